@@ -1,0 +1,75 @@
+#include "dsp/analysis/LevelSource.h"
+
+#include <cmath>
+
+namespace vandrelith
+{
+void LevelSource::prepare (int numChannels, double newSampleRate, double window)
+{
+    sampleRate = juce::jmax (newSampleRate, 1.0);
+    rmsWindow = juce::jmax (window, 0.0001);
+    holdSamples = (juce::int64) ((double) holdMs * 0.001 * sampleRate);
+    releaseSamples = (juce::int64) ((double) releaseMs * 0.001 * sampleRate);
+    channels = std::vector<ChannelLevel> ((size_t) juce::jmax (numChannels, 0));
+    totalSamples = 0;
+    counter = 0;
+    preparedAtMs = juce::Time::currentTimeMillis();
+}
+
+void LevelSource::measureBlock (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    if (n < 1)
+        return;
+
+    totalSamples += n;
+
+    const auto windowSamples = rmsWindow * sampleRate;
+    const auto a = (float) (windowSamples <= 0.0 ? 1.0 : 1.0 - std::exp (-(double) n / windowSamples));
+    const auto cleared = buffer.hasBeenCleared();
+    const auto count = juce::jmin ((int) channels.size(), buffer.getNumChannels());
+
+    for (int c = 0; c < count; ++c)
+    {
+        auto& level = channels[(size_t) c];
+        float peak = 0.0f;
+        double sumOfSquares = 0.0;
+
+        if (! cleared)
+        {
+            const auto* samples = buffer.getReadPointer (c);
+            for (int i = 0; i < n; ++i)
+            {
+                peak = juce::jmax (peak, std::abs (samples[i]));
+                sumOfSquares += (double) samples[i] * (double) samples[i];
+            }
+        }
+
+        const auto u = juce::jmin (peak, 1.0f);
+        if (u >= level.peak.load (std::memory_order_relaxed))
+        {
+            level.peak.store (u, std::memory_order_relaxed);
+            level.peakExpiry = totalSamples + holdSamples;
+        }
+        else if (level.peakExpiry < totalSamples)
+        {
+            level.peak.store (u, std::memory_order_relaxed);
+            level.peakExpiry = totalSamples + releaseSamples;
+        }
+
+        const auto v = juce::jmin ((float) std::sqrt (sumOfSquares / n), 1.0f);
+        level.meanSquare = level.meanSquare * (1.0 - a) + (double) v * v * a;
+        level.rms.store ((float) std::sqrt (level.meanSquare), std::memory_order_relaxed);
+    }
+}
+
+float LevelSource::getPeak (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? channels[(size_t) channel].peak.load (std::memory_order_relaxed) : 0.0f;
+}
+
+float LevelSource::getRms (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? channels[(size_t) channel].rms.load (std::memory_order_relaxed) : 0.0f;
+}
+} // namespace vandrelith

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine: installs what the build and the tests need, builds the plug-in
+# in build/ (Release) and installs it where Linux VST2 hosts look (~/.vst). Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(g++ cmake ninja-build make pkg-config ccache juce-modules-source fst-dev
+          libopenblas-serial-dev libconcurrentqueue-dev libgtest-dev libgmock-dev libbenchmark-dev
+          valgrind xvfb xauth)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build build
+cmake --install build >/dev/null
+
+echo "Vandrelith installed to: $HOME/.vst/libVandrelith.so"
