@@ -16,6 +16,13 @@ void LevelSource::prepare (int numChannels, double newSampleRate, double window)
     preparedAtMs = juce::Time::currentTimeMillis();
 }
 
+void LevelSource::setReleaseTimeMs (juce::int64 milliseconds) noexcept
+{
+    releaseMs = milliseconds;
+    holdSamples = (juce::int64) ((double) holdMs * 0.001 * sampleRate);
+    releaseSamples = (juce::int64) ((double) releaseMs * 0.001 * sampleRate);
+}
+
 void LevelSource::measureBlock (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto n = buffer.getNumSamples();

@@ -26,6 +26,9 @@ public:
     void prepare (int numChannels, double sampleRate, double window);
     void measureBlock (const juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** Sets how long a lower peak waits before it replaces the held one; call while audio is stopped. */
+    void setReleaseTimeMs (juce::int64 milliseconds) noexcept;
+
     int getNumChannels() const noexcept { return (int) channels.size(); }
     float getPeak (int channel) const noexcept;
     float getRms (int channel) const noexcept;
