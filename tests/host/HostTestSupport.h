@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VstHost.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+inline std::string pluginPath() { return VANDRELITH_PLUGIN_PATH; }
+
+using Channels = std::vector<std::vector<float>>;
+
+inline Channels noiseBlock (int channels, int samples, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    Channels block ((size_t) channels, std::vector<float> ((size_t) samples));
+    for (auto& channel : block)
+        for (auto& sample : channel)
+            sample = dist (random);
+    return block;
+}
+
+inline int parameterIndex (VstHost& host, const std::string& name)
+{
+    for (int i = 0; i < host.numParameters(); ++i)
+        if (host.dispatchString (effGetParamName, i) == name)
+            return i;
+    return -1;
+}
