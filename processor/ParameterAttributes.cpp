@@ -8,8 +8,12 @@ namespace ParameterAttributes
 {
 namespace
 {
+    using vandrelith::Strings::formatHzReadout;
     using vandrelith::Strings::formatNearestInteger;
     using vandrelith::Strings::nearestInteger;
+
+    using ToText = std::function<juce::String (float)>;
+    using FromText = std::function<float (const juce::String&)>;
 
     juce::String oneDecimal (float value)
     {
@@ -26,6 +30,11 @@ namespace
         return text.containsIgnoreCase (word);
     }
 
+    float numberOf (const juce::String& text)
+    {
+        return text.getFloatValue();
+    }
+
     /** The value truncated toward zero (3.9 gives "3"), safe for NaN and huge values. */
     juce::String truncatedInteger (float value)
     {
@@ -35,17 +44,61 @@ namespace
     float frequencyFromText (const juce::String& text)
     {
         const auto trimmed = text.trim();
-        const auto number = trimmed.getFloatValue();
+        const auto number = numberOf (trimmed);
         return containsWord (trimmed, "khz") ? number * 1000.0f : number;
     }
 
-    FloatAttributes makeFloat (const char* label,
-                               std::function<juce::String (float)> toText,
-                               std::function<float (const juce::String&)> fromText = {})
+    juce::String pitchText (float semitonesValue)
+    {
+        const auto semitones = nearestInteger (semitonesValue);
+        const bool wholeOctaves = semitones % 12 == 0;
+        const auto shown = wholeOctaves ? semitones / 12 : semitones;
+        return (shown > 0 ? "+" : "") + juce::String (shown) + (wholeOctaves ? " oct" : " st");
+    }
+
+    float pitchFromText (const juce::String& text)
+    {
+        const auto number = numberOf (text);
+        return containsWord (text, "oct") ? number * 12.0f : number;
+    }
+
+    juce::String transientShaperText (float value)
+    {
+        const auto amount = nearestInteger ((value - 0.5f) * 200.0f);
+
+        if (amount == 0)
+            return "Neutral";
+
+        return amount < 0 ? "ATK " + juce::String (-amount) + "%"
+                          : "SUS " + juce::String (amount) + "%";
+    }
+
+    float transientShaperFromText (const juce::String& text)
+    {
+        if (containsWord (text, "neutral"))
+            return 0.5f;
+
+        // The shown texts put the word first ("ATK 50%"); read the number after it, so that the
+        // text the host shows parses back to the value it shows.
+        auto numberText = text.trimStart();
+
+        if (numberText.startsWithIgnoreCase ("atk") || numberText.startsWithIgnoreCase ("sus"))
+            numberText = numberText.substring (3);
+
+        auto amount = numberOf (numberText);
+
+        if (containsWord (text, "atk"))
+            amount = -amount;
+
+        return juce::jlimit (0.0f, 1.0f, amount / 200.0f + 0.5f);
+    }
+
+    FloatAttributes makeFloat (const char* label, ToText toText, FromText fromText)
     {
         auto attributes = FloatAttributes().withLabel (label)
                                            .withStringFromValueFunction ([toText] (float value, int) { return toText (value); });
 
+        // Without its own parser a set keeps the framework's, which reads the leading number.
         if (fromText != nullptr)
             attributes = attributes.withValueFromStringFunction (std::move (fromText));
 
@@ -53,128 +106,87 @@ namespace
     }
 }
 
-const FloatAttributes percentageAttributes = makeFloat (
-    "%",
-    [] (float v) { return formatNearestInteger (v * 100.0f); },
-    [] (const juce::String& text) { return text.getFloatValue() / 100.0f; });
-
-const FloatAttributes percentageAttributesFull = makeFloat (
-    "%",
-    [] (float v) { return oneDecimal (v); },
-    [] (const juce::String& text) { return text.getFloatValue(); });
-
-const FloatAttributes pitchAttributes = makeFloat (
-    "",
-    [] (float v)
+FloatAttributes makeFloatAttributes (FloatSet set)
+{
+    switch (set)
     {
-        const auto semitones = nearestInteger (v);
-        const bool wholeOctaves = semitones % 12 == 0;
-        const auto shown = wholeOctaves ? semitones / 12 : semitones;
-        return (shown > 0 ? "+" : "") + juce::String (shown) + (wholeOctaves ? " oct" : " st");
-    },
-    [] (const juce::String& text)
-    {
-        const auto number = text.getFloatValue();
-        return containsWord (text, "oct") ? number * 12.0f : number;
-    });
+        case FloatSet::percentage:
+            return makeFloat ("%",
+                              [] (float v) { return formatNearestInteger (v * 100.0f); },
+                              [] (const juce::String& text) { return numberOf (text) / 100.0f; });
 
-const FloatAttributes dBAttributes = makeFloat (
-    "dB",
-    [] (float v) { return signedOneDecimal (v); },
-    [] (const juce::String& text) { return text.getFloatValue(); });
+        case FloatSet::percentageFull:
+            return makeFloat ("%", oneDecimal, numberOf);
 
-const FloatAttributes dBThresholdAttributes = makeFloat (
-    "dB",
-    [] (float v)
-    {
-        const auto decibels = nearestInteger (v);
-        return (decibels > 0 ? "+" : "") + juce::String (decibels);
-    },
-    [] (const juce::String& text) { return text.getFloatValue(); });
+        case FloatSet::pitch:
+            return makeFloat ("", pitchText, pitchFromText);
 
-const FloatAttributes outputGainAttributes = makeFloat (
-    "dB",
-    [] (float v) { return v <= -47.95f ? juce::String ("-inf") : signedOneDecimal (v); },
-    [] (const juce::String& text) { return containsWord (text, "inf") ? -48.0f : text.getFloatValue(); });
+        case FloatSet::dB:
+            return makeFloat ("dB", signedOneDecimal, numberOf);
 
-const FloatAttributes outputGainMuteAttributes = makeFloat (
-    "dB",
-    [] (float v) { return v <= -23.95f ? juce::String ("-inf") : signedOneDecimal (v); },
-    [] (const juce::String& text) { return containsWord (text, "inf") ? -24.0f : text.getFloatValue(); });
+        case FloatSet::dBThreshold:
+            return makeFloat ("dB",
+                              [] (float v)
+                              {
+                                  const auto decibels = nearestInteger (v);
+                                  return (decibels > 0 ? "+" : "") + juce::String (decibels);
+                              },
+                              numberOf);
 
-const FloatAttributes freqAttributes = makeFloat (
-    "",
-    [] (float v) { return vandrelith::Strings::formatHzReadout (v); },
-    frequencyFromText);
+        case FloatSet::outputGain:
+            return makeFloat ("dB",
+                              [] (float v) { return v <= -47.95f ? juce::String ("-inf") : signedOneDecimal (v); },
+                              [] (const juce::String& text) { return containsWord (text, "inf") ? -48.0f : numberOf (text); });
 
-const FloatAttributes monoFreqAttributes = makeFloat (
-    "",
-    [] (float v) { return v < 20.0f ? juce::String ("Off") : formatNearestInteger (v) + " Hz"; },
-    [] (const juce::String& text) { return containsWord (text, "off") ? 0.0f : text.getFloatValue(); });
+        case FloatSet::outputGainMute:
+            return makeFloat ("dB",
+                              [] (float v) { return v <= -23.95f ? juce::String ("-inf") : signedOneDecimal (v); },
+                              [] (const juce::String& text) { return containsWord (text, "inf") ? -24.0f : numberOf (text); });
 
-const FloatAttributes hpfFreqAttributes = makeFloat (
-    "",
-    [] (float v) { return v < 5.0f ? juce::String ("Off") : formatNearestInteger (v) + " Hz"; },
-    [] (const juce::String& text) { return containsWord (text, "off") ? 0.0f : text.getFloatValue(); });
+        case FloatSet::freq:
+            return makeFloat ("", formatHzReadout, frequencyFromText);
 
-const juce::AudioParameterIntAttributes movAvgAttributes =
-    juce::AudioParameterIntAttributes()
-        .withLabel ("")
+        case FloatSet::monoFreq:
+            return makeFloat ("",
+                              [] (float v) { return v < 20.0f ? juce::String ("Off") : formatNearestInteger (v) + " Hz"; },
+                              [] (const juce::String& text) { return containsWord (text, "off") ? 0.0f : numberOf (text); });
+
+        case FloatSet::hpfFreq:
+            return makeFloat ("",
+                              [] (float v) { return v < 5.0f ? juce::String ("Off") : formatNearestInteger (v) + " Hz"; },
+                              [] (const juce::String& text) { return containsWord (text, "off") ? 0.0f : numberOf (text); });
+
+        case FloatSet::transientShaper:
+            return makeFloat ("", transientShaperText, transientShaperFromText);
+
+        case FloatSet::transientLowpass:
+            return makeFloat ("",
+                              [] (float v) { return v >= 20000.0f ? juce::String ("Off") : formatHzReadout (v); },
+                              [] (const juce::String& text) { return containsWord (text, "off") ? 20000.0f : frequencyFromText (text); });
+
+        case FloatSet::ratio:
+            return makeFloat (":1", oneDecimal, numberOf);
+
+        case FloatSet::bassMs:
+            return makeFloat ("", [] (float v) { return truncatedInteger (v) + " ms"; }, {});
+
+        case FloatSet::ms1dp:
+            return makeFloat ("", [] (float v) { return oneDecimal (v) + " ms"; }, {});
+
+        case FloatSet::secondsAsMs:
+            return makeFloat ("",
+                              [] (float v) { return formatNearestInteger (v * 1000.0f) + " ms"; },
+                              [] (const juce::String& text) { return numberOf (text) / 1000.0f; });
+    }
+
+    jassertfalse;
+    return {};
+}
+
+juce::AudioParameterIntAttributes makeMovAvgAttributes()
+{
+    return juce::AudioParameterIntAttributes()
         .withStringFromValueFunction ([] (int n, int) { return n > 1 ? juce::String (n) + " Samples" : juce::String ("Off"); })
         .withValueFromStringFunction ([] (const juce::String& text) { return text.getIntValue(); });
-
-const FloatAttributes transientShaperAttributes = makeFloat (
-    "",
-    [] (float v)
-    {
-        const auto n = nearestInteger ((v - 0.5f) * 200.0f);
-
-        if (n == 0)
-            return juce::String ("Neutral");
-
-        return n < 0 ? "ATK " + juce::String (-n) + "%"
-                     : "SUS " + juce::String (n) + "%";
-    },
-    [] (const juce::String& text)
-    {
-        if (containsWord (text, "neutral"))
-            return 0.5f;
-
-        // The shown texts put the word first ("ATK 50%"); read the number after it, so that the
-        // text the host shows parses back to the same value.
-        auto numberText = text.trimStart();
-
-        if (numberText.startsWithIgnoreCase ("atk") || numberText.startsWithIgnoreCase ("sus"))
-            numberText = numberText.substring (3);
-
-        auto amount = numberText.getFloatValue();
-
-        if (containsWord (text, "atk"))
-            amount = -amount;
-
-        return juce::jlimit (0.0f, 1.0f, amount / 200.0f + 0.5f);
-    });
-
-const FloatAttributes transientLowpassAttributes = makeFloat (
-    "",
-    [] (float v) { return v >= 20000.0f ? juce::String ("Off") : vandrelith::Strings::formatHzReadout (v); },
-    [] (const juce::String& text) { return containsWord (text, "off") ? 20000.0f : frequencyFromText (text); });
-
-const FloatAttributes ratioAttributes = makeFloat (
-    ":1",
-    [] (float v) { return oneDecimal (v); },
-    [] (const juce::String& text) { return text.getFloatValue(); });
-
-const FloatAttributes bassMsAttributes = makeFloat (
-    "",
-    [] (float v) { return truncatedInteger (v) + " ms"; });
-
-const FloatAttributes msAttributes1dp = makeFloat (
-    "",
-    [] (float v) { return oneDecimal (v) + " ms"; });
-
-const FloatAttributes secondsAsMsAttributes = makeFloat (
-    "",
-    [] (float v) { return formatNearestInteger (v * 1000.0f) + " ms"; },
-    [] (const juce::String& text) { return text.getFloatValue() / 1000.0f; });
+}
 }
