@@ -233,3 +233,30 @@ TEST (ParameterAttributes, hostTypedTextsAreLimitedByTheParameterAndShownBack)
         EXPECT_EQ (parameter.getCurrentValueAsText(), c.shownText);
     }
 }
+
+TEST (ParameterAttributes, truncatedMillisecondsShowEveryWholeValueAsItself)
+{
+    // The whole-millisecond text truncates, so a stored value a hair below a whole number after the
+    // normalised round trip would show one millisecond less.
+    ParameterHost host (PluginParameters::createParameterLayout());
+    ParameterHost hidden (PluginParameters::createHiddenParameterLayout(), "HPARAMS");
+
+    for (auto* tree : { &host.tree, &hidden.tree })
+    {
+        for (const auto* id : { "pitch_freq_smooth", "sub_env_attack", "out_limiter_release", "pitch_lookahead" })
+        {
+            auto* parameter = tree->getParameter (id);
+
+            if (parameter == nullptr)
+                continue;
+
+            const auto& range = parameter->getNormalisableRange();
+
+            for (int ms = (int) std::ceil (range.start); ms <= (int) range.end; ++ms)
+            {
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) ms));
+                EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (ms) + " ms") << id;
+            }
+        }
+    }
+}
