@@ -379,8 +379,17 @@ float PolyphonyDetector::rawScore() noexcept
     }
 
     const auto numCandidates = groups.size;
-    std::stable_sort (candidates.begin(), candidates.begin() + numCandidates,
-                      [] (const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    // Insertion sort: stable like std::stable_sort, which may allocate a scratch buffer.
+    for (int i = 1; i < numCandidates; ++i)
+    {
+        const auto moving = candidates[(size_t) i];
+        auto j = i;
+
+        for (; j > 0 && candidates[(size_t) j - 1].score < moving.score; --j)
+            candidates[(size_t) j] = candidates[(size_t) j - 1];
+
+        candidates[(size_t) j] = moving;
+    }
 
     const auto usePitch = lastConfidence >= usePitchConfidence;
     const auto f0 = lastPitch;
