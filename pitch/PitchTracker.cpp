@@ -323,9 +323,9 @@ float PitchTracker::getPitchAtSample (PitchConsumer consumer, int sampleIndex) c
     }
     else
     {
-        const auto threshold_ = confidenceThreshold (c);
-        hadDetection[(size_t) c] = confidence > threshold_;
-        good = confidence > threshold_ && std::min (minHz, maxHz) <= pitch && pitch <= std::max (minHz, maxHz);
+        const auto trustThreshold = confidenceThreshold (c);
+        hadDetection[(size_t) c] = confidence > trustThreshold;
+        good = confidence > trustThreshold && std::min (minHz, maxHz) <= pitch && pitch <= std::max (minHz, maxHz);
 
         // MIDI notes are taken as played; only the model's estimate follows the scale.
         if (snapActive && pitch > 0.0f)
