@@ -1,0 +1,37 @@
+#pragma once
+
+#include "presets/PresetManager.h"
+
+namespace plain_preset_manager::presets
+{
+/** Builds the pack list from disk for one scan: the INIT pseudo-pack, one pack per folder of the
+    presets folder with its presets, colour tags and image, sorted in the library's order. Keeps
+    other plug-ins' presets out. Reads files only; never writes. */
+class PresetDatabaseScanner
+{
+public:
+    PresetDatabaseScanner (const PresetManager::Options& options, const juce::var& metadata);
+
+    std::vector<PackInfo> scan() const;
+
+    std::optional<PresetInfo> readPresetHeader (const juce::File& presetFile, int packIndex) const;
+    juce::File findThumbnailForPackName (const juce::String& packName) const;
+    juce::File findGenericThumbnailForPack (const juce::File& packFolder) const;
+
+    /** a before b: the INIT pack first, then the configured pack order, then by name ignoring case. */
+    bool packComesBefore (const PackInfo& a, const PackInfo& b) const;
+    static bool presetComesBefore (const PresetInfo& a, const PresetInfo& b);
+
+    /** Position of the name in the list, both trimmed and compared ignoring case; -1 when absent. */
+    static int indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::String& packName);
+
+private:
+    std::optional<PackInfo> scanInitPack() const;
+    juce::File findInitPresetFile() const;
+    PackInfo scanPackFolder (const juce::File& folder, int packIndex) const;
+    juce::String presetWildcard() const;
+
+    const PresetManager::Options& options;
+    const juce::var& metadata;
+};
+} // namespace plain_preset_manager::presets

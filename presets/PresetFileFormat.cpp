@@ -1,0 +1,382 @@
+#include "presets/PresetFileFormat.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace plain_preset_manager::presets
+{
+std::atomic<int> presetsFormat { 0 };
+
+namespace
+{
+constexpr int typedXmlFormat = 1;
+
+// Preset and metadata files are a few kilobytes; anything this large is not ours.
+constexpr juce::int64 maximumFileBytes = 32 * 1024 * 1024;
+
+// The framework's XML and JSON parsers recurse once per level and overflow the stack at depths
+// that a file of a few hundred kilobytes reaches. Our files nest fewer than ten levels.
+constexpr int maximumNestingDepth = 256;
+
+bool usesTypedXml() noexcept
+{
+    return presetsFormat.load (std::memory_order_relaxed) == typedXmlFormat;
+}
+
+bool startsWithAt (std::string_view text, size_t position, std::string_view prefix) noexcept
+{
+    return text.substr (position, prefix.size()) == prefix;
+}
+
+// A conservative pre-scan: it may overestimate the depth, never underestimate it. Declarations
+// ("<!DOCTYPE" and friends) are refused because the parser expands their entities recursively
+// and without bound.
+bool isSafeToParseAsXml (std::string_view text) noexcept
+{
+    int depth = 0;
+    size_t position = 0;
+
+    while ((position = text.find ('<', position)) != std::string_view::npos)
+    {
+        auto skipPast = [&] (std::string_view terminator, size_t from)
+        {
+            const auto end = text.find (terminator, from);
+            position = end == std::string_view::npos ? end : end + terminator.size();
+            return end != std::string_view::npos;
+        };
+
+        if (startsWithAt (text, position, "<!--"))
+        {
+            if (! skipPast ("-->", position + 4))
+                return false;
+        }
+        else if (startsWithAt (text, position, "<![CDATA["))
+        {
+            if (! skipPast ("]]>", position + 9))
+                return false;
+        }
+        else if (startsWithAt (text, position, "<?"))
+        {
+            if (! skipPast ("?>", position + 2))
+                return false;
+        }
+        else if (startsWithAt (text, position, "<!"))
+        {
+            return false;
+        }
+        else if (startsWithAt (text, position, "</"))
+        {
+            --depth;
+            if (! skipPast (">", position + 2))
+                return false;
+        }
+        else
+        {
+            char quote = 0;
+            auto end = position + 1;
+
+            for (; end < text.size(); ++end)
+            {
+                const auto c = text[end];
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    break;
+                }
+            }
+
+            if (end >= text.size())
+                return false;
+
+            const bool selfClosing = text[end - 1] == '/';
+            if (! selfClosing && ++depth > maximumNestingDepth)
+                return false;
+
+            position = end + 1;
+        }
+
+        if (position == std::string_view::npos)
+            return false;
+    }
+
+    return true;
+}
+
+// Counts brackets outside strings; both quote characters open a string, which can only make the
+// estimate larger than the parser's real depth.
+bool isSafeToParseAsJson (std::string_view text) noexcept
+{
+    int depth = 0;
+    char quote = 0;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maximumNestingDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
+// The framework's stream formatter writes into a 48-character buffer and cuts large numbers short;
+// fixed notation of a double needs up to 309 integer digits.
+juce::String formatDouble (double value)
+{
+    char buffer[400];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, 17);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
+// XML parsers report every line end as a single line feed; the framework's parser does not, and
+// our writer turns each "\n" into "\r\n", so without this every multi-line string would grow.
+juce::String normaliseLineEnds (const juce::String& text)
+{
+    return text.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+}
+
+juce::String readFileText (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
+        return {};
+
+    return file.loadFileAsString();
+}
+
+juce::var parseTypedXml (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    if (! isSafeToParseAsXml (utf8))
+        return {};
+
+    juce::XmlDocument document (normaliseLineEnds (text));
+    // Keeps a string of blanks as written; whitespace between elements becomes text children,
+    // which the decoder skips.
+    document.setEmptyTextElementsIgnored (false);
+
+    if (const auto root = document.getDocumentElement())
+        return xmlElementToVar (*root);
+
+    return {};
+}
+
+juce::var parseJson (const juce::String& text)
+{
+    if (! isSafeToParseAsJson (text.toStdString()))
+        return {};
+
+    return juce::JSON::parse (text);
+}
+} // namespace
+
+juce::var parseFormattedVarFile (const juce::File& file)
+{
+    const auto text = readFileText (file);
+    if (text.isEmpty())
+        return {};
+
+    return usesTypedXml() ? parseTypedXml (text) : parseJson (text);
+}
+
+bool writeFormattedVarFile (const juce::File& file, const juce::var& value)
+{
+    const auto text = usesTypedXml() ? varToXmlElement (value, "plainPresetManager")->toString (juce::XmlElement::TextFormat())
+                                     : juce::JSON::toString (value, true, 15);
+
+    // File::replaceWithText ignores a failed write of the temporary file and would then move a
+    // truncated file over a good one (a full disk, for example).
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    if (! temporary.getFile().appendText (text, false, false, "\r\n"))
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+std::unique_ptr<juce::XmlElement> varToXmlElement (const juce::var& value, const juce::String& tag)
+{
+    auto element = std::make_unique<juce::XmlElement> (tag);
+
+    if (value.isVoid())
+    {
+        element->setAttribute ("type", "void");
+    }
+    else if (value.isBool())
+    {
+        element->setAttribute ("type", "bool");
+        element->setAttribute ("value", static_cast<bool> (value) ? "true" : "false");
+    }
+    else if (value.isInt())
+    {
+        element->setAttribute ("type", "int");
+        element->setAttribute ("value", juce::String (static_cast<int> (value)));
+    }
+    else if (value.isInt64())
+    {
+        element->setAttribute ("type", "int64");
+        element->setAttribute ("value", juce::String (static_cast<juce::int64> (value)));
+    }
+    else if (value.isDouble())
+    {
+        element->setAttribute ("type", "double");
+        element->setAttribute ("value", formatDouble (static_cast<double> (value)));
+    }
+    else if (value.isString())
+    {
+        element->setAttribute ("type", "string");
+        if (value.toString().isNotEmpty())
+            element->addTextElement (value.toString());
+    }
+    else if (const auto* array = value.getArray())
+    {
+        element->setAttribute ("type", "array");
+        for (const auto& item : *array)
+            element->addChildElement (varToXmlElement (item, "item").release());
+    }
+    else if (value.isObject())
+    {
+        element->setAttribute ("type", "object");
+
+        if (auto* object = value.getDynamicObject())
+        {
+            for (const auto& property : object->getProperties())
+            {
+                auto* propertyElement = element->createNewChildElement ("property");
+                propertyElement->setAttribute ("name", property.name.toString());
+                propertyElement->addChildElement (varToXmlElement (property.value, "value").release());
+            }
+        }
+    }
+    else
+    {
+        element->setAttribute ("type", "string");
+        if (value.toString().isNotEmpty())
+            element->addTextElement (value.toString());
+    }
+
+    return element;
+}
+
+juce::var xmlElementToVar (const juce::XmlElement& element)
+{
+    const auto type = element.getStringAttribute ("type");
+
+    if (type == "bool")
+        return element.getStringAttribute ("value").equalsIgnoreCase ("true");
+
+    if (type == "int")
+        return element.getIntAttribute ("value", 0);
+
+    if (type == "int64")
+        return element.getStringAttribute ("value").getLargeIntValue();
+
+    if (type == "double")
+        return element.getStringAttribute ("value").getDoubleValue();
+
+    if (type == "string")
+        return element.getAllSubText();
+
+    if (type == "array")
+    {
+        juce::Array<juce::var> items;
+        for (const auto* child : element.getChildIterator())
+            if (child->hasTagName ("item"))
+                items.add (xmlElementToVar (*child));
+
+        return items;
+    }
+
+    if (type == "object")
+    {
+        auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
+
+        for (const auto* child : element.getChildIterator())
+        {
+            if (! child->hasTagName ("property"))
+                continue;
+
+            const auto name = child->getStringAttribute ("name");
+            if (name.isEmpty())
+                continue;
+
+            if (const auto* valueElement = child->getChildByName ("value"))
+                object->setProperty (name, xmlElementToVar (*valueElement));
+        }
+
+        return object.get();
+    }
+
+    return {};
+}
+
+juce::String readStringProperty (const juce::var& object, const juce::Identifier& name, const juce::String& fallback)
+{
+    if (const auto* dynamicObject = object.getDynamicObject())
+    {
+        const auto& value = dynamicObject->getProperty (name);
+        if (! value.isVoid())
+            return value.toString();
+    }
+
+    return fallback;
+}
+
+juce::DynamicObject* ensureObject (juce::var& value)
+{
+    if (auto* object = value.getDynamicObject())
+        return object;
+
+    auto* object = new juce::DynamicObject();
+    value = object;
+    return object;
+}
+
+juce::DynamicObject* ensureChildObject (juce::var& parent, const juce::Identifier& name)
+{
+    auto* parentObject = ensureObject (parent);
+
+    if (auto* child = parentObject->getProperty (name).getDynamicObject())
+        return child;
+
+    auto* child = new juce::DynamicObject();
+    parentObject->setProperty (name, child);
+    return child;
+}
+
+juce::String sanitiseFileName (const juce::String& name)
+{
+    auto result = name.trim();
+
+    if (result.isEmpty())
+        result = "Untitled";
+
+    return result.replaceCharacters ("\\/:*?\"<>|", "_________");
+}
+} // namespace plain_preset_manager::presets

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "presets/PresetTypes.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace plain_preset_manager::presets
+{
+/** The preset database of one plug-in instance: packs and presets on disk, their metadata, the
+    current preset and its dirty flag. Everything runs on the message thread except setDirty(),
+    which any thread may call; listeners always hear from the message thread. */
+class PresetManager : private juce::AsyncUpdater
+{
+public:
+    struct Options
+    {
+        juce::String pluginName;
+        juce::String vendor;
+        juce::String extension;
+        juce::File presetsFolder;
+        juce::File metadataFile;
+        juce::File settingsFolder;
+        juce::String initPresetName;
+        juce::StringArray stockPacks;
+        juce::StringArray packOrder;
+    };
+
+    /** What an archive import asks its caller; both may be empty. */
+    struct ImportCallbacks
+    {
+        std::function<void (const juce::String& packName)> onRejected;
+        std::function<void (const juce::String& packName, std::function<void (bool replace)> reply)> askOverwrite;
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetDatabaseChanged() {}
+        virtual void currentPresetChanged (const PresetInfo*) {}
+        virtual void presetDirtyStateChanged (bool) {}
+    };
+
+    using GetStateFunction = std::function<juce::var()>;
+    using ApplyStateFunction = std::function<bool (const juce::var&)>;
+
+    /** Fills the empty options with their defaults; touches no file. */
+    PresetManager (Options options, GetStateFunction getState, ApplyStateFunction applyState);
+    ~PresetManager() override;
+
+    /** Creates the folders, reads the metadata and scans the library. */
+    void initialise();
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Safe on any thread. Listeners hear of a change on the message thread: at once when called
+        there, else through an asynchronous update. */
+    void setDirty (bool shouldBeDirty);
+    bool isDirty() const noexcept;
+
+    const std::vector<PackInfo>& getPacks() const noexcept { return packs; }
+    const PresetInfo* getCurrentPreset() const noexcept { return currentPreset; }
+    const Options& getOptions() const noexcept { return options; }
+    bool isClusterEnabled() const noexcept { return clusterEnabled; }
+
+    juce::File getThumbnailFolder() const;
+    juce::File getSharedThumbnailFolder() const;
+    juce::File getGenericThumbnailFolder() const;
+    juce::File getTemporaryOperationsFolder() const;
+
+    static juce::String getMetadataKey (const juce::File& file);
+    void loadMetadata();
+    bool saveMetadata() const;
+
+    bool isStockPack (const PackInfo& pack) const;
+    bool isProtectedPack (const PackInfo& pack) const;
+    bool isProtectedPreset (const PresetInfo& preset) const;
+
+    //==================================================================================
+    /** Rebuilds the pack list from disk. The current preset survives when its file still exists;
+        every other record handed out before is invalid afterwards. */
+    void reloadDatabase();
+    std::optional<PresetInfo> readPresetHeader (const juce::File& presetFile, int packIndex) const;
+    juce::File findThumbnailForPackName (const juce::String& packName) const;
+    juce::File findGenericThumbnailForPack (const juce::File& packFolder) const;
+
+    //==================================================================================
+    bool loadPresetFromFile (const juce::File& file);
+    bool loadPreset (const PresetInfo& preset);
+    FilteredPresetList getFilteredPresets (const PresetFilter& filter) const;
+    const PresetInfo* getAdjacentPreset (bool next, const PresetFilter& filter) const;
+    bool loadNextPreset (const PresetFilter& filter = {});
+    bool loadPreviousPreset (const PresetFilter& filter = {});
+    bool loadRandomPreset (const PresetFilter& filter = {});
+
+    bool savePreset (const juce::String& name, const PackInfo& pack, bool overwrite);
+    bool savePresetAs (const juce::String& name, const juce::File& file, bool overwrite);
+    bool presetExistsInPack (const juce::String& name, const PackInfo& pack) const;
+    juce::var createPresetObject (const juce::String& name) const;
+    bool writePresetFile (const juce::File& file, const juce::var& preset, bool overwrite) const;
+
+    /** Deletes exactly this preset's file (never another file with the same id or name) and
+        rescans; refuses protected presets. Its colour tag stays in the metadata. */
+    bool deletePreset (const PresetInfo& preset);
+
+private:
+    void handleAsyncUpdate() override;
+    void deliverDirtyState();
+    void clearDirtyAfterLoadOrSave();
+    void makeCurrent (const PresetInfo& preset);
+    const PresetInfo* findListedPreset (const juce::File& file) const;
+    bool isInsideProtectedPack (const juce::File& file) const;
+
+    const bool clusterEnabled = false;
+    Options options;
+    GetStateFunction getState;
+    ApplyStateFunction applyState;
+    std::vector<PackInfo> packs;
+    juce::var metadata;
+
+    // Points into packs, or at unlistedCurrent when the caller loaded a record that no pack lists.
+    const PresetInfo* currentPreset = nullptr;
+    std::optional<PresetInfo> unlistedCurrent;
+
+    // Written by any thread (setDirty) and by the message thread (loads and saves); read by any.
+    std::atomic<bool> dirty { false };
+    // The value listeners last heard; message thread only.
+    bool notifiedDirty = false;
+
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
+} // namespace plain_preset_manager::presets

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace plain_preset_manager::presets
+{
+/** Colour a preset is tagged with in the browser; stored as a plain integer. */
+enum class PresetColourTag : int
+{
+    grey = 0,
+    yellow = 1,
+    orange = 2,
+    red = 3
+};
+
+/** "yellow", "orange", "red"; "grey" for grey and for any value outside the enumeration. */
+juce::String toString (PresetColourTag tag);
+
+/** Reads a tag text trimmed and case-blind; every unknown word is grey. */
+PresetColourTag colourTagFromString (const juce::String& text);
+
+/** One listed preset. Records handed out by the manager live in its pack list and die at the next
+    rescan: keep the file, not the pointer, across operations that change the library. */
+struct PresetInfo
+{
+    juce::String name;
+    juce::String presetId;
+    juce::File file;
+    PresetColourTag colourTag = PresetColourTag::grey;
+    int packIndex = -1;
+};
+
+/** One pack: a folder of presets (or the INIT pseudo-pack). */
+struct PackInfo
+{
+    juce::String name;
+    juce::File folder;
+    juce::File thumbnail;
+    bool isUserPack = false;
+    bool isActive = true;
+    std::vector<PresetInfo> presets;
+};
+
+/** What a list view asks for. */
+struct PresetFilter
+{
+    juce::String search;
+    std::optional<PresetColourTag> colour;
+    bool onlyActivePacks = true;
+};
+
+/** The answer to a filter; the pointers point into the manager's pack list. */
+struct FilteredPresetList
+{
+    std::vector<const PackInfo*> packs;
+    std::vector<const PresetInfo*> presets;
+};
+
+/** One pack of an archive import waiting to be installed. */
+struct PendingPackImport
+{
+    juce::File source;
+    juce::File target;
+    juce::String name;
+};
+} // namespace plain_preset_manager::presets
