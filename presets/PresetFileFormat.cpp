@@ -1,6 +1,8 @@
 #include "presets/PresetFileFormat.h"
 
 #include <charconv>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace plain_preset_manager::presets
@@ -28,47 +30,60 @@ bool startsWithAt (std::string_view text, size_t position, std::string_view pref
     return text.substr (position, prefix.size()) == prefix;
 }
 
-// A conservative pre-scan: it may overestimate the depth, never underestimate it. Declarations
-// ("<!DOCTYPE" and friends) are refused because the parser expands their entities recursively
-// and without bound.
-bool isSafeToParseAsXml (std::string_view text) noexcept
+bool isXmlWhitespace (char c) noexcept
 {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Prepares typed XML for the framework's parser, or refuses it.
+// - Refuses nesting deeper than the limit. The count may overestimate the depth, never
+//   underestimate it, so quoted attribute values are skipped as the parser skips them.
+// - Refuses declarations ("<!DOCTYPE" and friends): the parser expands their entities recursively
+//   and parses markup inside them out of sight of the depth count; our writer never writes one.
+// - Writes the content of an element that holds only whitespace as character references: the parser
+//   drops such content, and a string of blanks (a preset name, say) would read back empty.
+std::optional<std::string> prepareTypedXml (std::string_view text)
+{
+    std::string prepared;
+    prepared.reserve (text.size() + 64);
+
     int depth = 0;
+    size_t copiedUpTo = 0;
     size_t position = 0;
+
+    auto skipPast = [&] (std::string_view terminator, size_t from)
+    {
+        const auto end = text.find (terminator, from);
+        position = end == std::string_view::npos ? end : end + terminator.size();
+        return end != std::string_view::npos;
+    };
 
     while ((position = text.find ('<', position)) != std::string_view::npos)
     {
-        auto skipPast = [&] (std::string_view terminator, size_t from)
-        {
-            const auto end = text.find (terminator, from);
-            position = end == std::string_view::npos ? end : end + terminator.size();
-            return end != std::string_view::npos;
-        };
-
         if (startsWithAt (text, position, "<!--"))
         {
             if (! skipPast ("-->", position + 4))
-                return false;
+                return std::nullopt;
         }
         else if (startsWithAt (text, position, "<![CDATA["))
         {
             if (! skipPast ("]]>", position + 9))
-                return false;
+                return std::nullopt;
         }
         else if (startsWithAt (text, position, "<?"))
         {
             if (! skipPast ("?>", position + 2))
-                return false;
+                return std::nullopt;
         }
         else if (startsWithAt (text, position, "<!"))
         {
-            return false;
+            return std::nullopt;
         }
         else if (startsWithAt (text, position, "</"))
         {
             --depth;
             if (! skipPast (">", position + 2))
-                return false;
+                return std::nullopt;
         }
         else
         {
@@ -95,20 +110,36 @@ bool isSafeToParseAsXml (std::string_view text) noexcept
             }
 
             if (end >= text.size())
-                return false;
-
-            const bool selfClosing = text[end - 1] == '/';
-            if (! selfClosing && ++depth > maximumNestingDepth)
-                return false;
+                return std::nullopt;
 
             position = end + 1;
+
+            if (text[end - 1] == '/')
+                continue;
+
+            if (++depth > maximumNestingDepth)
+                return std::nullopt;
+
+            auto contentEnd = position;
+            while (contentEnd < text.size() && isXmlWhitespace (text[contentEnd]))
+                ++contentEnd;
+
+            if (contentEnd > position && startsWithAt (text, contentEnd, "</"))
+            {
+                prepared.append (text.substr (copiedUpTo, position - copiedUpTo));
+                for (auto i = position; i < contentEnd; ++i)
+                    prepared.append ("&#" + std::to_string ((int) text[i]) + ";");
+
+                copiedUpTo = position = contentEnd;
+            }
         }
 
         if (position == std::string_view::npos)
-            return false;
+            return std::nullopt;
     }
 
-    return true;
+    prepared.append (text.substr (copiedUpTo));
+    return prepared;
 }
 
 // Counts brackets outside strings; both quote characters open a string, which can only make the
@@ -156,8 +187,8 @@ juce::String formatDouble (double value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
-// XML parsers report every line end as a single line feed; the framework's parser does not, and
-// our writer turns each "\n" into "\r\n", so without this every multi-line string would grow.
+// XML reads every line end as one line feed; the writer turns each "\n" into "\r\n". The framework's
+// parser does this for ordinary text but not for the character references prepareTypedXml writes.
 juce::String normaliseLineEnds (const juce::String& text)
 {
     return text.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
@@ -173,13 +204,13 @@ juce::String readFileText (const juce::File& file)
 
 juce::var parseTypedXml (const juce::String& text)
 {
-    const auto utf8 = text.toStdString();
-    if (! isSafeToParseAsXml (utf8))
+    const auto prepared = prepareTypedXml (normaliseLineEnds (text).toStdString());
+    if (! prepared)
         return {};
 
-    juce::XmlDocument document (normaliseLineEnds (text));
-    // Keeps a string of blanks as written; whitespace between elements becomes text children,
-    // which the decoder skips.
+    juce::XmlDocument document (juce::String::fromUTF8 (prepared->data(), (int) prepared->size()));
+    // Keeps the protected whitespace-only content; whitespace between elements becomes text
+    // children, which the decoder skips.
     document.setEmptyTextElementsIgnored (false);
 
     if (const auto root = document.getDocumentElement())

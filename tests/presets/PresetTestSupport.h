@@ -1,0 +1,120 @@
+#pragma once
+
+#include "presets/PresetFileFormat.h"
+#include "presets/PresetManager.h"
+
+#include <juce_events/juce_events.h>
+
+namespace preset_test
+{
+namespace ppm = plain_preset_manager::presets;
+
+/** A fresh folder under the system's temporary folder, removed with everything in it. */
+struct TemporaryFolder
+{
+    TemporaryFolder()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("vandrelith-presets-test", {}, false))
+    {
+        root.createDirectory();
+    }
+
+    ~TemporaryFolder() { root.deleteRecursively(); }
+
+    juce::File root;
+};
+
+/** Selects a file encoding for one test and restores the previous one. */
+struct ScopedPresetsFormat
+{
+    explicit ScopedPresetsFormat (int format) : previous (ppm::presetsFormat.exchange (format)) {}
+    ~ScopedPresetsFormat() { ppm::presetsFormat = previous; }
+    int previous;
+};
+
+inline juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        object->setProperty (name, value);
+    return object;
+}
+
+/** The library as this plug-in configures it, rooted in a temporary folder. */
+inline ppm::PresetManager::Options pluginOptions (const juce::File& root)
+{
+    ppm::PresetManager::Options options;
+    options.pluginName = "Vandrelith";
+    options.vendor = "ZORV Audio";
+    options.extension = ".zorv";
+    options.presetsFolder = root.getChildFile ("presets/Vandrelith");
+    options.settingsFolder = root.getChildFile ("settings/Vandrelith");
+    options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
+    options.initPresetName = "INIT";
+    options.stockPacks = { "Factory" };
+    options.packOrder = { "Factory", "User" };
+    return options;
+}
+
+/** Writes a preset file the way the library does, with a state that names the preset. */
+inline void writePreset (const juce::File& file,
+                         const juce::String& name,
+                         const juce::String& plugin = "Vandrelith",
+                         const juce::String& presetId = {})
+{
+    file.getParentDirectory().createDirectory();
+    const auto preset = makeObject ({ { "name", name },
+                                      { "plugin", plugin },
+                                      { "vendor", "ZORV Audio" },
+                                      { "preset_id", presetId.isNotEmpty() ? presetId : juce::Uuid().toString() },
+                                      { "format_version", 1 },
+                                      { "state", makeObject ({ { "valueTreeXml", "<Vandrelith preset=\"" + name + "\"/>" } }) } });
+    ppm::writeFormattedVarFile (file, preset);
+}
+
+/** Listener that records what it heard and on which thread. */
+struct RecordingListener : ppm::PresetManager::Listener
+{
+    void presetDatabaseChanged() override
+    {
+        ++databaseChanges;
+        recordThread();
+    }
+
+    void currentPresetChanged (const ppm::PresetInfo* preset) override
+    {
+        currentChanges.add (preset != nullptr ? preset->name : juce::String ("<none>"));
+        recordThread();
+    }
+
+    void presetDirtyStateChanged (bool dirty) override
+    {
+        dirtyChanges.push_back (dirty);
+        recordThread();
+    }
+
+    void reset()
+    {
+        databaseChanges = 0;
+        currentChanges.clear();
+        dirtyChanges.clear();
+        callsOffMessageThread = 0;
+    }
+
+    void recordThread()
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++callsOffMessageThread;
+    }
+
+    int databaseChanges = 0;
+    juce::StringArray currentChanges;
+    std::vector<bool> dirtyChanges;
+    std::atomic<int> callsOffMessageThread { 0 };
+};
+
+inline void pumpMessages (int milliseconds = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace preset_test
