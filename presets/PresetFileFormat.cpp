@@ -189,9 +189,20 @@ juce::String formatDouble (double value)
 
 // XML reads every line end as one line feed; the writer turns each "\n" into "\r\n". The framework's
 // parser does this for ordinary text but not for the character references prepareTypedXml writes.
-juce::String normaliseLineEnds (const juce::String& text)
+std::string normaliseLineEnds (std::string_view text)
 {
-    return text.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+    std::string result;
+    result.reserve (text.size());
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\r')
+            result.push_back (text[i]);
+        else if (i + 1 >= text.size() || text[i + 1] != '\n')
+            result.push_back ('\n');
+    }
+
+    return result;
 }
 
 juce::String readFileText (const juce::File& file)
@@ -204,7 +215,7 @@ juce::String readFileText (const juce::File& file)
 
 juce::var parseTypedXml (const juce::String& text)
 {
-    const auto prepared = prepareTypedXml (normaliseLineEnds (text).toStdString());
+    const auto prepared = prepareTypedXml (normaliseLineEnds (text.toStdString()));
     if (! prepared)
         return {};
 

@@ -1,0 +1,124 @@
+// Cost of the preset library's disk work on the message thread: every edit ends with a full rescan,
+// which parses every preset file, so the scan's cost per preset is the figure to watch.
+#include "presets/PresetFileFormat.h"
+#include "presets/PresetManager.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+namespace ppm = plain_preset_manager::presets;
+
+// A state of the size the plug-in stores: 80 parameters, the hidden tree and the UI properties.
+juce::String typicalStateXml()
+{
+    juce::XmlElement root ("Vandrelith");
+    root.setAttribute ("pluginVersion", "1.0.2");
+    for (int i = 0; i < 80; ++i)
+    {
+        auto* param = root.createNewChildElement ("PARAM");
+        param->setAttribute ("id", "param_number_" + juce::String (i));
+        param->setAttribute ("value", 0.123456789 * i);
+    }
+    auto* ui = root.createNewChildElement ("UIState");
+    for (int i = 0; i < 14; ++i)
+        ui->setAttribute ("uiProperty" + juce::String (i), i);
+    auto* hidden = root.createNewChildElement ("HPARAMS");
+    for (int i = 0; i < 3; ++i)
+        hidden->createNewChildElement ("PARAM")->setAttribute ("id", "hidden_" + juce::String (i));
+    return root.toString();
+}
+
+struct BenchLibrary
+{
+    explicit BenchLibrary (int presetCount)
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandrelith-preset-bench", {}, false))
+    {
+        ppm::presetsFormat = 1;
+        options.pluginName = "Vandrelith";
+        options.vendor = "ZORV Audio";
+        options.extension = ".zorv";
+        options.presetsFolder = root.getChildFile ("presets");
+        options.settingsFolder = root.getChildFile ("settings");
+        options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
+        options.initPresetName = "INIT";
+        options.stockPacks = { "Factory" };
+        options.packOrder = { "Factory", "User" };
+
+        const auto state = typicalStateXml();
+        for (int i = 0; i < presetCount; ++i)
+        {
+            auto* preset = new juce::DynamicObject();
+            juce::var document (preset);
+            preset->setProperty ("name", "Preset " + juce::String (i));
+            preset->setProperty ("plugin", "Vandrelith");
+            preset->setProperty ("vendor", "ZORV Audio");
+            preset->setProperty ("preset_id", juce::Uuid().toString());
+            preset->setProperty ("format_version", 1);
+            auto* stateObject = new juce::DynamicObject();
+            stateObject->setProperty ("valueTreeXml", state);
+            preset->setProperty ("state", stateObject);
+
+            const auto folder = options.presetsFolder.getChildFile ("Pack " + juce::String (i % 10));
+            folder.createDirectory();
+            ppm::writeFormattedVarFile (folder.getChildFile ("Preset " + juce::String (i) + ".zorv"), document);
+        }
+
+        manager = std::make_unique<ppm::PresetManager> (
+            options,
+            [state]
+            {
+                auto* saved = new juce::DynamicObject();
+                saved->setProperty ("valueTreeXml", state);
+                return juce::var (saved);
+            },
+            [] (const juce::var&) { return true; });
+        manager->initialise();
+    }
+
+    ~BenchLibrary()
+    {
+        manager.reset();
+        root.deleteRecursively();
+    }
+
+    juce::File root;
+    ppm::PresetManager::Options options;
+    std::unique_ptr<ppm::PresetManager> manager;
+};
+
+void BM_PresetLibraryRescan (benchmark::State& state)
+{
+    const auto presetCount = (int) state.range (0);
+    BenchLibrary library (presetCount);
+
+    for (auto _ : state)
+        library.manager->reloadDatabase();
+
+    state.SetItemsProcessed (state.iterations() * presetCount);
+    state.counters["per_preset"] = benchmark::Counter ((double) state.iterations() * presetCount,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_PresetLibraryRescan)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
+
+void BM_PresetFileParse (benchmark::State& state)
+{
+    BenchLibrary library (1);
+    const auto file = library.options.presetsFolder.getChildFile ("Pack 0/Preset 0.zorv");
+    state.counters["file_bytes"] = (double) file.getSize();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (ppm::parseFormattedVarFile (file));
+}
+BENCHMARK (BM_PresetFileParse)->Unit (benchmark::kMicrosecond);
+
+void BM_PresetSaveIntoLibrary (benchmark::State& state)
+{
+    BenchLibrary library ((int) state.range (0));
+    const auto packFolder = library.options.presetsFolder.getChildFile ("Pack 1");
+
+    for (auto _ : state)
+        library.manager->savePresetAs ("Saved", packFolder.getChildFile ("Saved.zorv"), true);
+}
+BENCHMARK (BM_PresetSaveIntoLibrary)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
+} // namespace
