@@ -196,8 +196,8 @@ void PresetManager::reloadDatabase()
 {
     loadMetadata();
 
-    // A rescan used to forget the current preset, so "next" jumped back to the top of the list
-    // after any edit or host state restore. Keep it while its file is still there.
+    // Every edit and every host state restore rescans; forgetting the current preset here would make
+    // "next" jump back to the top of the list. It stays current while its file is still there.
     const auto previousCurrent = currentPreset != nullptr ? std::optional<PresetInfo> (*currentPreset) : std::nullopt;
     currentPreset = nullptr;
     unlistedCurrent.reset();

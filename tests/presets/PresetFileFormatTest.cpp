@@ -69,6 +69,7 @@ struct EncodingCase
     const char* label;
     juce::var value;
     const char* type;
+    int attributes; // "type", then "value" for the kinds that carry it there
 };
 
 std::vector<EncodingCase> everyKind()
@@ -76,27 +77,27 @@ std::vector<EncodingCase> everyKind()
     juce::Array<juce::var> nested { 1, "two", juce::Array<juce::var> { 3.25, false } };
 
     return {
-        { "void", juce::var(), "void" },
-        { "true", true, "bool" },
-        { "false", false, "bool" },
-        { "int", 42, "int" },
-        { "negative int", -2147483647 - 1, "int" },
-        { "int64 beyond 32 bits", (juce::int64) 1 << 40, "int64" },
-        { "negative int64", -((juce::int64) 1 << 62), "int64" },
-        { "double", 0.5, "double" },
-        { "negative double", -1234.5678125, "double" },
-        { "double with a long integer part", -1.0e60, "double" },
-        { "small double", 0.001953125, "double" },
-        { "string", "hello", "string" },
-        { "empty string", "", "string" },
-        { "string of blanks", "   ", "string" },
-        { "string with blanks around", "  padded  ", "string" },
-        { "multi-line string", "first line\nsecond line\n", "string" },
-        { "string with markup characters", "a < b && c > \"d\" 'e'", "string" },
-        { "string outside ASCII", juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x99\xaa")), "string" },
-        { "empty array", juce::Array<juce::var>(), "array" },
-        { "nested array", nested, "array" },
-        { "object", makeObject ({ { "b", 1 }, { "a", makeObject ({ { "inner", "x" } }) }, { "c", juce::var() } }), "object" },
+        { "void", juce::var(), "void", 1 },
+        { "true", true, "bool", 2 },
+        { "false", false, "bool", 2 },
+        { "int", 42, "int", 2 },
+        { "negative int", -2147483647 - 1, "int", 2 },
+        { "int64 beyond 32 bits", (juce::int64) 1 << 40, "int64", 2 },
+        { "negative int64", -((juce::int64) 1 << 62), "int64", 2 },
+        { "double", 0.5, "double", 2 },
+        { "negative double", -1234.5678125, "double", 2 },
+        { "double with a long integer part", -1.0e60, "double", 2 },
+        { "small double", 0.001953125, "double", 2 },
+        { "string", "hello", "string", 1 },
+        { "empty string", "", "string", 1 },
+        { "string of blanks", "   ", "string", 1 },
+        { "string with blanks around", "  padded  ", "string", 1 },
+        { "multi-line string", "first line\nsecond line\n", "string", 1 },
+        { "string with markup characters", "a < b && c > \"d\" 'e'", "string", 1 },
+        { "string outside ASCII", juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x99\xaa")), "string", 1 },
+        { "empty array", juce::Array<juce::var>(), "array", 1 },
+        { "nested array", nested, "array", 1 },
+        { "object", makeObject ({ { "b", 1 }, { "a", makeObject ({ { "inner", "x" } }) }, { "c", juce::var() } }), "object", 1 },
     };
 }
 } // namespace
@@ -107,9 +108,20 @@ TEST (PresetFileFormat, everyValueKindRoundTripsThroughTheTypedXmlElement)
     {
         SCOPED_TRACE (c.label);
         const auto element = ppm::varToXmlElement (c.value, "value");
+        ASSERT_EQ (element->getNumAttributes(), c.attributes);
         EXPECT_EQ (element->getAttributeName (0), "type");
         EXPECT_EQ (element->getStringAttribute ("type"), c.type);
+        if (c.attributes == 2)
+            EXPECT_EQ (element->getAttributeName (1), "value");
         EXPECT_TRUE (sameValueAndKind (ppm::xmlElementToVar (*element), c.value));
+    }
+
+    // Kinds the encoding has no name for are written as their text.
+    for (const auto& other : { juce::var::undefined(), juce::var (juce::MemoryBlock ("ab", 2)) })
+    {
+        const auto element = ppm::varToXmlElement (other, "value");
+        EXPECT_EQ (element->getStringAttribute ("type"), "string");
+        EXPECT_EQ (ppm::xmlElementToVar (*element), juce::var (other.toString()));
     }
 }
 
