@@ -112,7 +112,9 @@ TEST (PresetFileFormat, everyValueKindRoundTripsThroughTheTypedXmlElement)
         EXPECT_EQ (element->getAttributeName (0), "type");
         EXPECT_EQ (element->getStringAttribute ("type"), c.type);
         if (c.attributes == 2)
+        {
             EXPECT_EQ (element->getAttributeName (1), "value");
+        }
         EXPECT_TRUE (sameValueAndKind (ppm::xmlElementToVar (*element), c.value));
     }
 
