@@ -2,6 +2,7 @@
 #include "pitch/CrepeBlasModel.h"
 #include "resources/CrepeBlasModelData.h"
 #include "tests/pitch/NpyArray.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,11 @@ TEST (CrepeBlasModel, EveryReferenceWindowReproducesTheReferenceActivations)
     float worst = 0.0f;
     for (std::size_t window = 0; window < frames.shape[0]; ++window)
     {
-        network.process (frames.row (window), activations);
+        {
+            ScopedAllocationCounter allocations;
+            network.process (frames.row (window), activations);
+            ASSERT_EQ (allocations.count(), 0u);
+        }
         for (int k = 0; k < crepe_blas::Model::kOutputBins; ++k)
         {
             const float error = std::fabs (activations[k] - expected.row (window)[k]);

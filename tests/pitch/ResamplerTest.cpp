@@ -1,4 +1,5 @@
 #include "pitch/Resampler.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,9 @@ std::vector<float> resampleInBlocks (Resampler& resampler, const std::vector<flo
         const int n = (int) std::min<std::size_t> ((std::size_t) blockSize, input.size() - start);
         const float* channel = input.data() + start;
         const int expected = resampler.expectedOutputCount (n);
+        ScopedAllocationCounter allocations;
         const int written = resampler.processBlock (&channel, scratch.data(), n);
+        EXPECT_EQ (allocations.count(), 0u);
         EXPECT_EQ (written, expected);
         produced.insert (produced.end(), scratch.begin(), scratch.begin() + written);
     }
