@@ -3,7 +3,6 @@
 #include <cblas.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 namespace crepe_blas
@@ -11,8 +10,6 @@ namespace crepe_blas
 
 CrepeAccel::CrepeAccel (const Model& m) : model (m)
 {
-    assert (model.isLoaded());
-
     std::size_t paddedSize = 0, columnSize = 0, convSize = 0, pooledSize = 0;
     tapWeights.resize ((std::size_t) model.numLayers());
 
@@ -54,14 +51,15 @@ CrepeAccel::CrepeAccel (const Model& m) : model (m)
 
 void CrepeAccel::process (const float* window, float* activations) noexcept
 {
-    const auto outputs = model.denseOutputs();
-
     // Exact comparison on purpose: only the pre-processor's zeroed silence skips the network.
-    if (std::all_of (window, window + Model::kInputLength, [] (float x) { return x == 0.0f; }))
+    if (! model.isLoaded()
+        || std::all_of (window, window + Model::kInputLength, [] (float x) { return x == 0.0f; }))
     {
-        std::fill (activations, activations + outputs, 0.0f);
+        std::fill (activations, activations + Model::kOutputBins, 0.0f);
         return;
     }
+
+    const auto outputs = model.denseOutputs();
 
     const float* layerInput = window;
     for (int i = 0; i < model.numLayers(); ++i)

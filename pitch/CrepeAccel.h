@@ -13,7 +13,7 @@ namespace crepe_blas
 class CrepeAccel
 {
 public:
-    /** The model must be loaded and must outlive this instance. */
+    /** The model must outlive this instance; build a new instance after reloading it. */
     explicit CrepeAccel (const Model& model);
 
     /** window: Model::kInputLength normalised samples; activations: Model::kOutputBins values in (0, 1).

@@ -151,6 +151,10 @@ TEST (CrepeBlasModel, MalformedBlobsLoadNothing)
         { "pooling leaves nothing", withWord (shipped, layerField (0, 3), 1024) },
     };
 
+    std::vector<float> window (crepe_blas::Model::kInputLength, 0.25f);
+    window[0] = -1.0f;
+    std::vector<float> activations (crepe_blas::Model::kOutputBins, 0.5f);
+
     for (const auto& c : cases)
     {
         // Start from a loaded model: a failed load must not leave the earlier or a half-parsed model behind.
@@ -159,6 +163,10 @@ TEST (CrepeBlasModel, MalformedBlobsLoadNothing)
         EXPECT_FALSE (model.load (c.blob.data(), c.blob.size())) << c.name;
         EXPECT_FALSE (model.isLoaded()) << c.name;
         EXPECT_EQ (model.numLayers(), 0) << c.name;
+
+        crepe_blas::CrepeAccel network (model);
+        network.process (window.data(), activations.data());
+        EXPECT_EQ (activations, std::vector<float> (activations.size(), 0.0f)) << c.name;
     }
 
     crepe_blas::Model model;
