@@ -4,9 +4,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace crepe_blas
 {
+namespace
+{
+// A single-threaded OpenBLAS build hands its packing buffers out without locking, so products that
+// run on two inference threads at once corrupt each other's results. With such a library the
+// products take turns; a threaded OpenBLAS build or another CBLAS runs them side by side.
+bool blasIsReentrant() noexcept
+{
+#ifdef OPENBLAS_VERSION
+    static const bool reentrant = openblas_get_parallel() != 0;
+    return reentrant;
+#else
+    return true;
+#endif
+}
+
+std::mutex blasMutex;
+
+/** Holds the BLAS lock for its lifetime when the library needs it (inference threads only). */
+class ScopedBlasAccess
+{
+public:
+    ScopedBlasAccess() : lock (blasMutex, std::defer_lock)
+    {
+        if (! blasIsReentrant())
+            lock.lock();
+    }
+
+private:
+    std::unique_lock<std::mutex> lock;
+};
+} // namespace
 
 CrepeAccel::CrepeAccel (const Model& m) : model (m)
 {
@@ -77,6 +109,7 @@ void CrepeAccel::process (const float* window, float* activations) noexcept
 
     const auto& bias = model.denseBias();
     std::copy (bias.begin(), bias.end(), activations);
+    const ScopedBlasAccess blas;
     cblas_sgemv (CblasRowMajor, CblasNoTrans, outputs, model.denseInputs(), 1.0f,
                  model.denseWeights().data(), model.denseInputs(), denseInput.data(), 1, 1.0f, activations, 1);
 
@@ -105,6 +138,7 @@ void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
     if (usesPerTapProducts (spec))
     {
         const auto& taps = tapWeights[(std::size_t) layerIndex];
+        const ScopedBlasAccess blas;
         for (int t = 0; t < kernel; ++t)
             cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, out, outputLength, in, 1.0f,
                          taps.data() + (std::ptrdiff_t) t * out * in, in,
@@ -122,6 +156,7 @@ void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
                     row[j] = source[(std::ptrdiff_t) j * stride];
             }
 
+        const ScopedBlasAccess blas;
         cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, out, outputLength, in * kernel, 1.0f,
                      weights.weights.data(), in * kernel, columns.data(), outputLength,
                      0.0f, convOut.data(), outputLength);
