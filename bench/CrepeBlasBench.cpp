@@ -11,15 +11,27 @@
 
 namespace
 {
+const crepe_blas::Model& embeddedModel()
+{
+    static const crepe_blas::Model model = [] {
+        int size = 0;
+        const char* blob = CrepeBlasModelData::getNamedResource ("crepetiny_bin", size);
+        crepe_blas::Model m;
+        m.load (blob, (std::size_t) size);
+        return m;
+    }();
+    return model;
+}
+
 // One forward pass of the pitch network on a normalised noise window (no silence shortcut).
-// items_per_second is the network's throughput in frames per second on one thread; the model
-// asks for one frame every 8 ms (125 frames per second) per plug-in instance.
+// items_per_second is the throughput in frames per second (summed over threads in the threaded
+// runs, one instance per thread as on the inference pool); the model asks for one frame every
+// 8 ms (125 frames per second) per plug-in instance. With a single-threaded OpenBLAS the threads'
+// matrix products take turns, which the threaded runs show.
 void BM_CrepeForwardPass (benchmark::State& state)
 {
-    int size = 0;
-    const char* blob = CrepeBlasModelData::getNamedResource ("crepetiny_bin", size);
-    crepe_blas::Model model;
-    if (! model.load (blob, (std::size_t) size))
+    const auto& model = embeddedModel();
+    if (! model.isLoaded())
     {
         state.SkipWithError ("weights did not load");
         return;
@@ -45,7 +57,7 @@ void BM_CrepeForwardPass (benchmark::State& state)
     state.counters["core_share_per_instance"] = benchmark::Counter (
         (double) state.iterations() / 125.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_CrepeForwardPass)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CrepeForwardPass)->Unit (benchmark::kMicrosecond)->ThreadRange (1, 4)->UseRealTime();
 
 // One host block through the resampler to 20 kHz (args: host rate, block size).
 void BM_ResamplerBlock (benchmark::State& state)
