@@ -16,8 +16,8 @@ static_assert (std::endian::native == std::endian::little,
 class BlobReader
 {
 public:
-    BlobReader (const void* data, std::size_t size) noexcept
-        : bytes (static_cast<const unsigned char*> (data)), size (data != nullptr ? size : 0) {}
+    BlobReader (const void* data, std::size_t sizeInBytes) noexcept
+        : bytes (static_cast<const unsigned char*> (data)), size (data != nullptr ? sizeInBytes : 0) {}
 
     uint32_t readU32() noexcept
     {
