@@ -47,17 +47,17 @@ CrepeAccel::CrepeAccel (const Model& m) : model (m)
 
     for (int i = 0; i < model.numLayers(); ++i)
     {
-        const auto& spec = model.layer (i);
-        const auto in = (std::size_t) spec.in;
-        const auto out = (std::size_t) spec.out;
-        const auto kernel = (std::size_t) spec.kernel;
+        const auto& layerShape = model.layer (i);
+        const auto in = (std::size_t) layerShape.in;
+        const auto out = (std::size_t) layerShape.out;
+        const auto kernel = (std::size_t) layerShape.kernel;
         const auto outputLength = (std::size_t) model.outputLength (i);
 
         paddedSize = std::max (paddedSize, in * (std::size_t) model.paddedLength (i));
         convSize = std::max (convSize, out * outputLength);
         pooledSize = std::max (pooledSize, out * (std::size_t) model.pooledLength (i));
 
-        if (usesPerTapProducts (spec))
+        if (usesPerTapProducts (layerShape))
         {
             // Tap-major copy so each tap's [out][in] matrix is contiguous for one product.
             const auto& weights = model.convWeights (i).weights;
@@ -119,12 +119,12 @@ void CrepeAccel::process (const float* window, float* activations) noexcept
 
 void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
 {
-    const auto& spec = model.layer (layerIndex);
+    const auto& layerShape = model.layer (layerIndex);
     const auto& weights = model.convWeights (layerIndex);
-    const int in = spec.in;
-    const int out = spec.out;
-    const int kernel = spec.kernel;
-    const int stride = spec.stride;
+    const int in = layerShape.in;
+    const int out = layerShape.out;
+    const int kernel = layerShape.kernel;
+    const int stride = layerShape.stride;
     const int inputLength = model.inputLength (layerIndex);
     const int outputLength = model.outputLength (layerIndex);
     const int paddedLength = model.paddedLength (layerIndex);
@@ -135,7 +135,7 @@ void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
         std::copy (input + (std::ptrdiff_t) c * inputLength, input + (std::ptrdiff_t) (c + 1) * inputLength,
                    padded.begin() + (std::ptrdiff_t) c * paddedLength + left);
 
-    if (usesPerTapProducts (spec))
+    if (usesPerTapProducts (layerShape))
     {
         const auto& taps = tapWeights[(std::size_t) layerIndex];
         const ScopedBlasAccess blas;

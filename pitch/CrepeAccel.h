@@ -25,9 +25,9 @@ public:
     /** Layers with this many input channels (and stride 1) multiply tap by tap instead of building im2col. */
     static constexpr int kPerTapMinInputChannels = 32;
 
-    static bool usesPerTapProducts (const LayerSpec& spec) noexcept
+    static bool usesPerTapProducts (const LayerSpec& layerShape) noexcept
     {
-        return spec.stride == 1 && spec.in >= kPerTapMinInputChannels;
+        return layerShape.stride == 1 && layerShape.in >= kPerTapMinInputChannels;
     }
 
 private:

@@ -119,13 +119,13 @@ bool Model::parse (const void* data, std::size_t sizeInBytes)
 
     layers.resize (layerCount);
     bool shapesValid = true;
-    for (auto& spec : layers)
+    for (auto& layerShape : layers)
     {
-        shapesValid &= toPositiveInt (reader.readU32(), spec.in);
-        shapesValid &= toPositiveInt (reader.readU32(), spec.out);
-        shapesValid &= toPositiveInt (reader.readU32(), spec.kernel);
-        shapesValid &= toPositiveInt (reader.readU32(), spec.stride);
-        spec.reserved = static_cast<int32_t> (reader.readU32());
+        shapesValid &= toPositiveInt (reader.readU32(), layerShape.in);
+        shapesValid &= toPositiveInt (reader.readU32(), layerShape.out);
+        shapesValid &= toPositiveInt (reader.readU32(), layerShape.kernel);
+        shapesValid &= toPositiveInt (reader.readU32(), layerShape.stride);
+        layerShape.reserved = static_cast<int32_t> (reader.readU32());
     }
 
     shapesValid &= toPositiveInt (reader.readU32(), denseIn);
@@ -140,12 +140,12 @@ bool Model::parse (const void* data, std::size_t sizeInBytes)
     conv.resize (layers.size());
     for (std::size_t i = 0; i < layers.size(); ++i)
     {
-        const auto& spec = layers[i];
+        const auto& layerShape = layers[i];
         auto& w = conv[i];
-        const auto outCount = static_cast<std::size_t> (spec.out);
+        const auto outCount = static_cast<std::size_t> (layerShape.out);
 
         std::size_t weightCount = 0;
-        if (! product (outCount, (std::size_t) spec.in, (std::size_t) spec.kernel, weightCount))
+        if (! product (outCount, (std::size_t) layerShape.in, (std::size_t) layerShape.kernel, weightCount))
             return false;
 
         std::vector<float> gamma, beta, mean, variance;
@@ -192,12 +192,12 @@ bool Model::deriveLengths()
 
     for (std::size_t i = 0; i < count; ++i)
     {
-        const auto& spec = layers[i];
-        if (spec.in != channels)
+        const auto& layerShape = layers[i];
+        if (layerShape.in != channels)
             return false;
 
-        const int64_t stride = spec.stride;
-        const int64_t kernel = spec.kernel;
+        const int64_t stride = layerShape.stride;
+        const int64_t kernel = layerShape.kernel;
         const int64_t output = (length + stride - 1) / stride;
         const int64_t totalPadding = std::max<int64_t> (0, kernel + stride * (output - 1) - length);
         const int64_t padded = length + totalPadding;
@@ -213,7 +213,7 @@ bool Model::deriveLengths()
         leftPaddings[i] = static_cast<int> (totalPadding / 2);
 
         length = pooled;
-        channels = spec.out;
+        channels = layerShape.out;
     }
 
     // The dense layer reads the last layer's output flattened, and its outputs are the model's bins.
