@@ -1,3 +1,28 @@
 # Generated sources and include folder for embedded resources.
 set(VANDRELITH_GENERATED_INCLUDE_DIR "${CMAKE_BINARY_DIR}/generated")
 set(VANDRELITH_GENERATED_SOURCES "")
+
+# Pitch-model weights: never part of the repository; taken from a configured file and compiled in.
+set(VANDRELITH_CREPE_WEIGHTS "${CMAKE_SOURCE_DIR}/../shared/models/crepe-tiny.bin"
+    CACHE FILEPATH "Pitch-model weights file (crepe-tiny.bin) to embed into the plug-in")
+get_filename_component(VANDRELITH_CREPE_WEIGHTS_PATH "${VANDRELITH_CREPE_WEIGHTS}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
+if(NOT EXISTS "${VANDRELITH_CREPE_WEIGHTS_PATH}" OR IS_DIRECTORY "${VANDRELITH_CREPE_WEIGHTS_PATH}")
+    message(FATAL_ERROR
+        "Pitch-model weights not found at '${VANDRELITH_CREPE_WEIGHTS_PATH}'.\n"
+        "The plug-in embeds crepe-tiny.bin (1970672 bytes); configure with "
+        "-DVANDRELITH_CREPE_WEIGHTS=/path/to/crepe-tiny.bin.")
+endif()
+
+set(VANDRELITH_CREPE_WEIGHTS_SOURCE "${VANDRELITH_GENERATED_INCLUDE_DIR}/CrepeBlasModelDataBytes.cpp")
+add_custom_command(
+    OUTPUT "${VANDRELITH_CREPE_WEIGHTS_SOURCE}"
+    COMMAND "${CMAKE_COMMAND}"
+        "-DINPUT=${VANDRELITH_CREPE_WEIGHTS_PATH}"
+        "-DOUTPUT=${VANDRELITH_CREPE_WEIGHTS_SOURCE}"
+        -DNAMESPACE=CrepeBlasModelData
+        -DSYMBOL=crepetiny_bin
+        -P "${CMAKE_CURRENT_LIST_DIR}/EmbedBinary.cmake"
+    DEPENDS "${VANDRELITH_CREPE_WEIGHTS_PATH}" "${CMAKE_CURRENT_LIST_DIR}/EmbedBinary.cmake"
+    COMMENT "Embedding pitch-model weights"
+    VERBATIM)
+list(APPEND VANDRELITH_GENERATED_SOURCES "${VANDRELITH_CREPE_WEIGHTS_SOURCE}")

@@ -1,0 +1,87 @@
+#include "pitch/CrepeAccel.h"
+#include "pitch/CrepeBlasModel.h"
+#include "pitch/Resampler.h"
+#include "resources/CrepeBlasModelData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+const crepe_blas::Model& embeddedModel()
+{
+    static const crepe_blas::Model model = [] {
+        int size = 0;
+        const char* blob = CrepeBlasModelData::getNamedResource ("crepetiny_bin", size);
+        crepe_blas::Model m;
+        m.load (blob, (std::size_t) size);
+        return m;
+    }();
+    return model;
+}
+
+// One forward pass of the pitch network on a normalised noise window (no silence shortcut).
+// items_per_second is the throughput in frames per second (summed over threads in the threaded
+// runs, one instance per thread as on the inference pool); the model asks for one frame every
+// 8 ms (125 frames per second) per plug-in instance. With a single-threaded OpenBLAS the threads'
+// matrix products take turns, which the threaded runs show.
+void BM_CrepeForwardPass (benchmark::State& state)
+{
+    const auto& model = embeddedModel();
+    if (! model.isLoaded())
+    {
+        state.SkipWithError ("weights did not load");
+        return;
+    }
+
+    crepe_blas::CrepeAccel network (model);
+    std::vector<float> window (crepe_blas::Model::kInputLength);
+    std::mt19937 random (3);
+    std::normal_distribution<float> noise;
+    for (auto& x : window)
+        x = noise (random);
+    std::vector<float> activations (crepe_blas::Model::kOutputBins);
+
+    for (auto _ : state)
+    {
+        network.process (window.data(), activations.data());
+        benchmark::DoNotOptimize (activations.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations());
+    // Fraction of one core that one instance's 125 frames per second take.
+    state.counters["core_share_per_instance"] = benchmark::Counter (
+        (double) state.iterations() / 125.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_CrepeForwardPass)->Unit (benchmark::kMicrosecond)->ThreadRange (1, 4)->UseRealTime();
+
+// One host block through the resampler to 20 kHz (args: host rate, block size).
+void BM_ResamplerBlock (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    Resampler resampler;
+    resampler.prepare (rate, blockSize);
+
+    std::vector<float> input ((std::size_t) blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        input[(std::size_t) i] = (float) std::sin (0.01 * i);
+    std::vector<float> output ((std::size_t) std::ceil (blockSize / resampler.getStep()) + 10);
+    const float* channel = input.data();
+
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (resampler.processBlock (&channel, output.data(), blockSize));
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["realtime_factor"] = benchmark::Counter (
+        (double) state.iterations() * blockSize / rate, benchmark::Counter::kIsRate);
+}
+BENCHMARK (BM_ResamplerBlock)->Args ({ 44100, 512 })->Args ({ 48000, 128 })->Args ({ 16000, 512 })->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,184 @@
+#include "CrepeAccel.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace crepe_blas
+{
+namespace
+{
+// A single-threaded OpenBLAS build hands its packing buffers out without locking, so products that
+// run on two inference threads at once corrupt each other's results. With such a library the
+// products take turns; a threaded OpenBLAS build or another CBLAS runs them side by side.
+bool blasIsReentrant() noexcept
+{
+#ifdef OPENBLAS_VERSION
+    static const bool reentrant = openblas_get_parallel() != 0;
+    return reentrant;
+#else
+    return true;
+#endif
+}
+
+std::mutex blasMutex;
+
+/** Holds the BLAS lock for its lifetime when the library needs it (inference threads only). */
+class ScopedBlasAccess
+{
+public:
+    ScopedBlasAccess() : lock (blasMutex, std::defer_lock)
+    {
+        if (! blasIsReentrant())
+            lock.lock();
+    }
+
+private:
+    std::unique_lock<std::mutex> lock;
+};
+} // namespace
+
+CrepeAccel::CrepeAccel (const Model& m) : model (m)
+{
+    std::size_t paddedSize = 0, columnSize = 0, convSize = 0, pooledSize = 0;
+    tapWeights.resize ((std::size_t) model.numLayers());
+
+    for (int i = 0; i < model.numLayers(); ++i)
+    {
+        const auto& layerShape = model.layer (i);
+        const auto in = (std::size_t) layerShape.in;
+        const auto out = (std::size_t) layerShape.out;
+        const auto kernel = (std::size_t) layerShape.kernel;
+        const auto outputLength = (std::size_t) model.outputLength (i);
+
+        paddedSize = std::max (paddedSize, in * (std::size_t) model.paddedLength (i));
+        convSize = std::max (convSize, out * outputLength);
+        pooledSize = std::max (pooledSize, out * (std::size_t) model.pooledLength (i));
+
+        if (usesPerTapProducts (layerShape))
+        {
+            // Tap-major copy so each tap's [out][in] matrix is contiguous for one product.
+            const auto& weights = model.convWeights (i).weights;
+            auto& taps = tapWeights[(std::size_t) i];
+            taps.resize (kernel * out * in);
+            for (std::size_t o = 0; o < out; ++o)
+                for (std::size_t c = 0; c < in; ++c)
+                    for (std::size_t t = 0; t < kernel; ++t)
+                        taps[(t * out + o) * in + c] = weights[(o * in + c) * kernel + t];
+        }
+        else
+        {
+            columnSize = std::max (columnSize, outputLength * in * kernel);
+        }
+    }
+
+    padded.assign (paddedSize, 0.0f);
+    columns.assign (columnSize, 0.0f);
+    convOut.assign (convSize, 0.0f);
+    pooled.assign (pooledSize, 0.0f);
+    denseInput.assign ((std::size_t) model.denseInputs(), 0.0f);
+}
+
+void CrepeAccel::process (const float* window, float* activations) noexcept
+{
+    // Exact comparison on purpose: only the pre-processor's zeroed silence skips the network.
+    if (! model.isLoaded()
+        || std::all_of (window, window + Model::kInputLength, [] (float x) { return x == 0.0f; }))
+    {
+        std::fill (activations, activations + Model::kOutputBins, 0.0f);
+        return;
+    }
+
+    const auto outputs = model.denseOutputs();
+
+    const float* layerInput = window;
+    for (int i = 0; i < model.numLayers(); ++i)
+    {
+        runConvolution (i, layerInput);
+        layerInput = pooled.data();
+    }
+
+    const int last = model.numLayers() - 1;
+    const int channels = model.layer (last).out;
+    const int steps = model.pooledLength (last);
+    for (int c = 0; c < channels; ++c)
+        for (int j = 0; j < steps; ++j)
+            denseInput[(std::size_t) (j * channels + c)] = pooled[(std::size_t) (c * steps + j)];
+
+    const auto& bias = model.denseBias();
+    std::copy (bias.begin(), bias.end(), activations);
+    const ScopedBlasAccess blas;
+    cblas_sgemv (CblasRowMajor, CblasNoTrans, outputs, model.denseInputs(), 1.0f,
+                 model.denseWeights().data(), model.denseInputs(), denseInput.data(), 1, 1.0f, activations, 1);
+
+    for (int k = 0; k < outputs; ++k)
+        activations[k] = 1.0f / (std::exp (-activations[k]) + 1.0f);
+}
+
+void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
+{
+    const auto& layerShape = model.layer (layerIndex);
+    const auto& weights = model.convWeights (layerIndex);
+    const int in = layerShape.in;
+    const int out = layerShape.out;
+    const int kernel = layerShape.kernel;
+    const int stride = layerShape.stride;
+    const int inputLength = model.inputLength (layerIndex);
+    const int outputLength = model.outputLength (layerIndex);
+    const int paddedLength = model.paddedLength (layerIndex);
+    const int left = model.leftPadding (layerIndex);
+
+    std::fill (padded.begin(), padded.begin() + (std::ptrdiff_t) in * paddedLength, 0.0f);
+    for (int c = 0; c < in; ++c)
+        std::copy (input + (std::ptrdiff_t) c * inputLength, input + (std::ptrdiff_t) (c + 1) * inputLength,
+                   padded.begin() + (std::ptrdiff_t) c * paddedLength + left);
+
+    if (usesPerTapProducts (layerShape))
+    {
+        const auto& taps = tapWeights[(std::size_t) layerIndex];
+        const ScopedBlasAccess blas;
+        for (int t = 0; t < kernel; ++t)
+            cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, out, outputLength, in, 1.0f,
+                         taps.data() + (std::ptrdiff_t) t * out * in, in,
+                         padded.data() + t, paddedLength,
+                         t == 0 ? 0.0f : 1.0f, convOut.data(), outputLength);
+    }
+    else
+    {
+        for (int c = 0; c < in; ++c)
+            for (int t = 0; t < kernel; ++t)
+            {
+                const float* source = padded.data() + (std::ptrdiff_t) c * paddedLength + t;
+                float* row = columns.data() + (std::ptrdiff_t) (c * kernel + t) * outputLength;
+                for (int j = 0; j < outputLength; ++j)
+                    row[j] = source[(std::ptrdiff_t) j * stride];
+            }
+
+        const ScopedBlasAccess blas;
+        cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, out, outputLength, in * kernel, 1.0f,
+                     weights.weights.data(), in * kernel, columns.data(), outputLength,
+                     0.0f, convOut.data(), outputLength);
+    }
+
+    // Bias, ReLU and the folded normalisation, then max-pooling by two (an odd last column is dropped).
+    const int pooledLength = model.pooledLength (layerIndex);
+    for (int o = 0; o < out; ++o)
+    {
+        const float b = weights.bias[(std::size_t) o];
+        const float s = weights.scale[(std::size_t) o];
+        const float h = weights.shift[(std::size_t) o];
+        const float* row = convOut.data() + (std::ptrdiff_t) o * outputLength;
+        float* destination = pooled.data() + (std::ptrdiff_t) o * pooledLength;
+
+        for (int j = 0; j < pooledLength; ++j)
+        {
+            const float a = std::max (0.0f, row[2 * j] + b) * s + h;
+            const float z = std::max (0.0f, row[2 * j + 1] + b) * s + h;
+            destination[j] = std::max (a, z);
+        }
+    }
+}
+
+} // namespace crepe_blas

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CrepeBlasModel.h"
+
+#include <vector>
+
+namespace crepe_blas
+{
+
+/** Work buffers and forward pass of one inference slot over a loaded Model.
+    All memory is sized at construction, so process() never allocates; one instance serves one thread
+    at a time. Instances may run on several threads at once; with a single-threaded OpenBLAS (not
+    reentrant) their matrix products take turns on a process-wide lock, so never call this on the audio thread.
+*/
+class CrepeAccel
+{
+public:
+    /** The model must outlive this instance; build a new instance after reloading it. */
+    explicit CrepeAccel (const Model& model);
+
+    /** window: Model::kInputLength normalised samples; activations: Model::kOutputBins values in (0, 1).
+        A window of exact zeros (the pre-processor's silence) yields zeros without running the network. */
+    void process (const float* window, float* activations) noexcept;
+
+    /** Layers with this many input channels (and stride 1) multiply tap by tap instead of building im2col. */
+    static constexpr int kPerTapMinInputChannels = 32;
+
+    static bool usesPerTapProducts (const LayerSpec& layerShape) noexcept
+    {
+        return layerShape.stride == 1 && layerShape.in >= kPerTapMinInputChannels;
+    }
+
+private:
+    void runConvolution (int layerIndex, const float* input) noexcept;
+
+    const Model& model;
+    std::vector<float> padded;     // [in][padded length]
+    std::vector<float> columns;    // im2col: [in * kernel][output length]
+    std::vector<float> convOut;    // [out][output length]
+    std::vector<float> pooled;     // [out][pooled length]
+    std::vector<float> denseInput; // time-major flattening of the last layer
+    std::vector<std::vector<float>> tapWeights; // per-tap layers only: [kernel][out][in]
+};
+
+} // namespace crepe_blas
