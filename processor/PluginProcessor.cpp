@@ -113,6 +113,10 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
 void AudioPluginAudioProcessor::releaseResources()
 {
+    engine.getOutputSpectrum().stopThread (500);
+    engine.getSubSpectrum().stopThread (500);
+    engine.getPitchTracker().reset();
+
     hostBypassIndex = 0;
     hostBypassRing.clear();
 }
@@ -127,7 +131,11 @@ void AudioPluginAudioProcessor::reset()
 void AudioPluginAudioProcessor::recomputeLatency()
 {
     engine.updateLatency();
-    const auto latency = engine.getTotalLatency();
+
+    // The limiter's lookahead delays the output on top of the engine, so the host hears both.
+    auto* limiterLookahead = hiddenParameters.getRawParameterValue ("out_limiter_lookahead");
+    const auto lookaheadMs = limiterLookahead != nullptr ? limiterLookahead->load() : 0.0f;
+    const auto latency = engine.getLimiter().lookaheadSamplesFor (lookaheadMs) + engine.getTotalLatency();
 
     setLatencySamples (latency);
     bypassMixer.setWetLatency ((float) latency);

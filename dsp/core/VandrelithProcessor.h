@@ -1,39 +1,155 @@
 #pragma once
 
 #include "dsp/Processor.h"
+#include "dsp/core/StandInStages.h"
+#include "dsp/dynamics/EnvelopeFollower.h"
+#include "dsp/dynamics/TransientShaper.h"
+#include "dsp/mix/Gain.h"
+#include "dsp/sublayer/SubDryAllpass.h"
+#include "dsp/sublayer/SubExtraction.h"
+#include "pitch/PitchTracker.h"
+#include "pitch/PolyphonyDetector.h"
 #include "processor/AudioDataBridge.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstddef>
+
 namespace vandrelith::dsp::core
 {
-/** The engine. For now it passes its input through, delayed by a settable latency, so the block
-    path, bypass alignment and latency reporting around it work as they will with the full chain. */
+/** The audio engine: generates the sub layer from the tracked pitch, delays and phase-matches the
+    dry signal so it meets the sub sample-exactly, and runs every module, meter and spectrum feed of
+    one block in place. Its latency (getTotalLatency) is what the owner reports to the host, plus
+    the limiter's lookahead. prepare and the latency calls run while no block is processed. */
 class VandrelithProcessor : public Processor<juce::AudioBuffer<float>&, juce::MidiBuffer&>
 {
 public:
+    // The stage each slot of the chain runs; a module built elsewhere replaces its stand-in here.
+    using SaturationStage = standin::Saturation;
+    using ResonanceStage = standin::PitchFollowingFilter;
+    using RootBoostStage = standin::PitchFollowingFilter;
+    using CompressorStage = standin::Compressor;
+    using LimiterStage = standin::Limiter;
+    using MonoBassStage = standin::MonoBassHpf;
+    using BandLevelStage = standin::BandLevelAnalyser;
+    using SpectrumFeed = standin::SpectrumProcessor;
+
+    enum ProcessingMode : int
+    {
+        zeroLatencyMode = 0,
+        pitchTrackedMode = 1
+    };
+
+    static constexpr int maximumDelay = 48000;
+    /** The host layouts are mono and stereo. */
+    static constexpr int maxChannels = 2;
+
     VandrelithProcessor (AudioDataBridge& bridge,
                          juce::AudioProcessorValueTreeState& parameters,
                          juce::AudioProcessorValueTreeState& hiddenParameters);
+    ~VandrelithProcessor() override;
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) override;
 
-    /** Called while processing is suspended; the latency takes effect at the next updateLatency. */
-    void applyLatencyAffectingChange (const juce::String& id, float value);
-    void updateLatency();
-    int getTotalLatency() const noexcept { return totalLatency; }
+    /** Pitch layer and sub generation: replaces channels 0 and 1 of buffer with the sub layer. */
+    void processSub (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
 
-    /** Sets the latency the pass-through reports and delays by; message thread, processing suspended. */
-    void setStandInLatency (int samples);
+    /** Applies "processing_mode", "pitch_lookahead", "pitch_midi_input" or "sat_quality" (plain
+        value) and recomputes the latency; any other id changes nothing. No block may run. */
+    void applyLatencyAffectingChange (const juce::String& id, float value);
+    /** Recomputes the pitch-path and total latency and sets the dry, mix and gate delays. */
+    void updateLatency();
+
+    /** Half the shifter window as the latency counts it, for a sample rate. */
+    static int reportedHalfWindow (double sampleRate) noexcept;
+
+    /** The engine latency in whole samples, as the owner reports it (without the limiter). */
+    int getTotalLatency() const noexcept { return (int) totalLatency; }
+    /** The delay of the dry leg that meets the sub (pitch path), in samples. */
+    float getPitchPathLatency() const noexcept { return pitchPathLatency; }
+    int getProcessingMode() const noexcept { return processingMode; }
+    bool isDryAllpassOn() const noexcept { return dryAllpassOn; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    analysis::PitchTracker& getPitchTracker() noexcept { return pitchTracker; }
+    sublayer::SubExtraction& getSubExtraction() noexcept { return subExtraction; }
+    sublayer::EnvelopeFollower& getEnvelopeFollower() noexcept { return envelopeFollower; }
+    LimiterStage& getLimiter() noexcept { return limiter; }
+    const LimiterStage& getLimiter() const noexcept { return limiter; }
+    BandLevelStage& getBandLevels() noexcept { return bandLevels; }
+    SpectrumFeed& getOutputSpectrum() noexcept { return outputSpectrum; }
+    SpectrumFeed& getSubSpectrum() noexcept { return subSpectrum; }
 
 private:
+    bool dryAllpassRule() const noexcept;
+    float mixTarget() const noexcept;
+    float midiFadeTarget() const noexcept;
+    void clearDryBuffers() noexcept;
+    void runDelay (juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& line,
+                   juce::AudioBuffer<float>& target, int numChannels, int numSamples) noexcept;
+    void fillPitchFeed (PitchConsumer consumer, std::vector<float>& feed, int numSamples) noexcept;
+
     AudioDataBridge& audioData;
-    juce::dsp::ProcessSpec preparedSpec { 44100.0, 512, 2 };
-    int requestedLatency = 0;
-    int totalLatency = 0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> delay;
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::AudioProcessorValueTreeState& hiddenParameters;
+
+    // The dry all-pass switch: its inputs, whether it is on, the dry-leg peak and the wait counter.
+    std::atomic<float>* percussiveParameter = nullptr;
+    std::atomic<float>* subActiveParameter = nullptr;
+    std::atomic<float>* subGainParameter = nullptr;
+    bool dryAllpassOn = false;
+    float dryLegPeak = 0.0f;
+    int switchCounter = -1;
+
+    double sampleRate = 48000.0;
+    int processingMode = pitchTrackedMode;
+    std::size_t totalLatency = 0;
+    float pitchPathLatency = 0.0f;
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+
+    juce::AudioBuffer<float> dryCopy, dryLeg, monoBuffer, detectionBuffer, gateInput, centreBuffer;
+    std::vector<float> resonancePitch, rootBoostPitch;
+
+    using LinearDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    LinearDelay dryLegDelay { maximumDelay };
+    LinearDelay mixDelay { maximumDelay };
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> midiFade;
+
+    // Raw parameter values: written by whichever thread edits a parameter, read once per block.
+    std::atomic<float>* mixParameter;
+    std::atomic<float>* soloParameter;
+    std::atomic<float>* slopeParameter;
+    std::atomic<float>* widthLowParameter;
+    std::atomic<float>* widthHighParameter;
+
+    analysis::PitchTracker pitchTracker;
+    analysis::PolyphonyDetector polyphony;
+
+    float silenceLevel = 0.0f;
+    bool inputSilent = true;
+
+    sublayer::SubExtraction subExtraction;
+    sublayer::EnvelopeFollower envelopeFollower;
+    sublayer::SubDryAllpass dryLegAllpass;
+    sublayer::SubDryAllpass mixAllpass;
+
+    SaturationStage saturation;
+    ResonanceStage resonance;
+    RootBoostStage rootBoost;
+    CompressorStage compressor;
+    mix::Gain outputGain;
+    LimiterStage limiter;
+    transient::TransientShaper transientShaper;
+    MonoBassStage monoBass;
+    BandLevelStage bandLevels;
+    SpectrumFeed outputSpectrum { 0 };
+    SpectrumFeed subSpectrum { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandrelithProcessor)
 };

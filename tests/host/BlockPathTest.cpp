@@ -110,12 +110,15 @@ TEST (BlockPath, aNonFiniteBlockIsSilencedAndTheNextBlocksAreClean)
         host.process (poisoned);
         EXPECT_TRUE (allZero (poisoned)) << c.name;
 
-        for (int block = 0; block < 8; ++block)
+        // The reset empties the delay lines: sound returns once the reported latency has passed.
+        const auto latency = host.latency();
+        for (int block = 0; block < 8 + latency / blockSize; ++block)
         {
             auto after = noiseBlock (2, blockSize, 3u + (unsigned) block);
             host.process (after);
             EXPECT_TRUE (allFinite (after)) << c.name << " block " << block;
-            EXPECT_FALSE (allZero (after)) << c.name << " block " << block;
+            if ((block + 1) * blockSize > latency)
+                EXPECT_FALSE (allZero (after)) << c.name << " block " << block;
         }
     }
 }

@@ -72,9 +72,16 @@ TEST (PluginProcessor, aSecondInstanceAddsNoIds)
 
 TEST (PluginProcessor, outputBypassSettlesOnTheDelayedInputAtAnyLatency)
 {
-    for (const auto latency : { 0, 1000 })
+    // Half an 80 ms shifter window at 44.1 kHz is 1764 samples; 1 ms of limiter lookahead adds 44.
+    struct Case { LatencySetup setup; int latency; };
+    const Case cases[] = {
+        { LatencySetup::none(), 0 },
+        { LatencySetup::pitchTracked (0.0f, 1.0f), 1764 + 44 },
+    };
+
+    for (const auto& [setup, latency] : cases)
     {
-        PreparedProcessor prepared (44100.0, 512, latency);
+        PreparedProcessor prepared (44100.0, 512, setup);
         auto& processor = *prepared.processor;
         ASSERT_EQ (processor.getLatencySamples(), latency);
 
@@ -101,8 +108,10 @@ TEST (PluginProcessor, outputBypassAlreadyOnAtPrepareStartsFullyDry)
     auto processor = std::unique_ptr<AudioPluginAudioProcessor> (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
     auto* bypass = processor->parameters.getParameter ("out_bypass");
     bypass->setValueNotifyingHost (1.0f);
-    processor->engine.setStandInLatency (300);
+    applyLatencySetup (*processor, LatencySetup::limiterOnly (3.0f));
     processor->prepareToPlay (48000.0, 256);
+    const auto latency = 144; // 3 ms of limiter lookahead at 48 kHz
+    ASSERT_EQ (processor->getLatencySamples(), latency);
 
     juce::MidiBuffer midi;
     DelayedInputChecker checker;
@@ -112,14 +121,16 @@ TEST (PluginProcessor, outputBypassAlreadyOnAtPrepareStartsFullyDry)
         checker.push (buffer);
         processor->processBlock (buffer, midi);
         for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (buffer.getSample (0, i), checker.delayed (300, 255 - i));
+            ASSERT_EQ (buffer.getSample (0, i), checker.delayed (latency, 255 - i));
     }
 }
 
 TEST (PluginProcessor, hostBypassDelaysByTheLatencyAndStartsSilentAfterReset)
 {
-    PreparedProcessor prepared (44100.0, 128, 1000);
+    PreparedProcessor prepared (44100.0, 128, LatencySetup::pitchTracked (0.0f, 1.0f));
     auto& processor = *prepared.processor;
+    const auto latency = processor.getLatencySamples();
+    ASSERT_EQ (latency, 1764 + 44);
     processor.reset();
 
     juce::MidiBuffer midi;
@@ -130,14 +141,16 @@ TEST (PluginProcessor, hostBypassDelaysByTheLatencyAndStartsSilentAfterReset)
         checker.push (buffer);
         processor.processBlockBypassed (buffer, midi);
         for (int i = 0; i < 128; ++i)
-            ASSERT_EQ (buffer.getSample (1 - 1, i), checker.delayed (1000, 127 - i));
+            ASSERT_EQ (buffer.getSample (0, i), checker.delayed (latency, 127 - i));
     }
 }
 
 TEST (PluginProcessor, switchingToHostBypassContinuesWithoutAGap)
 {
-    PreparedProcessor prepared (44100.0, 64, 200);
+    PreparedProcessor prepared (44100.0, 64, LatencySetup::limiterOnly (3.0f));
     auto& processor = *prepared.processor;
+    const auto latency = processor.getLatencySamples();
+    ASSERT_EQ (latency, 132); // 3 ms of limiter lookahead at 44.1 kHz
     juce::MidiBuffer midi;
     DelayedInputChecker checker;
 
@@ -152,7 +165,7 @@ TEST (PluginProcessor, switchingToHostBypassContinuesWithoutAGap)
     checker.push (buffer);
     processor.processBlockBypassed (buffer, midi);
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), checker.delayed (200, 63 - i));
+        ASSERT_EQ (buffer.getSample (0, i), checker.delayed (latency, 63 - i));
 }
 
 TEST (PluginProcessor, aNonFiniteBlockLeavesNoNaNInTheMeters)
@@ -180,7 +193,7 @@ TEST (PluginProcessor, aNonFiniteBlockLeavesNoNaNInTheMeters)
 
 TEST (PluginProcessor, theBlockPathAllocatesNothing)
 {
-    PreparedProcessor prepared (44100.0, 512, 700);
+    PreparedProcessor prepared (44100.0, 512, LatencySetup::pitchTracked (5.0f, 1.0f));
     auto& processor = *prepared.processor;
     juce::MidiBuffer midi;
     midi.ensureSize (1024);

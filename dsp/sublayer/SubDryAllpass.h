@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <span>
+
+namespace vandrelith::dsp::sublayer
+{
+/** Gives the dry signal the phase turn the sub band-pass gives the sub: Linkwitz-Riley all-pass
+    pairs at the band's two edges, one pair per band-pass stage, following the per-sample centre.
+    Switching it off fades every stage out over about 10 ms, after which the output is the input
+    exactly. Processes the first one or two channels in place; audio thread only. */
+class SubDryAllpass
+{
+public:
+    struct Settings
+    {
+        bool enabled = true;
+        int order = 1;
+        float widthLow = 10.0f;
+        float widthHigh = 10.0f;
+    };
+
+    static constexpr int maxOrder = 4;
+    static constexpr int maxChannels = 2;
+
+    SubDryAllpass();
+
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels);
+    void reset() noexcept;
+
+    /** Processes min(buffer length, centre length) samples; centreHz is the band-pass centre per sample. */
+    void process (juce::AudioBuffer<float>& buffer, std::span<const float> centreHz, const Settings& settings) noexcept;
+
+    float getStageWeight (int stage) const noexcept { return weights[(size_t) stage]; }
+    float getLowEdge() const noexcept { return lastLowEdge; }
+    float getHighEdge() const noexcept { return lastHighEdge; }
+
+private:
+    std::array<juce::dsp::LinkwitzRileyFilter<float>, maxOrder> lowEdgeFilters;
+    std::array<juce::dsp::LinkwitzRileyFilter<float>, maxOrder> highEdgeFilters;
+    std::array<float, maxOrder> weights {};
+    float lastLowEdge = -1.0f;
+    float lastHighEdge = -1.0f;
+    double sampleRate = 48000.0;
+    int numChannels = 1;
+    float rampCoefficient = 0.0f;
+    bool enabled = false;
+    bool firstCall = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubDryAllpass)
+};
+} // namespace vandrelith::dsp::sublayer
