@@ -72,6 +72,10 @@ public:
     float getPitchPathLatency() const noexcept { return pitchPathLatency; }
     int getProcessingMode() const noexcept { return processingMode; }
     bool isDryAllpassOn() const noexcept { return dryAllpassOn; }
+    /** The dry/wet weight of the next sample (1 = wet only). */
+    float getMixWeight() const noexcept { return mixRamp.getCurrentValue(); }
+    /** The gain the MIDI fade gives the sub layer now. */
+    float getMidiFadeGain() const noexcept { return midiFade.getCurrentValue(); }
     double getSampleRate() const noexcept { return sampleRate; }
 
     analysis::PitchTracker& getPitchTracker() noexcept { return pitchTracker; }

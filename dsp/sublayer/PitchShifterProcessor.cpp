@@ -7,6 +7,7 @@ namespace vandrelith::dsp::sublayer
 namespace
 {
 constexpr float minimumCorrelation = 0.3f;
+constexpr double periodTolerance = 0.02;
 
 /** Normalised correlation of x with itself L samples later, over every third sample. */
 double correlationAtLag (const float* x, int lag) noexcept
@@ -168,6 +169,18 @@ bool PitchShifterProcessor::measurePeriod (const float* x, int minLag, int maxLa
 
     if (bestLag <= 0 || bestCorrelation < (double) minimumCorrelation)
         return false;
+
+    // On the two-sample lag grid a multiple of the period can land nearer a grid point than the
+    // period itself and win by a hair; the first peak that is as good is the period.
+    for (int lag = minLag; lag < bestLag; lag += 2)
+    {
+        const auto correlation = correlationAtLag (x, lag);
+        if (correlation >= bestCorrelation - periodTolerance && correlation >= correlationAtLag (x, lag + 2))
+        {
+            bestLag = lag;
+            break;
+        }
+    }
 
     const auto below = correlationAtLag (x, bestLag - 1);
     const auto centre = correlationAtLag (x, bestLag);

@@ -23,7 +23,7 @@ void Shifter::setLengths (double newSampleRate) noexcept
     windowLength = std::max (1, samplesFor (windowSeconds, sampleRate));
     searchLength = std::max (1, samplesFor (searchSeconds, sampleRate));
     warmUpLength = samplesFor (warmUpSeconds, sampleRate);
-    crossfadeLength = std::max (0, samplesFor (crossfadeSeconds, sampleRate));
+    crossfadeLength = std::max (0, (int) (crossfadeSeconds * sampleRate));
     shiftRampLength = std::max (0, (int) std::floor ((double) shiftRampSeconds * sampleRate));
     maximumDelay = std::max (4, (int) std::ceil ((double) maximumDelaySeconds * sampleRate));
 

@@ -69,7 +69,7 @@ private:
     static constexpr float windowSeconds = 0.08f;
     static constexpr float searchSeconds = 0.028f;
     static constexpr float warmUpSeconds = 0.05f;
-    static constexpr float crossfadeSeconds = 0.01f;
+    static constexpr double crossfadeSeconds = 0.01;
     static constexpr float shiftRampSeconds = 0.015f;
     static constexpr float maximumDelaySeconds = 0.3f * 1.35f;
 
