@@ -1,0 +1,23 @@
+#pragma once
+
+#include "dsp/saturation/AnalogSaturationProcessor.h"
+
+namespace vandrelith::dsp::saturation
+{
+/** The static transfer curve of the saturation: x is the sample, drive 0..1, bias -1..1. Pure and
+    allocation-free, so the editor draws exactly what the audio path computes. */
+float evaluateAnalogShapeSample (float x, float drive, float bias, AnalogSaturationProcessor::Model model) noexcept;
+
+namespace modelForChoiceIndex
+{
+    /** The curve behind each "sat_model" choice (Tube, Tape, Diode, Vintage, Crystal). */
+    inline constexpr int kMap[5] = { 1, 0, 4, 2, 5 };
+
+    /** The model for a raw choice value, clamped to the valid choices. */
+    inline int fromChoice (float choice) noexcept
+    {
+        const auto index = (int) choice;
+        return kMap[index < 0 ? 0 : (index > 4 ? 4 : index)];
+    }
+} // namespace modelForChoiceIndex
+} // namespace vandrelith::dsp::saturation

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <initializer_list>
+#include <memory>
+
+/** A small parameter tree with just the parameters one engine stage reads, built with the
+    plug-in's ids, ranges and defaults. Values are written straight into the raw atomics the
+    stages cache, as a host edit would leave them. */
+class StageParameters
+{
+public:
+    StageParameters (std::initializer_list<const char*> ids);
+    ~StageParameters();
+
+    juce::AudioProcessorValueTreeState& tree() noexcept { return *state; }
+
+    /** Sets a plain value (choice index, 0/1 for switches), clamped to the parameter's range. */
+    void set (const char* id, float plainValue);
+    float get (const char* id) const;
+
+    /** The parameters of the saturation stage and its modules. */
+    static std::initializer_list<const char*> saturationIds();
+
+private:
+    struct Carrier;
+    std::unique_ptr<Carrier> carrier;
+    std::unique_ptr<juce::AudioProcessorValueTreeState> state;
+};
