@@ -35,7 +35,7 @@ public:
 
     int getCurrentQuality() const noexcept { return currentQuality; }
     bool isQualityChangePending() const noexcept { return qualityChangePending; }
-    const QualityChain& getChain (int quality) const noexcept { return chains[(size_t) quality]; }
+    const QualityChain& getChain (int index) const noexcept { return chains[(size_t) index]; }
 
     /** The fade the saturation stage drives when it moves this module between legs: at 0 the module
         passes its latency-aligned input. */

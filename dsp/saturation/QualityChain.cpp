@@ -23,6 +23,7 @@ void QualityChain::prepare (const juce::dsp::ProcessSpec& spec, int order)
     gainBuffer.clear();
     lastPeak = 0.0f;
     currentPreGain = 1.0f;
+    targetPreGain = 1.0f;
 
     curve.prepare (oversampledRate, channels);
 
@@ -34,8 +35,11 @@ void QualityChain::reset() noexcept
     if (wet != nullptr)
         wet->reset();
 
+    // The target goes too: a silent input after a reset never updates it, and would otherwise be
+    // driven towards the level of whatever played before.
     lastPeak = 0.0f;
     currentPreGain = 1.0f;
+    targetPreGain = 1.0f;
     tracker.reset();
     gainBuffer.clear();
     curve.reset();

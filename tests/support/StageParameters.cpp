@@ -1,19 +1,23 @@
 #include "StageParameters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
-namespace
+struct StageParameters::Definition
 {
-enum class Kind { number, choice, toggle };
+    enum class Kind { number, choice, toggle };
 
-struct Definition
-{
     const char* id;
     Kind kind;
     float minimum, maximum, step, skew, defaultValue;
     juce::StringArray choices;
 };
+
+namespace
+{
+using Definition = StageParameters::Definition;
+using Kind = Definition::Kind;
 
 // Ids, ranges and defaults as the plug-in declares them.
 const std::vector<Definition>& definitions()
@@ -45,7 +49,7 @@ const std::vector<Definition>& definitions()
 const Definition& definitionFor (const char* id)
 {
     const auto& table = definitions();
-    const auto found = std::find_if (table.begin(), table.end(), [id] (const auto& d) { return juce::String (d.id) == id; });
+    const auto found = std::find_if (table.begin(), table.end(), [id] (const auto& d) { return std::strcmp (d.id, id) == 0; });
     if (found == table.end())
         throw std::invalid_argument (std::string ("no test definition for parameter ") + id);
     return *found;
@@ -70,6 +74,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Definition& d)
 
 struct StageParameters::Carrier : juce::AudioProcessor
 {
+    using juce::AudioProcessor::processBlock;
+
     const juce::String getName() const override { return "StageParameters"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
@@ -96,6 +102,18 @@ StageParameters::StageParameters (std::initializer_list<const char*> ids)
         layout.add (makeParameter (definitionFor (id)));
 
     state = std::make_unique<juce::AudioProcessorValueTreeState> (*carrier, nullptr, "StageParameters", std::move (layout));
+
+    for (const auto* id : ids)
+        rawValues.push_back ({ &definitionFor (id), state->getRawParameterValue (id) });
+}
+
+std::atomic<float>& StageParameters::rawValue (const char* id) const
+{
+    // Plain string compares, so that tests may change values inside an allocation-counting scope.
+    for (const auto& [definition, raw] : rawValues)
+        if (std::strcmp (definition->id, id) == 0)
+            return *raw;
+    throw std::invalid_argument (std::string ("parameter not in this tree: ") + id);
 }
 
 StageParameters::~StageParameters()
@@ -106,15 +124,12 @@ StageParameters::~StageParameters()
 void StageParameters::set (const char* id, float plainValue)
 {
     const auto& d = definitionFor (id);
-    auto* raw = state->getRawParameterValue (id);
-    if (raw == nullptr)
-        throw std::invalid_argument (std::string ("parameter not in this tree: ") + id);
-    raw->store (juce::jlimit (d.minimum, d.maximum, plainValue));
+    rawValue (id).store (juce::jlimit (d.minimum, d.maximum, plainValue));
 }
 
 float StageParameters::get (const char* id) const
 {
-    return state->getRawParameterValue (id)->load();
+    return rawValue (id).load();
 }
 
 std::initializer_list<const char*> StageParameters::saturationIds()
