@@ -101,9 +101,11 @@ void AnalogSaturationProcessor::process (juce::dsp::AudioBlock<float>& block) no
         auto y1 = dcY1[c];
         auto position = fadePosition;
 
-        // The curve at rest only moves while drive or bias ramp; evaluate it once per change.
-        auto restDrive = std::nanf ("");
-        auto restBias = std::nanf ("");
+        // Drive and bias only move while they ramp: the per-setting part of the curve and its value
+        // at rest are evaluated once per change.
+        auto settingDrive = std::nanf ("");
+        auto settingBias = std::nanf ("");
+        AnalogShapeSetting settingFrom, settingTo;
         float restFrom = 0.0f, restTo = 0.0f;
 
         for (size_t i = 0; i < numSamples; ++i)
@@ -112,21 +114,23 @@ void AnalogSaturationProcessor::process (juce::dsp::AudioBlock<float>& block) no
             const auto b = bias.getNextValue();
             const auto x = samples[i];
 
-            if (d != restDrive || b != restBias)
+            if (d != settingDrive || b != settingBias)
             {
-                restDrive = d;
-                restBias = b;
-                restFrom = evaluateAnalogShapeSample (0.0f, d, b, from);
-                restTo = evaluateAnalogShapeSample (0.0f, d, b, to);
+                settingDrive = d;
+                settingBias = b;
+                settingFrom = makeAnalogShapeSetting (d, b, from);
+                settingTo = makeAnalogShapeSetting (d, b, to);
+                restFrom = shapeSample (0.0f, settingFrom, from);
+                restTo = shapeSample (0.0f, settingTo, to);
             }
 
             // Subtracting the curve at rest removes the offset a bias or an even term would add.
-            auto w = evaluateAnalogShapeSample (x, d, b, from) - restFrom;
+            auto w = shapeSample (x, settingFrom, from) - restFrom;
 
             if (fading)
             {
                 position = juce::jmin (1.0f, position + fadeStep);
-                w = position * (evaluateAnalogShapeSample (x, d, b, to) - restTo) + (1.0f - position) * w;
+                w = position * (shapeSample (x, settingTo, to) - restTo) + (1.0f - position) * w;
             }
 
             const auto y = w - x1 + dcPole * y1;

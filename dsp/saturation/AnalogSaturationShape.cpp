@@ -81,16 +81,19 @@ float shapeModel5 (float u) noexcept
 }
 } // namespace
 
-float evaluateAnalogShapeSample (float x, float drive, float bias, AnalogSaturationProcessor::Model model) noexcept
+AnalogShapeSetting makeAnalogShapeSetting (float drive, float bias, AnalogSaturationProcessor::Model model) noexcept
 {
     const auto driveDb = 20.0f * drive;
     const auto gain = driveDb > -100.0f ? std::pow (10.0f, driveDb * 0.05f) : 0.0f;
 
     auto scaledBias = (int) model < 2 ? bias * 0.6f : bias;
     scaledBias *= 0.3f;
-    const auto offset = (1.0f + drive) * scaledBias;
+    return { drive, gain, (1.0f + drive) * scaledBias };
+}
 
-    const auto u = x * gain + offset;
+float shapeSample (float x, const AnalogShapeSetting& setting, AnalogSaturationProcessor::Model model) noexcept
+{
+    const auto u = x * setting.gain + setting.offset;
 
     float y;
     switch ((int) model)
@@ -105,10 +108,15 @@ float evaluateAnalogShapeSample (float x, float drive, float bias, AnalogSaturat
     }
 
     // Keep loudness roughly level as drive rises.
-    const auto k = (std::abs (offset) + 1.0f) * gain;
+    const auto k = (std::abs (setting.offset) + 1.0f) * setting.gain;
     if (k > 1.0f)
-        y /= std::sqrt ((k - 1.0f) * drive * 0.5f + 1.0f);
+        y /= std::sqrt ((k - 1.0f) * setting.drive * 0.5f + 1.0f);
 
     return y;
+}
+
+float evaluateAnalogShapeSample (float x, float drive, float bias, AnalogSaturationProcessor::Model model) noexcept
+{
+    return shapeSample (x, makeAnalogShapeSetting (drive, bias, model), model);
 }
 } // namespace vandrelith::dsp::saturation

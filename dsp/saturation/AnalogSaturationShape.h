@@ -8,6 +8,19 @@ namespace vandrelith::dsp::saturation
     allocation-free, so the editor draws exactly what the audio path computes. */
 float evaluateAnalogShapeSample (float x, float drive, float bias, AnalogSaturationProcessor::Model model) noexcept;
 
+/** The parts of the curve that depend only on drive, bias and model, for callers that evaluate many
+    samples at one setting; shapeSample (x, makeAnalogShapeSetting (d, b, m), m) equals
+    evaluateAnalogShapeSample (x, d, b, m) exactly. */
+struct AnalogShapeSetting
+{
+    float drive = 0.0f;
+    float gain = 1.0f;
+    float offset = 0.0f;
+};
+
+AnalogShapeSetting makeAnalogShapeSetting (float drive, float bias, AnalogSaturationProcessor::Model model) noexcept;
+float shapeSample (float x, const AnalogShapeSetting& setting, AnalogSaturationProcessor::Model model) noexcept;
+
 namespace modelForChoiceIndex
 {
     /** The curve behind each "sat_model" choice (Tube, Tape, Diode, Vintage, Crystal). */
