@@ -56,6 +56,8 @@ private:
 
     std::vector<std::array<float, 2>> state; // s1, s2 per prepared channel
 
+    // Raw parameter values: written by whichever thread edits a parameter, read once per block on
+    // the audio thread (relaxed: each is a single word).
     std::atomic<float>* gain;
     std::atomic<float>* quality;
     std::atomic<float>* frequencySmoothing;

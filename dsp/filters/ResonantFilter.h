@@ -39,6 +39,8 @@ private:
     float blockPitchHz = 0.0f;
     std::span<const float> samplePitchHz;
 
+    // Raw parameter values: written by whichever thread edits a parameter, read once per block on
+    // the audio thread (relaxed: each is a single word).
     std::atomic<float>* amount;
     std::atomic<float>* drive;
     std::atomic<float>* mix;

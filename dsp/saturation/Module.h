@@ -60,6 +60,8 @@ private:
 
     std::array<QualityChain, numQualities> chains;
 
+    // Raw parameter values: written by whichever thread edits a parameter, read once per block on
+    // the audio thread (relaxed: each is a single word).
     std::atomic<float>* quality;
     std::atomic<float>* model;
     std::atomic<float>* drive;

@@ -55,6 +55,8 @@ private:
     int holdLength = 0;
     int holdCountdown = 0;
 
+    // Raw parameter values: written by whichever thread edits a parameter, read once per block on
+    // the audio thread (relaxed: each is a single word).
     std::atomic<float>* target;
     std::atomic<float>* subSolo;
     std::atomic<float>* quality;

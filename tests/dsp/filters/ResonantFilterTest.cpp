@@ -172,6 +172,40 @@ TEST_F (ResonantFilterFixture, ringingFollowsTheTrackedPitch)
     EXPECT_GT (secondHalf, 1.0);
 }
 
+TEST_F (ResonantFilterFixture, pitchSmoothingIsAOnePoleWithTheGivenTimeConstant)
+{
+    struct Case
+    {
+        float milliseconds;
+        int samples;
+        float expectedHz;
+    };
+
+    // From 100 Hz towards 200 Hz at 48 kHz: one time constant covers 1 - 1/e of the way.
+    const Case cases[] = {
+        { 0.0f, 1, 200.0f },
+        { 0.001f, 1, 200.0f },
+        { 3.0f, 144, 200.0f - 100.0f / std::exp (1.0f) },
+        { 5.0f, 480, 200.0f - 100.0f / std::exp (2.0f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.milliseconds);
+        parameters.set ("pitch_freq_smooth", c.milliseconds);
+        ResonantFilter filter (parameters.tree());
+        filter.setTrackedPitch (100.0f);
+        filter.prepare ({ 48000.0, 512, 2 });
+
+        juce::AudioBuffer<float> silence (2, c.samples);
+        silence.clear();
+        const std::vector<float> pitch ((size_t) c.samples, 200.0f);
+        filter.setTrackedPitch (200.0f, pitch);
+        filter.process (silence, c.samples);
+        EXPECT_NEAR (filter.getSmoothedFrequency(), c.expectedHz, 0.05f);
+    }
+}
+
 TEST_F (ResonantFilterFixture, processingAndResetDoNotAllocate)
 {
     parameters.set ("reso_amount", 0.6f);
