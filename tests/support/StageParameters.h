@@ -2,15 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <initializer_list>
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
 
-/** A small parameter tree with just the parameters one engine stage reads, built with the
-    plug-in's ids, ranges and defaults. Values are written straight into the raw atomics the
-    stages cache, as a host edit would leave them. */
+/** The plug-in's parameter tree (ids, ranges and defaults as the host sees them) on a carrier
+    processor, for driving one engine stage. The ids a test names must exist in the tree; values are
+    written straight into the raw atomics the stages cache, as a host edit would leave them. */
 class StageParameters
 {
 public:
@@ -19,20 +19,25 @@ public:
 
     juce::AudioProcessorValueTreeState& tree() noexcept { return *state; }
 
-    /** Sets a plain value (choice index, 0/1 for switches), clamped to the parameter's range. */
+    /** Sets a plain value (choice index, 0/1 for switches), clamped to the parameter's range.
+        Allocation-free, so tests may change values inside an allocation-counting scope. */
     void set (const char* id, float plainValue);
     float get (const char* id) const;
 
     /** The parameters of the saturation stage and its modules. */
     static std::initializer_list<const char*> saturationIds();
 
-    struct Definition;
-
 private:
-    std::atomic<float>& rawValue (const char* id) const;
+    struct Entry
+    {
+        const char* id;
+        std::atomic<float>* value;
+        float minimum, maximum;
+    };
 
-    struct Carrier;
-    std::unique_ptr<Carrier> carrier;
+    const Entry& entry (const char* id) const;
+
+    std::unique_ptr<juce::AudioProcessor> carrier;
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
-    std::vector<std::pair<const Definition*, std::atomic<float>*>> rawValues;
+    std::vector<Entry> entries;
 };
