@@ -97,8 +97,10 @@ void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
     makeup.reset ((int) std::floor (sampleRate * 0.05));
     makeup.setCurrentAndTargetValue (makeupResetValue);
 
-    threshold.setTargetValue (load (thresholdParameter, 0.0f));
-    ratio.setTargetValue (juce::jmax (load (ratioParameter, 2.2f), 1.0f));
+    // Like every other ramp, these start prepared at their settings: gliding in from the
+    // constructor's placeholders would compress the first 20 ms even at a ratio of 1.
+    threshold.setCurrentAndTargetValue (load (thresholdParameter, 0.0f));
+    ratio.setCurrentAndTargetValue (juce::jmax (load (ratioParameter, 2.2f), 1.0f));
     readTimes();
 
     lastDetectionChoice = detectionChoice();
