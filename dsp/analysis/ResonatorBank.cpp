@@ -29,14 +29,16 @@ ResonatorBank<SampleType>::~ResonatorBank()
 template <typename SampleType>
 void ResonatorBank<SampleType>::prepareToPlayInternal (float newSampleRate, int)
 {
-    const auto period = 1.0f / newSampleRate;
+    // A rate that is not positive would fill every frame with NaN; at 1 Hz every band is simply silent.
+    const auto rate = newSampleRate > 0.0f ? newSampleRate : 1.0f;
+    const auto period = 1.0f / rate;
     samplePeriod.store (period, std::memory_order_relaxed);
 
     for (size_t i = 0; i < (size_t) numBands; ++i)
     {
         const auto f = frequencies[i];
 
-        if (f >= 0.5f * newSampleRate)
+        if (f >= 0.5f * rate)
         {
             // At or above Nyquist the band stays silent.
             alpha[i] = 0.0f;
