@@ -5,13 +5,14 @@
 #include <initializer_list>
 #include <memory>
 
-/** A small parameter tree holding just the parameters one engine stage reads, with the ids, ranges
-    and defaults of the plug-in's table. set() writes a plain value straight into the raw value the
-    stage reads, so a test controls it exactly. */
+/** The plug-in's own parameter tree (main or hidden, whichever holds the ids given) for testing
+    one engine stage, so the stage reads the real ids, ranges and defaults. The constructor throws
+    when a listed id is missing; set() writes a plain value straight into the raw value the stage
+    reads, so a test controls it exactly. */
 class StageParameterTree
 {
 public:
-    explicit StageParameterTree (std::initializer_list<const char*> ids);
+    explicit StageParameterTree (std::initializer_list<const char*> idsTheStageReads);
     ~StageParameterTree();
 
     juce::AudioProcessorValueTreeState& tree() noexcept { return *state; }
