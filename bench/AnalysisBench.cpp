@@ -1,4 +1,4 @@
-#include "BenchStageParameters.h"
+#include "BenchBlock.h"
 
 #include "dsp/analysis/SpectrumProcessor.h"
 

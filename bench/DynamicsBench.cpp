@@ -1,4 +1,5 @@
-#include "BenchStageParameters.h"
+#include "BenchBlock.h"
+#include "tests/support/StageParameters.h"
 
 #include "dsp/dynamics/Compressor.h"
 #include "dsp/dynamics/Limiter.h"
@@ -10,9 +11,15 @@
 
 static void compressor (benchmark::State& state)
 {
-    BenchStageParameters parameters { { "comp_threshold", -30.0f }, { "comp_ratio", 4.0f }, { "comp_amount", 1.0f },
-                                      { "comp_makeup", 0.0f }, { "comp_auto_makeup", 1.0f }, { "comp_detection", (float) state.range (0) },
-                                      { "comp_attack", 0.03f }, { "comp_release", 0.3f } };
+    StageParameters parameters { "comp_threshold", "comp_ratio", "comp_amount", "comp_makeup", "comp_auto_makeup", "comp_detection", "comp_attack", "comp_release" };
+    parameters.set ("comp_threshold", -30.0f);
+    parameters.set ("comp_ratio", 4.0f);
+    parameters.set ("comp_amount", 1.0f);
+    parameters.set ("comp_makeup", 0.0f);
+    parameters.set ("comp_auto_makeup", 1.0f);
+    parameters.set ("comp_detection", (float) state.range (0));
+    parameters.set ("comp_attack", 0.03f);
+    parameters.set ("comp_release", 0.3f);
     vandrelith::dsp::compression::Compressor stage (parameters.tree());
     stage.prepare (bench_block::spec());
 
@@ -30,9 +37,14 @@ BENCHMARK (compressor)->ArgName ("detection_rms0_combo1_peak2")->DenseRange (0, 
 
 static void limiter (benchmark::State& state)
 {
-    BenchStageParameters parameters { { "out_limiter", (float) state.range (0) }, { "out_limiter_threshold", -0.1f },
-                                      { "out_limiter_release", 100.0f }, { "out_limiter_hold", 2.0f } };
-    BenchStageParameters hidden { { "out_limiter_lookahead", 3.0f } };
+    StageParameters parameters { "out_limiter", "out_limiter_threshold", "out_limiter_release", "out_limiter_hold" };
+    parameters.set ("out_limiter", (float) state.range (0));
+    parameters.set ("out_limiter_threshold", -0.1f);
+    parameters.set ("out_limiter_release", 100.0f);
+    parameters.set ("out_limiter_hold", 2.0f);
+
+    StageParameters hidden { "out_limiter_lookahead" };
+    hidden.set ("out_limiter_lookahead", 3.0f);
     vandrelith::dsp::mix::Limiter stage (parameters.tree(), hidden.tree());
     stage.prepare (bench_block::spec());
 

@@ -3,6 +3,7 @@
 #include "processor/DummyProcessor.h"
 #include "processor/PluginParameters.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -11,6 +12,15 @@ StageParameters::StageParameters (std::initializer_list<const char*> ids)
       state (std::make_unique<juce::AudioProcessorValueTreeState> (*carrier, nullptr, "Vandrelith",
                                                                    PluginParameters::createParameterLayout()))
 {
+    // A stage that reads the hidden tree (the limiter's lookahead) gets that tree instead.
+    const auto inMainTree = std::all_of (ids.begin(), ids.end(), [this] (const char* id) { return state->getParameter (id) != nullptr; });
+    if (! inMainTree)
+    {
+        state.reset();
+        carrier = std::make_unique<zorv::DummyProcessor>();
+        state = std::make_unique<juce::AudioProcessorValueTreeState> (*carrier, nullptr, "HPARAMS", PluginParameters::createHiddenParameterLayout());
+    }
+
     for (const auto* id : ids)
     {
         auto* parameter = state->getParameter (id);

@@ -9,7 +9,8 @@
 #include <vector>
 
 /** The plug-in's parameter tree (ids, ranges and defaults as the host sees them) on a carrier
-    processor, for driving one engine stage. The ids a test names must exist in the tree; values are
+    processor, for driving one engine stage: the main tree, or the hidden one when the ids are
+    there. The ids a test names must exist in the tree; values are
     written straight into the raw atomics the stages cache, as a host edit would leave them. */
 class StageParameters
 {

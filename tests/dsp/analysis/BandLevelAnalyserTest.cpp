@@ -1,7 +1,7 @@
 #include "dsp/analysis/BandLevelAnalyser.h"
 
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/StageParameterTree.h"
+#include "tests/support/StageParameters.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ constexpr int blockSize = 441; // ten periods of 1 kHz, so a steady tone reads t
 
 struct BandLevelAnalyserFixture : ::testing::Test
 {
-    StageParameterTree parameters { "sat_band_sub", "sat_band_low", "sat_band_high", "sat_sub_lo_xover", "sat_lo_hi_xover" };
+    StageParameters parameters { "sat_band_sub", "sat_band_low", "sat_band_high", "sat_sub_lo_xover", "sat_lo_hi_xover" };
     BandLevelAnalyser stage { parameters.tree() };
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::int64 position = 0;

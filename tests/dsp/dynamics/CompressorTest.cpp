@@ -1,7 +1,7 @@
 #include "dsp/dynamics/Compressor.h"
 
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/StageParameterTree.h"
+#include "tests/support/StageParameters.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ constexpr int blockSize = 512;
 
 struct CompressorFixture : ::testing::Test
 {
-    StageParameterTree parameters { "comp_threshold", "comp_ratio", "comp_amount", "comp_makeup", "comp_auto_makeup",
+    StageParameters parameters { "comp_threshold", "comp_ratio", "comp_amount", "comp_makeup", "comp_auto_makeup",
                                     "comp_detection", "comp_attack", "comp_release" };
     Compressor stage { parameters.tree() };
 

@@ -1,7 +1,7 @@
 #include "dsp/dynamics/Limiter.h"
 
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/StageParameterTree.h"
+#include "tests/support/StageParameters.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace
 {
 struct LimiterFixture : ::testing::Test
 {
-    StageParameterTree parameters { "out_limiter", "out_limiter_threshold", "out_limiter_release", "out_limiter_hold" };
-    StageParameterTree hidden { "out_limiter_lookahead" };
+    StageParameters parameters { "out_limiter", "out_limiter_threshold", "out_limiter_release", "out_limiter_hold" };
+    StageParameters hidden { "out_limiter_lookahead" };
     Limiter stage { parameters.tree(), hidden.tree() };
     double fs = 48000.0;
 

@@ -1,7 +1,7 @@
 #include "dsp/filters/MonoBassHpf.h"
 
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/StageParameterTree.h"
+#include "tests/support/StageParameters.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ constexpr int blockSize = 256;
 
 struct MonoBassHpfFixture : ::testing::Test
 {
-    StageParameterTree parameters { "out_mono_freq", "out_hpf", "out_hpf_slope" };
+    StageParameters parameters { "out_mono_freq", "out_hpf", "out_hpf_slope" };
     MonoBassHpf stage { parameters.tree() };
 
     void prepare (int numChannels = 2)
