@@ -1,12 +1,13 @@
 #pragma once
 
+#include "processor/DummyProcessor.h"
 #include "processor/PluginParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The smallest processor that carries a parameter tree, so tests see the parameters exactly as a
     host does (index, name, text, label, default) without the rest of the plug-in. */
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public zorv::DummyProcessor
 {
 public:
     explicit ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -22,22 +23,6 @@ public:
         return *found;
     }
 
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };

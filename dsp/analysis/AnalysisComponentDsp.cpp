@@ -1,0 +1,152 @@
+#include "dsp/analysis/AnalysisComponentDsp.h"
+
+#include <chrono>
+#include <thread>
+
+#if JUCE_INTEL
+ #include <immintrin.h>
+#endif
+
+namespace
+{
+void pauseHint() noexcept
+{
+   #if JUCE_INTEL
+    _mm_pause();
+   #elif JUCE_ARM
+    asm volatile ("yield");
+   #endif
+}
+} // namespace
+
+template <typename SampleType>
+AnalysisComponentDsp<SampleType>::AnalysisProcessThread::AnalysisProcessThread (const juce::String& name, AnalysisComponentDsp& ownerIn)
+    : juce::Thread (name), owner (ownerIn), lastAnalysisStartMs (juce::Time::getMillisecondCounterHiRes())
+{
+}
+
+template <typename SampleType>
+bool AnalysisComponentDsp<SampleType>::AnalysisProcessThread::waitForData()
+{
+    // Cheap checks first, then short spins, then yield and nap so an idle analyser costs nothing.
+    for (int i = 0; i < 4; ++i)
+    {
+        if (threadShouldExit())
+            return false;
+        if (owner.hasPendingSamples())
+            return true;
+    }
+
+    for (int i = 0; i < 32; ++i)
+    {
+        if (threadShouldExit())
+            return false;
+        if (owner.hasPendingSamples())
+            return true;
+        pauseHint();
+        pauseHint();
+    }
+
+    for (;;)
+    {
+        if (threadShouldExit())
+            return false;
+        if (owner.hasPendingSamples())
+            return true;
+        std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
+}
+
+template <typename SampleType>
+void AnalysisComponentDsp<SampleType>::AnalysisProcessThread::run()
+{
+    while (waitForData())
+    {
+        lastAnalysisStartMs = juce::Time::getMillisecondCounterHiRes();
+        const auto consumed = owner.process();
+        owner.recordLoad (juce::Time::getMillisecondCounterHiRes() - lastAnalysisStartMs, consumed);
+    }
+}
+
+template <typename SampleType>
+AnalysisComponentDsp<SampleType>::AnalysisComponentDsp (const juce::String& threadName)
+    : thread (threadName, *this)
+{
+}
+
+template <typename SampleType>
+AnalysisComponentDsp<SampleType>::~AnalysisComponentDsp()
+{
+    thread.stopThread (500);
+}
+
+template <typename SampleType>
+void AnalysisComponentDsp<SampleType>::prepareToPlayInternal (float, int)
+{
+}
+
+template <typename SampleType>
+void AnalysisComponentDsp<SampleType>::pushSamples (const SampleType* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    auto w = localWriteIndex;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        ring[(size_t) w].store (samples[i], std::memory_order_relaxed);
+        w = (w + 1) & (ringSize - 1);
+    }
+
+    localWriteIndex = w;
+    writeIndex.store (w, std::memory_order_release);
+}
+
+template <typename SampleType>
+bool AnalysisComponentDsp<SampleType>::hasPendingSamples() const noexcept
+{
+    return readIndex.load (std::memory_order_relaxed) != writeIndex.load (std::memory_order_acquire);
+}
+
+template <typename SampleType>
+int AnalysisComponentDsp<SampleType>::getNumPendingSamples() const noexcept
+{
+    const auto w = writeIndex.load (std::memory_order_acquire);
+    const auto r = readIndex.load (std::memory_order_acquire);
+    return (w - r + ringSize) & (ringSize - 1);
+}
+
+template <typename SampleType>
+void AnalysisComponentDsp<SampleType>::recordLoad (double elapsedMs, int consumed) noexcept
+{
+    if (consumed <= 0)
+        return;
+
+    const auto index = loadIndex.load (std::memory_order_relaxed);
+    loadRing[(size_t) index].store ((float) (getSampleRate() / consumed * elapsedMs * 0.1), std::memory_order_relaxed);
+    loadIndex.store (index >= loadRingSize - 1 ? 0 : index + 1, std::memory_order_release);
+}
+
+template <typename SampleType>
+float AnalysisComponentDsp<SampleType>::getAverageLoadPercent() const noexcept
+{
+    float sum = 0.0f;
+    for (const auto& load : loadRing)
+        sum += load.load (std::memory_order_relaxed);
+    return sum / (float) loadRingSize;
+}
+
+template <typename SampleType>
+bool AnalysisComponentDsp<SampleType>::startAnalyser (juce::Thread::Priority priority)
+{
+    return thread.isThreadRunning() || thread.startThread (priority);
+}
+
+template <typename SampleType>
+bool AnalysisComponentDsp<SampleType>::stopAnalyser (int timeoutMs)
+{
+    return thread.stopThread (timeoutMs);
+}
+
+template class AnalysisComponentDsp<float>;

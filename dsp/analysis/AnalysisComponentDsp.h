@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+
+/** Base of the threaded analysers: the audio thread pushes samples into a lock-free ring and the
+    analyser's own thread consumes them. One producer, one consumer; the write index is published
+    with release ordering after the samples it covers. A consumer more than a ring behind loses
+    the overwritten samples and carries on. */
+template <typename SampleType>
+class AnalysisComponentDsp
+{
+public:
+    static constexpr int ringSize = 32768;
+    static constexpr int loadRingSize = 16;
+    static_assert (juce::isPowerOfTwo (ringSize));
+    static_assert (std::atomic<SampleType>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+    explicit AnalysisComponentDsp (const juce::String& threadName);
+    virtual ~AnalysisComponentDsp();
+
+    virtual void prepareToPlayInternal (float sampleRate, int maximumBlockSize);
+
+    /** Analyser thread: analyses what is pending and returns the number of samples consumed. */
+    virtual int process() = 0;
+
+    /** Clears the analysis state; call only while the analyser thread is stopped. */
+    virtual void resetState() = 0;
+
+    /** Audio thread: appends samples to the ring without locking or allocating. */
+    void pushSamples (const SampleType* samples, int numSamples) noexcept;
+
+    bool startAnalyser (juce::Thread::Priority priority = juce::Thread::Priority::high);
+    bool stopAnalyser (int timeoutMs);
+    bool isAnalyserRunning() const noexcept { return thread.isThreadRunning(); }
+
+    void setSampleRate (double newSampleRate) noexcept { sampleRate.store (newSampleRate, std::memory_order_relaxed); }
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+
+    /** Samples pushed but not yet analysed (any thread). */
+    int getNumPendingSamples() const noexcept;
+
+    /** Mean analysis time over the last 16 runs, as a percentage of the real time of the samples. */
+    float getAverageLoadPercent() const noexcept;
+
+protected:
+    /** Analyser thread: the ring position to consume next and the newest published write position. */
+    int getReadIndex() const noexcept { return readIndex.load (std::memory_order_relaxed); }
+    int acquireWriteIndex() const noexcept { return writeIndex.load (std::memory_order_acquire); }
+    SampleType sampleAt (int index) const noexcept { return ring[(size_t) index].load (std::memory_order_relaxed); }
+    void setReadIndex (int index) noexcept { readIndex.store (index, std::memory_order_release); }
+
+private:
+    class AnalysisProcessThread : public juce::Thread
+    {
+    public:
+        AnalysisProcessThread (const juce::String& name, AnalysisComponentDsp& ownerIn);
+        void run() override;
+
+    private:
+        bool waitForData();
+
+        AnalysisComponentDsp& owner;
+        double lastAnalysisStartMs;
+    };
+
+    bool hasPendingSamples() const noexcept;
+    void recordLoad (double elapsedMs, int consumed) noexcept;
+
+    std::atomic<double> sampleRate { 44100.0 };   // written while the thread is stopped, read by it
+    AnalysisProcessThread thread;
+    std::array<std::atomic<float>, loadRingSize> loadRing {}; // analyser thread writes, anyone reads
+    std::atomic<int> loadIndex { 0 };                         // analyser thread writes (release)
+    std::atomic<int> readIndex { 0 };                         // analyser thread writes, others only look
+    std::atomic<int> writeIndex { 0 };                        // audio thread writes (release), analyser acquires
+    int localWriteIndex = 0;                                  // audio thread only
+    std::array<std::atomic<SampleType>, ringSize> ring {};    // audio thread writes, analyser reads
+
+    JUCE_DECLARE_NON_COPYABLE (AnalysisComponentDsp)
+};

@@ -1,0 +1,184 @@
+#include "dsp/dynamics/Limiter.h"
+
+#include <array>
+#include <cmath>
+
+namespace vandrelith::dsp::mix
+{
+namespace
+{
+constexpr float floorDb = -100.0f;
+constexpr float tinyLevel = 1.0e-9f;
+
+float decibels (float v) noexcept
+{
+    return v > 0.0f ? juce::jmax (20.0f * std::log10 (v), floorDb) : floorDb;
+}
+} // namespace
+
+Limiter::Limiter (juce::AudioProcessorValueTreeState& parameters, juce::AudioProcessorValueTreeState& hiddenParameters)
+    : enabledParameter (parameters.getRawParameterValue ("out_limiter")),
+      thresholdParameter (parameters.getRawParameterValue ("out_limiter_threshold")),
+      releaseParameter (parameters.getRawParameterValue ("out_limiter_release")),
+      holdParameter (parameters.getRawParameterValue ("out_limiter_hold")),
+      lookaheadParameter (hiddenParameters.getRawParameterValue ("out_limiter_lookahead"))
+{
+    onOff.setCurrentAndTargetValue (1.0f);
+    threshold.setCurrentAndTargetValue (-0.1f);
+}
+
+float Limiter::load (std::atomic<float>* p, float fallback) const noexcept
+{
+    return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+}
+
+int Limiter::lookaheadSamplesFor (float lookaheadMs) const noexcept
+{
+    return juce::jlimit (0, maxLookahead, juce::roundToInt ((double) lookaheadMs * 0.001 * sampleRate));
+}
+
+void Limiter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    maxLookahead = juce::jlimit (1, maxWetLatency, juce::roundToInt (sampleRate * 0.003));
+
+    mixer.prepare (spec);
+
+    const auto on = load (enabledParameter, 1.0f) > 0.5f ? 1.0f : 0.0f;
+    onOff.reset ((int) std::floor (0.05 * sampleRate));
+    onOff.setCurrentAndTargetValue (on);
+    threshold.reset ((int) std::floor (0.02 * sampleRate));
+    threshold.setCurrentAndTargetValue (load (thresholdParameter, -0.1f));
+    reductionCoefficient = (float) std::exp (-1.0 / (sampleRate * 0.080000006));
+
+    // The mixer starts at the switch's position (its reset below snaps to it) instead of gliding from fully wet.
+    mixer.setWetMixProportion (on);
+    mixer.setWetLatency ((float) lookaheadSamplesFor (load (lookaheadParameter, 1.0f)));
+
+    lookahead.setMaximumDelayInSamples (maxLookahead);
+    lookahead.prepare (spec);
+    preparedChannels = (int) spec.numChannels;
+    lookahead.setDelay ((float) lookaheadSamplesFor (load (lookaheadParameter, 1.0f)));
+
+    windowValues.assign ((size_t) maxLookahead + 2, 0.0f);
+    windowStamps.assign ((size_t) maxLookahead + 2, 0);
+
+    clearState();
+}
+
+void Limiter::reset()
+{
+    clearState();
+}
+
+void Limiter::clearState() noexcept
+{
+    mixer.reset();
+    lookahead.reset();
+    gain = 1.0f;
+    holdCountdown = 0;
+    smoothedReductionDb = 0.0f;
+    head = tail = 0;
+    sampleCounter = 0;
+}
+
+void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    onOff.setTargetValue (load (enabledParameter, 1.0f) > 0.5f ? 1.0f : 0.0f);
+    threshold.setTargetValue (load (thresholdParameter, -0.1f));
+
+    const auto delay = lookaheadSamplesFor (load (lookaheadParameter, 1.0f));
+    lookahead.setDelay ((float) delay);
+    mixer.setWetLatency ((float) delay);
+
+    const auto numChannels = buffer.getNumChannels();
+    if (numSamples <= 0 || numChannels <= 0 || windowValues.empty())
+        return;
+
+    const auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) numSamples);
+    mixer.pushDrySamples (block);
+
+    const auto fs = (float) sampleRate;
+    const auto glideStep = delay < 1 ? 2.0f : 1.0f / (float) delay;
+    const auto holdSamples = juce::roundToInt (juce::jmax (load (holdParameter, 2.0f), 0.0f) * 0.001f * fs);
+    const auto slowRate = 12.0f / (juce::jmax (load (releaseParameter, 100.0f), 1.0f) * 0.001f);
+    const auto fastRate = 4.0f * slowRate;
+    const auto k = 1.0f / (20.0f * fs);
+
+    const auto numLimited = juce::jmin (numChannels, maxChannels, preparedChannels);
+    const auto ringLength = (int) windowValues.size();
+    const auto window = (juce::int64) delay + 1;
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    std::array<float, maxChannels> popped {};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float d = 0.0f;
+        for (int c = 0; c < numLimited; ++c)
+            d = juce::jmax (d, std::abs (channels[c][i]));
+
+        // Monotonic queue: the front holds the loudest sample of the last delay + 1 samples.
+        while (head != tail && windowStamps[(size_t) head] <= sampleCounter - window)
+            head = (head + 1) % ringLength;
+        while (head != tail && d >= windowValues[(size_t) ((tail - 1 + ringLength) % ringLength)])
+            tail = (tail - 1 + ringLength) % ringLength;
+        windowValues[(size_t) tail] = d;
+        windowStamps[(size_t) tail] = sampleCounter;
+        tail = (tail + 1) % ringLength;
+        const auto windowPeak = windowValues[(size_t) head];
+
+        float q = 0.0f;
+        for (int c = 0; c < numLimited; ++c)
+        {
+            lookahead.pushSample (c, channels[c][i]);
+            popped[(size_t) c] = lookahead.popSample (c);
+            q = juce::jmax (q, std::abs (popped[(size_t) c]));
+        }
+
+        const auto thresholdDb = threshold.getNextValue();
+        const auto ceiling = thresholdDb > floorDb ? std::pow (10.0f, thresholdDb / 20.0f) : 0.0f;
+        const auto needed = juce::jmin (ceiling / juce::jmax (windowPeak, tinyLevel), 1.0f);
+
+        smoothedReductionDb = reductionCoefficient * smoothedReductionDb
+                            + (1.0f - reductionCoefficient) * juce::jmax (-decibels (juce::jmax (gain, tinyLevel)), 0.0f);
+        const auto heavy = juce::jmin (smoothedReductionDb / 6.0f, 1.0f);
+        const auto releaseFactor = std::pow (10.0f, k * (heavy * slowRate + (1.0f - heavy) * fastRate));
+
+        float next;
+        if (gain > needed)
+        {
+            next = juce::jmax (gain - glideStep, needed);
+            holdCountdown = holdSamples;
+        }
+        else if (holdCountdown > 0)
+        {
+            --holdCountdown;
+            next = gain;
+        }
+        else
+        {
+            next = juce::jmin (gain * releaseFactor, needed);
+        }
+
+        // Whatever the glide did, the sample leaving now must not pass the ceiling; the quotient can
+        // round one step too high, so step it down until the product holds.
+        if (q * next > ceiling)
+        {
+            next = ceiling / juce::jmax (q, tinyLevel);
+            while (next > 0.0f && q * next > ceiling)
+                next = std::nextafter (next, 0.0f);
+        }
+
+        gain = std::isfinite (next) ? juce::jlimit (0.0f, 1.0f, next) : 1.0f;
+
+        for (int c = 0; c < numLimited; ++c)
+            channels[c][i] = popped[(size_t) c] * gain;
+
+        ++sampleCounter;
+    }
+
+    onOff.skip (numSamples);
+    mixer.setWetMixProportion (onOff.getCurrentValue());
+    mixer.mixWetSamples (block);
+}
+} // namespace vandrelith::dsp::mix
