@@ -1,10 +1,17 @@
 #pragma once
 
 #include "dsp/Processor.h"
-#include "dsp/core/StandInStages.h"
+#include "dsp/analysis/BandLevelAnalyser.h"
+#include "dsp/analysis/SpectrumProcessor.h"
+#include "dsp/dynamics/Compressor.h"
 #include "dsp/dynamics/EnvelopeFollower.h"
+#include "dsp/dynamics/Limiter.h"
 #include "dsp/dynamics/TransientShaper.h"
+#include "dsp/filters/BellBoost.h"
+#include "dsp/filters/MonoBassHpf.h"
+#include "dsp/filters/ResonantFilter.h"
 #include "dsp/mix/Gain.h"
+#include "dsp/saturation/Saturation.h"
 #include "dsp/sublayer/SubDryAllpass.h"
 #include "dsp/sublayer/SubExtraction.h"
 #include "pitch/PitchTracker.h"
@@ -25,16 +32,6 @@ namespace vandrelith::dsp::core
 class VandrelithProcessor : public Processor<juce::AudioBuffer<float>&, juce::MidiBuffer&>
 {
 public:
-    // The stage each slot of the chain runs; a module built elsewhere replaces its stand-in here.
-    using SaturationStage = standin::Saturation;
-    using ResonanceStage = standin::PitchFollowingFilter;
-    using RootBoostStage = standin::PitchFollowingFilter;
-    using CompressorStage = standin::Compressor;
-    using LimiterStage = standin::Limiter;
-    using MonoBassStage = standin::MonoBassHpf;
-    using BandLevelStage = standin::BandLevelAnalyser;
-    using SpectrumFeed = standin::SpectrumProcessor;
-
     enum ProcessingMode : int
     {
         zeroLatencyMode = 0,
@@ -81,11 +78,12 @@ public:
     analysis::PitchTracker& getPitchTracker() noexcept { return pitchTracker; }
     sublayer::SubExtraction& getSubExtraction() noexcept { return subExtraction; }
     sublayer::EnvelopeFollower& getEnvelopeFollower() noexcept { return envelopeFollower; }
-    LimiterStage& getLimiter() noexcept { return limiter; }
-    const LimiterStage& getLimiter() const noexcept { return limiter; }
-    BandLevelStage& getBandLevels() noexcept { return bandLevels; }
-    SpectrumFeed& getOutputSpectrum() noexcept { return outputSpectrum; }
-    SpectrumFeed& getSubSpectrum() noexcept { return subSpectrum; }
+    saturation::Saturation& getSaturation() noexcept { return saturation; }
+    mix::Limiter& getLimiter() noexcept { return limiter; }
+    const mix::Limiter& getLimiter() const noexcept { return limiter; }
+    BandLevelAnalyser& getBandLevels() noexcept { return bandLevels; }
+    SpectrumProcessor& getOutputSpectrum() noexcept { return outputSpectrum; }
+    SpectrumProcessor& getSubSpectrum() noexcept { return subSpectrum; }
 
 private:
     bool dryAllpassRule() const noexcept;
@@ -143,17 +141,17 @@ private:
     sublayer::SubDryAllpass dryLegAllpass;
     sublayer::SubDryAllpass mixAllpass;
 
-    SaturationStage saturation;
-    ResonanceStage resonance;
-    RootBoostStage rootBoost;
-    CompressorStage compressor;
+    saturation::Saturation saturation;
+    resonance::ResonantFilter resonance;
+    bellboost::BellBoost rootBoost;
+    compression::Compressor compressor;
     mix::Gain outputGain;
-    LimiterStage limiter;
+    mix::Limiter limiter;
     transient::TransientShaper transientShaper;
-    MonoBassStage monoBass;
-    BandLevelStage bandLevels;
-    SpectrumFeed outputSpectrum { 0 };
-    SpectrumFeed subSpectrum { 1 };
+    monobass::MonoBassHpf monoBass;
+    BandLevelAnalyser bandLevels;
+    SpectrumProcessor outputSpectrum { 0 };
+    SpectrumProcessor subSpectrum { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandrelithProcessor)
 };
