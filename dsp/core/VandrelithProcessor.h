@@ -67,6 +67,8 @@ public:
     int getTotalLatency() const noexcept { return (int) totalLatency; }
     /** The delay of the dry leg that meets the sub (pitch path), in samples. */
     float getPitchPathLatency() const noexcept { return pitchPathLatency; }
+    /** The delay of the dry copy that meets the wet path in the final mix (with its fraction). */
+    float getMixDelay() const noexcept { return mixDelay.getDelay(); }
     int getProcessingMode() const noexcept { return processingMode; }
     bool isDryAllpassOn() const noexcept { return dryAllpassOn; }
     /** The dry/wet weight of the next sample (1 = wet only). */

@@ -1,0 +1,190 @@
+#include "EngineFixture.h"
+#include "support/SpectrumProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double fs = 44100.0;
+constexpr int blockSize = 256;
+
+EngineFixture::Channels stereo (const std::vector<float>& signal) { return { signal, signal }; }
+
+std::vector<float> from (const std::vector<float>& signal, int start, int end)
+{
+    return { signal.begin() + start, signal.begin() + end };
+}
+
+/** The sub alone: soloed, so the dry leg and the dry copy drop out of the output. */
+void soloTheSub (EngineFixture& fixture)
+{
+    fixture.set ("sub_solo", 1.0f);
+    fixture.set ("sat_quality", 0.0f);
+}
+} // namespace
+
+TEST (SubLayer, midiDrivesThePitchTrackedSubAnOctaveBelowTheHeldNote)
+{
+    EngineFixture fixture;
+    soloTheSub (fixture);
+    fixture.set ("pitch_midi_input", 1.0f);
+    fixture.set ("sub_tracking_offset", -12.0f);
+    fixture.prepare (fs, blockSize);
+    const auto latency = fixture.engine.getTotalLatency();
+
+    // 110 Hz (A2, note 45) for half a second, then 123.47 Hz (B2, note 47).
+    const auto half = (int) fs / 2;
+    auto input = spectrum::sawtooth (110.0, fs, half);
+    const auto second = spectrum::sawtooth (123.47, fs, half);
+    input.insert (input.end(), second.begin(), second.end());
+
+    const EngineFixture::MidiEvents events {
+        { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) },
+        { half, juce::MidiMessage::noteOff (1, 45) },
+        { half, juce::MidiMessage::noteOn (1, 47, (juce::uint8) 100) },
+    };
+    const auto out = fixture.run (stereo (input), blockSize, events)[0];
+
+    // After the first 100 ms of the (late) sub, its strongest partial is the note an octave down.
+    const auto first = from (out, latency + (int) (0.1 * fs), latency + half);
+    EXPECT_NEAR (spectrum::strongestFrequency (first, fs, 20.0, 400.0), 55.0, 1.0);
+
+    // The second note: the band-pass centre moves with the note within the 3 ms smoothing, and
+    // the sub follows once the shifter's window has passed the change.
+    const auto later = from (out, latency + half + (int) (0.1 * fs), (int) out.size());
+    EXPECT_NEAR (spectrum::strongestFrequency (later, fs, 20.0, 400.0), 61.74, 1.0);
+    EXPECT_NEAR (fixture.bridge.subLayerPitchHz.load(), 61.74f, 0.05f);
+    EXPECT_NEAR (fixture.engine.getSubExtraction().getBandPass().getSmoothedCentre(), 61.74f, 0.05f);
+}
+
+TEST (SubLayer, theBandPassCentreReachesANewNoteWithinItsSmoothing)
+{
+    EngineFixture fixture;
+    fixture.set ("pitch_midi_input", 1.0f);
+    fixture.prepare (fs, 1);
+
+    const auto input = spectrum::sawtooth (110.0, fs, (int) (0.2 * fs));
+    const auto changeAt = (int) (0.1 * fs);
+    const EngineFixture::MidiEvents events {
+        { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) },
+        { changeAt, juce::MidiMessage::noteOn (1, 33, (juce::uint8) 100) }, // the lowest held note wins
+    };
+
+    // Run up to the change, then sample by sample: "pitch_freq_smooth" is a 3 ms one-pole.
+    fixture.run (stereo (from (input, 0, changeAt)), 64, { events[0] });
+    int samplesToSettle = 0;
+    juce::AudioBuffer<float> one (2, 1);
+    juce::MidiBuffer midi;
+    midi.addEvent (events[1].second, 0);
+    for (; samplesToSettle < (int) fs / 10; ++samplesToSettle)
+    {
+        one.clear();
+        fixture.engine.process (one, midi, 1);
+        midi.clear();
+        if (std::abs (fixture.engine.getSubExtraction().getBandPass().getSmoothedCentre() - 27.5f) < 0.5f)
+            break;
+    }
+    // 27.5 Hz within half a hertz: ln (27.5 / 0.5) time constants of 3 ms, about 12 ms.
+    EXPECT_NEAR (samplesToSettle, std::log (27.5 / 0.5) * 0.003 * fs, 0.002 * fs);
+}
+
+TEST (SubLayer, theZeroLatencyDividerGivesHalfOrAQuarterOfACleanInput)
+{
+    struct Case { float octaveChoice; float subFrequency; double expectedHz; };
+    const Case cases[] = { { 0.0f, 55.0f, 55.0 }, { 1.0f, 27.5f, 27.5 } };
+
+    for (const auto& c : cases)
+    {
+        EngineFixture fixture;
+        soloTheSub (fixture);
+        fixture.set ("processing_mode", 0.0f);
+        fixture.set ("sub_zero_latency_offset", c.octaveChoice);
+        fixture.set ("sub_freq", c.subFrequency);
+        fixture.prepare (fs, blockSize);
+        ASSERT_EQ (fixture.engine.getTotalLatency(), 0);
+
+        const auto out = fixture.run (stereo (spectrum::sine (110.0, fs, (int) fs)), blockSize)[0];
+        const auto settled = from (out, (int) (0.3 * fs), (int) out.size());
+        EXPECT_NEAR (spectrum::strongestFrequency (settled, fs, 15.0, 300.0), c.expectedHz, 1.0) << c.octaveChoice;
+        EXPECT_GT (spectrum::amplitudeAt (settled, fs, c.expectedHz), 0.05) << c.octaveChoice;
+    }
+}
+
+TEST (SubLayer, withMidiOffTheZeroLatencyModeHoldsEveryConsumerAtItsFallback)
+{
+    EngineFixture fixture;
+    fixture.set ("processing_mode", 0.0f);
+    fixture.set ("sub_freq", 70.0f);
+    fixture.set ("reso_freq", 90.0f);
+    fixture.set ("root_freq", 150.0f);
+    fixture.prepare (fs, blockSize);
+
+    // Even a note played meanwhile changes nothing: MIDI input is off.
+    fixture.run (stereo (spectrum::sawtooth (110.0, fs, (int) (0.2 * fs))), blockSize,
+                 { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } });
+
+    EXPECT_FALSE (fixture.engine.getPitchTracker().isDetectionEnabled());
+    EXPECT_EQ (fixture.bridge.subLayerPitchHz.load(), 70.0f);
+    EXPECT_EQ (fixture.bridge.resonancePitchHz.load(), 90.0f);
+    EXPECT_EQ (fixture.bridge.rootBoostPitchHz.load(), 150.0f);
+    EXPECT_FLOAT_EQ (fixture.engine.getSubExtraction().getBandPass().getSmoothedCentre(), 70.0f);
+}
+
+TEST (SubLayer, aMonoBlockGetsTheSubOnItsOnlyChannelAndStereoOnBoth)
+{
+    for (const auto channels : { 1, 2 })
+    {
+        EngineFixture fixture;
+        soloTheSub (fixture);
+        fixture.set ("pitch_midi_input", 1.0f);
+        fixture.prepare (fs, blockSize, channels);
+
+        const auto input = spectrum::sawtooth (110.0, fs, (int) (0.3 * fs));
+        const EngineFixture::Channels in (channels, input);
+        const auto out = fixture.run (in, blockSize, { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } });
+
+        const auto tail = (int) (0.2 * fs);
+        EXPECT_GT (spectrum::rms (out[0].data() + tail, (int) out[0].size() - tail), 0.01) << channels;
+        if (channels == 2)
+            EXPECT_EQ (out[0], out[1]);
+    }
+}
+
+TEST (SubLayer, withMidiInputOnTheSubFadesOutWithoutANoteAndBackWithOne)
+{
+    EngineFixture fixture;
+    fixture.set ("pitch_midi_input", 1.0f);
+    fixture.prepare (fs, 1);
+    // The engine is prepared before MIDI input is applied, so it starts open and closes at once.
+    EXPECT_EQ (fixture.engine.getMidiFadeGain(), 1.0f);
+
+    const auto fadeSamples = (int) (0.005 * fs);
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+
+    struct Step { juce::MidiMessage message; float target; };
+    const Step steps[] = {
+        { juce::MidiMessage::noteOff (1, 40), 0.0f },
+        { juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 1.0f },
+        { juce::MidiMessage::noteOff (1, 40), 0.0f },
+        { juce::MidiMessage::noteOn (1, 52, (juce::uint8) 90), 1.0f },
+        { juce::MidiMessage::allNotesOff (1), 0.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        midi.addEvent (step.message, 0);
+        for (int i = 0; i < fadeSamples; ++i)
+        {
+            buffer.setSample (0, 0, 0.3f);
+            buffer.setSample (1, 0, 0.3f);
+            fixture.engine.processSub (buffer, midi, 1);
+            midi.clear();
+            if (i < fadeSamples - 1)
+                ASSERT_NE (fixture.engine.getMidiFadeGain(), step.target) << i;
+        }
+        EXPECT_EQ (fixture.engine.getMidiFadeGain(), step.target);
+        if (step.target == 0.0f)
+            EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    }
+}
