@@ -71,7 +71,7 @@ TEST (SubDryAllpass, switchedOffItFadesOutAndThenPassesTheInputExactly)
         std::vector<float> out;
         auto enabled = c.onFirst;
 
-        for (int start = 0; start < (int) input.size(); start += 512)
+        for (int start = 0; start + 512 <= (int) input.size(); start += 512)
         {
             if (start >= (int) fs)
                 enabled = false;
@@ -82,7 +82,7 @@ TEST (SubDryAllpass, switchedOffItFadesOutAndThenPassesTheInputExactly)
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
         }
 
-        for (int i = c.exactFrom; i < (int) input.size(); ++i)
+        for (int i = c.exactFrom; i < (int) out.size(); ++i)
             ASSERT_EQ (out[(size_t) i], input[(size_t) i]) << c.name << " sample " << i;
         if (c.onFirst)
             EXPECT_NE (out[(size_t) fs - 1], input[(size_t) fs - 1]) << c.name;
