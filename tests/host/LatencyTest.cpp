@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <regex>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -98,4 +100,52 @@ TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
             ASSERT_EQ (output[0][(size_t) i], history[(size_t) source]) << "block " << block << " sample " << i;
         }
     }
+}
+
+TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
+{
+    VstHost host (pluginPath());
+    host.start (sampleRate, blockSize);
+    const auto startChunk = host.getChunk();
+
+    // A host's audio thread keeps calling while its other thread restores states and moves a
+    // parameter; the plug-in reconfigures between blocks (cleared blocks meanwhile), never inside one.
+    std::atomic<bool> running { true };
+    std::atomic<bool> nonFinite { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        for (unsigned seed = 0; running.load(); ++seed)
+        {
+            auto block = noiseBlock (2, blockSize, seed);
+            host.process (block);
+            for (const auto& channel : block)
+                for (auto sample : channel)
+                    if (! std::isfinite (sample))
+                        nonFinite = true;
+            ++blocks;
+        }
+    });
+
+    const auto quality = parameterIndex (host, "Saturation Quality");
+    for (int round = 0; round < 6; ++round)
+    {
+        const auto chunk = withHiddenValue (startChunk, "processing_mode", round % 2 == 0 ? "0.0" : "1.0");
+        host.setChunk (chunk.data(), chunk.size());
+        host.setParameter (quality, (float) (round % 3) / 2.0f);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+
+    // Zero-Latency and "Eco" last: only the limiter's 44 samples are left.
+    const auto last = withHiddenValue (startChunk, "processing_mode", "0.0");
+    host.setChunk (last.data(), last.size());
+    host.setParameter (quality, 0.0f);
+    for (int tries = 0; tries < 300 && host.latency() != 44; ++tries)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    running = false;
+    audio.join();
+
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (host.latency(), 44);
 }
