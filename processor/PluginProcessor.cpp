@@ -54,6 +54,27 @@ private:
     const bool wasApplying, wasLoading;
 };
 
+/** The framework keeps "PARAM" children in the order of its own lookup table; saved states list them
+    in host order, other children after them in their order. */
+void putParametersInHostOrder (juce::ValueTree& state, const juce::StringArray& ids)
+{
+    struct HostOrder
+    {
+        const juce::StringArray& ids;
+
+        int rank (const juce::ValueTree& child) const
+        {
+            const auto index = child.hasType ("PARAM") ? ids.indexOf (child.getProperty ("id").toString()) : -1;
+            return index >= 0 ? index : ids.size();
+        }
+
+        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const { return rank (a) - rank (b); }
+    };
+
+    HostOrder order { ids };
+    state.sort (order, nullptr, true);
+}
+
 /** Writes a value into the live parameter the way every programmatic write of the processor does. */
 void writeParameter (juce::AudioProcessorValueTreeState& tree, juce::RangedAudioParameter& parameter,
                      const juce::String& id, float plainValue, float normalised)
@@ -420,11 +441,10 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     // A project saved now must not store the old values under the new preset's name.
     applyPendingPresetTreeNow();
 
-    auto state = parameters.copyState();
+    auto state = copyStatesInHostOrder();
     overlayDeferredUiProperties (state);
     if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
         vandrelith::UIState::removePropertiesNotInChunk (ui);
-    state.appendChild (hiddenParameters.copyState(), nullptr);
     state.setProperty ("pluginVersion", pluginVersion, nullptr);
 
     if (auto xml = state.createXml())
@@ -471,9 +491,20 @@ void AudioPluginAudioProcessor::reloadPresetDatabaseAfterRestore()
     }
 }
 
-juce::ValueTree AudioPluginAudioProcessor::saveStateForPreset()
+juce::ValueTree AudioPluginAudioProcessor::copyStatesInHostOrder()
 {
     auto state = parameters.copyState();
+    putParametersInHostOrder (state, PluginParameters::parameterList);
+
+    auto hidden = hiddenParameters.copyState();
+    putParametersInHostOrder (hidden, PluginParameters::hiddenParameterList);
+    state.appendChild (hidden, nullptr);
+    return state;
+}
+
+juce::ValueTree AudioPluginAudioProcessor::saveStateForPreset()
+{
+    auto state = copyStatesInHostOrder();
 
     const auto midiInputId = lookUpId (PluginParameters::Analysis::MIDI_INPUT);
     for (auto i = state.getNumChildren(); --i >= 0;)
@@ -481,7 +512,6 @@ juce::ValueTree AudioPluginAudioProcessor::saveStateForPreset()
             state.removeChild (i, nullptr);
 
     overlayDeferredUiProperties (state);
-    state.appendChild (hiddenParameters.copyState(), nullptr);
     if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
         vandrelith::UIState::removePropertiesNotInPresets (ui);
     state.setProperty ("pluginVersion", pluginVersion, nullptr);

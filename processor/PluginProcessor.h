@@ -108,6 +108,7 @@ public:
 
 private:
     void initialisePresetLibrary();
+    juce::ValueTree copyStatesInHostOrder();
     void applyTreeAsPresetLoad (const juce::ValueTree& tree);
     void queuePresetTree (const juce::ValueTree& tree);
     juce::ValueTree takePendingPresetTree();
