@@ -442,7 +442,6 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     applyPendingPresetTreeNow();
 
     auto state = copyStatesInHostOrder();
-    overlayDeferredUiProperties (state);
     if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
         vandrelith::UIState::removePropertiesNotInChunk (ui);
     state.setProperty ("pluginVersion", pluginVersion, nullptr);
@@ -493,7 +492,11 @@ void AudioPluginAudioProcessor::reloadPresetDatabaseAfterRestore()
 
 juce::ValueTree AudioPluginAudioProcessor::copyStatesInHostOrder()
 {
+    // Held while copying, so a restore that is half-way onto the live UI tree is never saved half.
+    const juce::ScopedLock lock (deferredUiLock);
+
     auto state = parameters.copyState();
+    overlayDeferredUiProperties (state);
     putParametersInHostOrder (state, PluginParameters::parameterList);
 
     auto hidden = hiddenParameters.copyState();
@@ -511,7 +514,6 @@ juce::ValueTree AudioPluginAudioProcessor::saveStateForPreset()
         if (state.getChild (i).getProperty ("id").toString() == midiInputId)
             state.removeChild (i, nullptr);
 
-    overlayDeferredUiProperties (state);
     if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
         vandrelith::UIState::removePropertiesNotInPresets (ui);
     state.setProperty ("pluginVersion", pluginVersion, nullptr);
@@ -631,12 +633,10 @@ void AudioPluginAudioProcessor::applyUiProperties (const juce::ValueTree& proper
 
 void AudioPluginAudioProcessor::applyDeferredUiProperties()
 {
-    juce::ValueTree properties;
-    {
-        const juce::ScopedLock lock (deferredUiLock);
-        properties = std::exchange (deferredUiProperties, {});
-    }
-
+    // The lock spans the writes: a host thread saving meanwhile sees either the values still
+    // waiting here or the tree with all of them, never the tree half-way.
+    const juce::ScopedLock lock (deferredUiLock);
+    const auto properties = std::exchange (deferredUiProperties, {});
     if (! properties.isValid())
         return;
 

@@ -143,7 +143,8 @@ private:
     std::atomic<bool> databaseReloadPending { false };
 
     // UI properties restored off the message thread, waiting for it (listeners of the UI-state tree
-    // are views, the editor and the settings file). Host threads write, the message thread applies.
+    // are views, the editor and the settings file). Host threads write, the message thread applies;
+    // the lock also spans every copy of the state, so a save sees a restore whole or not at all.
     juce::CriticalSection deferredUiLock;
     juce::ValueTree deferredUiProperties;
 
