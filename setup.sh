@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine: installs what the build and the tests need, builds the plug-in
-# in build/ (Release) and installs it where Linux VST2 hosts look (~/.vst). Safe to run again.
+# in build/ (Release), installs it where Linux VST2 hosts look (~/.vst) and puts the factory presets
+# into the plug-in's presets folder. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,4 +25,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build
 cmake --install build >/dev/null
 
+# The factory pack, where the plug-in looks for it: $XDG_DATA_HOME when it is an absolute path,
+# else ~/.local/share (the same rule as the plug-in's own data paths).
+data_root="${XDG_DATA_HOME:-}"
+case "$data_root" in
+    /*) ;;
+    *) data_root="$HOME/.local/share" ;;
+esac
+factory="$data_root/ZORV Audio/presets/Vandrelith/Factory"
+mkdir -p "$factory"
+cp resources/presets/Factory/*.zorv "$factory/"
+
 echo "Vandrelith installed to: $HOME/.vst/libVandrelith.so"
+echo "Factory presets installed to: $factory"
