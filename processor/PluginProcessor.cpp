@@ -404,7 +404,12 @@ void AudioPluginAudioProcessor::initialisePresetLibrary()
 
     presetManager = std::make_unique<PresetManager> (
         options,
-        [this] { return vandrelith::StateXml::toPresetStateObject (saveStateForPreset()); },
+        [this]
+        {
+            // A preset saved right after a load must hold the loaded values, not those still playing.
+            applyPendingPresetTreeNow();
+            return vandrelith::StateXml::toPresetStateObject (saveStateForPreset());
+        },
         [this] (const juce::var& state) { return applyPresetState (state); });
 
     // Written before any preset is applied and before the settings file is read: every parameter at

@@ -182,7 +182,7 @@ TEST (PresetSwitch, aTreeAppliedByTheTimeOutWhileSilenceWasHeldStillFadesBackIn)
     f.expectBlocks (10, [] (int i) { return i < fadeLength - 1 ? (float) (i + 1) / fadeLength : 1.0f; }, "fade-in");
 }
 
-TEST (PresetSwitch, aTreeStillQueuedIsAppliedOnReleaseOrBeforeTheStateIsSaved)
+TEST (PresetSwitch, aTreeStillQueuedIsAppliedOnReleaseOrBeforeTheStateOrAPresetIsSaved)
 {
     {
         SwitchFixture f;
@@ -211,6 +211,16 @@ TEST (PresetSwitch, aTreeStillQueuedIsAppliedOnReleaseOrBeforeTheStateIsSaved)
 
         const auto saved = chunkTree (*processor);
         EXPECT_NEAR ((float) saved.getChildWithProperty ("id", "sub_gain").getProperty ("value"), -20.0f, 0.05f);
+        EXPECT_FALSE (processor->hasPendingPresetTree());
+    }
+
+    {
+        auto processor = preparedProcessor();
+        ASSERT_TRUE (processor->applyPresetState (presetObjectOf (presetTree (-20.0f))));
+
+        const auto stored = processor->presetManager->createPresetObject ("Saved at once");
+        const auto state = vandrelith::StateXml::fromPresetStateObject (stored["state"], "Vandrelith");
+        EXPECT_NEAR ((float) state.getChildWithProperty ("id", "sub_gain").getProperty ("value"), -20.0f, 0.05f);
         EXPECT_FALSE (processor->hasPendingPresetTree());
     }
 }
