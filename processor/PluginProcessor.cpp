@@ -8,6 +8,7 @@
 #include "processor/StateXml.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace
@@ -417,27 +418,27 @@ void AudioPluginAudioProcessor::initialisePresetLibrary()
     vandrelith::InitPresetFile::write (presetManager->getOptions(), saveStateForPreset());
     presetManager->initialise();
 
+    // A copy of the record: the pack list belongs to the library, which may rebuild it during the load.
+    std::optional<plain_preset_manager::presets::PresetInfo> first;
     for (const auto& pack : presetManager->getPacks())
     {
-        if (! pack.name.equalsIgnoreCase (factoryPackName))
-            continue;
-
-        if (pack.presets.empty())
-            break;
-
-        // A copy: the pack list belongs to the library, which may rebuild it during the load.
-        const auto first = pack.presets.front();
-        if (presetManager->loadPreset (first))
+        if (pack.name.equalsIgnoreCase (factoryPackName))
         {
-            uiState.set (vandrelith::UIState::CURRENT_PRESET_NAME, first.name);
-
-            const ScopedStateApplication applying (applyingState, loadingState);
-            const auto id = lookUpId (PluginParameters::Mix::OUTPUT_GAIN);
-            if (auto* outputGain = parameters.getParameter (id))
-                writeParameter (parameters, *outputGain, id, startUpOutputGainDb, outputGain->convertTo0to1 (startUpOutputGainDb));
+            if (! pack.presets.empty())
+                first = pack.presets.front();
+            break;
         }
-        break;
     }
+
+    if (! first || ! presetManager->loadPreset (*first))
+        return;
+
+    uiState.set (vandrelith::UIState::CURRENT_PRESET_NAME, first->name);
+
+    const ScopedStateApplication applying (applyingState, loadingState);
+    const auto id = lookUpId (PluginParameters::Mix::OUTPUT_GAIN);
+    if (auto* outputGain = parameters.getParameter (id))
+        writeParameter (parameters, *outputGain, id, startUpOutputGainDb, outputGain->convertTo0to1 (startUpOutputGainDb));
 }
 
 //==============================================================================
