@@ -25,16 +25,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build
 cmake --install build >/dev/null
 
-# The factory pack, where the plug-in looks for it: $XDG_DATA_HOME when it is an absolute path,
-# else ~/.local/share (the same rule as the plug-in's own data paths).
-data_root="${XDG_DATA_HOME:-}"
-case "$data_root" in
-    /*) ;;
-    *) data_root="$HOME/.local/share" ;;
-esac
-factory="$data_root/ZORV Audio/presets/Vandrelith/Factory"
-mkdir -p "$factory"
-cp resources/presets/Factory/*.zorv "$factory/"
-
 echo "Vandrelith installed to: $HOME/.vst/libVandrelith.so"
-echo "Factory presets installed to: $factory"
+data_root="${XDG_DATA_HOME:-}"
+case "$data_root" in /*) ;; *) data_root="$HOME/.local/share" ;; esac
+echo "Factory presets installed to: $data_root/ZORV Audio/presets/Vandrelith/Factory"
