@@ -183,6 +183,8 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     outputLevel.prepare (juce::jmax (1, getTotalNumOutputChannels()), sampleRate, 0.1);
     outputLevel.setReleaseTimeMs (100);
 
+    autoGain.prepare (sampleRate, getTotalNumInputChannels(), preparedBlockSize);
+
     chunkMidi.ensureSize (midiBytesPerChunk);
 
     recomputeLatency();
@@ -213,6 +215,7 @@ void AudioPluginAudioProcessor::recomputeLatency()
     setLatencySamples (latency);
     bypassMixer.setWetLatency ((float) latency);
     configureHostBypassDelay (latency);
+    autoGain.setDryDelay (latency);
 }
 
 void AudioPluginAudioProcessor::configureHostBypassDelay (int latencySamples)
@@ -322,6 +325,9 @@ void AudioPluginAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, 
         juce::dsp::AudioBlock<float> block (buffer);
         bypassMixer.pushDrySamples (block);
 
+        autoGain.feedDry (buffer, n);
+        const auto matchingGain = autoGain.isActive();
+
         inputGain.process (buffer, n);
         inputLevel.measureBlock (buffer);
 
@@ -347,6 +353,9 @@ void AudioPluginAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, 
         }
 
         outputLevel.measureBlock (buffer);
+
+        if (matchingGain)
+            autoGain.measure (buffer, n);
     }
 
     audioData.loadPercent.store ((float) loadMeasurer.getLoadAsPercentage(), std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/analysis/AutoGainMatcher.h"
 #include "dsp/analysis/LevelSource.h"
 #include "dsp/core/VandrelithProcessor.h"
 #include "dsp/mix/Gain.h"
@@ -98,6 +99,7 @@ public:
     vandrelith::AudioDataBridge audioData;
     vandrelith::dsp::mix::Gain inputGain;
     vandrelith::LevelSource inputLevel, outputLevel;
+    vandrelith::AutoGainMatcher autoGain;
 
     /** True while a state chunk or a preset tree is being applied; read from any thread. */
     std::atomic<bool> loadingState { false };
