@@ -110,6 +110,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     inOutLock.store (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)));
     startTimer (presetTimerIntervalMs);
     initialisePresetLibrary();
+    createGlobalSettings();
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
@@ -395,6 +396,12 @@ void AudioPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& 
 }
 
 //==============================================================================
+void AudioPluginAudioProcessor::createGlobalSettings()
+{
+    globalSettings = std::make_unique<vandrelith::GlobalSettings> (
+        vandrelith::DataPaths::settingsFolder (pluginName).getChildFile ("settings.zorv"), uiState.tree);
+}
+
 void AudioPluginAudioProcessor::initialisePresetLibrary()
 {
     using plain_preset_manager::presets::PresetManager;

@@ -7,6 +7,7 @@
 #include "presets/PresetManager.h"
 #include "processor/AudioDataBridge.h"
 #include "processor/DummyProcessor.h"
+#include "processor/GlobalSettings.h"
 #include "processor/PresetSwitchFade.h"
 #include "processor/UIState.h"
 
@@ -107,9 +108,11 @@ public:
     vandrelith::dsp::core::VandrelithProcessor engine;
 
     std::unique_ptr<plain_preset_manager::presets::PresetManager> presetManager;
+    std::unique_ptr<vandrelith::GlobalSettings> globalSettings;
 
 private:
     void initialisePresetLibrary();
+    void createGlobalSettings();
     juce::ValueTree copyStatesInHostOrder();
     void applyTreeAsPresetLoad (const juce::ValueTree& tree);
     void queuePresetTree (const juce::ValueTree& tree);
