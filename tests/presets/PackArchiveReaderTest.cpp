@@ -99,7 +99,7 @@ TEST (PackArchiveReader, hostileArchivesAreRefusedWithoutWritingOutsideTheFolder
 
         // Whatever an entry wrote before its refusal is no more than it declared.
         for (const auto& [path, content] : snapshot (unpacked))
-            EXPECT_LE (content.getSize(), 1024u * 1024u) << path;
+            EXPECT_LE (content.size(), 1024u * 1024u) << path;
     }
 
     const auto unpacked = folder.root.getChildFile ("sound");

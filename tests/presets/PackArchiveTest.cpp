@@ -101,7 +101,7 @@ TEST (PackArchive, exportThenImportOnACleanSystemReproducesPacksPresetsAndImages
         SCOPED_TRACE (name);
         auto expected = snapshot (source.packFolder (name));
         const auto image = source.manager->findThumbnailForPackName (name);
-        image.loadFileAsData (expected[image.getFileName()]);
+        expected[image.getFileName()] = fileBytes (image);
 
         EXPECT_EQ (snapshot (target.packFolder (name)), expected);
         EXPECT_EQ (snapshot (target.thumbnails()).at (image.getFileName()), expected[image.getFileName()]);

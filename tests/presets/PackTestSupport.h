@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace preset_test
 {
@@ -100,10 +101,20 @@ inline void writeBytes (const juce::File& file, const juce::String& content)
     file.replaceWithText (content);
 }
 
-/** Every file below root (paths relative to it) with its content, links included as links. */
-inline std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& root, const juce::File& excluded = {})
+/** The bytes of a file as a string (comparable even when empty). */
+inline std::string fileBytes (const juce::File& file)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    if (data.getSize() == 0)
+        return {};
+    return std::string (static_cast<const char*> (data.getData()), data.getSize());
+}
+
+/** Every file below root (paths relative to it) with its content, links included as links. */
+inline std::map<juce::String, std::string> snapshot (const juce::File& root, const juce::File& excluded = {})
+{
+    std::map<juce::String, std::string> files;
     for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories,
                                                             juce::File::FollowSymlinks::no))
     {
@@ -111,12 +122,12 @@ inline std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& roo
         if (excluded != juce::File() && (file == excluded || file.isAChildOf (excluded)))
             continue;
 
-        juce::MemoryBlock content;
+        std::string content;
         if (file.isSymbolicLink())
-            content.append ("link:", 5);
+            content = "link";
         else if (file.existsAsFile())
-            file.loadFileAsData (content);
-        files[file.getRelativePathFrom (root)] = content;
+            content = fileBytes (file);
+        files.insert_or_assign (file.getRelativePathFrom (root), std::move (content));
     }
     return files;
 }
