@@ -81,8 +81,8 @@ TEST (AutoGainMatcher, offsetsPerWeightingAndLevelDifference)
     struct Case
     {
         int weighting;
-        double wetDb;          // output level relative to the input; no value: silence on both sides
-        bool silence;
+        double wetDb;          // output level relative to the input
+        bool silence;          // both sides silent instead
         bool valid;
         double expectedOffset;
         double maximumSeconds; // the result must be ready by then
