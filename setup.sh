@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine: installs what the build and the tests need, builds the plug-in
-# in build/ (Release) and installs it where Linux VST2 hosts look (~/.vst). Safe to run again.
+# in build/ (Release), installs it where Linux VST2 hosts look (~/.vst) and puts the factory presets
+# into the plug-in's presets folder. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,3 +26,6 @@ cmake --build build
 cmake --install build >/dev/null
 
 echo "Vandrelith installed to: $HOME/.vst/libVandrelith.so"
+data_root="${XDG_DATA_HOME:-}"
+case "$data_root" in /*) ;; *) data_root="$HOME/.local/share" ;; esac
+echo "Factory presets installed to: $data_root/ZORV Audio/presets/Vandrelith/Factory"

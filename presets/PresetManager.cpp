@@ -1,8 +1,11 @@
 #include "presets/PresetManager.h"
 
+#include "presets/PackArchive.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
+
+#include <algorithm>
 
 namespace plain_preset_manager::presets
 {
@@ -49,6 +52,19 @@ void notify (juce::ListenerList<PresetManager::Listener>& listeners, Callback&& 
 #if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
  #pragma GCC diagnostic pop
 #endif
+
+const juce::StringArray packImageExtensions { ".png", ".jpg", ".jpeg" };
+
+bool hasPackImageExtension (const juce::File& file)
+{
+    return packImageExtensions.contains (file.getFileExtension().toLowerCase());
+}
+
+// The same file under two names, as a case-insensitive file system shows one file.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    return a == b || (a.exists() && b.exists() && a.getFileIdentifier() == b.getFileIdentifier());
+}
 } // namespace
 
 PresetManager::PresetManager (Options optionsToUse, GetStateFunction getStateFunction, ApplyStateFunction applyStateFunction)
@@ -373,6 +389,299 @@ bool PresetManager::deletePreset (const PresetInfo& preset)
     const auto deleted = file.deleteFile();
     reloadDatabase();
     return deleted;
+}
+
+//==============================================================================
+void PresetManager::saveMetadataAndRescan()
+{
+    options.metadataFile.getParentDirectory().createDirectory();
+    writeFormattedVarFile (options.metadataFile, metadata);
+    reloadDatabase();
+}
+
+juce::DynamicObject* PresetManager::packEntry (const juce::File& packFolder)
+{
+    auto* packEntries = ensureChildObject (metadata, "packs");
+    const juce::Identifier key (getMetadataKey (packFolder));
+
+    if (auto* entry = packEntries->getProperty (key).getDynamicObject())
+        return entry;
+
+    auto* entry = new juce::DynamicObject();
+    packEntries->setProperty (key, juce::var (entry));
+    return entry;
+}
+
+bool PresetManager::isDirectPackFolder (const juce::File& folder) const
+{
+    // Names such as ".." sanitise to themselves; a record made up by a caller may point anywhere.
+    // Pack operations create, move and delete folders, so they stay right inside the presets folder.
+    return folder.getParentDirectory() == options.presetsFolder;
+}
+
+void PresetManager::deletePackImages (const juce::String& sanitisedName, const juce::File& keep) const
+{
+    for (const auto& extension : packImageExtensions)
+    {
+        const auto image = getThumbnailFolder().getChildFile (sanitisedName + extension);
+        if (image.existsAsFile() && ! isSameFile (image, keep))
+            image.deleteFile();
+    }
+}
+
+bool PresetManager::createPack (const juce::String& name)
+{
+    const auto folder = options.presetsFolder.getChildFile (sanitiseFileName (name));
+    if (! isDirectPackFolder (folder))
+        return false;
+
+    const auto existed = folder.isDirectory();
+    if (folder.createDirectory().failed())
+        return false;
+
+    loadMetadata();
+    auto* entry = packEntry (folder);
+    entry->setProperty ("isUserPack", true);
+    entry->setProperty ("isActive", true);
+
+    if (! existed)
+        assignNextGenericThumbnailToPack (folder);
+
+    saveMetadataAndRescan();
+    return true;
+}
+
+bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newName)
+{
+    // The record lives in the pack list, which the rescan at the end replaces.
+    const auto oldFolder = pack.folder;
+    const auto oldName = pack.name;
+    const auto isUserPack = pack.isUserPack;
+    const auto isActive = pack.isActive;
+
+    if (isProtectedPack (pack) || ! isDirectPackFolder (oldFolder))
+        return false;
+
+    const auto newBaseName = sanitiseFileName (newName);
+    const auto newFolder = oldFolder.getSiblingFile (newBaseName);
+    if (! isDirectPackFolder (newFolder))
+        return false;
+
+    // A change of letter case only: a case-insensitive file system reports the new name as taken
+    // by the pack's own folder, which is no reason to refuse.
+    const auto caseOnly = newFolder.getFileName() != oldFolder.getFileName()
+                          && newFolder.getFileName().equalsIgnoreCase (oldFolder.getFileName());
+    if (newFolder.exists() && ! (caseOnly && isSameFile (newFolder, oldFolder)))
+        return false;
+
+    const auto oldKey = getMetadataKey (oldFolder);
+    const auto oldImage = findThumbnailForPackName (oldName);
+
+    if (! oldFolder.moveFileTo (newFolder))
+        return false;
+
+    auto* packEntries = ensureChildObject (metadata, "packs");
+    auto entryValue = packEntries->getProperty (oldKey);
+    auto* entry = entryValue.getDynamicObject();
+    if (entry == nullptr)
+    {
+        entry = new juce::DynamicObject();
+        entryValue = juce::var (entry);
+    }
+
+    entry->setProperty ("isUserPack", isUserPack);
+    entry->setProperty ("isActive", isActive);
+
+    if (oldImage.existsAsFile())
+    {
+        const auto newImage = getThumbnailFolder().getChildFile (newBaseName + oldImage.getFileExtension().toLowerCase());
+        deletePackImages (newBaseName, oldImage);
+        const auto moved = oldImage.moveFileTo (newImage);
+        entry->setProperty ("thumbnail", (moved ? newImage : oldImage).getFullPathName());
+    }
+
+    packEntries->setProperty (getMetadataKey (newFolder), entryValue);
+    saveMetadataAndRescan();
+    return true;
+}
+
+bool PresetManager::deletePack (const PackInfo& pack)
+{
+    const auto folder = pack.folder;
+    const auto name = pack.name;
+
+    if (isProtectedPack (pack) || ! isDirectPackFolder (folder))
+        return false;
+
+    juce::StringArray presetKeys;
+    if (folder.isDirectory())
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*" + options.extension, juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::no))
+            presetKeys.add (getMetadataKey (entry.getFile()));
+
+    if (! folder.deleteRecursively (false))
+        return false;
+
+    if (const auto image = findThumbnailForPackName (name); image.existsAsFile())
+        image.deleteFile();
+    deletePackImages (sanitiseFileName (name));
+
+    ensureChildObject (metadata, "packs")->removeProperty (getMetadataKey (folder));
+    auto* presetEntries = ensureChildObject (metadata, "presets");
+    for (const auto& key : presetKeys)
+        presetEntries->removeProperty (key);
+
+    saveMetadataAndRescan();
+    return true;
+}
+
+void PresetManager::setPackActive (const PackInfo& pack, bool active)
+{
+    const auto image = findThumbnailForPackName (pack.name);
+    auto* entry = packEntry (pack.folder);
+    entry->setProperty ("isUserPack", pack.isUserPack);
+    entry->setProperty ("isActive", active);
+
+    if (image.existsAsFile())
+        entry->setProperty ("thumbnail", image.getFullPathName());
+
+    saveMetadataAndRescan();
+}
+
+void PresetManager::setPresetColourTag (const PresetInfo& preset, PresetColourTag tag)
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("colourTag", toString (tag));
+    ensureChildObject (metadata, "presets")->setProperty (getMetadataKey (preset.file), juce::var (entry));
+    saveMetadataAndRescan();
+}
+
+bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& image)
+{
+    const auto folder = pack.folder;
+    const auto isUserPack = pack.isUserPack;
+    const auto isActive = pack.isActive;
+
+    if (isProtectedPack (pack) || ! image.existsAsFile() || ! hasPackImageExtension (image))
+        return false;
+
+    const auto thumbnails = getThumbnailFolder();
+    thumbnails.createDirectory();
+
+    const auto baseName = sanitiseFileName (pack.name);
+    const auto extension = image.getFileExtension().toLowerCase();
+    const auto destination = thumbnails.getChildFile (baseName + extension);
+    const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + baseName, extension, false);
+
+    if (! image.copyFileTo (copy))
+    {
+        copy.deleteFile();
+        return false;
+    }
+
+    // Replacing in one step keeps the old image until the new one is in place; only then go the
+    // images of the other extensions.
+    if (! copy.replaceFileIn (destination))
+    {
+        copy.deleteFile();
+        return false;
+    }
+
+    deletePackImages (baseName, destination);
+
+    auto* entry = packEntry (folder);
+    entry->setProperty ("isUserPack", isUserPack);
+    entry->setProperty ("isActive", isActive);
+    entry->setProperty ("thumbnail", destination.getFullPathName());
+
+    saveMetadataAndRescan();
+    return true;
+}
+
+std::vector<juce::File> PresetManager::getGenericThumbnailFiles() const
+{
+    std::vector<juce::File> images;
+    const auto folder = getGenericThumbnailFolder();
+
+    if (folder.isDirectory())
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+            if (hasPackImageExtension (entry.getFile()))
+                images.push_back (entry.getFile());
+
+    std::sort (images.begin(), images.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
+    });
+    return images;
+}
+
+void PresetManager::assignNextGenericThumbnailToPack (const juce::File& packFolder)
+{
+    const auto images = getGenericThumbnailFiles();
+    if (images.empty())
+        return;
+
+    const auto count = (int) images.size();
+    const auto stored = metadata.getProperty ("nextGenericThumbnailIndex", {});
+    const auto index = stored.isVoid() ? 0 : juce::jlimit (0, count - 1, static_cast<int> (stored));
+
+    packEntry (packFolder)->setProperty ("genericThumbnail", images[(size_t) index].getFileName());
+    ensureObject (metadata)->setProperty ("nextGenericThumbnailIndex", (index + 1) % count);
+}
+
+//==============================================================================
+bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& destination)
+{
+    return PackArchive::exportPack (*this, pack, destination);
+}
+
+bool PresetManager::importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks)
+{
+    return PackArchive::importArchives (*this, archives, std::move (callbacks));
+}
+
+bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) const
+{
+    auto any = false;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + options.extension, juce::File::findFiles))
+    {
+        const auto root = parseFormattedVarFile (entry.getFile());
+        if (root.isVoid())
+            return false;
+
+        auto pluginName = readStringProperty (root, "pluginName", {});
+        if (pluginName.isEmpty())
+            pluginName = readStringProperty (root, "plugin", {});
+        if (pluginName.isEmpty())
+            pluginName = readStringProperty (root.getProperty ("state", {}), "pluginName", {});
+
+        if (pluginName != options.pluginName)
+            return false;
+
+        any = true;
+    }
+
+    return any;
+}
+
+bool PresetManager::copyImportedPackThumbnail (const juce::File& unpackedPackFolder) const
+{
+    const auto thumbnails = getThumbnailFolder();
+    thumbnails.createDirectory();
+    const auto baseName = sanitiseFileName (unpackedPackFolder.getFileName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (unpackedPackFolder, false, "*", juce::File::findFiles))
+    {
+        const auto image = entry.getFile();
+        if (! hasPackImageExtension (image))
+            continue;
+
+        deletePackImages (baseName);
+        return image.copyFileTo (thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase()));
+    }
+
+    return false;
 }
 
 //==============================================================================

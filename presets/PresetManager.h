@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PackArchiveReader.h"
 #include "presets/PresetTypes.h"
 
 #include <juce_events/juce_events.h>
@@ -30,11 +31,14 @@ public:
         juce::StringArray packOrder;
     };
 
-    /** What an archive import asks its caller; both may be empty. */
+    /** What an archive import asks and tells its caller; each may be empty. The reports arrive on
+        the message thread after the import is over, so they never meet an open question. A reply
+        that is dropped without being called cancels the rest of the import. */
     struct ImportCallbacks
     {
         std::function<void (const juce::String& packName)> onRejected;
         std::function<void (const juce::String& packName, std::function<void (bool replace)> reply)> askOverwrite;
+        std::function<void (const juce::File& archive, ArchiveProblem problem)> onArchiveRefused;
     };
 
     class Listener
@@ -109,7 +113,36 @@ public:
         rescans; refuses protected presets. Its colour tag stays in the metadata. */
     bool deletePreset (const PresetInfo& preset);
 
+    //==================================================================================
+    /** Packs and their metadata. Each changing call saves the metadata and rescans, so every
+        record the caller held (the one passed in included) is invalid afterwards. */
+    bool createPack (const juce::String& name);
+    bool renamePack (const PackInfo& pack, const juce::String& newName);
+    bool deletePack (const PackInfo& pack);
+    void setPackActive (const PackInfo& pack, bool active);
+    void setPresetColourTag (const PresetInfo& preset, PresetColourTag tag);
+    bool setPackThumbnail (const PackInfo& pack, const juce::File& image);
+    std::vector<juce::File> getGenericThumbnailFiles() const;
+
+    /** Gives the pack the next generic image in turn; changes the in-memory metadata only. */
+    void assignNextGenericThumbnailToPack (const juce::File& packFolder);
+
+    //==================================================================================
+    /** Pack archives (".zzorv"). Both work in the scratch folder and empty it before and after. */
+    bool exportPackToArchive (const PackInfo& pack, const juce::File& destination);
+
+    /** Unpacks the archives, keeps the packs whose presets all belong to this plug-in and installs
+        them, asking before it replaces an existing pack. True when installing has started. */
+    bool importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks);
+    bool importedPackBelongsToThisPlugin (const juce::File& folder) const;
+    bool copyImportedPackThumbnail (const juce::File& unpackedPackFolder) const;
+
 private:
+    void saveMetadataAndRescan();
+    juce::DynamicObject* packEntry (const juce::File& packFolder);
+    bool isDirectPackFolder (const juce::File& folder) const;
+    void deletePackImages (const juce::String& sanitisedName, const juce::File& keep = {}) const;
+
     void handleAsyncUpdate() override;
     void deliverDirtyState();
     void clearDirtyAfterLoadOrSave();
@@ -135,6 +168,7 @@ private:
 
     juce::ListenerList<Listener> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
 } // namespace plain_preset_manager::presets

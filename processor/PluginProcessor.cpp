@@ -1,9 +1,15 @@
 #include "processor/PluginProcessor.h"
 
 #include "gui/shell/PluginEditor.h"
+#include "presets/PresetFileFormat.h"
+#include "processor/DataPaths.h"
+#include "processor/InitPresetFile.h"
 #include "processor/PluginParameters.h"
+#include "processor/StateXml.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -12,6 +18,72 @@ constexpr int bypassStepSamples = 16;
 constexpr int midiBytesPerChunk = 32768;
 
 juce::String lookUpId (const ParameterStruct& record) { return record.id.getParamID(); }
+
+constexpr auto pluginName = "Vandrelith";
+constexpr auto vendorName = "ZORV Audio";
+constexpr auto factoryPackName = "Factory";
+constexpr float startUpOutputGainDb = -5.0f;
+constexpr double presetFallbackMs = 60.0;
+constexpr int presetTimerIntervalMs = 20;
+
+bool isMessageThread()
+{
+    // Without a message manager nothing could be posted: the calling thread is the only one.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+
+/** Marks a state or preset apply for its length, so the parameter changes it makes mark nothing dirty. */
+class ScopedStateApplication
+{
+public:
+    ScopedStateApplication (std::atomic<bool>& applying, std::atomic<bool>& loading)
+        : applyingFlag (applying), loadingFlag (loading),
+          wasApplying (applying.exchange (true)), wasLoading (loading.exchange (true))
+    {
+    }
+
+    ~ScopedStateApplication()
+    {
+        loadingFlag.store (wasLoading);
+        applyingFlag.store (wasApplying);
+    }
+
+private:
+    std::atomic<bool>& applyingFlag;
+    std::atomic<bool>& loadingFlag;
+    const bool wasApplying, wasLoading;
+};
+
+/** The framework keeps "PARAM" children in the order of its own lookup table; saved states list them
+    in host order, other children after them in their order. */
+void putParametersInHostOrder (juce::ValueTree& state, const juce::StringArray& ids)
+{
+    struct HostOrder
+    {
+        const juce::StringArray& ids;
+
+        int rank (const juce::ValueTree& child) const
+        {
+            const auto index = child.hasType ("PARAM") ? ids.indexOf (child.getProperty ("id").toString()) : -1;
+            return index >= 0 ? index : ids.size();
+        }
+
+        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const { return rank (a) - rank (b); }
+    };
+
+    HostOrder order { ids };
+    state.sort (order, nullptr, true);
+}
+
+/** Writes a value into the live parameter the way every programmatic write of the processor does. */
+void writeParameter (juce::AudioProcessorValueTreeState& tree, juce::RangedAudioParameter& parameter,
+                     const juce::String& id, float plainValue, float normalised)
+{
+    AudioPluginAudioProcessor::syncStoredParameterValue (tree, id, plainValue);
+    if (std::abs (parameter.getValue() - normalised) > 1.0e-6f)
+        parameter.setValueNotifyingHost (normalised);
+}
 } // namespace
 
 AudioPluginAudioProcessor::AudioPluginAudioProcessor()
@@ -19,6 +91,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "Vandrelith", PluginParameters::createParameterLayout()),
       hiddenParameters (hiddenCarrier, nullptr, hiddenStateType, PluginParameters::createHiddenParameterLayout()),
+      uiState (parameters.state, &undoManager),
       inputGain (parameters.getRawParameterValue (lookUpId (PluginParameters::Mix::INPUT_GAIN)), -100.0f),
       engine (audioData, parameters, hiddenParameters)
 {
@@ -32,13 +105,18 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
         parameters.addParameterListener (id, this);
     for (const auto& id : PluginParameters::hiddenParameterList)
         hiddenParameters.addParameterListener (id, this);
+    uiState.tree.addListener (this);
 
-    startTimer (20);
+    inOutLock.store (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)));
+    startTimer (presetTimerIntervalMs);
+    initialisePresetLibrary();
+    createGlobalSettings();
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 {
     stopTimer();
+    uiState.tree.removeListener (this);
     for (const auto& id : PluginParameters::parameterList)
         parameters.removeParameterListener (id, this);
     for (const auto& id : PluginParameters::hiddenParameterList)
@@ -106,6 +184,8 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     outputLevel.prepare (juce::jmax (1, getTotalNumOutputChannels()), sampleRate, 0.1);
     outputLevel.setReleaseTimeMs (100);
 
+    autoGain.prepare (sampleRate, getTotalNumInputChannels(), preparedBlockSize);
+
     chunkMidi.ensureSize (midiBytesPerChunk);
 
     recomputeLatency();
@@ -119,6 +199,10 @@ void AudioPluginAudioProcessor::releaseResources()
 
     hostBypassIndex = 0;
     hostBypassRing.clear();
+
+    // A preset queued behind the fade must not wait for blocks that may never come again.
+    applyPendingPresetTreeNow();
+    presetFade.resetToRest();
 }
 
 void AudioPluginAudioProcessor::reset()
@@ -140,6 +224,7 @@ void AudioPluginAudioProcessor::recomputeLatency()
     setLatencySamples (latency);
     bypassMixer.setWetLatency ((float) latency);
     configureHostBypassDelay (latency);
+    autoGain.setDryDelay (latency);
 }
 
 void AudioPluginAudioProcessor::configureHostBypassDelay (int latencySamples)
@@ -249,6 +334,9 @@ void AudioPluginAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, 
         juce::dsp::AudioBlock<float> block (buffer);
         bypassMixer.pushDrySamples (block);
 
+        autoGain.feedDry (buffer, n);
+        const auto matchingGain = autoGain.isActive();
+
         inputGain.process (buffer, n);
         inputLevel.measureBlock (buffer);
 
@@ -274,9 +362,14 @@ void AudioPluginAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, 
         }
 
         outputLevel.measureBlock (buffer);
+
+        if (matchingGain)
+            autoGain.measure (buffer, n);
     }
 
     audioData.loadPercent.store ((float) loadMeasurer.getLoadAsPercentage(), std::memory_order_relaxed);
+
+    presetFade.process (buffer, n, getSampleRate());
 }
 
 void AudioPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -311,10 +404,76 @@ void AudioPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& 
 }
 
 //==============================================================================
+void AudioPluginAudioProcessor::createGlobalSettings()
+{
+    globalSettings = std::make_unique<vandrelith::GlobalSettings> (
+        vandrelith::DataPaths::settingsFolder (pluginName).getChildFile ("settings.zorv"), uiState.tree);
+}
+
+void AudioPluginAudioProcessor::initialisePresetLibrary()
+{
+    using plain_preset_manager::presets::PresetManager;
+
+    plain_preset_manager::presets::presetsFormat.store (1);
+
+    PresetManager::Options options;
+    options.pluginName = pluginName;
+    options.vendor = vendorName;
+    options.extension = ".zorv";
+    options.presetsFolder = vandrelith::DataPaths::presetsFolder (pluginName);
+    options.settingsFolder = vandrelith::DataPaths::settingsFolder (pluginName);
+    options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
+    options.initPresetName = "INIT";
+    options.stockPacks = { factoryPackName };
+    options.packOrder = { factoryPackName, "User" };
+
+    presetManager = std::make_unique<PresetManager> (
+        options,
+        [this]
+        {
+            // A preset saved right after a load must hold the loaded values, not those still playing.
+            applyPendingPresetTreeNow();
+            return vandrelith::StateXml::toPresetStateObject (saveStateForPreset());
+        },
+        [this] (const juce::var& state) { return applyPresetState (state); });
+
+    // Written before any preset is applied and before the settings file is read: every parameter at
+    // its default and the preset UI properties at their built-in defaults.
+    vandrelith::InitPresetFile::write (presetManager->getOptions(), saveStateForPreset());
+    presetManager->initialise();
+
+    // A copy of the record: the pack list belongs to the library, which may rebuild it during the load.
+    std::optional<plain_preset_manager::presets::PresetInfo> first;
+    for (const auto& pack : presetManager->getPacks())
+    {
+        if (pack.name.equalsIgnoreCase (factoryPackName))
+        {
+            if (! pack.presets.empty())
+                first = pack.presets.front();
+            break;
+        }
+    }
+
+    if (! first || ! presetManager->loadPreset (*first))
+        return;
+
+    uiState.set (vandrelith::UIState::CURRENT_PRESET_NAME, first->name);
+
+    const ScopedStateApplication applying (applyingState, loadingState);
+    const auto id = lookUpId (PluginParameters::Mix::OUTPUT_GAIN);
+    if (auto* outputGain = parameters.getParameter (id))
+        writeParameter (parameters, *outputGain, id, startUpOutputGainDb, outputGain->convertTo0to1 (startUpOutputGainDb));
+}
+
+//==============================================================================
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.appendChild (hiddenParameters.copyState(), nullptr);
+    // A project saved now must not store the old values under the new preset's name.
+    applyPendingPresetTreeNow();
+
+    auto state = copyStatesInHostOrder();
+    if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
+        vandrelith::UIState::removePropertiesNotInChunk (ui);
     state.setProperty ("pluginVersion", pluginVersion, nullptr);
 
     if (auto xml = state.createXml())
@@ -323,15 +482,72 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = vandrelith::StateXml::fromBinaryChunk (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
-    applyingState = true;
-    const auto wasLoading = loadingState.exchange (true);
-    applyPresetTree (juce::ValueTree::fromXml (*xml), false);
-    loadingState.store (wasLoading);
-    applyingState = false;
+    // Another plug-in's chunk changes nothing, the preset's dirty flag included.
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
+        return;
+
+    // The host's state wins over a preset still waiting for its fade.
+    if (takePendingPresetTree().isValid())
+        presetFade.requestFadeIn();
+
+    {
+        const ScopedStateApplication applying (applyingState, loadingState);
+        applyPresetTree (tree, false);
+    }
+
+    if (isMessageThread())
+    {
+        reloadPresetDatabaseAfterRestore();
+    }
+    else
+    {
+        databaseReloadPending.store (true);
+        triggerAsyncUpdate();
+    }
+}
+
+void AudioPluginAudioProcessor::reloadPresetDatabaseAfterRestore()
+{
+    if (presetManager != nullptr && presetManager->getCurrentPreset() != nullptr)
+    {
+        presetManager->reloadDatabase();
+        presetManager->setDirty (false);
+    }
+}
+
+juce::ValueTree AudioPluginAudioProcessor::copyStatesInHostOrder()
+{
+    // Held while copying, so a restore that is half-way onto the live UI tree is never saved half.
+    const juce::ScopedLock lock (deferredUiLock);
+
+    auto state = parameters.copyState();
+    overlayDeferredUiProperties (state);
+    putParametersInHostOrder (state, PluginParameters::parameterList);
+
+    auto hidden = hiddenParameters.copyState();
+    putParametersInHostOrder (hidden, PluginParameters::hiddenParameterList);
+    state.appendChild (hidden, nullptr);
+    return state;
+}
+
+juce::ValueTree AudioPluginAudioProcessor::saveStateForPreset()
+{
+    auto state = copyStatesInHostOrder();
+
+    const auto midiInputId = lookUpId (PluginParameters::Analysis::MIDI_INPUT);
+    for (auto i = state.getNumChildren(); --i >= 0;)
+        if (state.getChild (i).getProperty ("id").toString() == midiInputId)
+            state.removeChild (i, nullptr);
+
+    if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
+        vandrelith::UIState::removePropertiesNotInPresets (ui);
+    state.setProperty ("pluginVersion", pluginVersion, nullptr);
+    return state;
 }
 
 void AudioPluginAudioProcessor::syncStoredParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
@@ -341,17 +557,50 @@ void AudioPluginAudioProcessor::syncStoredParameterValue (juce::AudioProcessorVa
         child.setProperty ("value", value, nullptr);
 }
 
+bool AudioPluginAudioProcessor::shouldKeepCurrentValueWhenLoadingPreset (const juce::String& id, bool lockInputAndOutput)
+{
+    if (lockInputAndOutput && (id == lookUpId (PluginParameters::Mix::INPUT_GAIN) || id == lookUpId (PluginParameters::Mix::OUTPUT_GAIN)))
+        return true;
+
+    return id == lookUpId (PluginParameters::Analysis::MIDI_INPUT)
+        || id == lookUpId (PluginParameters::Analysis::SCALE_TYPE)
+        || id == lookUpId (PluginParameters::Analysis::SCALE_ROOT)
+        || id == lookUpId (PluginParameters::Settings::PROCESSING_MODE);
+}
+
 void AudioPluginAudioProcessor::applyPresetTree (const juce::ValueTree& tree, bool presetLoad)
 {
-    juce::ignoreUnused (presetLoad);
-
     if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
         return;
 
-    const auto applyFrom = [] (juce::AudioProcessorValueTreeState& target, const juce::ValueTree& source, const juce::StringArray& ids)
+    const auto lock = inOutLock.load (std::memory_order_relaxed);
+    const auto isInit = static_cast<bool> (tree.getProperty (vandrelith::InitPresetFile::initPresetProperty, false));
+    const auto outputGainId = lookUpId (PluginParameters::Mix::OUTPUT_GAIN);
+
+    const auto skipped = [&] (const juce::String& id)
+    {
+        // The INIT preset always sets the output gain, lock or not.
+        return presetLoad && shouldKeepCurrentValueWhenLoadingPreset (id, lock) && ! (isInit && id == outputGainId);
+    };
+
+    if (presetLoad)
+    {
+        // Older presets lack this switch; it must not survive from the previous preset.
+        const auto id = lookUpId (PluginParameters::SubLayer::PERCUSSIVE);
+        if (auto* percussive = parameters.getParameter (id))
+        {
+            const auto normalisedDefault = percussive->getDefaultValue();
+            writeParameter (parameters, *percussive, id, percussive->convertFrom0to1 (normalisedDefault), normalisedDefault);
+        }
+    }
+
+    const auto applyFrom = [&skipped] (juce::AudioProcessorValueTreeState& target, const juce::ValueTree& source, const juce::StringArray& ids)
     {
         for (const auto& id : ids)
         {
+            if (skipped (id))
+                continue;
+
             const auto child = source.getChildWithProperty ("id", id);
             auto* parameter = target.getParameter (id);
             if (! child.isValid() || ! child.hasProperty ("value") || parameter == nullptr)
@@ -361,10 +610,7 @@ void AudioPluginAudioProcessor::applyPresetTree (const juce::ValueTree& tree, bo
             if (! std::isfinite (value))
                 continue;
 
-            const auto normalised = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value));
-            syncStoredParameterValue (target, id, value);
-            if (std::abs (parameter->getValue() - normalised) > 1.0e-6f)
-                parameter->setValueNotifyingHost (normalised);
+            writeParameter (target, *parameter, id, value, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value)));
         }
     };
 
@@ -372,11 +618,190 @@ void AudioPluginAudioProcessor::applyPresetTree (const juce::ValueTree& tree, bo
 
     const auto hiddenSource = tree.getChildWithName (hiddenStateType);
     applyFrom (hiddenParameters, hiddenSource.isValid() ? hiddenSource : tree, PluginParameters::hiddenParameterList);
+
+    const auto uiSource = tree.getChildWithName (vandrelith::UIState::TREE_TYPE);
+    if (uiSource.isValid())
+    {
+        auto properties = uiSource.createCopy();
+        if (presetLoad)
+            vandrelith::UIState::removePropertiesNotInPresets (properties);
+        else
+            vandrelith::UIState::removePropertiesNotInChunk (properties);
+
+        applyUiProperties (properties);
+    }
+}
+
+void AudioPluginAudioProcessor::applyUiProperties (const juce::ValueTree& properties)
+{
+    if (isMessageThread())
+    {
+        // Older values still waiting from another thread must not land on top of these.
+        applyDeferredUiProperties();
+        for (int i = 0; i < properties.getNumProperties(); ++i)
+        {
+            const auto name = properties.getPropertyName (i);
+            uiState.tree.setProperty (name, properties.getProperty (name), nullptr);
+        }
+        return;
+    }
+
+    {
+        const juce::ScopedLock lock (deferredUiLock);
+        if (! deferredUiProperties.isValid())
+            deferredUiProperties = juce::ValueTree (vandrelith::UIState::TREE_TYPE);
+
+        for (int i = 0; i < properties.getNumProperties(); ++i)
+        {
+            const auto name = properties.getPropertyName (i);
+            deferredUiProperties.setProperty (name, properties.getProperty (name), nullptr);
+        }
+    }
+
+    triggerAsyncUpdate();
+}
+
+void AudioPluginAudioProcessor::applyDeferredUiProperties()
+{
+    // The lock spans the writes: a host thread saving meanwhile sees either the values still
+    // waiting here or the tree with all of them, never the tree half-way.
+    const juce::ScopedLock lock (deferredUiLock);
+    const auto properties = std::exchange (deferredUiProperties, {});
+    if (! properties.isValid())
+        return;
+
+    for (int i = 0; i < properties.getNumProperties(); ++i)
+    {
+        const auto name = properties.getPropertyName (i);
+        uiState.tree.setProperty (name, properties.getProperty (name), nullptr);
+    }
+}
+
+void AudioPluginAudioProcessor::overlayDeferredUiProperties (juce::ValueTree& stateCopy) const
+{
+    const juce::ScopedLock lock (deferredUiLock);
+    if (! deferredUiProperties.isValid())
+        return;
+
+    auto ui = stateCopy.getChildWithName (vandrelith::UIState::TREE_TYPE);
+    if (! ui.isValid())
+        return;
+
+    for (int i = 0; i < deferredUiProperties.getNumProperties(); ++i)
+    {
+        const auto name = deferredUiProperties.getPropertyName (i);
+        ui.setProperty (name, deferredUiProperties.getProperty (name), nullptr);
+    }
+}
+
+void AudioPluginAudioProcessor::runDeferredStateWork()
+{
+    applyDeferredUiProperties();
+
+    if (databaseReloadPending.exchange (false))
+        reloadPresetDatabaseAfterRestore();
+}
+
+//==============================================================================
+bool AudioPluginAudioProcessor::applyPresetState (const juce::var& presetState)
+{
+    // Only a tree of this plug-in counts as applied: the library would otherwise show a foreign or
+    // broken preset as loaded and clean while nothing changed.
+    const auto tree = vandrelith::StateXml::fromPresetStateObject (presetState, parameters.state.getType());
+    if (! tree.isValid())
+        return false;
+
+    if (getSampleRate() > 0.0)
+        queuePresetTree (tree);
+    else
+        applyTreeAsPresetLoad (tree);
+
+    return true;
+}
+
+void AudioPluginAudioProcessor::applyTreeAsPresetLoad (const juce::ValueTree& tree)
+{
+    const ScopedStateApplication applying (applyingState, loadingState);
+    applyPresetTree (tree, true);
+}
+
+void AudioPluginAudioProcessor::queuePresetTree (const juce::ValueTree& tree)
+{
+    {
+        const juce::ScopedLock lock (presetQueueLock);
+        pendingPresetTree = tree;
+        presetQueuedAtMs = juce::Time::getMillisecondCounterHiRes();
+        presetFade.requestFadeOut();
+    }
+
+    startTimer (presetTimerIntervalMs);
+}
+
+juce::ValueTree AudioPluginAudioProcessor::takePendingPresetTree()
+{
+    const juce::ScopedLock lock (presetQueueLock);
+    auto tree = std::exchange (pendingPresetTree, {});
+    if (tree.isValid())
+        presetFade.clearProgress();
+    return tree;
+}
+
+bool AudioPluginAudioProcessor::hasPendingPresetTree() const
+{
+    const juce::ScopedLock lock (presetQueueLock);
+    return pendingPresetTree.isValid();
+}
+
+double AudioPluginAudioProcessor::getPresetQueuedAtMs() const
+{
+    const juce::ScopedLock lock (presetQueueLock);
+    return presetQueuedAtMs;
+}
+
+void AudioPluginAudioProcessor::applyPendingPresetTreeIfReady (double nowMs)
+{
+    juce::ValueTree tree;
+    {
+        const juce::ScopedLock lock (presetQueueLock);
+        if (! pendingPresetTree.isValid())
+            return;
+
+        // A fade that has started is always waited for; the time-out only covers an audio thread that
+        // never took the request.
+        const auto faded = presetFade.isSilent();
+        const auto timedOut = ! presetFade.hasFadeStarted() && nowMs - presetQueuedAtMs > presetFallbackMs;
+        if (! faded && ! timedOut)
+            return;
+
+        tree = std::exchange (pendingPresetTree, {});
+        presetFade.clearProgress();
+    }
+
+    applyTreeAsPresetLoad (tree);
+
+    // Also after the time-out: the audio thread may have taken the fade-out just now, and the output
+    // must come back rather than stay silent.
+    presetFade.requestFadeIn();
+}
+
+void AudioPluginAudioProcessor::applyPendingPresetTreeNow()
+{
+    const auto tree = takePendingPresetTree();
+    if (! tree.isValid())
+        return;
+
+    applyTreeAsPresetLoad (tree);
+    presetFade.requestFadeIn();
 }
 
 //==============================================================================
 void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
+    // Any thread. The library's setDirty is safe there and tells its listeners on the message thread.
+    if (presetManager != nullptr && ! applyingState.load() && ! loadingState.load()
+        && ! shouldKeepCurrentValueWhenLoadingPreset (parameterID, inOutLock.load (std::memory_order_relaxed)))
+        presetManager->setDirty (true);
+
     const auto& ids = PluginParameters::getLatencyAffectingIds();
     for (size_t i = 0; i < ids.size(); ++i)
     {
@@ -389,11 +814,16 @@ void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterI
     }
 }
 
-void AudioPluginAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+void AudioPluginAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == uiState.tree && property == vandrelith::UIState::IN_OUT_LOCK.key)
+        inOutLock.store (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)), std::memory_order_relaxed);
+}
 
 void AudioPluginAudioProcessor::handleAsyncUpdate()
 {
-    databaseReloadPending.store (false);
+    // Preset-library rescan and UI-state restore asked for off the message thread.
+    runDeferredStateWork();
 
     const auto& ids = PluginParameters::getLatencyAffectingIds();
     std::array<bool, 5> taken {};
@@ -427,8 +857,9 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
 
 void AudioPluginAudioProcessor::timerCallback()
 {
-    // Nothing is ever queued yet: the preset switch uses this timer.
-    stopTimer();
+    applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes());
+    if (! hasPendingPresetTree())
+        stopTimer();
 }
 
 //==============================================================================

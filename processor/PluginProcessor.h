@@ -1,16 +1,22 @@
 #pragma once
 
+#include "dsp/analysis/AutoGainMatcher.h"
 #include "dsp/analysis/LevelSource.h"
 #include "dsp/core/VandrelithProcessor.h"
 #include "dsp/mix/Gain.h"
+#include "presets/PresetManager.h"
 #include "processor/AudioDataBridge.h"
 #include "processor/DummyProcessor.h"
+#include "processor/GlobalSettings.h"
+#include "processor/PresetSwitchFade.h"
+#include "processor/UIState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 /** The object the host talks to: owns the parameter trees, the engine, the meters and the bypass
     path, and answers the host's questions about the plug-in. */
@@ -57,8 +63,28 @@ public:
     /** Writes a parameter's stored "value" straight into its tree child, without undo. */
     static void syncStoredParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value);
 
-    /** Writes a state tree into both parameter trees; presetLoad selects the preset rules. */
+    /** The parameters that preset loads leave alone: the MIDI input, scale and processing-mode
+        settings always, the input and output gain while "inOutLock" is on. */
+    static bool shouldKeepCurrentValueWhenLoadingPreset (const juce::String& id, bool inOutLock);
+
+    /** Writes a state tree into both parameter trees and the UI-state tree; presetLoad selects the
+        preset rules (keep-list, preset UI filter), otherwise a host chunk restores everything. The
+        UI part waits for the message thread when called elsewhere. */
     void applyPresetTree (const juce::ValueTree& tree, bool presetLoad);
+
+    /** A copy of the state as presets store it: no MIDI-input switch, only the preset UI properties. */
+    juce::ValueTree saveStateForPreset();
+
+    /** The preset library's apply-state callback: false unless the object holds a state tree of this
+        plug-in. Before the first prepareToPlay the tree applies at once, afterwards behind a fade. */
+    bool applyPresetState (const juce::var& presetState);
+
+    /** Message thread, every 20 ms while a tree is queued: applies it once the output is silent, or
+        60 ms after queueing when the audio thread never took the fade request (no audio running). */
+    void applyPendingPresetTreeIfReady (double nowMs);
+
+    bool hasPendingPresetTree() const;
+    double getPresetQueuedAtMs() const;
 
     /** Resizes the host-bypass delay; message thread while processing is suspended, or prepareToPlay. */
     void configureHostBypassDelay (int latencySamples);
@@ -70,16 +96,34 @@ public:
     zorv::DummyProcessor hiddenCarrier;
     const juce::Identifier hiddenStateType { "HPARAMS" };
     juce::AudioProcessorValueTreeState hiddenParameters;
+    vandrelith::UIState uiState;
     vandrelith::AudioDataBridge audioData;
     vandrelith::dsp::mix::Gain inputGain;
     vandrelith::LevelSource inputLevel, outputLevel;
+    vandrelith::AutoGainMatcher autoGain;
 
     /** True while a state chunk or a preset tree is being applied; read from any thread. */
     std::atomic<bool> loadingState { false };
 
     vandrelith::dsp::core::VandrelithProcessor engine;
 
+    std::unique_ptr<plain_preset_manager::presets::PresetManager> presetManager;
+    std::unique_ptr<vandrelith::GlobalSettings> globalSettings;
+
 private:
+    void initialisePresetLibrary();
+    void createGlobalSettings();
+    juce::ValueTree copyStatesInHostOrder();
+    void applyTreeAsPresetLoad (const juce::ValueTree& tree);
+    void queuePresetTree (const juce::ValueTree& tree);
+    juce::ValueTree takePendingPresetTree();
+    void applyPendingPresetTreeNow();
+    void applyUiProperties (const juce::ValueTree& properties);
+    void applyDeferredUiProperties();
+    void overlayDeferredUiProperties (juce::ValueTree& stateCopy) const;
+    void reloadPresetDatabaseAfterRestore();
+    void runDeferredStateWork();
+
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void recomputeLatency();
     void storeHostPlayState() noexcept;
@@ -96,8 +140,25 @@ private:
     int preparedBlockSize = 0;
     juce::MidiBuffer chunkMidi;
 
-    bool applyingState = false;
+    // Cached "inOutLock": written by the message thread (UI-state listener), read by parameterChanged
+    // on any thread.
+    std::atomic<bool> inOutLock { true };
+    // Set by the thread that applies a state or preset; read by parameterChanged on any thread.
+    std::atomic<bool> applyingState { false };
     std::atomic<bool> databaseReloadPending { false };
+
+    // UI properties restored off the message thread, waiting for it (listeners of the UI-state tree
+    // are views, the editor and the settings file). Host threads write, the message thread applies;
+    // the lock also spans every copy of the state, so a save sees a restore whole or not at all.
+    juce::CriticalSection deferredUiLock;
+    juce::ValueTree deferredUiProperties;
+
+    // The preset tree waiting for the fade. Message thread, and host threads that must not leave it
+    // behind (releaseResources, get/setStateInformation); never the audio thread.
+    juce::CriticalSection presetQueueLock;
+    juce::ValueTree pendingPresetTree;
+    double presetQueuedAtMs = 0.0;
+    vandrelith::PresetSwitchFade presetFade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace plain_preset_manager::presets
+{
+/** Why an archive was not unpacked. */
+enum class ArchiveProblem
+{
+    none,
+    unreadable,         // not a zip, truncated, corrupt, or without entries
+    pathOutsideFolder,  // an entry would land outside the unpack folder
+    symbolicLink,       // an entry is a symbolic link
+    tooLarge,           // the archive, one entry, their sum or the entry count is beyond the limits
+    writeFailed         // the unpack folder could not take a file
+};
+
+/** What one archive may hold at most. */
+struct PackArchiveLimits
+{
+    juce::int64 archiveBytes = 256 * 1024 * 1024;
+    juce::int64 entryBytes = 64 * 1024 * 1024; // a preset is kilobytes, an image a few megabytes
+    juce::int64 totalBytes = 256 * 1024 * 1024;
+    int entries = 4096;
+};
+
+/** Unpacks a pack archive from an untrusted source. Every entry is checked before anything is
+    written, and no entry may write more than it declared, so a refused archive leaves at most a
+    partly filled unpack folder behind (the caller deletes it) and never a file anywhere else. */
+struct PackArchiveReader
+{
+    using Limits = PackArchiveLimits;
+
+    static ArchiveProblem unpack (const juce::File& archive, const juce::File& folder, const Limits& limits = Limits());
+
+    /** A relative path of plain names: no leading slash or drive, no "..", no empty name. */
+    static bool isSafeEntryPath (const juce::String& path);
+};
+} // namespace plain_preset_manager::presets

@@ -1,0 +1,71 @@
+#include "processor/GlobalSettings.h"
+
+#include "processor/UIState.h"
+
+namespace vandrelith
+{
+namespace
+{
+// The file holds a dozen short attributes; anything this large was not written by us.
+constexpr juce::int64 maximumFileBytes = 1024 * 1024;
+} // namespace
+
+GlobalSettings::GlobalSettings (juce::File settingsFile, juce::ValueTree uiStateTree)
+    : file (std::move (settingsFile)), uiState (std::move (uiStateTree))
+{
+    if (! file.existsAsFile())
+        saveDefaults();
+
+    loadDefaults();
+    uiState.addListener (this);
+}
+
+GlobalSettings::~GlobalSettings()
+{
+    uiState.removeListener (this);
+}
+
+void GlobalSettings::saveDefaults() const
+{
+    juce::ValueTree settings (TREE_TYPE);
+
+    for (const auto* property : UIState::allProperties())
+        if (property->globalDefault && uiState.hasProperty (property->key))
+            settings.setProperty (property->key, uiState[property->key], nullptr);
+
+    file.getParentDirectory().createDirectory();
+
+    if (const auto xml = settings.createXml())
+        xml->writeTo (file, juce::XmlElement::TextFormat());
+}
+
+void GlobalSettings::loadDefaults()
+{
+    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
+        return;
+
+    const auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+        return;
+
+    // Whatever the root is called, the attributes are what counts.
+    const auto settings = juce::ValueTree::fromXml (*xml);
+    if (! settings.isValid())
+        return;
+
+    for (const auto* property : UIState::allProperties())
+        if (property->globalDefault && settings.hasProperty (property->key))
+            uiState.setProperty (property->key, settings[property->key], nullptr);
+}
+
+void GlobalSettings::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != uiState)
+        return;
+
+    if (property == UIState::SAVE_DEFAULT.key)
+        saveDefaults();
+    else if (property == UIState::RESET_TO_DEFAULT.key)
+        loadDefaults();
+}
+} // namespace vandrelith

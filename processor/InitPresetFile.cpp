@@ -1,0 +1,41 @@
+#include "processor/InitPresetFile.h"
+
+#include "presets/PresetFileFormat.h"
+#include "processor/StateXml.h"
+
+namespace vandrelith
+{
+juce::File InitPresetFile::fileFor (const plain_preset_manager::presets::PresetManager::Options& options)
+{
+    return options.settingsFolder.getChildFile (options.initPresetName + options.extension);
+}
+
+juce::var InitPresetFile::createDocument (const plain_preset_manager::presets::PresetManager::Options& options,
+                                          const juce::ValueTree& presetState)
+{
+    auto state = presetState.createCopy();
+    state.setProperty (initPresetProperty, true, nullptr);
+
+    auto* document = new juce::DynamicObject();
+    juce::var result (document);
+    document->setProperty ("name", options.initPresetName);
+    document->setProperty ("plugin", options.pluginName);
+    document->setProperty ("vendor", options.vendor);
+    document->setProperty ("preset_id", presetId);
+    document->setProperty ("format_version", 1);
+    document->setProperty ("state", StateXml::toPresetStateObject (state));
+    return result;
+}
+
+bool InitPresetFile::write (const plain_preset_manager::presets::PresetManager::Options& options,
+                            const juce::ValueTree& presetState)
+{
+    options.settingsFolder.createDirectory();
+
+    if (plain_preset_manager::presets::writeFormattedVarFile (fileFor (options), createDocument (options, presetState)))
+        return true;
+
+    juce::Logger::writeToLog ("WARNING: could not write INIT preset file to " + options.settingsFolder.getFullPathName());
+    return false;
+}
+} // namespace vandrelith

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "presets/PresetManager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vandrelith
+{
+/** The INIT preset: every parameter at its default, written into the settings folder at every start
+    so that "reset to default" is an ordinary preset load. */
+struct InitPresetFile
+{
+    static inline const juce::String presetId { "vandrelith-init-reset-to-default" };
+    static inline const juce::Identifier initPresetProperty { "initPreset" };
+
+    /** settings folder / (INIT name + extension). */
+    static juce::File fileFor (const plain_preset_manager::presets::PresetManager::Options& options);
+
+    /** The typed preset document around the state, which gets "initPreset" = true. */
+    static juce::var createDocument (const plain_preset_manager::presets::PresetManager::Options& options,
+                                     const juce::ValueTree& presetState);
+
+    /** Creates the settings folder and replaces the file. A failure is logged, never thrown. */
+    static bool write (const plain_preset_manager::presets::PresetManager::Options& options,
+                       const juce::ValueTree& presetState);
+};
+} // namespace vandrelith

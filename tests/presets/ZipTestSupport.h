@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace preset_test
+{
+struct ZipItem
+{
+    juce::String path;
+    juce::MemoryBlock content;
+};
+
+inline ZipItem zipText (const juce::String& path, const juce::String& text)
+{
+    return { path, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) };
+}
+
+/** A zip archive as the framework writes it (deflate, level 9), names stored as given. */
+inline juce::MemoryBlock makeZip (const std::vector<ZipItem>& items)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& item : items)
+        builder.addEntry (new juce::MemoryInputStream (item.content, true), 9, item.path, juce::Time::getCurrentTime());
+
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+
+inline juce::File writeArchive (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+/** Offsets of every record with the given signature. */
+inline std::vector<size_t> findRecords (const juce::MemoryBlock& zip, juce::uint32 signature)
+{
+    std::vector<size_t> offsets;
+    const auto* bytes = static_cast<const juce::uint8*> (zip.getData());
+    for (size_t i = 0; i + 4 <= zip.getSize(); ++i)
+        if (juce::ByteOrder::littleEndianInt (bytes + i) == signature)
+            offsets.push_back (i);
+    return offsets;
+}
+
+inline void writeLittleEndian32 (juce::MemoryBlock& block, size_t offset, juce::uint32 value)
+{
+    auto* bytes = static_cast<juce::uint8*> (block.getData()) + offset;
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = (juce::uint8) (value >> (8 * i));
+}
+
+constexpr juce::uint32 localHeaderSignature = 0x04034b50;
+constexpr juce::uint32 centralHeaderSignature = 0x02014b50;
+
+/** Makes every entry claim an unpacked size it does not have, in both headers. */
+inline juce::MemoryBlock withDeclaredSize (juce::MemoryBlock zip, juce::uint32 size)
+{
+    for (const auto offset : findRecords (zip, localHeaderSignature))
+        writeLittleEndian32 (zip, offset + 22, size);
+    for (const auto offset : findRecords (zip, centralHeaderSignature))
+        writeLittleEndian32 (zip, offset + 24, size);
+    return zip;
+}
+
+/** Marks every entry as a symbolic link in its central header, as an archiver on a Unix system does. */
+inline juce::MemoryBlock withSymbolicLinkEntries (juce::MemoryBlock zip)
+{
+    for (const auto offset : findRecords (zip, centralHeaderSignature))
+        writeLittleEndian32 (zip, offset + 38, 0xA1FFu << 16);
+    return zip;
+}
+
+/** Overwrites the compressed data of the first entry with zeros, leaving every header intact. */
+inline juce::MemoryBlock withDamagedData (juce::MemoryBlock zip)
+{
+    const auto local = findRecords (zip, localHeaderSignature).front();
+    auto* bytes = static_cast<juce::uint8*> (zip.getData());
+    const auto nameLength = juce::ByteOrder::littleEndianShort (bytes + local + 26);
+    const auto extraLength = juce::ByteOrder::littleEndianShort (bytes + local + 28);
+    const auto compressedSize = juce::ByteOrder::littleEndianInt (bytes + local + 18);
+    std::fill (bytes + local + 30 + nameLength + extraLength, bytes + local + 30 + nameLength + extraLength + compressedSize, (juce::uint8) 0);
+    return zip;
+}
+} // namespace preset_test

@@ -1,0 +1,273 @@
+#include "StateTestSupport.h"
+#include "processor/PluginParameters.h"
+#include "processor/UIState.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+using vandrelith::UIState;
+
+namespace
+{
+/** A non-default value of every kept UI property, as the editor would leave them. */
+const std::pair<const char*, juce::var> keptUiValues[] = {
+    { "theme", 1 }, { "freqDisplay", 0 }, { "showTooltips", true }, { "currentPresetName", "Deep Cut" },
+    { "editorWidth", 1300 }, { "editorHeight", 885 }, { "sublayerPitchFineTune", true },
+    { "resonancePitchFineTune", true }, { "bellboostPitchFineTune", true }, { "spectrumZoom", true },
+    { "spectrumEffectsOnHover", false }, { "spectrumPanelPreview", false }, { "spectrumCurveSmoothing", false },
+    { "spectrumCurveSmoothingSpeed", 2 }, { "spectrumFreqInfoMode", 0 }, { "spectrumSignalFlow", true },
+    { "signatureColour", "#FF8800" }, { "inOutLock", false },
+};
+
+void randomiseEverything (AudioPluginAudioProcessor& processor, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> dist (0.0f, 1.0f);
+    for (auto* parameter : processor.parameters.processor.getParameters())
+        parameter->setValueNotifyingHost (dist (random));
+    for (const auto& id : PluginParameters::hiddenParameterList)
+        processor.hiddenParameters.getParameter (id)->setValueNotifyingHost (dist (random));
+}
+
+std::vector<float> valuesOf (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)
+{
+    std::vector<float> values;
+    for (const auto& id : ids)
+        values.push_back (tree.getParameter (id)->getValue());
+    return values;
+}
+} // namespace
+
+TEST (StateChunk, holdsTheParametersInOrderTheKeptUiStateAndTheHiddenTreeLast)
+{
+    AudioPluginAudioProcessor processor;
+    processor.uiState.set (UIState::TOOLTIP_TEXT, "hover text");
+    processor.uiState.set (UIState::SETTINGS_MODAL_OPEN, true);
+
+    const auto state = chunkTree (processor);
+    ASSERT_TRUE (state.hasType ("Vandrelith"));
+    EXPECT_EQ (state.getProperty ("pluginVersion").toString(), "1.0.2");
+    ASSERT_EQ (state.getNumChildren(), 80 + 2);
+
+    for (int i = 0; i < 80; ++i)
+    {
+        EXPECT_TRUE (state.getChild (i).hasType ("PARAM"));
+        EXPECT_EQ (state.getChild (i).getProperty ("id").toString(), PluginParameters::parameterList[i]);
+    }
+
+    const auto ui = state.getChild (80);
+    ASSERT_TRUE (ui.hasType ("UIState"));
+    EXPECT_EQ (ui.getNumProperties(), 18);
+    for (const auto& [key, value] : keptUiValues)
+        EXPECT_TRUE (ui.hasProperty (key)) << key;
+
+    const auto hidden = state.getChild (81);
+    ASSERT_TRUE (hidden.hasType ("HPARAMS"));
+    ASSERT_EQ (hidden.getNumChildren(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (hidden.getChild (i).getProperty ("id").toString(), PluginParameters::hiddenParameterList[i]);
+
+    // The live tree keeps everything; only the saved copy is filtered.
+    EXPECT_EQ (processor.uiState.get (UIState::TOOLTIP_TEXT).toString(), "hover text");
+}
+
+TEST (StateChunk, restoresEveryParameterHiddenValueAndKeptUiPropertyInAnotherInstance)
+{
+    AudioPluginAudioProcessor source;
+    randomiseEverything (source, 11);
+    setPlainValue (source.parameters, "pitch_midi_input", 1.0f);
+    for (const auto& [key, value] : keptUiValues)
+        source.uiState.tree.setProperty (key, value, nullptr);
+    source.uiState.set (UIState::TOOLTIP_TEXT, "not saved");
+    source.uiState.set (UIState::ACTIVE_SETTINGS_SOURCE, 3);
+
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+    // Switches and choices store their plain value: a restore snaps the in-between numbers set above.
+    restoreChunk (source, chunk);
+
+    AudioPluginAudioProcessor target;
+    ASSERT_EQ (plainValue (target.parameters, "pitch_midi_input"), 0.0f);
+    restoreChunk (target, chunk);
+    EXPECT_EQ (plainValue (target.parameters, "pitch_midi_input"), 1.0f);
+
+    // Nothing is held back from the host's own state: MIDI input, processing mode and gains included.
+    EXPECT_EQ (valuesOf (target.parameters, PluginParameters::parameterList), valuesOf (source.parameters, PluginParameters::parameterList));
+    EXPECT_EQ (valuesOf (target.hiddenParameters, PluginParameters::hiddenParameterList),
+               valuesOf (source.hiddenParameters, PluginParameters::hiddenParameterList));
+
+    for (const auto& [key, value] : keptUiValues)
+        EXPECT_EQ (target.uiState.tree.getProperty (key), value) << key;
+
+    EXPECT_EQ (target.uiState.get (UIState::TOOLTIP_TEXT).toString(), "");
+    EXPECT_EQ ((int) target.uiState.get (UIState::ACTIVE_SETTINGS_SOURCE), 0);
+}
+
+TEST (StateChunk, aChunkWithoutTheHiddenTreeStillRestoresHiddenValuesFromItsRoot)
+{
+    AudioPluginAudioProcessor source;
+    setPlainValue (source.hiddenParameters, "pitch_lookahead", 8.0f);
+    setPlainValue (source.hiddenParameters, "out_limiter_lookahead", 2.5f);
+    setPlainValue (source.hiddenParameters, "processing_mode", 0.0f);
+
+    auto state = chunkTree (source);
+    auto hidden = state.getChildWithName ("HPARAMS");
+    state.removeChild (hidden, nullptr);
+    for (int i = 0; i < hidden.getNumChildren(); ++i)
+        state.appendChild (hidden.getChild (i).createCopy(), nullptr);
+
+    AudioPluginAudioProcessor target;
+    restoreChunk (target, chunkOf (state));
+    EXPECT_FLOAT_EQ (plainValue (target.hiddenParameters, "pitch_lookahead"), 8.0f);
+    EXPECT_FLOAT_EQ (plainValue (target.hiddenParameters, "out_limiter_lookahead"), 2.5f);
+    EXPECT_FLOAT_EQ (plainValue (target.hiddenParameters, "processing_mode"), 0.0f);
+}
+
+TEST (StateChunk, anOldChunkWithMissingEntriesLeavesThoseValuesAlone)
+{
+    AudioPluginAudioProcessor processor;
+    setPlainValue (processor.parameters, "sub_gain", -20.0f);
+    setPlainValue (processor.parameters, "root_gain", 4.0f);
+    processor.uiState.set (UIState::EDITOR_WIDTH, 1200);
+
+    auto state = chunkTree (processor);
+    state.removeChild (state.getChildWithProperty ("id", "sub_gain"), nullptr);
+    state.getChildWithProperty ("id", "root_gain").removeProperty ("value", nullptr);
+    state.getChildWithProperty ("id", "reso_freq").setProperty ("value", 100000.0f, nullptr); // out of range
+    uiChild (state).removeProperty ("editorWidth", nullptr);
+
+    setPlainValue (processor.parameters, "sub_gain", -30.0f);
+    setPlainValue (processor.parameters, "root_gain", 6.0f);
+    processor.uiState.set (UIState::EDITOR_WIDTH, 1400);
+    restoreChunk (processor, chunkOf (state));
+
+    EXPECT_NEAR (plainValue (processor.parameters, "sub_gain"), -30.0f, 0.05f);
+    EXPECT_NEAR (plainValue (processor.parameters, "root_gain"), 6.0f, 0.05f);
+    EXPECT_FLOAT_EQ (plainValue (processor.parameters, "reso_freq"), 200.0f);
+    EXPECT_EQ ((int) processor.uiState.get (UIState::EDITOR_WIDTH), 1400);
+}
+
+TEST (StateChunk, brokenOrForeignChunksChangeNothingNotEvenTheDirtyFlag)
+{
+    ScopedDataHome home;
+    home.installFactoryPack();
+    AudioPluginAudioProcessor processor;
+    ASSERT_NE (processor.presetManager->getCurrentPreset(), nullptr);
+
+    const auto good = chunkTree (processor);
+    setPlainValue (processor.parameters, "sub_gain", -7.0f);
+    processor.uiState.set (UIState::THEME, 1);
+    ASSERT_TRUE (processor.presetManager->isDirty());
+
+    const auto before = chunkTree (processor);
+    const auto currentFile = processor.presetManager->getCurrentPreset()->file;
+
+    juce::ValueTree foreign ("OtherPlugin");
+    foreign.copyPropertiesAndChildrenFrom (good, nullptr);
+
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
+    const juce::String entityText = "<?xml version=\"1.0\"?><!DOCTYPE Vandrelith [<!ENTITY a \"aaaaaaaaaa\">"
+                                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><Vandrelith x=\"&b;\"/>";
+
+    const auto wrapText = [] (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        return block;
+    };
+
+    const auto goodChunk = chunkOf (good);
+    std::mt19937 random (3);
+    juce::MemoryBlock noise (5000);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random();
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "header only", juce::MemoryBlock (goodChunk.getData(), 8) },
+        { "truncated", juce::MemoryBlock (goodChunk.getData(), goodChunk.getSize() / 2) },
+        { "random bytes", noise },
+        { "another root", chunkOf (foreign) },
+        { "deeply nested", wrapText (deep) },
+        { "entity declarations", wrapText (entityText) },
+    };
+
+    for (const auto& c : cases)
+    {
+        restoreChunk (processor, c.data);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_TRUE (chunkTree (processor).isEquivalentTo (before)) << c.name;
+        EXPECT_TRUE (processor.presetManager->isDirty()) << c.name;
+        ASSERT_NE (processor.presetManager->getCurrentPreset(), nullptr) << c.name;
+        EXPECT_EQ (processor.presetManager->getCurrentPreset()->file, currentFile) << c.name;
+    }
+
+    // A good chunk restores, rescans and leaves the current preset clean.
+    restoreChunk (processor, goodChunk);
+    EXPECT_TRUE (chunkTree (processor).isEquivalentTo (good));
+    EXPECT_FALSE (processor.presetManager->isDirty());
+    ASSERT_NE (processor.presetManager->getCurrentPreset(), nullptr);
+    EXPECT_EQ (processor.presetManager->getCurrentPreset()->file, currentFile);
+}
+
+TEST (StateChunk, aRestoreOffTheMessageThreadSetsParametersAtOnceAndTheUiStateOnTheMessageThread)
+{
+    ScopedDataHome home;
+    home.installFactoryPack();
+
+    AudioPluginAudioProcessor source;
+    setPlainValue (source.parameters, "sub_gain", -9.0f);
+    source.uiState.set (UIState::THEME, 1);
+    source.uiState.set (UIState::EDITOR_WIDTH, 1234);
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+
+    AudioPluginAudioProcessor target;
+    setPlainValue (target.parameters, "root_gain", 3.0f);
+    ASSERT_TRUE (target.presetManager->isDirty());
+
+    struct ThreadRecorder : juce::ValueTree::Listener
+    {
+        std::vector<bool> onMessageThread;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            onMessageThread.push_back (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        }
+    } recorder;
+    target.uiState.tree.addListener (&recorder);
+
+    juce::MemoryBlock savedInBetween;
+    std::thread host ([&]
+    {
+        target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        target.getStateInformation (savedInBetween);
+    });
+    host.join();
+
+    EXPECT_FLOAT_EQ (plainValue (target.parameters, "sub_gain"), -9.0f);
+    EXPECT_TRUE (recorder.onMessageThread.empty());
+    EXPECT_EQ ((int) target.uiState.get (UIState::THEME), 0);
+
+    // A chunk asked for before the message thread caught up already holds the restored UI state.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (savedInBetween.getData(), (int) savedInBetween.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("UIState")->getIntAttribute ("editorWidth"), 1234);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ ((int) target.uiState.get (UIState::THEME), 1);
+    EXPECT_EQ ((int) target.uiState.get (UIState::EDITOR_WIDTH), 1234);
+    EXPECT_FALSE (recorder.onMessageThread.empty());
+    for (const auto onMessage : recorder.onMessageThread)
+        EXPECT_TRUE (onMessage);
+
+    // The deferred rescan ran too: the current preset survived it and is clean.
+    EXPECT_FALSE (target.presetManager->isDirty());
+    EXPECT_NE (target.presetManager->getCurrentPreset(), nullptr);
+    target.uiState.tree.removeListener (&recorder);
+}
