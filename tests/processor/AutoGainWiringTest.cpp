@@ -11,12 +11,12 @@ namespace
 {
 /** A processor with the output bypass on from the start, so its output is exactly the input
     delayed by the reported latency whatever the engine does. */
-std::unique_ptr<AudioPluginAudioProcessor> bypassedProcessor (int latency, double sampleRate = 44100.0)
+std::unique_ptr<AudioPluginAudioProcessor> bypassedProcessor (const LatencySetup& setup, double sampleRate = 44100.0)
 {
     auto processor = std::unique_ptr<AudioPluginAudioProcessor> (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
     auto* bypass = processor->parameters.getParameter ("out_bypass");
     bypass->setValueNotifyingHost (1.0f);
-    processor->engine.setStandInLatency (latency);
+    applyLatencySetup (*processor, setup);
     processor->prepareToPlay (sampleRate, 512);
     return processor;
 }
@@ -33,11 +33,14 @@ juce::AudioBuffer<float> risingNoise (int block, int blockSize)
 
 TEST (AutoGainWiring, theMatcherComparesTheOutputWithTheInputDelayedByTheLatency)
 {
-    for (const auto latency : { 0, 777, 4000 })
+    // No latency; the limiter's lookahead alone (132 samples); and the longest pitch path with
+    // "Ultra" oversampling on top (well over 2000 samples).
+    const LatencySetup setups[] = { LatencySetup::none(), LatencySetup::limiterOnly (3.0f), { 1, 10.0f, 3.0f, 2, false } };
+    for (const auto& setup : setups)
     {
+        auto processor = bypassedProcessor (setup);
+        const auto latency = processor->getLatencySamples();
         SCOPED_TRACE (latency);
-        auto processor = bypassedProcessor (latency);
-        ASSERT_EQ (processor->getLatencySamples(), latency);
         EXPECT_EQ (processor->autoGain.getDryDelay(), latency);
 
         // The input gain comes after the dry feed: a quieter processed path would show as a
@@ -61,14 +64,19 @@ TEST (AutoGainWiring, theMatcherComparesTheOutputWithTheInputDelayedByTheLatency
 
 TEST (AutoGainWiring, aLatencyBeyondTheRingIsCappedAtAQuarterSecond)
 {
-    auto processor = bypassedProcessor (20000, 48000.0);
-    EXPECT_EQ (processor->getLatencySamples(), 20000);
+    // No setting of the engine comes near a quarter second (its largest at 48 kHz is about 2600
+    // samples), so the processor's hand-over is driven directly with a larger value.
+    auto processor = bypassedProcessor ({ 1, 10.0f, 3.0f, 2, false }, 48000.0);
+    const auto latency = processor->getLatencySamples();
+    EXPECT_LT (latency, 12000);
+    EXPECT_EQ (processor->autoGain.getDryDelay(), latency);
+    processor->autoGain.setDryDelay (20000);
     EXPECT_EQ (processor->autoGain.getDryDelay(), 12000);
 }
 
 TEST (AutoGainWiring, idleUntilRequestedAndAllocationFreeWhileMeasuring)
 {
-    PreparedProcessor prepared (44100.0, 512, 300);
+    PreparedProcessor prepared (44100.0, 512, LatencySetup::pitchTracked (5.0f, 1.0f));
     auto& processor = *prepared.processor;
     juce::MidiBuffer midi;
     auto buffer = noiseBuffer (2, 512, 9);

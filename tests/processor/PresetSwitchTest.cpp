@@ -123,13 +123,17 @@ TEST (PresetSwitch, withoutAudioTheTreeAppliesSixtyMillisecondsAfterQueueing)
     EXPECT_GT (juce::Time::getMillisecondCounterHiRes() - processor->getPresetQueuedAtMs(), 60.0);
     EXPECT_NEAR (plainValue (processor->parameters, "sub_gain"), -8.0f, 0.05f);
 
-    // Blocks that come afterwards are not faded.
+    // Blocks that come afterwards are not faded: they are what a twin that took the tree at once gives.
+    auto twin = preparedProcessor();
+    twin->applyPresetTree (presetTree (-8.0f), true);
     juce::MidiBuffer midi;
     auto buffer = noiseBuffer (2, blockSize, 5);
-    const auto input = buffer;
+    auto reference = buffer;
     processor->processBlock (buffer, midi);
+    twin->processBlock (reference, midi);
+    ASSERT_GT (reference.getMagnitude (0, 0, blockSize), 0.1f);
     for (int i = 0; i < blockSize; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+        ASSERT_NEAR (buffer.getSample (0, i), reference.getSample (0, i), 1.0e-4f * std::abs (reference.getSample (0, i)) + 1.0e-7f);
 }
 
 TEST (PresetSwitch, ofTwoQuickLoadsOnlyTheSecondIsApplied)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StateTestSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <memory>
@@ -20,14 +21,6 @@ struct LatencySetup
     static LatencySetup limiterOnly (float milliseconds) { return { 0, 0.0f, milliseconds, 0, false }; }
     static LatencySetup pitchTracked (float lookaheadMs = 0.0f, float limiterMs = 0.0f) { return { 1, lookaheadMs, limiterMs, 0, false }; }
 };
-
-/** Sets a parameter of either tree to a plain value, as a host, the editor or a state load would. */
-inline void setPlainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plainValue)
-{
-    auto* parameter = tree.getParameter (id);
-    jassert (parameter != nullptr);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
 
 inline void applyLatencySetup (AudioPluginAudioProcessor& processor, const LatencySetup& setup)
 {
