@@ -155,6 +155,7 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 //==============================================================================
 void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    const juce::ScopedLock reconfiguring (reconfigurationLock);
     audioData.sampleRate.store (sampleRate, std::memory_order_relaxed);
     loadMeasurer.reset (sampleRate, maximumBlockSize);
 
@@ -193,6 +194,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
 void AudioPluginAudioProcessor::releaseResources()
 {
+    const juce::ScopedLock reconfiguring (reconfigurationLock);
     engine.getOutputSpectrum().stopThread (500);
     engine.getSubSpectrum().stopThread (500);
     engine.getPitchTracker().reset();
@@ -207,6 +209,7 @@ void AudioPluginAudioProcessor::releaseResources()
 
 void AudioPluginAudioProcessor::reset()
 {
+    const juce::ScopedLock reconfiguring (reconfigurationLock);
     engine.reset();
     hostBypassIndex = 0;
     hostBypassRing.clear();
@@ -837,6 +840,7 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
     if (! any)
         return;
 
+    const juce::ScopedLock reconfiguring (reconfigurationLock);
     suspendProcessing (true);
 
     for (size_t i = 0; i < ids.size(); ++i)

@@ -160,5 +160,10 @@ private:
     double presetQueuedAtMs = 0.0;
     vandrelith::PresetSwitchFade presetFade;
 
+    // The latency update runs on the message thread, which on Linux is the wrapper's own thread,
+    // while the host may prepare, release or reset the plug-in from its thread at the same time:
+    // both reconfigure the engine and the bypass delay, so they take turns. Never the audio thread.
+    juce::CriticalSection reconfigurationLock;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

@@ -31,12 +31,18 @@ std::vector<char> withHiddenValue (const std::vector<char>& chunk, const std::st
     return out;
 }
 
-/** The plug-in applies latency changes on its own message thread; the host hears of them later. */
-int awaitLatencyChange (VstHost& host, int from)
+/** The plug-in applies latency changes on its own message thread and then tells the host through
+    audioMasterIOChanged; like a real host, the test takes the delay read in such a call that came
+    after changesBefore (the count taken before the change was asked for). */
+int awaitLatencyChange (int from, int changesBefore)
 {
-    for (int tries = 0; tries < 300 && host.latency() == from; ++tries)
+    for (int tries = 0; tries < 300; ++tries)
+    {
+        if (VstHost::ioChangedCount() > changesBefore && VstHost::latencyAtLastIoChange() != from)
+            return VstHost::latencyAtLastIoChange();
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    return host.latency();
+    }
+    return from;
 }
 
 void setChoice (VstHost& host, const std::string& name, float normalised)
@@ -57,19 +63,21 @@ TEST (Latency, theHostSeesEveryLatencyChangeInTheInitialDelay)
     const auto pitchTracked = host.latency();
     EXPECT_GE (pitchTracked, 220 + 1764 + 44);
 
-    const auto changes = VstHost::ioChangedCount();
+    auto changes = VstHost::ioChangedCount();
     const auto zeroLatencyChunk = withHiddenValue (host.getChunk(), "processing_mode", "0.0");
     host.setChunk (zeroLatencyChunk.data(), zeroLatencyChunk.size());
-    const auto zeroLatency = awaitLatencyChange (host, pitchTracked);
+    const auto zeroLatency = awaitLatencyChange (pitchTracked, changes);
     EXPECT_EQ (pitchTracked - zeroLatency, 220 + 1764);
     EXPECT_GT (VstHost::ioChangedCount(), changes);
 
     // "Eco" has no oversampling: only the limiter's lookahead is left.
+    changes = VstHost::ioChangedCount();
     setChoice (host, "Saturation Quality", 0.0f);
-    EXPECT_EQ (awaitLatencyChange (host, zeroLatency), 44);
+    EXPECT_EQ (awaitLatencyChange (zeroLatency, changes), 44);
 
+    changes = VstHost::ioChangedCount();
     setChoice (host, "Saturation Quality", 1.0f);
-    EXPECT_GT (awaitLatencyChange (host, 44), 44);
+    EXPECT_GT (awaitLatencyChange (44, changes), 44);
 }
 
 TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
@@ -78,9 +86,10 @@ TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
     host.start (sampleRate, blockSize);
     const auto before = host.latency();
 
+    const auto changes = VstHost::ioChangedCount();
     const auto chunk = withHiddenValue (host.getChunk(), "processing_mode", "0.0");
     host.setChunk (chunk.data(), chunk.size());
-    const auto latency = awaitLatencyChange (host, before);
+    const auto latency = awaitLatencyChange (before, changes);
     ASSERT_NE (latency, before);
 
     host.setParameter (parameterIndex (host, "Output Bypass"), 1.0f);
@@ -136,16 +145,66 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
         std::this_thread::sleep_for (std::chrono::milliseconds (30));
     }
 
+    running = false;
+    audio.join();
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_GT (blocks.load(), 0);
+
     // Zero-Latency and "Eco" last: only the limiter's 44 samples are left.
+    const auto changes = VstHost::ioChangedCount();
     const auto last = withHiddenValue (startChunk, "processing_mode", "0.0");
     host.setChunk (last.data(), last.size());
     host.setParameter (quality, 0.0f);
-    for (int tries = 0; tries < 300 && host.latency() != 44; ++tries)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    running = false;
-    audio.join();
+    int latency = -1;
+    for (int tries = 0; tries < 30 && latency != 44; ++tries)
+        latency = awaitLatencyChange (latency, changes);
+    EXPECT_EQ (latency, 44);
+}
 
-    EXPECT_FALSE (nonFinite.load());
-    EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (host.latency(), 44);
+TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
+{
+    VstHost host (pluginPath());
+    host.start (sampleRate, blockSize);
+    const auto startChunk = host.getChunk();
+
+    // The host turns the plug-in off and on from one thread while another restores states that
+    // change the latency; the update runs on the plug-in's own message thread in between.
+    std::atomic<bool> running { true };
+    std::thread mains ([&]
+    {
+        while (running.load())
+        {
+            host.stop();
+            host.start (sampleRate, blockSize);
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto chunk = withHiddenValue (startChunk, "pitch_lookahead", std::to_string (round % 10) + ".0");
+        host.setChunk (chunk.data(), chunk.size());
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    running = false;
+    mains.join();
+
+    // Settled, 9 ms of lookahead (396 samples at 44.1 kHz) more than none, whoever ran last.
+    const auto settledAfter = [&] (const std::string& lookahead)
+    {
+        const auto chunk = withHiddenValue (startChunk, "pitch_lookahead", lookahead);
+        const auto changes = VstHost::ioChangedCount();
+        host.setChunk (chunk.data(), chunk.size());
+        for (int tries = 0; tries < 20; ++tries)
+        {
+            const auto seen = VstHost::ioChangedCount();
+            std::this_thread::sleep_for (std::chrono::milliseconds (150));
+            if (seen > changes && VstHost::ioChangedCount() == seen)
+                return VstHost::latencyAtLastIoChange();
+        }
+        return -1;
+    };
+    const auto withoutLookahead = settledAfter ("0.0");
+    const auto withLookahead = settledAfter ("9.0");
+    ASSERT_GT (withoutLookahead, 0);
+    EXPECT_EQ (withLookahead - withoutLookahead, 396);
 }

@@ -8,17 +8,23 @@
 namespace
 {
 std::atomic<int> ioChanged { 0 };
+// The plug-in may change its delay on its own thread; a host reads it when told, on that thread.
+std::atomic<int> delayAtIoChanged { -1 };
 double hostSampleRate = 44100.0;
 int hostBlockSize = 512;
 
-intptr_t VSTCALLBACK hostCallback (AEffect*, int opcode, int, intptr_t, void* ptr, float)
+intptr_t VSTCALLBACK hostCallback (AEffect* effect, int opcode, int, intptr_t, void* ptr, float)
 {
     switch (opcode)
     {
         case audioMasterVersion:        return 2400;
         case audioMasterGetSampleRate:  return (intptr_t) hostSampleRate;
         case audioMasterGetBlockSize:   return hostBlockSize;
-        case audioMasterIOChanged:      ++ioChanged; return 1;
+        case audioMasterIOChanged:
+            if (effect != nullptr)
+                delayAtIoChanged = effect->initialDelay;
+            ++ioChanged;
+            return 1;
         case audioMasterGetVendorString:
             std::strcpy (static_cast<char*> (ptr), "Test Host");
             return 1;
@@ -137,3 +143,4 @@ void VstHost::setChunk (const void* data, size_t size)
 }
 
 int VstHost::ioChangedCount() { return ioChanged.load(); }
+int VstHost::latencyAtLastIoChange() { return delayAtIoChanged.load(); }

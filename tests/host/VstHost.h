@@ -44,6 +44,8 @@ public:
 
     /** Number of times the plug-in told the host its latency or I/O changed. */
     static int ioChangedCount();
+    /** The initial delay as read inside the latest audioMasterIOChanged call (-1 before any). */
+    static int latencyAtLastIoChange();
 
 private:
     void* library = nullptr;
