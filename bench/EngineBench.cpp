@@ -74,6 +74,35 @@ static void engineBlock (benchmark::State& state)
 }
 BENCHMARK (engineBlock)->ArgNames ({ "pitch_tracked", "modules_at_work" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 
+// The sub-layer half alone (pitch layer, generator, band-pass, gate and envelope): the engine's own
+// share of a block, next to the modules that follow it.
+static void subLayerBlock (benchmark::State& state)
+{
+    EngineFixture fixture;
+    fixture.set ("processing_mode", state.range (0) == 1 ? 1.0f : 0.0f);
+    fixture.set ("pitch_midi_input", 1.0f);
+    fixture.prepare (bench_block::sampleRate, bench_block::numSamples, bench_block::numChannels);
+
+    const auto loop = sawtoothLoop();
+    juce::AudioBuffer<float> buffer (bench_block::numChannels, bench_block::numSamples);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), 0);
+    size_t position = 0;
+
+    bench_block::runBlocks (state, [&]
+    {
+        if (position + bench_block::numSamples > loop.size())
+            position = 0;
+        for (int c = 0; c < bench_block::numChannels; ++c)
+            buffer.copyFrom (c, 0, loop.data() + position, bench_block::numSamples);
+        position += bench_block::numSamples;
+        fixture.engine.processSub (buffer, midi, bench_block::numSamples);
+        midi.clear();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    });
+}
+BENCHMARK (subLayerBlock)->ArgName ("pitch_tracked")->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);
+
 static void shifterAlone (benchmark::State& state)
 {
     zorv::Shifter shifter;
