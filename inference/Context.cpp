@@ -277,15 +277,51 @@ void Context::drop_hop (SessionElement& session) noexcept
         order.insert (order.begin(), SessionElement::PendingResult { 0, 1 });
 }
 
+namespace
+{
+// Pushes into a receive ring; when it is full, the oldest sample goes. If the host is still owed
+// a discard for that output, the lost sample pays it: it is the one the discard would have taken.
+void push_or_pay_missing (RingBuffer& ring, std::uint64_t& missing, float sample) noexcept
+{
+    const auto full = ring.get_available_samples (0) >= ring.get_capacity();
+    if (full && missing > 0)
+    {
+        for (std::size_t c = 0; c < ring.get_num_channels(); ++c)
+            ring.pop_sample (c);
+        --missing;
+    }
+    for (std::size_t c = 0; c < ring.get_num_channels(); ++c)
+        ring.push_sample (c, sample);
+}
+} // namespace
+
 void Context::push_dropped_zeros (SessionElement& session, std::size_t hops) noexcept
 {
     const auto& out_size = session.m_inference_config.m_processing_spec.postprocess_output_size;
     for (std::size_t j = 0; j < session.m_receive_buffers.size() && j < out_size.size(); ++j)
     {
         auto& ring = session.m_receive_buffers[j];
-        for (std::size_t c = 0; c < ring.get_num_channels(); ++c)
-            for (std::size_t k = 0; k < hops * out_size[j]; ++k)
-                ring.push_sample (c, 0.0f);
+        if (ring.get_num_channels() == 0)
+            continue;
+        auto& missing = session.m_missing_samples[j];
+        for (std::size_t k = 0; k < hops * out_size[j]; ++k)
+            push_or_pay_missing (ring, missing, 0.0f);
+    }
+}
+
+void Context::make_room_for_hop (SessionElement& session) noexcept
+{
+    const auto& out_size = session.m_inference_config.m_processing_spec.postprocess_output_size;
+    for (std::size_t j = 0; j < session.m_receive_buffers.size() && j < out_size.size(); ++j)
+    {
+        auto& ring = session.m_receive_buffers[j];
+        auto& missing = session.m_missing_samples[j];
+        while (missing > 0 && ring.get_available_samples (0) > 0 && ring.get_capacity() - ring.get_available_samples (0) < out_size[j])
+        {
+            for (std::size_t c = 0; c < ring.get_num_channels(); ++c)
+                ring.pop_sample (c);
+            --missing;
+        }
     }
 }
 
@@ -400,6 +436,7 @@ bool Context::collect (const std::shared_ptr<SessionElement>& session, TakeCompl
             return false; // results come in order: later ones wait behind this one
 
         order.pop_back();
+        make_room_for_hop (*session);
         post_process (session, *slot);
     }
     return true;

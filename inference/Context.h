@@ -89,6 +89,7 @@ private:
     static void stop_serving (const std::shared_ptr<SessionElement>& session);
     static void drop_hop (SessionElement& session) noexcept;
     static void push_dropped_zeros (SessionElement& session, std::size_t hops) noexcept;
+    static void make_room_for_hop (SessionElement& session) noexcept;
     static SessionElement::ThreadSafeStruct* find_slot (SessionElement& session, std::uint64_t time_stamp) noexcept;
     template <typename TakeCompletion>
     static bool collect (const std::shared_ptr<SessionElement>& session, TakeCompletion&& take_completion);

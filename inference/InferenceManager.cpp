@@ -32,8 +32,7 @@ void InferenceManager::prepare (const HostConfig& host_config, const std::vector
 {
     m_host_config = host_config;
     Context::prepare_session (m_session, host_config, custom_latency);
-    m_missing_samples.assign (m_inference_config.m_processing_spec.postprocess_output_size.size(), 0);
-    m_retry_samples.assign (m_missing_samples.size(), 0);
+    m_retry_samples.assign (m_inference_config.m_processing_spec.postprocess_output_size.size(), 0);
     m_input_since_failed_pop = 0;
 }
 
@@ -133,7 +132,7 @@ bool InferenceManager::is_retry (std::size_t j) const noexcept
 
 void InferenceManager::forget_misses() noexcept
 {
-    std::fill (m_missing_samples.begin(), m_missing_samples.end(), 0);
+    std::fill (m_session->m_missing_samples.begin(), m_session->m_missing_samples.end(), 0);
     std::fill (m_retry_samples.begin(), m_retry_samples.end(), 0);
     m_input_since_failed_pop = 0;
 }
@@ -156,6 +155,7 @@ void InferenceManager::process_output (float* const* const* output_data, std::si
     const auto& out_size = spec.postprocess_output_size;
     const auto outputs = std::min (out_size.size(), m_session->m_receive_buffers.size());
     auto& rings = m_session->m_receive_buffers;
+    auto& missing = m_session->m_missing_samples;
 
     bool underrun = false;
     for (std::size_t j = 0; j < outputs; ++j)
@@ -167,7 +167,7 @@ void InferenceManager::process_output (float* const* const* output_data, std::si
         // A retry that now gets its late result: it was never a gap in the caller's stream.
         for (std::size_t j = 0; j < outputs; ++j)
             if (out_size[j] != 0 && is_retry (j))
-                m_missing_samples[j] -= std::min (m_missing_samples[j], m_retry_samples[j]);
+                missing[j] -= std::min (missing[j], m_retry_samples[j]);
     }
 
     // Make up earlier gaps by discarding what arrived for them.
@@ -176,11 +176,11 @@ void InferenceManager::process_output (float* const* const* output_data, std::si
         if (out_size[j] == 0)
             continue;
         auto& ring = rings[j];
-        while (m_missing_samples[j] > 0 && ring.get_available_samples (0) > num_output_samples[j])
+        while (missing[j] > 0 && ring.get_available_samples (0) > num_output_samples[j])
         {
             for (std::size_t c = 0; c < ring.get_num_channels(); ++c)
                 ring.pop_sample (c);
-            --m_missing_samples[j];
+            --missing[j];
         }
     }
 
@@ -194,12 +194,12 @@ void InferenceManager::process_output (float* const* const* output_data, std::si
             const auto requested = static_cast<std::uint64_t> (num_output_samples[j]);
             if (is_retry (j))
             {
-                m_missing_samples[j] += requested > m_retry_samples[j] ? requested - m_retry_samples[j] : 0;
+                missing[j] += requested > m_retry_samples[j] ? requested - m_retry_samples[j] : 0;
                 m_retry_samples[j] = std::max (m_retry_samples[j], requested);
             }
             else
             {
-                m_missing_samples[j] += requested;
+                missing[j] += requested;
                 m_retry_samples[j] = requested;
             }
         }

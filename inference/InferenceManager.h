@@ -68,9 +68,9 @@ private:
     PrePostProcessor& m_pp_processor;
     std::shared_ptr<SessionElement> m_session;
     HostConfig m_host_config;
-    std::vector<std::uint64_t> m_missing_samples;
 
-    // The samples the last failed pop of each output counted as missing, and the host-tensor input
+    // The missing counts themselves live in the session (collection pays them too). Here: the
+    // samples the last failed pop of each output counted as missing, and the host-tensor input
     // pushed since that pop.
     std::vector<std::uint64_t> m_retry_samples;
     std::uint64_t m_input_since_failed_pop = 0;

@@ -357,6 +357,7 @@ void SessionElement::prepare (const HostConfig& host, const std::vector<std::int
         m_receive_buffers[j].initialize_with_positions (m_receive_buffer_size[j] > 0 ? spec.postprocess_output_channels[j] : 0,
                                                         m_receive_buffer_size[j]);
     prefill_receive_buffers();
+    m_missing_samples.assign (outputs, 0);
 
     m_inference_slots.clear();
     for (unsigned s = 0; s < m_num_structs; ++s)
@@ -437,6 +438,7 @@ void SessionElement::clear()
         reset_slot (*slot);
 
     prefill_receive_buffers();
+    std::fill (m_missing_samples.begin(), m_missing_samples.end(), 0);
 }
 
 void SessionElement::clear_non_blocking() noexcept
@@ -453,6 +455,7 @@ void SessionElement::clear_non_blocking() noexcept
             reset_slot (*slot);
 
     prefill_receive_buffers();
+    std::fill (m_missing_samples.begin(), m_missing_samples.end(), 0);
 }
 
 void SessionElement::complete_with_zeros (ThreadSafeStruct& slot) noexcept

@@ -123,6 +123,11 @@ public:
     std::vector<std::size_t> m_receive_buffer_size;
     HostConfig m_host_config;
 
+    // Per output tensor: samples the host was given zeros for, still to be discarded when their
+    // results arrive (audio thread). Kept here so that collection can discard them before a burst
+    // of late results overflows the receive ring.
+    std::vector<std::uint64_t> m_missing_samples;
+
     // Copied at construction: workers may still look at a session whose configuration is gone.
     const bool m_stateful;
     const bool m_uses_semaphore; // blocking_ratio > 0

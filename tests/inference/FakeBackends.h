@@ -59,6 +59,7 @@ public:
     void open_gate() { m_gate_open.store (true); }
 
     int processed() const { return m_processed.load(); }
+    int running() const { return m_running.load(); }
     int most_running() const { return m_most_running.load(); }
     /** Only meaningful for a model that runs one inference at a time. */
     float first_value (std::size_t inference) const { return m_first_values[inference]; }
