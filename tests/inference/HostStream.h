@@ -11,8 +11,13 @@
 
 namespace rtinfer::fakes
 {
-/** The input every stream test pushes: never zero, so a zero in the output is always a gap. */
-inline float input_sample (std::size_t channel, std::size_t n) { return static_cast<float> (n % 8191 + 1) + 10000.0f * static_cast<float> (channel); }
+/** The input every stream test pushes: never zero, so a zero in the output is always a gap, and
+    channels apart. It repeats after input_period samples. */
+inline constexpr std::size_t input_period = 65521;
+inline float input_sample (std::size_t channel, std::size_t n)
+{
+    return static_cast<float> (n % input_period + 1) + 100000.0f * static_cast<float> (channel);
+}
 
 /** Plays a host: pushes the next block of input_sample() on every channel of tensor 0 and pops the
     same number of output samples, keeping everything it popped. */
@@ -74,6 +79,26 @@ public:
     {
         const float expected = t >= latency ? input_sample (c, t - latency) : 0.0f;
         return m_output[c][t] == expected;
+    }
+
+    /** What real time promises when results come late: every sample is zero (a gap or a dropped
+        hop) or this stream's own input, in order, never earlier than the latency allows; input
+        may come late until the discards have caught up. Returns the first sample that breaks it,
+        or -1. For streams shorter than input_period. */
+    long first_out_of_order (std::size_t latency) const
+    {
+        long last = -1;
+        for (std::size_t t = 0; t < popped(); ++t)
+        {
+            const auto value = m_output[0][t];
+            if (value == 0.0f)
+                continue;
+            const auto n = static_cast<long> (value) - 1 - static_cast<long> (m_first_sample % input_period);
+            if (n <= last || n + static_cast<long> (latency) > static_cast<long> (t) || input_sample (0, m_first_sample + static_cast<std::size_t> (n)) != value)
+                return static_cast<long> (t);
+            last = n;
+        }
+        return -1;
     }
 
     std::size_t popped() const { return m_output.empty() ? 0 : m_output[0].size(); }

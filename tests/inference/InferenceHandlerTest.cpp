@@ -62,15 +62,6 @@ std::string first_misalignment (const HostStream& stream, std::size_t channels, 
     return {};
 }
 
-/** Every sample is the delayed input or, inside a gap or a dropped hop, zero. */
-std::string first_foreign_sample (const HostStream& stream, std::size_t latency)
-{
-    for (std::size_t t = 0; t < stream.popped(); ++t)
-        if (! stream.is_delayed_input (0, t, latency) && stream.output (0)[t] != 0.0f)
-            return "sample " + std::to_string (t) + ": " + std::to_string (stream.output (0)[t]);
-    return {};
-}
-
 std::size_t samples_to_run (const StreamCase& c, std::size_t latency) { return latency + 3 * std::max (c.block, c.hop) + 64; }
 } // namespace
 
@@ -243,7 +234,7 @@ TEST (InferenceHandler, RealTimeNeverWaitsOnASlowModelAndCatchesUp)
         stream.pop (128);
     }
 
-    EXPECT_EQ (first_foreign_sample (stream, latency), "");
+    EXPECT_EQ (stream.first_out_of_order (latency), -1);
     // Once the late results are discarded, the stream is whole again.
     std::size_t first_exact_block = stream.popped();
     for (auto t = stream.popped(); t >= recovered_from + 128; t -= 128)
@@ -363,7 +354,7 @@ TEST (InferenceHandler, OfflineModeWaitsForEveryResultOfASlowModel)
             for (int i = 0; i < 12; ++i)
                 stream.process (256);
             EXPECT_FALSE (stream.gaps().empty());
-            EXPECT_EQ (first_foreign_sample (stream, handler.get_latency()), "");
+            EXPECT_EQ (stream.first_out_of_order (handler.get_latency()), -1);
         }
     }
 }
