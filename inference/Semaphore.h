@@ -1,8 +1,8 @@
 #pragma once
 
 // The semaphore header relies on the queue header's portability macros.
-#include <concurrentqueue.h>
-#include <lightweightsemaphore.h>
+#include <concurrentqueue/concurrentqueue.h>
+#include <concurrentqueue/lightweightsemaphore.h>
 
 namespace rtinfer
 {

@@ -9,7 +9,7 @@
 #include "RingBuffer.h"
 #include "Semaphore.h"
 
-#include <concurrentqueue.h>
+#include <concurrentqueue/concurrentqueue.h>
 
 #include <atomic>
 #include <cstddef>

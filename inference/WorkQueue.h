@@ -3,7 +3,7 @@
 #include "InferenceData.h"
 #include "Semaphore.h"
 
-#include <concurrentqueue.h>
+#include <concurrentqueue/concurrentqueue.h>
 
 #include <cstddef>
 #include <cstdint>

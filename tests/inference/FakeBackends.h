@@ -46,7 +46,8 @@ public:
                 out.data()[k] = in_size > 0 ? in.data()[k % in_size] * m_scale : 0.0f;
         }
 
-        const auto index = m_processed.load();
+        // In order of completion, which is the order of inferences for a model run one at a time.
+        const auto index = static_cast<std::size_t> (m_recorded.fetch_add (1));
         if (index < m_first_values.size() && ! input.empty())
             m_first_values[index] = input[0].data()[0];
 
@@ -69,9 +70,18 @@ private:
     std::chrono::microseconds m_delay { 0 };
     std::atomic<bool> m_gate_open { true };
     std::atomic<int> m_processed { 0 };
+    std::atomic<int> m_recorded { 0 };
     std::atomic<int> m_running { 0 };
     std::atomic<int> m_most_running { 0 };
     std::vector<float> m_first_values;
+};
+
+/** Opens the backend's gate when the test leaves, even on a failed assertion, so that closing the
+    session does not wait forever for an inference held at the gate. Declare it after the handler. */
+struct OpenGateOnExit
+{
+    FakeBackend& backend;
+    ~OpenGateOnExit() { backend.open_gate(); }
 };
 
 /** A streamed model: `channels` channels of `hop` samples in and out per inference. */

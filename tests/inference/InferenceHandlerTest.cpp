@@ -150,6 +150,7 @@ TEST (InferenceHandler, PopThatFindsTooLittleGivesZerosAndTheSameAmountIsDiscard
     PrePostProcessor processor (config);
     FakeBackend backend (config);
     InferenceHandler handler (processor, config, backend);
+    fakes::OpenGateOnExit open_gate_on_exit { backend };
     handler.prepare ({ 64, 48000, false, 0 });
     const auto latency = handler.get_latency();
     ASSERT_EQ (latency, 192u);
@@ -192,6 +193,7 @@ TEST (InferenceHandler, RealTimeNeverWaitsOnASlowModelAndCatchesUp)
     PrePostProcessor processor (config);
     FakeBackend backend (config);
     InferenceHandler handler (processor, config, backend);
+    fakes::OpenGateOnExit open_gate_on_exit { backend };
     handler.prepare (host);
     const auto latency = handler.get_latency();
 
@@ -259,6 +261,7 @@ TEST (InferenceHandler, PollingForALateFrameCountsItOnceAndLosesNoLaterFrame)
     PrePostProcessor processor (config);
     FakeBackend backend (config);
     InferenceHandler handler (processor, config, backend);
+    fakes::OpenGateOnExit open_gate_on_exit { backend };
     handler.prepare ({ 243, 20000, true, 0 }, 5u, 0);
     ASSERT_EQ (handler.get_latency(), 5u);
 
@@ -270,6 +273,17 @@ TEST (InferenceHandler, PollingForALateFrameCountsItOnceAndLosesNoLaterFrame)
     float* frame_pointer[] = { &frame };
     int failed_polls = 0;
 
+    const auto wait_for_frames = [&] (std::size_t count) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (handler.get_available_samples (0, 0) < count)
+        {
+            if (std::chrono::steady_clock::now() > give_up)
+                return false;
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+        return true;
+    };
+
     const auto run_block = [&] (bool wait_for_model, int open_gate_after_failures) {
         for (std::size_t k = 0; k < block.size(); ++k)
             block[k] = fakes::input_sample (0, pushed + k);
@@ -278,11 +292,6 @@ TEST (InferenceHandler, PollingForALateFrameCountsItOnceAndLosesNoLaterFrame)
         pushed += block.size();
         unconsumed += block.size();
 
-        const auto wait_for_frames = [&] (std::size_t count) {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-            while (handler.get_available_samples (0, 0) < count && std::chrono::steady_clock::now() < give_up)
-                std::this_thread::sleep_for (std::chrono::microseconds (50));
-        };
         if (wait_for_model)
             wait_for_frames (unconsumed / 160);
 
@@ -307,6 +316,8 @@ TEST (InferenceHandler, PollingForALateFrameCountsItOnceAndLosesNoLaterFrame)
     for (int i = 0; i < 8; ++i)
         run_block (true, 0);
     ASSERT_EQ (failed_polls, 0);
+    // Every hop so far has run: the only late frame will be the one held at the gate.
+    ASSERT_TRUE (wait_for_frames (2 + pushed / 160 - frames.size()));
 
     // The gate makes a frame late; the runner polls for it fifty more times within the same
     // frame period before it arrives.
@@ -365,6 +376,7 @@ TEST (InferenceHandler, NonBlockingResetDiscardsResultsStillInFlight)
     PrePostProcessor processor (config);
     FakeBackend backend (config, 2.0f);
     InferenceHandler handler (processor, config, backend);
+    fakes::OpenGateOnExit open_gate_on_exit { backend };
     handler.prepare ({ 128, 48000, false, 0 });
     const auto latency = handler.get_latency();
 
