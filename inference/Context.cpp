@@ -231,8 +231,8 @@ void Context::new_data_submitted (const std::shared_ptr<SessionElement>& session
     bool any_streamed = false;
     for (const auto size : in_size)
         any_streamed = any_streamed || size != 0;
-    if (! any_streamed)
-        return; // nothing here paces the model
+    if (! any_streamed || session->m_send_buffers.size() != in_size.size())
+        return; // nothing here paces the model, or the session was never prepared
 
     for (;;)
     {

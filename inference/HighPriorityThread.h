@@ -34,8 +34,8 @@ protected:
     virtual void run() = 0;
 
 private:
-    std::atomic<bool> m_is_running { false };
+    std::atomic<bool> m_is_running { false };  // written and read by the thread that starts and stops it
     std::thread m_thread;
-    std::atomic<bool> m_should_exit { false };
+    std::atomic<bool> m_should_exit { false }; // written by that thread, read by run()
 };
 } // namespace rtinfer

@@ -157,6 +157,14 @@ void InferenceManager::process_output (float* const* const* output_data, std::si
     auto& rings = m_session->m_receive_buffers;
     auto& missing = m_session->m_missing_samples;
 
+    if (m_session->m_receive_buffers.size() != out_size.size())
+    {
+        // Not prepared: nothing can be delivered.
+        clear_data (output_data, num_output_samples, spec.postprocess_output_channels);
+        std::fill (num_output_samples, num_output_samples + out_size.size(), 0);
+        return;
+    }
+
     bool underrun = false;
     for (std::size_t j = 0; j < outputs; ++j)
         if (out_size[j] != 0 && rings[j].get_available_samples (0) < num_output_samples[j])

@@ -47,7 +47,7 @@ protected:
     void run() override;
 
 private:
-    static inline std::atomic<int> s_num_active_threads { 0 };
+    static inline std::atomic<int> s_num_active_threads { 0 }; // counted by workers, read anywhere
 
     WorkQueue& m_next_inference;
     InferenceData m_inference_data;

@@ -58,10 +58,20 @@ std::int64_t SessionElement::least_common_multiple (std::int64_t a, std::int64_t
 
 float SessionElement::per_call_samples (const HostConfig& host, std::size_t tensor_size) const
 {
+    return scaled_to_tensor (host, host.buffer_size, tensor_size);
+}
+
+float SessionElement::per_second_samples (const HostConfig& host, std::size_t tensor_size) const
+{
+    return scaled_to_tensor (host, host.sample_rate, tensor_size);
+}
+
+float SessionElement::scaled_to_tensor (const HostConfig& host, float host_samples, std::size_t tensor_size) const
+{
     const auto& in_size = m_inference_config.m_processing_spec.preprocess_input_size;
     if (host.tensor_index >= in_size.size() || in_size[host.tensor_index] == 0)
         return 0.0f; // the host rate refers to no streamed tensor: nothing is paced by it
-    return host.buffer_size / static_cast<float> (in_size[host.tensor_index]) * static_cast<float> (tensor_size);
+    return host_samples / static_cast<float> (in_size[host.tensor_index]) * static_cast<float> (tensor_size);
 }
 
 float SessionElement::max_num_inferences (const HostConfig& host) const
@@ -192,7 +202,7 @@ std::vector<float> SessionElement::calculate_latency (const HostConfig& host) co
             continue;
 
         const float v = per_call_samples (host, out_size);
-        const float rate = per_call_samples (HostConfig { host.sample_rate, host.sample_rate, false, host.tensor_index }, out_size);
+        const float rate = per_second_samples (host, out_size);
         const float adaptation = calculate_buffer_adaptation (v, static_cast<int> (out_size));
         const float caused = inference_caused_latency (inferences, v, rate, calculate_wait_time (v, rate), static_cast<float> (out_size),
                                                        m_inference_config.max_inference_time, m_inference_config.num_parallel_processors, false);
@@ -317,7 +327,7 @@ void SessionElement::prepare (const HostConfig& host, const std::vector<std::int
                 if (out_size == 0)
                     continue;
 
-                const float rate = per_call_samples (HostConfig { host.sample_rate, host.sample_rate, false, host.tensor_index }, out_size);
+                const float rate = per_second_samples (host, out_size);
                 const auto caused = [&] (float inferences, float v) {
                     return inference_caused_latency (inferences, v, rate, calculate_wait_time (v, rate), static_cast<float> (out_size),
                                                      config.max_inference_time, config.num_parallel_processors, true);

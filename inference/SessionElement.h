@@ -36,9 +36,9 @@ public:
     {
         ThreadSafeStruct (const std::vector<std::size_t>& tensor_input_size, const std::vector<std::size_t>& tensor_output_size);
 
-        std::atomic<bool> m_free { true };
-        Semaphore m_semaphore { 0, 10000 }; // completion, when the host may wait (blocking_ratio > 0)
-        std::atomic<bool> m_done { false }; // completion, when it never waits
+        std::atomic<bool> m_free { true };  // claimed and freed by the audio thread
+        Semaphore m_semaphore { 0, 10000 }; // completion when the host may wait (blocking_ratio > 0): a worker signals, the audio thread takes
+        std::atomic<bool> m_done { false }; // completion when it never waits: set by a worker, taken by the audio thread
         std::uint64_t m_time_stamp = 0;
         std::uint64_t m_generation = 0;
         std::vector<BufferF> m_tensor_input_data;
@@ -100,23 +100,24 @@ public:
     std::vector<RingBuffer> m_send_buffers;
     std::vector<RingBuffer> m_receive_buffers;
     std::vector<std::shared_ptr<ThreadSafeStruct>> m_inference_slots;
-    std::atomic<InferenceBackend> m_current_backend { InferenceBackend::CUSTOM };
+    std::atomic<InferenceBackend> m_current_backend { InferenceBackend::CUSTOM }; // set by the host, read by workers
     std::uint64_t m_time_stamp = 0;
     std::vector<PendingResult> m_time_stamps; // newest first
     const int m_session_id;
+    // Written on preparation threads, read by workers before they touch a slot.
     std::atomic<bool> m_initialized { false };
-    std::atomic<int> m_active_inferences { 0 };
-    std::atomic<std::uint64_t> m_generation { 0 }; // bumped by every non-blocking reset
+    std::atomic<int> m_active_inferences { 0 };    // counted by workers, awaited by drains
+    std::atomic<std::uint64_t> m_generation { 0 }; // bumped by every non-blocking reset (audio thread)
     std::atomic<std::uint64_t> m_epoch { 0 };      // bumped by every blocking reset, prepare and release
-    moodycamel::ProducerToken m_queue_token;
-    std::atomic<bool> m_dispatch_busy { false };
+    moodycamel::ProducerToken m_queue_token;       // used by whoever holds the dispatch (one thread at a time)
+    std::atomic<bool> m_dispatch_busy { false };   // stateful models: claimed by the audio thread or a worker
     PendingDispatchQueue m_pending_dispatch;
     moodycamel::ProducerToken m_pending_token;
     PrePostProcessor& m_pp_processor;
     InferenceConfig& m_inference_config;
     BackendBase m_default_backend;
     BackendBase* m_custom_backend;
-    std::atomic<bool> m_is_non_realtime { false };
+    std::atomic<bool> m_is_non_realtime { false }; // set by the host's thread, read by the audio thread
     std::vector<unsigned> m_latency;
     unsigned m_num_structs = 0;
     std::vector<std::size_t> m_send_buffer_size;
@@ -133,7 +134,10 @@ public:
     const bool m_uses_semaphore; // blocking_ratio > 0
 
 private:
+    /** Samples of a tensor of the given size per host call, and per second. */
     float per_call_samples (const HostConfig& host_config, std::size_t tensor_size) const;
+    float per_second_samples (const HostConfig& host_config, std::size_t tensor_size) const;
+    float scaled_to_tensor (const HostConfig& host_config, float host_samples, std::size_t tensor_size) const;
     void prefill_receive_buffers() noexcept;
     void reset_slot (ThreadSafeStruct& slot) noexcept;
 };

@@ -100,6 +100,21 @@ TEST (InferenceHandler, OutputIsTheInputDelayedByTheReportedLatency)
         }
 }
 
+TEST (InferenceHandler, CallsBeforePrepareDeliverNothing)
+{
+    auto config = fakes::make_stream_config (64);
+    PrePostProcessor processor (config);
+    InferenceHandler handler (processor, config);
+    HostStream stream (handler, 1);
+
+    stream.push (256);
+    EXPECT_EQ (stream.pop (256), 0u);
+    EXPECT_EQ (stream.process (64), 0u);
+    EXPECT_TRUE (std::all_of (stream.output (0).begin(), stream.output (0).end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_EQ (handler.get_latency(), 0u);
+    EXPECT_EQ (handler.get_available_samples (0, 0), 0u);
+}
+
 TEST (InferenceHandler, FirstPopsDeliverThePrefilledZerosAndCustomLatencyIsKept)
 {
     auto config = fakes::make_stream_config (64);
