@@ -129,18 +129,18 @@ void Context::release_instance()
 
 void Context::drain_inference_queue (const std::shared_ptr<SessionElement>& session)
 {
-    while (session->m_active_inferences.load (std::memory_order_seq_cst) != 0)
+    // The session no longer serves (flag and epoch changed), so workers pass its queued jobs by
+    // without touching them; wait until they have, and until its running inferences are done. The
+    // queued count goes down only after the running count went up, so reading it first never
+    // misses a job in between.
+    for (;;)
+    {
+        const auto queued = session->m_queued_jobs.load (std::memory_order_seq_cst);
+        const auto running = session->m_active_inferences.load (std::memory_order_seq_cst);
+        if (queued == 0 && running == 0)
+            return;
         std::this_thread::sleep_for (start_poll_interval);
-
-    std::vector<InferenceData> others;
-    InferenceData job;
-    while (m_next_inference.try_dequeue (job))
-        if (job.m_session != session)
-            others.push_back (std::move (job));
-    job = {};
-
-    for (auto& other : others)
-        m_next_inference.enqueue (std::move (other));
+    }
 }
 
 void Context::new_num_threads (unsigned num_threads)

@@ -97,6 +97,7 @@ void InferenceThread::process_dequeued_inference()
     // flags before it waits for this count to reach zero: either the drain waits for us, or we
     // see that the session was reset, prepared again or closed and leave the slot alone.
     session->m_active_inferences.fetch_add (1, std::memory_order_seq_cst);
+    session->m_queued_jobs.fetch_sub (1, std::memory_order_seq_cst);
 
     const bool current = session->m_initialized.load (std::memory_order_seq_cst)
                          && session->m_epoch.load (std::memory_order_seq_cst) == epoch;

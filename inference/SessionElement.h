@@ -107,6 +107,7 @@ public:
     // Written on preparation threads, read by workers before they touch a slot.
     std::atomic<bool> m_initialized { false };
     std::atomic<int> m_active_inferences { 0 };    // counted by workers, awaited by drains
+    std::atomic<int> m_queued_jobs { 0 };          // jobs in the global queue: up when queued, down when a worker takes one
     std::atomic<std::uint64_t> m_generation { 0 }; // bumped by every non-blocking reset (audio thread)
     std::atomic<std::uint64_t> m_epoch { 0 };      // bumped by every blocking reset, prepare and release
     moodycamel::ProducerToken m_queue_token;       // used by whoever holds the dispatch (one thread at a time)

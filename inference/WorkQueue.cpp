@@ -14,7 +14,7 @@ namespace
 {
 using Queue = moodycamel::ConcurrentQueue<InferenceData>;
 
-// A few blocks for the jobs that a drain puts back; every session reserves its own room.
+// A few blocks to start with; every session reserves the room it needs when it is prepared.
 constexpr std::size_t initial_capacity = 4 * Queue::BLOCK_SIZE;
 } // namespace
 
@@ -50,16 +50,15 @@ void WorkQueue::reserve (moodycamel::ProducerToken& token, std::size_t in_flight
 
 bool WorkQueue::try_enqueue (moodycamel::ProducerToken& token, InferenceData&& job) noexcept
 {
+    auto& queued = job.m_session->m_queued_jobs;
+    queued.fetch_add (1, std::memory_order_seq_cst);
     if (! m_queue.try_enqueue (token, std::move (job)))
+    {
+        queued.fetch_sub (1, std::memory_order_seq_cst);
         return false;
+    }
     m_jobs.signal();
     return true;
-}
-
-void WorkQueue::enqueue (InferenceData&& job)
-{
-    m_queue.enqueue (std::move (job));
-    m_jobs.signal();
 }
 
 bool WorkQueue::take_job_after_claim (InferenceData& job)

@@ -30,10 +30,9 @@ public:
     /** Makes sure the producer can hold in_flight jobs at once without allocating (preparation thread). */
     void reserve (moodycamel::ProducerToken& token, std::size_t in_flight);
 
-    /** Audio or worker thread: never allocates; false when there is no room. */
+    /** Audio or worker thread: never allocates; false when there is no room. The job counts in
+        its session's queued jobs until a worker takes it. */
     bool try_enqueue (moodycamel::ProducerToken& token, InferenceData&& job) noexcept;
-    /** Preparation thread: may allocate. */
-    void enqueue (InferenceData&& job);
 
     /** Takes a job if one is queued; never blocks. */
     bool try_dequeue (InferenceData& job);

@@ -72,18 +72,5 @@ TEST (WorkQueue, ReservedProducerTakesItsJobsWithoutAllocatingAndRefusesWhenFull
         ++drained;
     EXPECT_EQ (drained, accepted);
     EXPECT_FALSE (queue.wait_dequeue_timed (taken, 1000));
-}
-
-TEST (WorkQueue, JobsPutBackByAPreparationThreadAreTakenAgain)
-{
-    WorkQueue queue;
-    Job job;
-    queue.enqueue (job.make (queue));
-    queue.enqueue (job.make (queue));
-
-    InferenceData taken;
-    EXPECT_TRUE (queue.wait_dequeue_timed (taken, 1000));
-    EXPECT_EQ (taken.m_session, job.session);
-    EXPECT_TRUE (queue.try_dequeue (taken));
-    EXPECT_FALSE (queue.try_dequeue (taken));
+    EXPECT_EQ (job.session->m_queued_jobs.load(), 20 * 8 + accepted); // only a worker counts a job out
 }
