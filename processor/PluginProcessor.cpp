@@ -155,6 +155,7 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 //==============================================================================
 void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    const std::scoped_lock configuring (engineConfigurationLock);
     audioData.sampleRate.store (sampleRate, std::memory_order_relaxed);
     loadMeasurer.reset (sampleRate, maximumBlockSize);
 
@@ -193,6 +194,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
 void AudioPluginAudioProcessor::releaseResources()
 {
+    const std::scoped_lock configuring (engineConfigurationLock);
     hostBypassIndex = 0;
     hostBypassRing.clear();
 
@@ -203,6 +205,7 @@ void AudioPluginAudioProcessor::releaseResources()
 
 void AudioPluginAudioProcessor::reset()
 {
+    const std::scoped_lock configuring (engineConfigurationLock);
     engine.reset();
     hostBypassIndex = 0;
     hostBypassRing.clear();
@@ -829,6 +832,8 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
     if (! any)
         return;
 
+    // The host may prepare or release on its own thread while this runs on the message thread.
+    const std::scoped_lock configuring (engineConfigurationLock);
     suspendProcessing (true);
 
     for (size_t i = 0; i < ids.size(); ++i)

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 /** The object the host talks to: owns the parameter trees, the engine, the meters and the bypass
@@ -136,6 +137,10 @@ private:
     int hostBypassDelay = 0;
     int hostBypassIndex = 0;
     juce::AudioProcessLoadMeasurer loadMeasurer;
+
+    /** Serialises engine (re)configuration between the host's prepare/release/reset and the
+        message thread's latency update; never taken on the audio thread. */
+    std::recursive_mutex engineConfigurationLock;
 
     int preparedBlockSize = 0;
     juce::MidiBuffer chunkMidi;
