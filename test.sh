@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the tests in build/ and runs them. With VANDRELITH_SANITIZE=address,undefined the unit and
-# end-to-end tests run again from build-sanitize/ under those sanitizers.
+# Builds the tests in build/ and runs them. With VANDRELITH_SANITIZE set (address,undefined or thread)
+# the tests run again from a separate build folder under those sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,7 +9,8 @@ cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
 if [ -n "${VANDRELITH_SANITIZE:-}" ]; then
-    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELITH_SANITIZE="$VANDRELITH_SANITIZE"
-    cmake --build build-sanitize
-    (cd build-sanitize && ctest --output-on-failure -j"$(nproc)")
+    dir="build-sanitize-${VANDRELITH_SANITIZE//,/-}"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELITH_SANITIZE="$VANDRELITH_SANITIZE"
+    cmake --build "$dir"
+    (cd "$dir" && ctest --output-on-failure -j"$(nproc)")
 fi

@@ -155,7 +155,7 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 //==============================================================================
 void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    const juce::ScopedLock reconfiguring (reconfigurationLock);
+    const std::scoped_lock configuring (engineConfigurationLock);
     audioData.sampleRate.store (sampleRate, std::memory_order_relaxed);
     loadMeasurer.reset (sampleRate, maximumBlockSize);
 
@@ -194,7 +194,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
 void AudioPluginAudioProcessor::releaseResources()
 {
-    const juce::ScopedLock reconfiguring (reconfigurationLock);
+    const std::scoped_lock configuring (engineConfigurationLock);
     engine.getOutputSpectrum().stopThread (500);
     engine.getSubSpectrum().stopThread (500);
     engine.getPitchTracker().reset();
@@ -209,7 +209,7 @@ void AudioPluginAudioProcessor::releaseResources()
 
 void AudioPluginAudioProcessor::reset()
 {
-    const juce::ScopedLock reconfiguring (reconfigurationLock);
+    const std::scoped_lock configuring (engineConfigurationLock);
     engine.reset();
     hostBypassIndex = 0;
     hostBypassRing.clear();
@@ -840,7 +840,8 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
     if (! any)
         return;
 
-    const juce::ScopedLock reconfiguring (reconfigurationLock);
+    // The host may prepare or release on its own thread while this runs on the message thread.
+    const std::scoped_lock configuring (engineConfigurationLock);
     suspendProcessing (true);
 
     for (size_t i = 0; i < ids.size(); ++i)

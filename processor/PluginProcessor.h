@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 /** The object the host talks to: owns the parameter trees, the engine, the meters and the bypass
@@ -137,6 +138,10 @@ private:
     int hostBypassIndex = 0;
     juce::AudioProcessLoadMeasurer loadMeasurer;
 
+    /** Serialises engine (re)configuration between the host's prepare/release/reset and the
+        message thread's latency update; never taken on the audio thread. */
+    std::recursive_mutex engineConfigurationLock;
+
     int preparedBlockSize = 0;
     juce::MidiBuffer chunkMidi;
 
@@ -159,11 +164,6 @@ private:
     juce::ValueTree pendingPresetTree;
     double presetQueuedAtMs = 0.0;
     vandrelith::PresetSwitchFade presetFade;
-
-    // The latency update runs on the message thread, which on Linux is the wrapper's own thread,
-    // while the host may prepare, release or reset the plug-in from its thread at the same time:
-    // both reconfigure the engine and the bypass delay, so they take turns. Never the audio thread.
-    juce::CriticalSection reconfigurationLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

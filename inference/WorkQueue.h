@@ -1,0 +1,50 @@
+#pragma once
+
+#include "InferenceData.h"
+#include "Semaphore.h"
+
+#include <concurrentqueue/concurrentqueue.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rtinfer
+{
+/** The process-wide queue of inference jobs: a lock-free queue plus a semaphore that counts the
+    jobs in it, so idle workers can block.
+
+    The queue starts small and grows only on preparation threads: reserve() gives a session's
+    producer room for every job it can have in flight, after which try_enqueue from the audio thread
+    never allocates (and a job that finds no room is refused, never blocked on). */
+class WorkQueue
+{
+public:
+    WorkQueue();
+
+    WorkQueue (const WorkQueue&) = delete;
+    WorkQueue& operator= (const WorkQueue&) = delete;
+
+    /** A producer of its own for one session (preparation thread; allocates). */
+    moodycamel::ProducerToken make_producer_token();
+
+    /** Makes sure the producer can hold in_flight jobs at once without allocating (preparation thread). */
+    void reserve (moodycamel::ProducerToken& token, std::size_t in_flight);
+
+    /** Audio or worker thread: never allocates; false when there is no room. The job counts in
+        its session's queued jobs until a worker takes it. */
+    bool try_enqueue (moodycamel::ProducerToken& token, InferenceData&& job) noexcept;
+
+    /** Takes a job if one is queued; never blocks. */
+    bool try_dequeue (InferenceData& job);
+    /** Waits at most timeout_usecs for a job. */
+    bool wait_dequeue_timed (InferenceData& job, std::int64_t timeout_usecs);
+
+    std::size_t size_approx() const noexcept { return m_queue.size_approx(); }
+
+private:
+    bool take_job_after_claim (InferenceData& job);
+
+    moodycamel::ConcurrentQueue<InferenceData> m_queue;
+    Semaphore m_jobs; // one count per real job in m_queue
+};
+} // namespace rtinfer
