@@ -51,12 +51,47 @@ void setChoice (VstHost& host, const std::string& name, float normalised)
     ASSERT_GE (index, 0) << name;
     host.setParameter (index, normalised);
 }
+
+/** A host running the plug-in, watching the delays it reports from now on. */
+struct WatchingHost
+{
+    VstHost host { pluginPath() };
+
+    WatchingHost()
+    {
+        host.start (sampleRate, blockSize);
+        VstHost::watchLatency (true);
+    }
+
+    ~WatchingHost() { VstHost::watchLatency (false); }
+
+    /** Restores the current state with one hidden value changed; the chunk is read right before,
+        so the restore sees every value the plug-in has written itself. */
+    void setHidden (const std::string& id, const std::string& value)
+    {
+        const auto chunk = withHiddenValue (host.getChunk(), id, value);
+        host.setChunk (chunk.data(), chunk.size());
+    }
+};
+
+/** Waits until no latency report has come for a while and returns the last one (or -1). */
+int settledLatency (int changesBefore)
+{
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        const auto seen = VstHost::ioChangedCount();
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        if (seen > changesBefore && VstHost::ioChangedCount() == seen)
+            return VstHost::latencyAtLastIoChange();
+    }
+    return -1;
+}
 } // namespace
 
 TEST (Latency, theHostSeesEveryLatencyChangeInTheInitialDelay)
 {
-    VstHost host (pluginPath());
-    host.start (sampleRate, blockSize);
+    WatchingHost running;
+    auto& host = running.host;
 
     // Pitch-Tracked with 5 ms of lookahead: 220 + 1764 samples of pitch path ahead of the saturation
     // oversampling and the 1 ms limiter lookahead (44 samples).
@@ -64,8 +99,7 @@ TEST (Latency, theHostSeesEveryLatencyChangeInTheInitialDelay)
     EXPECT_GE (pitchTracked, 220 + 1764 + 44);
 
     auto changes = VstHost::ioChangedCount();
-    const auto zeroLatencyChunk = withHiddenValue (host.getChunk(), "processing_mode", "0.0");
-    host.setChunk (zeroLatencyChunk.data(), zeroLatencyChunk.size());
+    running.setHidden ("processing_mode", "0.0");
     const auto zeroLatency = awaitLatencyChange (pitchTracked, changes);
     EXPECT_EQ (pitchTracked - zeroLatency, 220 + 1764);
     EXPECT_GT (VstHost::ioChangedCount(), changes);
@@ -82,13 +116,12 @@ TEST (Latency, theHostSeesEveryLatencyChangeInTheInitialDelay)
 
 TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
 {
-    VstHost host (pluginPath());
-    host.start (sampleRate, blockSize);
+    WatchingHost running;
+    auto& host = running.host;
     const auto before = host.latency();
 
     const auto changes = VstHost::ioChangedCount();
-    const auto chunk = withHiddenValue (host.getChunk(), "processing_mode", "0.0");
-    host.setChunk (chunk.data(), chunk.size());
+    running.setHidden ("processing_mode", "0.0");
     const auto latency = awaitLatencyChange (before, changes);
     ASSERT_NE (latency, before);
 
@@ -113,18 +146,21 @@ TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
 
 TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
 {
-    VstHost host (pluginPath());
-    host.start (sampleRate, blockSize);
-    const auto startChunk = host.getChunk();
+    WatchingHost running;
+    auto& host = running.host;
+    const auto quality = parameterIndex (host, "Saturation Quality");
+    const auto midiInput = parameterIndex (host, "Auto Pitch MIDI Input");
+    ASSERT_GE (quality, 0);
+    ASSERT_GE (midiInput, 0);
 
-    // A host's audio thread keeps calling while its other thread restores states and moves a
-    // parameter; the plug-in reconfigures between blocks (cleared blocks meanwhile), never inside one.
-    std::atomic<bool> running { true };
+    // A host's audio thread keeps calling while its other thread moves latency-affecting
+    // parameters; the plug-in reconfigures between blocks (cleared blocks meanwhile), never inside one.
+    std::atomic<bool> going { true };
     std::atomic<bool> nonFinite { false };
     std::atomic<int> blocks { 0 };
     std::thread audio ([&]
     {
-        for (unsigned seed = 0; running.load(); ++seed)
+        for (unsigned seed = 0; going.load(); ++seed)
         {
             auto block = noiseBlock (2, blockSize, seed);
             host.process (block);
@@ -136,28 +172,23 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
         }
     });
 
-    const auto quality = parameterIndex (host, "Saturation Quality");
-    for (int round = 0; round < 6; ++round)
+    running.setHidden ("processing_mode", "0.0");
+    for (int round = 0; round < 12; ++round)
     {
-        const auto chunk = withHiddenValue (startChunk, "processing_mode", round % 2 == 0 ? "0.0" : "1.0");
-        host.setChunk (chunk.data(), chunk.size());
         host.setParameter (quality, (float) (round % 3) / 2.0f);
-        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        host.setParameter (midiInput, (float) (round % 2));
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
-
-    running = false;
-    audio.join();
-    EXPECT_FALSE (nonFinite.load());
-    EXPECT_GT (blocks.load(), 0);
 
     // Zero-Latency and "Eco" last: only the limiter's 44 samples are left.
     const auto changes = VstHost::ioChangedCount();
-    const auto last = withHiddenValue (startChunk, "processing_mode", "0.0");
-    host.setChunk (last.data(), last.size());
     host.setParameter (quality, 0.0f);
-    int latency = -1;
-    for (int tries = 0; tries < 30 && latency != 44; ++tries)
-        latency = awaitLatencyChange (latency, changes);
+    const auto latency = settledLatency (changes); // the last round left "Ultra" on
+    going = false;
+    audio.join();
+
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (latency, 44);
 }
 
@@ -165,46 +196,36 @@ TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
 {
     VstHost host (pluginPath());
     host.start (sampleRate, blockSize);
-    const auto startChunk = host.getChunk();
+    const auto quality = parameterIndex (host, "Saturation Quality");
+    ASSERT_GE (quality, 0);
 
-    // The host turns the plug-in off and on from one thread while another restores states that
-    // change the latency; the update runs on the plug-in's own message thread in between.
-    std::atomic<bool> running { true };
+    // The host turns the plug-in off and on from one thread while another moves a parameter that
+    // changes the latency; the update runs on the plug-in's own message thread in between.
+    std::atomic<bool> going { true };
     std::thread mains ([&]
     {
-        while (running.load())
+        while (going.load())
         {
             host.stop();
             host.start (sampleRate, blockSize);
         }
     });
 
-    for (int round = 0; round < 20; ++round)
+    for (int round = 0; round < 30; ++round)
     {
-        const auto chunk = withHiddenValue (startChunk, "pitch_lookahead", std::to_string (round % 10) + ".0");
-        host.setChunk (chunk.data(), chunk.size());
+        host.setParameter (quality, (float) (round % 3) / 2.0f);
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
-    running = false;
+    going = false;
     mains.join();
 
-    // Settled, 9 ms of lookahead (396 samples at 44.1 kHz) more than none, whoever ran last.
-    const auto settledAfter = [&] (const std::string& lookahead)
-    {
-        const auto chunk = withHiddenValue (startChunk, "pitch_lookahead", lookahead);
-        const auto changes = VstHost::ioChangedCount();
-        host.setChunk (chunk.data(), chunk.size());
-        for (int tries = 0; tries < 20; ++tries)
-        {
-            const auto seen = VstHost::ioChangedCount();
-            std::this_thread::sleep_for (std::chrono::milliseconds (150));
-            if (seen > changes && VstHost::ioChangedCount() == seen)
-                return VstHost::latencyAtLastIoChange();
-        }
-        return -1;
-    };
-    const auto withoutLookahead = settledAfter ("0.0");
-    const auto withLookahead = settledAfter ("9.0");
-    ASSERT_GT (withoutLookahead, 0);
-    EXPECT_EQ (withLookahead - withoutLookahead, 396);
+    // Settled on "Eco": the default pitch path (220 + 1764) and the limiter (44), nothing more.
+    VstHost::watchLatency (true);
+    const auto changes = VstHost::ioChangedCount();
+    host.setParameter (quality, 0.5f); // the last round left "Ultra" on
+    settledLatency (changes);
+    const auto ecoChanges = VstHost::ioChangedCount();
+    host.setParameter (quality, 0.0f);
+    EXPECT_EQ (settledLatency (ecoChanges), 220 + 1764 + 44);
+    VstHost::watchLatency (false);
 }

@@ -9,6 +9,9 @@ namespace
 {
 std::atomic<int> ioChanged { 0 };
 // The plug-in may change its delay on its own thread; a host reads it when told, on that thread.
+// Only while a test watches: the wrapper also writes the delay on the host's thread (resume), and
+// a test arms the watch after that, so the two writers never meet the reader unordered.
+std::atomic<bool> watchingDelay { false };
 std::atomic<int> delayAtIoChanged { -1 };
 double hostSampleRate = 44100.0;
 int hostBlockSize = 512;
@@ -21,7 +24,7 @@ intptr_t VSTCALLBACK hostCallback (AEffect* effect, int opcode, int, intptr_t, v
         case audioMasterGetSampleRate:  return (intptr_t) hostSampleRate;
         case audioMasterGetBlockSize:   return hostBlockSize;
         case audioMasterIOChanged:
-            if (effect != nullptr)
+            if (effect != nullptr && watchingDelay.load())
                 delayAtIoChanged = effect->initialDelay;
             ++ioChanged;
             return 1;
@@ -144,3 +147,8 @@ void VstHost::setChunk (const void* data, size_t size)
 
 int VstHost::ioChangedCount() { return ioChanged.load(); }
 int VstHost::latencyAtLastIoChange() { return delayAtIoChanged.load(); }
+void VstHost::watchLatency (bool shouldWatch)
+{
+    delayAtIoChanged = -1;
+    watchingDelay = shouldWatch;
+}

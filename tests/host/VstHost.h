@@ -44,8 +44,10 @@ public:
 
     /** Number of times the plug-in told the host its latency or I/O changed. */
     static int ioChangedCount();
-    /** The initial delay as read inside the latest audioMasterIOChanged call (-1 before any). */
+    /** The initial delay as read inside the latest audioMasterIOChanged call while watching
+        (-1 before any). Arm the watch on the thread that resumed the plug-in, after resuming. */
     static int latencyAtLastIoChange();
+    static void watchLatency (bool shouldWatch);
 
 private:
     void* library = nullptr;
