@@ -234,6 +234,10 @@ TEST (CrepePitchSource, InstancesShareOneInferencePool)
         EXPECT_EQ (rtinfer::Context::get_thread_pool_size(), poolSize);
         EXPECT_EQ (rtinfer::Context::get_num_sessions(), 2u);
 
+        // A second prepare replaces the instance's session rather than adding one.
+        second.prepare (48000.0, 256);
+        EXPECT_EQ (rtinfer::Context::get_num_sessions(), 2u);
+
         // One instance going away leaves the pool to the other, which still tracks.
         first.releaseResources();
         EXPECT_EQ (rtinfer::Context::get_thread_pool_size(), poolSize);
