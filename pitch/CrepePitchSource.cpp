@@ -137,6 +137,9 @@ void CrepePitchSource::restartModel (int fromSample) noexcept
 void CrepePitchSource::retrievePitch (float* const* channels, size_t numSamples)
 {
     const auto n = (int) std::min (numSamples, (size_t) output.getNumSamples());
+    if (n <= 0)
+        return;
+
     auto* mono = channels[0];
     auto* pitchOut = output.getWritePointer (pitchChannel);
     auto* confidenceOut = output.getWritePointer (confidenceChannel);

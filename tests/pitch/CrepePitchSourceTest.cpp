@@ -81,6 +81,13 @@ TEST (CrepePitchSource, WithoutASessionItReportsNothingButKeepsDelaying)
     EXPECT_EQ (source.getLatency(), 0u);
     source.reset();
 
+    // Before the first prepare a block passes untouched.
+    std::vector<float> early (blockSize, 0.5f);
+    float* earlyChannels[] { early.data() };
+    source.pushAudio (earlyChannels, blockSize);
+    source.retrievePitch (earlyChannels, blockSize);
+    EXPECT_EQ (early, std::vector<float> (blockSize, 0.5f));
+
     source.prepare (44100.0, blockSize);
     EXPECT_TRUE (source.hasInferenceSession());
     source.setNonRealtime (true);
