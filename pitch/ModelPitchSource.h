@@ -1,8 +1,6 @@
 #pragma once
 
-#include "pitch/SilentPitchSource.h"
+#include "pitch/CrepePitchSource.h"
 
-/** The pitch source the tracker uses when MIDI input is off. Until the neural source is built this is
-    a silent stand-in; the replacement keeps the PitchSourceBase interface plus
-    setDecodingSettings (const PitchDecodingSettings&) and getDecodingSettings(). */
-using ModelPitchSource = SilentPitchSource;
+/** The pitch source the tracker uses when MIDI input is off: the neural estimator. */
+using ModelPitchSource = CrepePitchSource;

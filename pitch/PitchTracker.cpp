@@ -106,6 +106,13 @@ void PitchTracker::reset()
     inputSilent = true;
 }
 
+void PitchTracker::releaseResources()
+{
+    // The session goes first, so the reset below has nothing to re-open offline.
+    modelSource.releaseResources();
+    reset();
+}
+
 void PitchTracker::restartFallback (FallbackRecord& record) const noexcept
 {
     record.state = atFallback;

@@ -48,6 +48,12 @@ public:
     void prepare (double sampleRate, int blockSize);
     /** Clears both sources, the fallback states, the confidence hysteresis and the silence flag. */
     void reset();
+    /** The host released the plug-in: closes the model's inference session, clears both sources
+        and the fallback states. The next prepare opens a new session. Not on the audio thread. */
+    void releaseResources();
+    /** The host's offline flag, for the model source: offline, every model frame is waited for.
+        Cheap; the host may call it at the start of every block. */
+    void setNonRealtime (bool isNonRealtime) noexcept { modelSource.setNonRealtime (isNonRealtime); }
 
     //==============================================================================
     // Written by the engine's latency-affecting change, while no block runs.

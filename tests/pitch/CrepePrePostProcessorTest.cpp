@@ -1,6 +1,6 @@
+#include "pitch/CrepeConfig.h"
 #include "pitch/CrepePrePostProcessor.h"
 #include "pitch/CustomBlasInferenceBackend.h"
-#include "tests/pitch/CrepeTestConfig.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ std::vector<float> activationsWith (std::initializer_list<std::pair<int, float>>
 
 TEST (CrepePrePostProcessor, WindowsAreTheLast1024SamplesNormalised)
 {
-    const auto config = makeCrepeTestConfig (1);
+    const auto config = makeCrepeConfig (1);
     CrepePrePostProcessor processor (config);
 
     std::vector<rtinfer::RingBuffer> send (1);
@@ -159,7 +159,7 @@ TEST (CrepePrePostProcessor, DecodingFollowsThePeakBin)
 
 TEST (CrepePrePostProcessor, PostProcessingPushesFrequencyAndConfidence)
 {
-    const auto config = makeCrepeTestConfig (1);
+    const auto config = makeCrepeConfig (1);
     CrepePrePostProcessor processor (config);
 
     std::vector<rtinfer::BufferF> tensors { rtinfer::BufferF (1, kBins) };
@@ -179,7 +179,7 @@ TEST (CrepePrePostProcessor, PostProcessingPushesFrequencyAndConfidence)
 TEST (CrepePrePostProcessor, SinesAt20kHzReadAsEightTenthsOfTheirPitch)
 {
     // The bin map belongs to 16 kHz audio; the model is fed 20 kHz, so it reads 0.8 times the pitch.
-    const auto config = makeCrepeTestConfig (1);
+    const auto config = makeCrepeConfig (1);
     CrepePrePostProcessor processor (config);
     CustomBlasInferenceBackend backend (config);
     backend.prepare();

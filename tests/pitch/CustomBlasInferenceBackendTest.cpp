@@ -1,6 +1,6 @@
+#include "pitch/CrepeConfig.h"
 #include "pitch/CustomBlasInferenceBackend.h"
 #include "resources/CrepeBlasModelData.h"
-#include "tests/pitch/CrepeTestConfig.h"
 #include "tests/pitch/NpyArray.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -58,7 +58,7 @@ TEST (CustomBlasInferenceBackend, BuildsOneInstancePerSlotAndRunsTheNetwork)
 
     for (const unsigned slots : { 0u, 1u, 3u })
     {
-        const auto config = makeCrepeTestConfig (slots);
+        const auto config = makeCrepeConfig (slots);
         CustomBlasInferenceBackend backend (config);
         EXPECT_EQ (backend.getNumInstances(), 0u);
         backend.prepare();
@@ -108,7 +108,7 @@ TEST (CustomBlasInferenceBackend, MalformedWeightsLoadNoInstancesAndOutputZeros)
         { "nothing after the dense bias", cut (kParsedBytes) },
     };
 
-    const auto config = makeCrepeTestConfig (2);
+    const auto config = makeCrepeConfig (2);
     const auto& ref = reference();
 
     for (const auto& c : cases)
@@ -152,7 +152,7 @@ TEST (CustomBlasInferenceBackend, MalformedWeightsLoadNoInstancesAndOutputZeros)
 
 TEST (CustomBlasInferenceBackend, TensorsOfAnotherShapeGiveZerosWithoutOverrun)
 {
-    const auto config = makeCrepeTestConfig (1);
+    const auto config = makeCrepeConfig (1);
     CustomBlasInferenceBackend backend (config);
     backend.prepare();
     const auto& ref = reference();
@@ -200,7 +200,7 @@ TEST (CustomBlasInferenceBackend, ConcurrentCallsStayExactWithMoreThreadsThanIns
     const auto& ref = reference();
     for (const unsigned slots : { 1u, 2u })
     {
-        const auto config = makeCrepeTestConfig (slots);
+        const auto config = makeCrepeConfig (slots);
         CustomBlasInferenceBackend backend (config);
         backend.prepare();
 

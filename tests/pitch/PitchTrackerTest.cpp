@@ -621,7 +621,7 @@ TEST (PitchTracker, ResetReturnsEveryConsumerToItsStart)
     EXPECT_FLOAT_EQ (answers[0][0], 65.0f);
 }
 
-TEST (PitchTracker, TheStandInModelSourceReportsNoPitchAndNoLatency)
+TEST (PitchTracker, TheModelSourceReportsItsLatencyAndNoPitchBeforeItsFirstFrame)
 {
     PitchTestParameters parameters;
     vandrelith::AudioDataBridge bridge;
@@ -634,11 +634,18 @@ TEST (PitchTracker, TheStandInModelSourceReportsNoPitchAndNoLatency)
     tracker.beginBlock ({}, mono.getArrayOfWritePointers(), 64);
     tracker.finishBlock (mono.getArrayOfWritePointers(), 64);
 
-    EXPECT_EQ (tracker.getLatency(), 0u);
+    EXPECT_EQ (tracker.getLatency(), 1766u);
     EXPECT_EQ (bridge.detectedPitchHz.load(), 0.0f);
     EXPECT_EQ (bridge.confidence.load(), 0.0f);
     EXPECT_FLOAT_EQ (tracker.getPitchAtSample (PitchConsumer::SubLayer, 10), 32.5f);
     EXPECT_FLOAT_EQ (tracker.getPitch (PitchConsumer::RootBoost), 131.0f);
+
+    // Released, the model source has no session and adds no latency until the next prepare.
+    tracker.releaseResources();
+    EXPECT_FALSE (tracker.getModelSource().hasInferenceSession());
+    EXPECT_EQ (tracker.getLatency(), 0u);
+    tracker.prepare (44100.0, 64);
+    EXPECT_EQ (tracker.getLatency(), 1766u);
 }
 
 TEST (PitchTracker, ABlockRunsWithoutAllocating)

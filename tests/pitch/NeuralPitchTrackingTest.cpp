@@ -1,0 +1,222 @@
+#include "pitch/PitchTracker.h"
+#include "tests/pitch/CrepeSourceRig.h"
+#include "tests/pitch/NpyArray.h"
+#include "tests/pitch/PitchTestParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace crepe_test;
+using vandrelith::dsp::analysis::PitchTracker;
+
+namespace
+{
+constexpr int blockSize = 512;
+
+/** The pitch layer on the plug-in's own parameters with the neural source, rendering offline as a
+    host does when it bounces: every model frame is waited for. */
+struct NeuralRig
+{
+    explicit NeuralRig (double rate) : sampleRate (rate)
+    {
+        tracker.setNonRealtime (true);
+        tracker.prepare (sampleRate, blockSize);
+    }
+
+    struct Run
+    {
+        std::vector<float> detectedHz, confidence, subLayerHz;
+        float bridgePitch = 0.0f;
+    };
+
+    /** The engine's two halves of each block on one signal, then the sub layer's per-sample query. */
+    Run run (const std::vector<float>& signal)
+    {
+        Run out;
+        std::vector<float> detection (blockSize), mono (blockSize);
+
+        for (size_t start = 0; start < signal.size(); start += blockSize)
+        {
+            const auto n = (int) std::min ((size_t) blockSize, signal.size() - start);
+            std::copy_n (signal.begin() + (std::ptrdiff_t) start, n, detection.begin());
+            std::copy_n (signal.begin() + (std::ptrdiff_t) start, n, mono.begin());
+            float* detectionChannels[] { detection.data() };
+            float* monoChannels[] { mono.data() };
+
+            tracker.setInputSilence (0.1f, false);
+            tracker.beginBlock ({}, detectionChannels, n);
+            tracker.finishBlock (monoChannels, n);
+
+            const auto& output = tracker.getModelSource().getOutput();
+            out.detectedHz.insert (out.detectedHz.end(), output.getReadPointer (0), output.getReadPointer (0) + n);
+            out.confidence.insert (out.confidence.end(), output.getReadPointer (1), output.getReadPointer (1) + n);
+            for (int i = 0; i < n; ++i)
+                out.subLayerHz.push_back (tracker.getPitchAtSample (PitchConsumer::SubLayer, i));
+        }
+
+        out.bridgePitch = bridge.detectedPitchHz.load();
+        return out;
+    }
+
+    double sampleRate;
+    PitchTestParameters parameters;
+    vandrelith::AudioDataBridge bridge;
+    PitchTracker tracker { parameters.tree, bridge };
+};
+
+/** The largest error in cents of a track from `from` on. */
+double worstCents (const std::vector<float>& track, size_t from, double expectedHz)
+{
+    double worst = 0.0;
+    for (size_t i = from; i < track.size(); ++i)
+        worst = std::max (worst, track[i] > 0.0f ? std::abs (cents (track[i], expectedHz)) : 1.0e9);
+    return worst;
+}
+
+/** The pitch the original network's activations stand for: the weighted mean of the bins around the peak. */
+double referencePitch (const float* activations, float& peak)
+{
+    const auto top = (int) (std::max_element (activations, activations + 360) - activations);
+    peak = activations[top];
+    double weighted = 0.0, total = 0.0;
+    for (int k = std::max (0, top - 4); k <= std::min (359, top + 4); ++k)
+    {
+        weighted += activations[k] * (20.0 * k + 1997.379408437619);
+        total += activations[k];
+    }
+    return 10.0 * std::exp2 (weighted / total / 1200.0);
+}
+} // namespace
+
+TEST (NeuralPitchTracking, EqualTemperedNotesAreTrackedAndTheSubLayerFollowsAnOctaveBelow)
+{
+    // Plug-in defaults: chromatic scale, sub layer 12 semitones down. Every note from A1 to A5.
+    for (int note = 33; note <= 81; note += 4)
+    {
+        for (const auto sawtooth : { false, true })
+        {
+            const auto hz = 440.0 * std::exp2 ((note - 69) / 12.0);
+            NeuralRig rig (44100.0);
+            const auto run = rig.run (tone (hz, 44100.0, 1.0, sawtooth));
+            const auto settled = (size_t) (0.5 * 44100.0);
+
+            EXPECT_LT (worstCents (run.detectedHz, settled, hz), 10.0) << hz << (sawtooth ? " sawtooth" : " sine");
+            EXPECT_LT (worstCents (run.subLayerHz, settled, hz / 2.0), 10.0) << hz << (sawtooth ? " sawtooth" : " sine");
+            EXPECT_LT (std::abs (cents (run.bridgePitch, hz)), 10.0) << hz;
+        }
+    }
+}
+
+TEST (NeuralPitchTracking, WithoutAScaleAnyFrequencyIsTracked)
+{
+    struct Case
+    {
+        double hz;
+        bool sawtooth;
+        double toleranceCents;
+    };
+    // A pure sine below about 75 Hz leaves the network itself up to about 22 cents off (the same
+    // at a 20 kHz host rate, where nothing is resampled); with harmonics it is exact.
+    const Case cases[] = {
+        { 57.3, true, 10 }, { 71.9, true, 10 }, { 104.2, true, 10 }, { 163.7, true, 10 }, { 250.9, true, 10 },
+        { 389.4, true, 10 }, { 517.0, true, 10 }, { 733.3, true, 10 }, { 861.5, true, 10 },
+        { 57.3, false, 25 }, { 71.9, false, 25 }, { 104.2, false, 10 }, { 163.7, false, 10 }, { 250.9, false, 10 },
+        { 389.4, false, 10 }, { 517.0, false, 10 }, { 733.3, false, 10 }, { 861.5, false, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        NeuralRig rig (48000.0);
+        rig.parameters.set ("pitch_scale_type", 0.0f);
+        const auto run = rig.run (tone (c.hz, 48000.0, 1.0, c.sawtooth));
+        const auto settled = (size_t) (0.5 * 48000.0);
+
+        EXPECT_LT (worstCents (run.detectedHz, settled, c.hz), c.toleranceCents) << c.hz << (c.sawtooth ? " sawtooth" : " sine");
+        EXPECT_LT (std::abs (cents (run.bridgePitch, c.hz)), c.toleranceCents) << c.hz;
+    }
+}
+
+TEST (NeuralPitchTracking, TheSweepRisesMonotonicallyWithHighConfidence)
+{
+    const auto sweep = readTestFile ("sweep.wav");
+    ASSERT_FALSE (sweep.samples.empty());
+
+    NeuralRig rig (sweep.sampleRate);
+    rig.parameters.set ("pitch_scale_type", 0.0f);
+    const auto run = rig.run (sweep.samples);
+
+    // Frame by frame (every 8 ms), leaving out the first and last half second.
+    const auto step = (size_t) (0.008 * sweep.sampleRate);
+    const auto edge = (size_t) (0.5 * sweep.sampleRate);
+    double confidenceSum = 0.0;
+    int frames = 0, falls = 0;
+
+    for (size_t i = edge + step; i + edge < run.detectedHz.size(); i += step)
+    {
+        falls += run.detectedHz[i] < run.detectedHz[i - step] ? 1 : 0;
+        confidenceSum += run.confidence[i];
+        ++frames;
+    }
+
+    EXPECT_EQ (falls, 0);
+    EXPECT_GT (confidenceSum / frames, 0.8);
+    EXPECT_GT (run.detectedHz[run.detectedHz.size() - edge], 2.0f * run.detectedHz[edge]);
+}
+
+TEST (NeuralPitchTracking, TheRecordingAgreesWithTheOriginalNetworkOnVoicedFrames)
+{
+    const auto recording = readTestFile ("test.wav");
+    const auto activations = NpyArray::load (std::string (VANDRELITH_SHARED_DIR) + "/testdata/activation-tiny.npy");
+    ASSERT_FALSE (recording.samples.empty());
+    ASSERT_EQ (activations.shape.size(), 2u);
+
+    /** The share of the frames the original network calls voiced (peak at least 0.5) on which the
+        detected pitch lies within 50 cents of the original's, frame time by frame time. */
+    const auto agreement = [&] (NeuralRig& rig) {
+        const auto latency = rig.tracker.getLatency();
+        auto padded = recording.samples;
+        padded.resize (padded.size() + latency, 0.0f);
+        const auto run = rig.run (padded);
+
+        // The original frames are 10 ms apart and centred on their times; ours come latency samples late.
+        int voiced = 0, agreeing = 0;
+        for (size_t frame = 0; frame < activations.shape[0]; ++frame)
+        {
+            float peak = 0.0f;
+            const auto reference = referencePitch (activations.row (frame), peak);
+            const auto at = (size_t) std::llround ((double) frame * 0.01 * recording.sampleRate) + latency;
+            if (peak < 0.5f || at >= run.detectedHz.size())
+                continue;
+
+            ++voiced;
+            agreeing += run.detectedHz[at] > 0.0f && std::abs (cents (run.detectedHz[at], reference)) <= 50.0 ? 1 : 0;
+        }
+
+        EXPECT_GT (voiced, 300);
+        return (double) agreeing / std::max (1, voiced);
+    };
+
+    // The network path alone: no path, average, guard or confirmation, and no noise gate.
+    NeuralRig networkPath (recording.sampleRate);
+    for (const auto& [id, value] : { std::pair { "pitch_scale_type", 0.0f }, std::pair { "pitch_viterbi", 0.0f },
+                                     std::pair { "pitch_smoothing", 0.0f }, std::pair { "pitch_octave_guard", 0.0f },
+                                     std::pair { "pitch_confirm_count", 0.0f }, std::pair { "pitch_noise_gate", -80.0f } })
+        networkPath.parameters.set (id, value);
+    const auto networkShare = agreement (networkPath);
+
+    // As the plug-in comes up, without a scale: the 80 ms average trails the fast glides of this voice.
+    NeuralRig defaults (recording.sampleRate);
+    defaults.parameters.set ("pitch_scale_type", 0.0f);
+    const auto defaultShare = agreement (defaults);
+
+    std::printf ("voiced frames within 50 cents of the original network: %.1f %% (network path), %.1f %% (default decoding)\n",
+                 100.0 * networkShare, 100.0 * defaultShare);
+
+    // What keeps the network path from the original's frames: the model hears 20 kHz audio (a
+    // shorter window, the pitch scaled by 0.8), and every onset restarts its window, dropping frames.
+    EXPECT_GE (networkShare, 0.80);
+}
