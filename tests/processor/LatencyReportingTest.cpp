@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -18,14 +19,16 @@ float oversamplingLatency (int quality)
     return oversampler.getLatencyInSamples();
 }
 
-/** The latency the host must see, worked out from the settings alone. */
-int expectedLatency (double fs, const LatencySetup& setup)
+/** The latency the host must see, worked out from the settings and the neural pitch source's own
+    latency at the rate (the MIDI source has none). */
+int expectedLatency (double fs, const LatencySetup& setup, size_t modelSourceLatency)
 {
     auto pitchPath = 0.0f;
     if (setup.processingMode == 1)
     {
         const auto lookahead = setup.pitchLookaheadMs > 0.0f ? (int) ((float) fs * (setup.pitchLookaheadMs / 1000.0f)) : 0;
-        pitchPath = (float) (lookahead + (int) (0.08 * fs) / 2); // the pitch sources add nothing yet
+        const auto source = setup.midiInput ? 0.0f : (float) modelSourceLatency;
+        pitchPath = std::max ((float) (lookahead + (int) (0.08 * fs) / 2), source);
     }
     const auto engine = (int) (pitchPath + oversamplingLatency (setup.quality));
     const auto maximumLimiter = juce::jlimit (1, 2048, juce::roundToInt (fs * 0.003));
@@ -62,7 +65,8 @@ TEST (LatencyReporting, theReportedLatencyFollowsModeMidiLookaheadRateAndQuality
                     {
                         const LatencySetup setup { mode, lookahead, 1.0f, quality, midi };
                         PreparedProcessor prepared (fs, 512, setup);
-                        EXPECT_EQ (prepared.processor->getLatencySamples(), expectedLatency (fs, setup))
+                        const auto modelSource = prepared.processor->engine.getPitchTracker().getModelSource().getLatency();
+                        EXPECT_EQ (prepared.processor->getLatencySamples(), expectedLatency (fs, setup, modelSource))
                             << fs << " Hz, mode " << mode << ", MIDI " << midi << ", lookahead " << lookahead << " ms, quality " << quality;
                     }
 }
@@ -71,10 +75,12 @@ TEST (LatencyReporting, workedExamples)
 {
     struct Case { double fs; LatencySetup setup; int latency; };
     const Case cases[] = {
-        { 44100.0, LatencySetup::pitchTracked (0.0f), 1764 },         // half of the 80 ms window
+        { 44100.0, LatencySetup::pitchTracked (0.0f), 1766 },         // the neural source's 1766 exceed half the window (1764)
+        { 44100.0, { 1, 0.0f, 0.0f, 0, true }, 1764 },                 // the MIDI source adds nothing: half the window
         { 44100.0, LatencySetup::pitchTracked (5.0f), 220 + 1764 },
+        { 48000.0, LatencySetup::pitchTracked (0.0f), 1922 },
         { 48000.0, LatencySetup::pitchTracked (5.0f), 240 + 1920 },
-        { 96000.0, LatencySetup::pitchTracked (0.0f, 1.0f), 3840 + 96 },
+        { 96000.0, { 1, 0.0f, 1.0f, 0, true }, 3840 + 96 },
         { 48000.0, LatencySetup::none(), 0 },
         { 48000.0, LatencySetup::limiterOnly (3.0f), 144 },
         { 48000.0, { 0, 10.0f, 0.0f, 0, true }, 0 }, // zero-latency keeps the lookahead off the report

@@ -72,11 +72,12 @@ TEST (PluginProcessor, aSecondInstanceAddsNoIds)
 
 TEST (PluginProcessor, outputBypassSettlesOnTheDelayedInputAtAnyLatency)
 {
-    // Half an 80 ms shifter window at 44.1 kHz is 1764 samples; 1 ms of limiter lookahead adds 44.
+    // The neural pitch source's 1766 samples at 44.1 kHz exceed half the 80 ms shifter window (1764);
+    // 1 ms of limiter lookahead adds 44.
     struct Case { LatencySetup setup; int latency; };
     const Case cases[] = {
         { LatencySetup::none(), 0 },
-        { LatencySetup::pitchTracked (0.0f, 1.0f), 1764 + 44 },
+        { LatencySetup::pitchTracked (0.0f, 1.0f), 1766 + 44 },
     };
 
     for (const auto& [setup, latency] : cases)
@@ -130,7 +131,7 @@ TEST (PluginProcessor, hostBypassDelaysByTheLatencyAndStartsSilentAfterReset)
     PreparedProcessor prepared (44100.0, 128, LatencySetup::pitchTracked (0.0f, 1.0f));
     auto& processor = *prepared.processor;
     const auto latency = processor.getLatencySamples();
-    ASSERT_EQ (latency, 1764 + 44);
+    ASSERT_EQ (latency, 1766 + 44);
     processor.reset();
 
     juce::MidiBuffer midi;
