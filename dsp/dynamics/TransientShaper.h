@@ -9,8 +9,9 @@
 namespace vandrelith::dsp::transient
 {
 /** Conditions the signal the pitch estimator listens to (never the audible one): balances attack
-    against sustain and optionally low-passes it at 24 dB per octave. At the default settings
-    (balance 0.5, low-pass 20 kHz) it passes the signal through unchanged. Shapes channels 0 and 1. */
+    against sustain and optionally low-passes it at 24 dB per octave. At balance 0.5 with the
+    low-pass at 20 kHz it passes the signal through unchanged; the default low-pass is 3400 Hz.
+    Shapes channels 0 and 1. */
 class TransientShaper : public Processor<juce::AudioBuffer<float>&>
 {
 public:

@@ -165,6 +165,58 @@ TEST (CrepePitchSource, FramesKeepThePaceOfTheAudioOnALongNote)
     }
 }
 
+TEST (CrepePitchSource, APitchChangeReachesTheTrackWithTheDelayedAudio)
+{
+    // The track holds each frame until the next one, so a change shows at the first frame boundary
+    // (every 8 ms from the start) after it has reached the delayed audio: up to one frame late,
+    // never early, and on the same grid after seconds of frames as after the first few. A latency
+    // that disagreed with the frame timing, or frames drifting from the audio's pace, would move
+    // every comparison against the audio.
+    struct Case
+    {
+        double sampleRate;
+        double changeSeconds;
+    };
+    const Case cases[] = { { 44100.0, 0.5 }, { 44100.0, 0.5013 }, { 44100.0, 4.5047 }, { 48000.0, 0.5031 },
+                           { 20000.0, 0.5057 }, { 16000.0, 0.5013 }, { 96000.0, 4.5071 } };
+
+    auto settings = withoutSnap();
+    settings.viterbiOn = false;
+    settings.smoothingLength = 0;
+    settings.octaveGuardOn = false;
+    settings.confirmationCount = 0;
+
+    for (const auto& c : cases)
+    {
+        CrepePitchSource source;
+        source.setNonRealtime (true);
+        source.prepare (c.sampleRate, blockSize);
+        source.setDecodingSettings (settings);
+        const auto latency = source.getLatency();
+
+        // A sawtooth that steps from 200 to 300 Hz without a break in phase or level (no onset).
+        const auto change = (size_t) std::llround (c.changeSeconds * c.sampleRate);
+        std::vector<float> signal (change + (size_t) (0.2 * c.sampleRate) + latency);
+        double phase = 0.0;
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            for (int h = 1; h <= 20; ++h)
+                signal[i] += (float) (0.3 / h * std::sin (h * phase));
+            phase += juce::MathConstants<double>::twoPi * (i < change ? 200.0 : 300.0) / c.sampleRate;
+        }
+
+        const auto track = runSource (source, signal, blockSize);
+        const auto from = change - (size_t) (0.1 * c.sampleRate);
+        const auto crossing = std::find_if (track.pitch.begin() + (std::ptrdiff_t) from, track.pitch.end(),
+                                            [] (float hz) { return hz > 245.0f; });
+        ASSERT_NE (crossing, track.pitch.end()) << c.sampleRate << " " << c.changeSeconds;
+
+        const auto lateMs = ((double) (crossing - track.pitch.begin()) - (double) (change + latency)) / c.sampleRate * 1000.0;
+        const auto boundaryMs = std::ceil (c.changeSeconds * 1000.0 / 8.0) * 8.0;
+        EXPECT_NEAR (lateMs, boundaryMs - c.changeSeconds * 1000.0, 0.25) << c.sampleRate << " " << c.changeSeconds;
+    }
+}
+
 TEST (CrepePitchSource, InRealTimeNothingAllocatesNotEvenAReset)
 {
     CrepePitchSource source;

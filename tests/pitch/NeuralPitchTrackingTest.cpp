@@ -1,3 +1,4 @@
+#include "dsp/dynamics/TransientShaper.h"
 #include "pitch/PitchTracker.h"
 #include "tests/pitch/CrepeSourceRig.h"
 #include "tests/pitch/NpyArray.h"
@@ -25,6 +26,7 @@ struct NeuralRig
     {
         tracker.setNonRealtime (true);
         tracker.prepare (sampleRate, blockSize);
+        shaper.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
     }
 
     struct Run
@@ -47,6 +49,13 @@ struct NeuralRig
             float* detectionChannels[] { detection.data() };
             float* monoChannels[] { mono.data() };
 
+            // As the engine conditions the detection signal before the source hears it.
+            if (shapeDetection)
+            {
+                juce::AudioBuffer<float> shaped (detectionChannels, 1, n);
+                shaper.process (shaped, n);
+            }
+
             tracker.setInputSilence (0.1f, false);
             tracker.beginBlock ({}, detectionChannels, n);
             tracker.finishBlock (monoChannels, n);
@@ -66,6 +75,8 @@ struct NeuralRig
     PitchTestParameters parameters;
     vandrelith::AudioDataBridge bridge;
     PitchTracker tracker { parameters.tree, bridge };
+    vandrelith::dsp::transient::TransientShaper shaper { parameters.tree };
+    bool shapeDetection = false;
 };
 
 /** The largest error in cents of a track from `from` on. */
@@ -200,23 +211,47 @@ TEST (NeuralPitchTracking, TheRecordingAgreesWithTheOriginalNetworkOnVoicedFrame
         return (double) agreeing / std::max (1, voiced);
     };
 
-    // The network path alone: no path, average, guard or confirmation, and no noise gate.
-    NeuralRig networkPath (recording.sampleRate);
-    for (const auto& [id, value] : { std::pair { "pitch_scale_type", 0.0f }, std::pair { "pitch_viterbi", 0.0f },
-                                     std::pair { "pitch_smoothing", 0.0f }, std::pair { "pitch_octave_guard", 0.0f },
-                                     std::pair { "pitch_confirm_count", 0.0f }, std::pair { "pitch_noise_gate", -80.0f } })
-        networkPath.parameters.set (id, value);
-    const auto networkShare = agreement (networkPath);
+    // The network path alone: no path, average, guard or confirmation, no noise gate and an unshaped
+    // detection signal; then each stage of the plug-in's defaults on its own, then all of them. The
+    // floors sit a little under what each reaches, so that a stage that gets worse shows here.
+    // What the stages cost is their design, measured: the 10-frame (80 ms) average trails this
+    // voice's glides and carries a stray frame (an octave slip, a reading in a breath) for ten
+    // frames; the path moves at most 12 bins a frame and holds through doubt, so it trails fast
+    // glides and climbs back slowly from a stray high reading; the gate silences the windows of the
+    // quiet note ends. Behind the network path's own figure: the model hears a 51 ms window (64 ms
+    // at 16 kHz), every strike restarts that window (about 94 % without the restarts), and each
+    // frame is held until the next, 8 ms later.
+    struct Stage
+    {
+        const char* name;
+        float viterbi, smoothing, octaveGuard, noiseGate;
+        bool shapedDetection;
+        double floor;
+    };
+    const Stage stages[] = {
+        { "network path", 0.0f, 0.0f, 0.0f, -80.0f, false, 0.80 },
+        { "noise gate -32 dB", 0.0f, 0.0f, 0.0f, -32.0f, false, 0.79 },
+        { "detection shaper (low-pass 3400 Hz)", 0.0f, 0.0f, 0.0f, -80.0f, true, 0.80 },
+        { "Viterbi path", 1.0f, 0.0f, 0.0f, -80.0f, false, 0.58 },
+        { "moving average of 10 frames", 0.0f, 10.0f, 0.0f, -80.0f, false, 0.37 },
+        { "octave guard", 0.0f, 0.0f, 1.0f, -80.0f, false, 0.80 },
+        { "all decoding defaults", 1.0f, 10.0f, 1.0f, -32.0f, false, 0.32 },
+        { "all defaults with the engine's detection shaper", 1.0f, 10.0f, 1.0f, -32.0f, true, 0.29 },
+    };
 
-    // As the plug-in comes up, without a scale: the 80 ms average trails the fast glides of this voice.
-    NeuralRig defaults (recording.sampleRate);
-    defaults.parameters.set ("pitch_scale_type", 0.0f);
-    const auto defaultShare = agreement (defaults);
+    std::printf ("voiced frames within 50 cents of the original network:\n");
+    for (const auto& stage : stages)
+    {
+        NeuralRig rig (recording.sampleRate);
+        rig.shapeDetection = stage.shapedDetection;
+        for (const auto& [id, value] : { std::pair { "pitch_scale_type", 0.0f }, std::pair { "pitch_viterbi", stage.viterbi },
+                                         std::pair { "pitch_smoothing", stage.smoothing },
+                                         std::pair { "pitch_octave_guard", stage.octaveGuard },
+                                         std::pair { "pitch_confirm_count", 0.0f }, std::pair { "pitch_noise_gate", stage.noiseGate } })
+            rig.parameters.set (id, value);
 
-    std::printf ("voiced frames within 50 cents of the original network: %.1f %% (network path), %.1f %% (default decoding)\n",
-                 100.0 * networkShare, 100.0 * defaultShare);
-
-    // What keeps the network path from the original's frames: the model hears 20 kHz audio (a
-    // shorter window, the pitch scaled by 0.8), and every onset restarts its window, dropping frames.
-    EXPECT_GE (networkShare, 0.80);
+        const auto share = agreement (rig);
+        std::printf ("  %5.1f %%  %s\n", 100.0 * share, stage.name);
+        EXPECT_GE (share, stage.floor) << stage.name;
+    }
 }
