@@ -2,7 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <sys/resource.h>
 #include <random>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -37,3 +39,51 @@ static void BM_ProcessorBlock512Stereo (benchmark::State& state)
     state.counters["times_realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_ProcessorBlock512Stereo)->Unit (benchmark::kMicrosecond);
+
+// The whole plug-in in the pitch-tracked mode (neural pitch, defaults) on a 110 Hz sawtooth:
+// process CPU time of all threads (audio, inference pool, analysers) per second of audio, as a
+// share of one core. Offline mode so that every pitch frame is computed and none is skipped.
+static void BM_WholePluginCoreSharePitchTracked (benchmark::State& state)
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr int seconds = 5;
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<AudioPluginAudioProcessor> processor (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
+        processor->setNonRealtime (true);
+        processor->prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+
+        const auto cpuSeconds = []
+        {
+            rusage usage {};
+            getrusage (RUSAGE_SELF, &usage);
+            return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+                 + 1.0e-6 * ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec);
+        };
+
+        const auto before = cpuSeconds();
+        for (int block = 0; block < (int) (seconds * sampleRate) / blockSize; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = (float) (0.5 * (2.0 * phase - 1.0));
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+                phase += 110.0 / sampleRate;
+                phase -= std::floor (phase);
+            }
+            processor->processBlock (buffer, midi);
+        }
+        const auto used = cpuSeconds() - before;
+
+        state.counters["core_share_percent"] = 100.0 * used / seconds; // goal: under 15
+        processor->releaseResources();
+    }
+}
+BENCHMARK (BM_WholePluginCoreSharePitchTracked)->Unit (benchmark::kMillisecond)->Iterations (1);

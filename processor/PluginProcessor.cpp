@@ -138,7 +138,12 @@ int AudioPluginAudioProcessor::getCurrentProgram() { return 0; }
 void AudioPluginAudioProcessor::setCurrentProgram (int) {}
 const juce::String AudioPluginAudioProcessor::getProgramName (int) { return "Default"; }
 void AudioPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
-void AudioPluginAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept { juce::AudioProcessor::setNonRealtime (isNonRealtime); }
+void AudioPluginAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    // Offline renders wait for every pitch frame instead of skipping late ones.
+    engine.getPitchTracker().setNonRealtime (isNonRealtime);
+}
 
 bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -197,7 +202,7 @@ void AudioPluginAudioProcessor::releaseResources()
     const std::scoped_lock configuring (engineConfigurationLock);
     engine.getOutputSpectrum().stopThread (500);
     engine.getSubSpectrum().stopThread (500);
-    engine.getPitchTracker().reset();
+    engine.getPitchTracker().releaseResources();
 
     hostBypassIndex = 0;
     hostBypassRing.clear();
