@@ -290,6 +290,13 @@ void SessionElement::prepare (const HostConfig& host, const std::vector<std::int
     m_latency.resize (outputs, 0);
     m_num_structs = static_cast<unsigned> (std::max (0, calculate_num_structs (host)));
 
+    // A stateful model's slots all wait their turn here at once when a large block starts many
+    // inferences: room for every slot, so queuing one never fails or allocates. The token moves
+    // first, while the queue it came from still exists.
+    PendingDispatchQueue pending (std::max<std::size_t> (1, m_num_structs), 1, 0);
+    m_pending_token = moodycamel::ProducerToken (pending);
+    m_pending_dispatch = std::move (pending);
+
     if (host.accepts_smaller_blocks)
     {
         // Smaller calls can start more inferences at once and leave results waiting longer: size

@@ -100,6 +100,30 @@ TEST (InferenceHandler, OutputIsTheInputDelayedByTheReportedLatency)
         }
 }
 
+TEST (InferenceHandler, AStatefulModelGetsEveryInferenceOfALargeBlockInTurn)
+{
+    // A 4096-sample call starts 128 inferences of a 32-sample model at once. With the model held,
+    // all of them wait for their turn together; none may be lost to zeros.
+    auto config = fakes::make_stream_config (32, 1, 1.0f, 0.0f, 2, true);
+    PrePostProcessor processor (config);
+    FakeBackend backend (config);
+    InferenceHandler handler (processor, config, backend);
+    fakes::OpenGateOnExit open_gate_on_exit { backend };
+    handler.prepare ({ 4096.0f, 48000.0f, false, 0 });
+
+    const auto latency = handler.get_latency();
+    HostStream stream (handler, 1);
+    for (int call = 0; call < 4; ++call)
+    {
+        backend.close_gate();
+        stream.push (4096);
+        backend.open_gate();
+        ASSERT_TRUE (stream.wait_for_all_results (32, latency));
+        ASSERT_EQ (stream.pop (4096), 4096u);
+    }
+    EXPECT_EQ (first_misalignment (stream, 1, latency), "");
+}
+
 TEST (InferenceHandler, CallsBeforePrepareDeliverNothing)
 {
     auto config = fakes::make_stream_config (64);
@@ -519,5 +543,6 @@ TEST (InferenceHandler, AudioThreadCallsDoNotAllocate)
             handler.set_non_realtime (false);
         }
         EXPECT_EQ (allocations.count(), 0u);
+        EXPECT_EQ (allocations.lockCount(), 0u);
     }
 }
