@@ -33,26 +33,29 @@ bool isMessageThread()
     return messageManager == nullptr || messageManager->isThisTheMessageThread();
 }
 
-/** Marks a state or preset apply for its length, so the parameter changes it makes mark nothing dirty. */
+/** Marks a state or preset apply for its length, so the parameter changes it makes mark nothing dirty.
+    Applies from the host's thread and the message thread may overlap: the marks count depth, and the
+    lock lets one apply finish before another starts or a save copies the state. */
 class ScopedStateApplication
 {
 public:
-    ScopedStateApplication (std::atomic<bool>& applying, std::atomic<bool>& loading)
-        : applyingFlag (applying), loadingFlag (loading),
-          wasApplying (applying.exchange (true)), wasLoading (loading.exchange (true))
+    ScopedStateApplication (juce::CriticalSection& applicationLock, std::atomic<int>& applying, std::atomic<int>& loading)
+        : lock (applicationLock), applyingDepth (applying), loadingDepth (loading)
     {
+        applyingDepth.fetch_add (1);
+        loadingDepth.fetch_add (1);
     }
 
     ~ScopedStateApplication()
     {
-        loadingFlag.store (wasLoading);
-        applyingFlag.store (wasApplying);
+        loadingDepth.fetch_sub (1);
+        applyingDepth.fetch_sub (1);
     }
 
 private:
-    std::atomic<bool>& applyingFlag;
-    std::atomic<bool>& loadingFlag;
-    const bool wasApplying, wasLoading;
+    const juce::ScopedLock lock;
+    std::atomic<int>& applyingDepth;
+    std::atomic<int>& loadingDepth;
 };
 
 /** The framework keeps "PARAM" children in the order of its own lookup table; saved states list them
@@ -284,6 +287,9 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     storeHostPlayState();
 
     const auto total = buffer.getNumSamples();
+    if (total == 0)
+        return; // nothing to do, and the load meter cannot time a block of no samples
+
     if (preparedBlockSize <= 0)
     {
         buffer.clear();
@@ -467,7 +473,7 @@ void AudioPluginAudioProcessor::initialisePresetLibrary()
 
     uiState.set (vandrelith::UIState::CURRENT_PRESET_NAME, first->name);
 
-    const ScopedStateApplication applying (applyingState, loadingState);
+    const ScopedStateApplication applying (stateApplicationLock, applyingState, loadingState);
     const auto id = lookUpId (PluginParameters::Mix::OUTPUT_GAIN);
     if (auto* outputGain = parameters.getParameter (id))
         writeParameter (parameters, *outputGain, id, startUpOutputGainDb, outputGain->convertTo0to1 (startUpOutputGainDb));
@@ -504,7 +510,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
         presetFade.requestFadeIn();
 
     {
-        const ScopedStateApplication applying (applyingState, loadingState);
+        const ScopedStateApplication applying (stateApplicationLock, applyingState, loadingState);
         applyPresetTree (tree, false);
     }
 
@@ -530,7 +536,8 @@ void AudioPluginAudioProcessor::reloadPresetDatabaseAfterRestore()
 
 juce::ValueTree AudioPluginAudioProcessor::copyStatesInHostOrder()
 {
-    // Held while copying, so a restore that is half-way onto the live UI tree is never saved half.
+    // Held while copying, so a restore that is half-way onto the live trees is never saved half.
+    const juce::ScopedLock applying (stateApplicationLock);
     const juce::ScopedLock lock (deferredUiLock);
 
     auto state = parameters.copyState();
@@ -729,7 +736,7 @@ bool AudioPluginAudioProcessor::applyPresetState (const juce::var& presetState)
 
 void AudioPluginAudioProcessor::applyTreeAsPresetLoad (const juce::ValueTree& tree)
 {
-    const ScopedStateApplication applying (applyingState, loadingState);
+    const ScopedStateApplication applying (stateApplicationLock, applyingState, loadingState);
     applyPresetTree (tree, true);
 }
 
@@ -806,7 +813,7 @@ void AudioPluginAudioProcessor::applyPendingPresetTreeNow()
 void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     // Any thread. The library's setDirty is safe there and tells its listeners on the message thread.
-    if (presetManager != nullptr && ! applyingState.load() && ! loadingState.load()
+    if (presetManager != nullptr && applyingState.load() == 0 && loadingState.load() == 0
         && ! shouldKeepCurrentValueWhenLoadingPreset (parameterID, inOutLock.load (std::memory_order_relaxed)))
         presetManager->setDirty (true);
 

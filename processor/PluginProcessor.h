@@ -103,8 +103,8 @@ public:
     vandrelith::LevelSource inputLevel, outputLevel;
     vandrelith::AutoGainMatcher autoGain;
 
-    /** True while a state chunk or a preset tree is being applied; read from any thread. */
-    std::atomic<bool> loadingState { false };
+    /** Non-zero while a state chunk or a preset tree is being applied; read from any thread. */
+    std::atomic<int> loadingState { 0 };
 
     vandrelith::dsp::core::VandrelithProcessor engine;
 
@@ -149,7 +149,9 @@ private:
     // on any thread.
     std::atomic<bool> inOutLock { true };
     // Set by the thread that applies a state or preset; read by parameterChanged on any thread.
-    std::atomic<bool> applyingState { false };
+    std::atomic<int> applyingState { 0 };
+    // Serialises applying a state or preset tree with copying the state for a save (never the audio thread).
+    juce::CriticalSection stateApplicationLock;
     std::atomic<bool> databaseReloadPending { false };
 
     // UI properties restored off the message thread, waiting for it (listeners of the UI-state tree

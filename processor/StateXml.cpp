@@ -104,7 +104,8 @@ juce::ValueTree StateXml::fromText (const juce::String& text, const juce::Identi
         return {};
 
     const auto xml = juce::parseXML (text);
-    if (xml == nullptr || ! xml->hasTagName (expectedType.toString()))
+    // The tag must match exactly: the framework's own tree lookups are case-sensitive.
+    if (xml == nullptr || xml->getTagName() != expectedType.toString())
         return {};
 
     return juce::ValueTree::fromXml (*xml);

@@ -192,6 +192,25 @@ TEST (PluginProcessor, aNonFiniteBlockLeavesNoNaNInTheMeters)
     EXPECT_GT (next.getMagnitude (0, 512), 0.0f);
 }
 
+TEST (PluginProcessor, anEmptyBlockLeavesTheLoadFigureFinite)
+{
+    PreparedProcessor prepared;
+    auto& processor = *prepared.processor;
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> empty (2, 0);
+    auto block = noiseBuffer (2, 512, 5);
+    for (int i = 0; i < 4; ++i)
+    {
+        processor.processBlock (empty, midi);
+        processor.processBlock (block, midi);
+    }
+    const auto load = processor.audioData.loadPercent.load();
+    EXPECT_TRUE (std::isfinite (load));
+    EXPECT_GE (load, 0.0f);
+    EXPECT_LE (load, 100.0f);
+}
+
 TEST (PluginProcessor, theBlockPathAllocatesNothing)
 {
     PreparedProcessor prepared (44100.0, 512, LatencySetup::pitchTracked (5.0f, 1.0f));
@@ -213,6 +232,7 @@ TEST (PluginProcessor, theBlockPathAllocatesNothing)
     }
     processor.processBlock (large, midi);
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }
 
 TEST (PluginProcessor, stateChunkRefusesBrokenDataAndKeepsValues)

@@ -215,6 +215,8 @@ TEST (PresetState, theApplyCallbackAcceptsOnlyAStateTreeOfThisPlugin)
 
     auto other = juce::ValueTree ("OtherPlugin");
     other.copyPropertiesAndChildrenFrom (good, nullptr);
+    auto shouted = juce::ValueTree ("VANDRELITH");
+    shouted.copyPropertiesAndChildrenFrom (good, nullptr);
 
     struct Case { const char* name; juce::var object; };
     const Case cases[] = {
@@ -225,6 +227,7 @@ TEST (PresetState, theApplyCallbackAcceptsOnlyAStateTreeOfThisPlugin)
         { "not XML", presetObject ("sub_gain=3") },
         { "truncated XML", presetObject (vandrelith::StateXml::toText (good).dropLastCharacters (40)) },
         { "another plug-in's tree", presetObject (vandrelith::StateXml::toText (other)) },
+        { "the root in other letter case", presetObject (vandrelith::StateXml::toText (shouted)) },
         { "entity declarations", presetObject ("<?xml version=\"1.0\"?><!DOCTYPE Vandrelith [<!ENTITY a \"x\">]><Vandrelith a=\"&a;\"/>") },
         { "absurd nesting", presetObject ("<Vandrelith>" + juce::String::repeatedString ("<a>", 5000)) },
     };

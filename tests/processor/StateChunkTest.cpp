@@ -271,3 +271,49 @@ TEST (StateChunk, aRestoreOffTheMessageThreadSetsParametersAtOnceAndTheUiStateOn
     EXPECT_NE (target.presetManager->getCurrentPreset(), nullptr);
     target.uiState.tree.removeListener (&recorder);
 }
+
+TEST (StateChunk, aHostRestoreOverlappingPresetLoadsLeavesChangesMarkingThePresetDirty)
+{
+    ScopedDataHome home;
+    home.installFactoryPack();
+    AudioPluginAudioProcessor processor;
+
+    std::vector<plain_preset_manager::presets::PresetInfo> factory;
+    for (const auto& pack : processor.presetManager->getPacks())
+        if (pack.name == "Factory")
+            factory = pack.presets;
+    ASSERT_GE (factory.size(), 2u);
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+
+    // The host restores on its own thread while the message thread loads presets.
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            EXPECT_NE (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()), nullptr);
+        }
+        hostDone = true;
+    });
+
+    for (size_t i = 0; ! hostDone; ++i)
+    {
+        processor.presetManager->loadPreset (factory[i % factory.size()]);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    ASSERT_TRUE (processor.presetManager->loadPreset (factory.front()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (processor.presetManager->isDirty());
+
+    setPlainValue (processor.parameters, "sub_gain", -17.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (processor.presetManager->isDirty());
+}
