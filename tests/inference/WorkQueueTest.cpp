@@ -54,6 +54,7 @@ TEST (WorkQueue, ReservedProducerTakesItsJobsWithoutAllocatingAndRefusesWhenFull
             taken = {};
         }
         EXPECT_EQ (allocations.count(), 0u);
+        EXPECT_EQ (allocations.lockCount(), 0u);
     }
 
     // Far more than reserved at once: refused rather than allocated, and nothing is lost.
@@ -63,6 +64,7 @@ TEST (WorkQueue, ReservedProducerTakesItsJobsWithoutAllocatingAndRefusesWhenFull
         for (auto& j : jobs)
             accepted += queue.try_enqueue (token, InferenceData (j)) ? 1 : 0;
         EXPECT_EQ (allocations.count(), 0u);
+        EXPECT_EQ (allocations.lockCount(), 0u);
     }
     EXPECT_GE (accepted, 8);
     EXPECT_LT (accepted, 200);

@@ -233,7 +233,7 @@ TEST (CrepePitchSource, InRealTimeNothingAllocatesNotEvenAReset)
 
     std::vector<float> block (blockSize);
     float* channels[] { block.data() };
-    size_t allocations = 0;
+    size_t allocations = 0, locks = 0;
 
     for (size_t start = 0; start + blockSize <= signal.size(); start += blockSize)
     {
@@ -244,9 +244,11 @@ TEST (CrepePitchSource, InRealTimeNothingAllocatesNotEvenAReset)
         if (start == 44100 + 16 * blockSize)
             source.reset();
         allocations += counter.count();
+        locks += counter.lockCount();
     }
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
 }
 
 TEST (CrepePitchSource, ResetForgetsThePitchAndRefillsTheDelay)

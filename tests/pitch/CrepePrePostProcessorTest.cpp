@@ -50,6 +50,7 @@ TEST (CrepePrePostProcessor, WindowsAreTheLast1024SamplesNormalised)
             ScopedAllocationCounter allocations;
             processor.pre_process (send, tensors, rtinfer::InferenceBackend::CUSTOM);
             EXPECT_EQ (allocations.count(), 0u);
+            EXPECT_EQ (allocations.lockCount(), 0u);
         }
 
         // Samples before the stream began read as zeros.

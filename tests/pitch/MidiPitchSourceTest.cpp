@@ -229,4 +229,5 @@ TEST (MidiPitchSource, ProcessesBlocksWithoutAllocating)
     source.processMidi (midi);
     source.retrievePitch (nullptr, 512);
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

@@ -670,6 +670,7 @@ TEST (PitchTracker, ABlockRunsWithoutAllocating)
             for (const auto consumer : { PitchConsumer::SubLayer, PitchConsumer::Resonance, PitchConsumer::RootBoost })
                 sum += rig.tracker.getPitchAtSample (consumer, i);
         EXPECT_EQ (allocations.count(), 0u);
+        EXPECT_EQ (allocations.lockCount(), 0u);
         EXPECT_GT (sum, 0.0f);
     }
 }

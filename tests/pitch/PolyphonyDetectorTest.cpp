@@ -240,4 +240,5 @@ TEST (PolyphonyDetector, AnalysisRunsWithoutAllocating)
     for (size_t start = 0; start + 512 <= chord.size(); start += 512)
         detector.process (chord.data() + start, 512, 110.0f, 0.9f);
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

@@ -32,6 +32,7 @@ std::vector<float> resampleInBlocks (Resampler& resampler, const std::vector<flo
         ScopedAllocationCounter allocations;
         const int written = resampler.processBlock (&channel, scratch.data(), n);
         EXPECT_EQ (allocations.count(), 0u);
+        EXPECT_EQ (allocations.lockCount(), 0u);
         EXPECT_EQ (written, expected);
         produced.insert (produced.end(), scratch.begin(), scratch.begin() + written);
     }

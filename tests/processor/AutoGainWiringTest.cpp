@@ -97,6 +97,7 @@ TEST (AutoGainWiring, idleUntilRequestedAndAllocationFreeWhileMeasuring)
             EXPECT_TRUE (processor.autoGain.running.load());
     }
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
     EXPECT_FALSE (processor.autoGain.running.load());
     EXPECT_TRUE (processor.autoGain.resultReady.load());
 }

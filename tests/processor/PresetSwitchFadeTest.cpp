@@ -128,4 +128,5 @@ TEST (PresetSwitchFade, processingAllocatesNothing)
     for (int block = 0; block < 4; ++block)
         fade.process (buffer, 512, 48000.0);
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

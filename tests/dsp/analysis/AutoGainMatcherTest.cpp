@@ -297,6 +297,7 @@ TEST (AutoGainMatcher, measuringAllocatesNothing)
         ScopedAllocationCounter allocations;
         rig.play (11.0, noiseAt, [] (int ch, juce::int64 i) { return 0.7f * noiseAt (ch, i); });
         EXPECT_EQ (allocations.count(), 0u) << weightingName (weighting);
+        EXPECT_EQ (allocations.lockCount(), 0u) << weightingName (weighting);
     }
 }
 

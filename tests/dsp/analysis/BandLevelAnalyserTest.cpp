@@ -196,4 +196,5 @@ TEST_F (BandLevelAnalyserFixture, ProcessingNeverAllocates)
         stage.process (buffer, blockSize);
     }
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

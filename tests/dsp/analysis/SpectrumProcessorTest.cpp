@@ -149,6 +149,7 @@ TEST (SpectrumProcessor, PushesExactlyTheBlocksSamplesAndNothingWithoutChannels)
         ScopedAllocationCounter allocations;
         feed.processBlock (buffer);
         EXPECT_EQ (allocations.count(), 0u);
+        EXPECT_EQ (allocations.lockCount(), 0u);
         pending += c.expectedPending;
         EXPECT_EQ (bank.getNumPendingSamples(), pending);
     }

@@ -211,6 +211,7 @@ TEST (EngineChain, nothingOnTheAudioThreadAllocatesAndResetAllocatesNothing)
         fixture.engine.reset();
         fixture.engine.process (buffer, midi, 0);
         EXPECT_EQ (allocations.count(), 0u) << "mode " << mode;
+        EXPECT_EQ (allocations.lockCount(), 0u) << "mode " << mode;
     }
 }
 

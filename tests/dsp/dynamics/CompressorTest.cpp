@@ -206,4 +206,5 @@ TEST_F (CompressorFixture, ProcessingNeverAllocates)
         stage.process (buffer, blockSize);
     }
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

@@ -254,4 +254,5 @@ TEST_F (LimiterFixture, ProcessingNeverAllocates)
         stage.process (buffer, 512);
     }
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

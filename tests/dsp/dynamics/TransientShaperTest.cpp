@@ -212,4 +212,5 @@ TEST (TransientShaper, ProcessesWithoutAllocating)
     ScopedAllocationCounter allocations;
     rig.shaper.process (buffer, 512);
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

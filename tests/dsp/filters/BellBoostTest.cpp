@@ -18,6 +18,7 @@ struct BellBoostFixture : ::testing::Test
 {
     StageParameters parameters { "root_gain", "root_q", "pitch_freq_smooth" };
     BellBoost bell { parameters.tree() };
+    juce::AudioBuffer<float> one { 2, 1 };
 
     void prepare (float pitchHz)
     {
@@ -28,7 +29,6 @@ struct BellBoostFixture : ::testing::Test
     /** One sample, following the given pitch. */
     void step (float pitchHz, float x = 0.1f)
     {
-        juce::AudioBuffer<float> one (2, 1);
         one.setSample (0, 0, x);
         one.setSample (1, 0, -x);
         const float pitch[] = { pitchHz };
@@ -161,6 +161,7 @@ TEST_F (BellBoostFixture, processingAndResetDoNotAllocate)
     step (100.0f);
 
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }
 } // namespace
 } // namespace vandrelith::dsp::bellboost

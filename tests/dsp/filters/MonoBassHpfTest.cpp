@@ -226,4 +226,5 @@ TEST_F (MonoBassHpfFixture, ProcessingNeverAllocates)
     }
 
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }

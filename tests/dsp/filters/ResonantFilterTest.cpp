@@ -230,6 +230,7 @@ TEST_F (ResonantFilterFixture, processingAndResetDoNotAllocate)
     filter.process (buffer, blockSize);
 
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }
 } // namespace
 } // namespace vandrelith::dsp::resonance

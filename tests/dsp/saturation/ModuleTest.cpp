@@ -306,6 +306,7 @@ TEST_F (ModuleFixture, processingAndResetDoNotAllocate)
     module.process (buffer, blockSize);
 
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }
 } // namespace
 } // namespace vandrelith::dsp::saturation

@@ -271,6 +271,7 @@ TEST_F (SaturationFixture, processingAndResetDoNotAllocate)
     stage.process (dry, sub, blockSize);
 
     EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_EQ (allocations.lockCount(), 0u);
 }
 } // namespace
 } // namespace vandrelith::dsp::saturation
