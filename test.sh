@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the tests in build/ and runs them. With VANDRELITH_SANITIZE set (address,undefined or thread)
-# the tests run again from a separate build folder under those sanitizers.
+# Builds the tests in build/ and runs them. VANDRELITH_SANITIZE names sanitizer sets, separated by
+# spaces (for example "address,undefined thread"); the tests then run again under each set, from a
+# build folder of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,9 +9,9 @@ cd "$(dirname "$0")"
 cmake --build build
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
-if [ -n "${VANDRELITH_SANITIZE:-}" ]; then
-    dir="build-sanitize-${VANDRELITH_SANITIZE//,/-}"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELITH_SANITIZE="$VANDRELITH_SANITIZE"
+for sanitizers in ${VANDRELITH_SANITIZE:-}; do
+    dir="build-sanitize-${sanitizers//,/-}"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELITH_SANITIZE="$sanitizers"
     cmake --build "$dir"
     (cd "$dir" && ctest --output-on-failure -j"$(nproc)")
-fi
+done

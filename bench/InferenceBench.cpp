@@ -2,6 +2,7 @@
 // nothing, the round trip of one inference through the worker pool, how long the pool takes to
 // start and stop, and the resident memory that opening a session adds.
 
+#include "ResidentMemory.h"
 #include "inference/Context.h"
 #include "inference/InferenceHandler.h"
 #include "inference/WorkQueue.h"
@@ -47,16 +48,6 @@ ContextConfig pool (WaitStrategy strategy = WaitStrategy::BLOCKING, unsigned thr
     config.num_threads = threads;
     config.wait_strategy = strategy;
     return config;
-}
-
-long resident_kib()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
 }
 
 struct Model

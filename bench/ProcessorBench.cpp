@@ -1,3 +1,4 @@
+#include "ResidentMemory.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -87,3 +88,27 @@ static void BM_WholePluginCoreSharePitchTracked (benchmark::State& state)
     }
 }
 BENCHMARK (BM_WholePluginCoreSharePitchTracked)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// Resident memory of loaded, prepared instances at 44.1 kHz with 512-sample blocks: the first one
+// brings the embedded model, the inference pool and the analyser threads, the second shares the pool.
+static void BM_ProcessorResidentMemory (benchmark::State& state)
+{
+    long firstKib = 0, secondKib = 0;
+    for (auto _ : state)
+    {
+        const auto before = resident_kib();
+        std::unique_ptr<juce::AudioProcessor> first (createPluginFilter());
+        first->prepareToPlay (44100.0, 512);
+        const auto withFirst = resident_kib();
+        std::unique_ptr<juce::AudioProcessor> second (createPluginFilter());
+        second->prepareToPlay (44100.0, 512);
+        const auto withSecond = resident_kib();
+        firstKib = withFirst - before;
+        secondKib = withSecond - withFirst;
+        second->releaseResources();
+        first->releaseResources();
+    }
+    state.counters["first_instance_kib"] = (double) firstKib;
+    state.counters["second_instance_kib"] = (double) secondKib;
+}
+BENCHMARK (BM_ProcessorResidentMemory)->Iterations (1);
