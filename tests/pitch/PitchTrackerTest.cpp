@@ -428,13 +428,18 @@ TEST (PitchTracker, EveryResultLiesBetween20HzAndTheTopOfTheBand)
         double sampleRate;
         float pitchHz, confidence, offset, fallbackHz;
         float expected;
+        int midiNote = -1; // held from the first sample in MIDI mode; -1 for the model source
     };
 
     const Case cases[] {
         { "two octaves down from 45 Hz is below the floor", 44100.0, 45.0f, 0.9f, -24.0f, 65.0f, 20.0f },
         { "two octaves up from 1000 Hz at 8 kHz exceeds 0.45 fs", 8000.0, 1000.0f, 0.9f, 24.0f, 65.0f, 3600.0f },
         { "a fallback above 0.45 fs", 2000.0, 0.0f, 0.0f, 0.0f, 1000.0f, 900.0f },
-        { "at 44.1 kHz the band ends at 19845 Hz", 44100.0, 0.0f, 0.0f, 0.0f, 1000.0f, 1000.0f },
+        { "a fallback inside the band passes unchanged", 44100.0, 0.0f, 0.0f, 0.0f, 1000.0f, 1000.0f },
+        { "at 44.1 kHz the band ends at 19845 Hz: MIDI note 127 two octaves up", 44100.0, 0.0f, 0.0f, 24.0f, 65.0f, 19845.0f, 127 },
+        { "at 48 kHz the band ends at 21600 Hz: MIDI note 127 two octaves up", 48000.0, 0.0f, 0.0f, 24.0f, 65.0f, 21600.0f, 127 },
+        { "MIDI note 127 itself lies inside the band at 44.1 kHz", 44100.0, 0.0f, 0.0f, 0.0f, 65.0f,
+          (float) juce::MidiMessage::getMidiNoteInHertz (127), 127 },
     };
 
     for (const auto& test : cases)
@@ -443,9 +448,15 @@ TEST (PitchTracker, EveryResultLiesBetween20HzAndTheTopOfTheBand)
         TrackerRig rig;
         rig.parameters.set ("sub_tracking_offset", test.offset);
         rig.parameters.set ("sub_freq", test.fallbackHz);
+        juce::MidiBuffer midi;
+        if (test.midiNote >= 0)
+        {
+            rig.tracker.setSourceMode (PitchTracker::midiSourceMode);
+            midi.addEvent (juce::MidiMessage::noteOn (1, test.midiNote, (juce::uint8) 100), 0);
+        }
         rig.prepare (test.sampleRate, 8);
 
-        const auto answers = rig.block (constant (8, test.pitchHz), constant (8, test.confidence));
+        const auto answers = rig.block (constant (8, test.pitchHz), constant (8, test.confidence), { PitchConsumer::SubLayer }, midi);
         EXPECT_FLOAT_EQ (answers[0][7], test.expected);
     }
 
