@@ -174,32 +174,32 @@ float CrepeFrameDecoder::followPath (float g, float k) noexcept
             value -= logNorm;
     }
 
-    int choice = 0;
+    previousState = choosePathState (state, previousState);
+    return binFrequency[(std::size_t) previousState];
+}
 
-    if (previousState < 0)
-    {
-        choice = (int) std::distance (state.begin(), std::max_element (state.begin(), state.end()));
-    }
-    else
-    {
-        auto best = -std::numeric_limits<float>::infinity();
-        choice = -1;
-        const auto from = std::max (0, previousState - maxTransition);
-        const auto to = std::min (numBins - 1, previousState + maxTransition);
+int CrepeFrameDecoder::choosePathState (const std::array<float, numBins>& pathState, int previous) const noexcept
+{
+    if (previous < 0 || previous >= numBins)
+        return (int) std::distance (pathState.begin(), std::max_element (pathState.begin(), pathState.end()));
 
-        for (int i = from; i <= to; ++i)
+    auto best = -std::numeric_limits<float>::infinity();
+    auto choice = -1;
+    const auto from = std::max (0, previous - maxTransition);
+    const auto to = std::min (numBins - 1, previous + maxTransition);
+
+    // Ascending with a strict comparison: the lowest index wins a tie.
+    for (int i = from; i <= to; ++i)
+    {
+        const auto score = transitionLog[(std::size_t) (i - previous + maxTransition)] + pathState[(std::size_t) i];
+        if (choice < 0 || score > best)
         {
-            const auto score = transitionLog[(std::size_t) (i - previousState + maxTransition)] + state[(std::size_t) i];
-            if (choice < 0 || score > best)
-            {
-                best = score;
-                choice = i;
-            }
+            best = score;
+            choice = i;
         }
     }
 
-    previousState = choice;
-    return binFrequency[(std::size_t) choice];
+    return choice;
 }
 
 float CrepeFrameDecoder::confirm (float g, int count) noexcept

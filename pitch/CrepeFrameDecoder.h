@@ -50,6 +50,11 @@ public:
 
     int getPathState() const noexcept { return previousState; }
 
+    /** The path's next bin given the normalised state values: with no previous bin the most likely
+        bin overall, else the most likely within maxTransition of it, weighted by the transition
+        prior. Ties go to the lowest bin. */
+    int choosePathState (const std::array<float, numBins>& pathState, int previous) const noexcept;
+
 private:
     float guardOctave (float frequency) noexcept;
     float followPath (float frequency, float confidence) noexcept;

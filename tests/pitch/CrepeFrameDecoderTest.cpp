@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -167,6 +168,40 @@ TEST (CrepeFrameDecoder, ViterbiPathSnapsToBinsMovesAtMostTwelveBinsAndHoldsThro
         previous = decoder.getPathState();
     }
     EXPECT_EQ (decoder.getPathState(), target);
+}
+
+TEST (CrepeFrameDecoder, ViterbiChoiceGoesToTheLowestBinOnTies)
+{
+    struct Case
+    {
+        const char* name;
+        int previous; // -1: no path yet
+        std::vector<std::pair<int, float>> peaks; // every other bin sits far below
+        int expected;
+    };
+    const Case cases[] = {
+        { "no path yet, a flat state: the first bin", -1, {}, 0 },
+        { "no path yet, two equal maxima", -1, { { 200, -1.0f }, { 40, -1.0f } }, 40 },
+        { "no path yet, the larger maximum wins from a higher bin", -1, { { 40, -1.0f }, { 200, -0.5f } }, 200 },
+        { "a flat state keeps the previous bin", 100, {}, 100 },
+        { "equal states at equal distances on both sides", 100, { { 95, -1.0f }, { 105, -1.0f } }, 95 },
+        { "equal states at the window's edges", 100, { { 88, -1.0f }, { 112, -1.0f } }, 88 },
+        { "a tie at the bottom of the bin range", 5, { { 0, -1.0f }, { 10, -1.0f } }, 0 },
+        { "a tie at the top of the bin range", 354, { { 350, -1.0f }, { 358, -1.0f } }, 350 },
+        { "a higher score above the previous bin wins", 100, { { 95, -1.0f }, { 105, -0.9f } }, 105 },
+        { "a peak outside the window is out of reach", 100, { { 150, 0.0f }, { 101, -3.0f } }, 101 },
+    };
+
+    const CrepeFrameDecoder decoder;
+    for (const auto& c : cases)
+    {
+        std::array<float, CrepeFrameDecoder::numBins> state;
+        state.fill (-50.0f);
+        for (const auto& [bin, value] : c.peaks)
+            state[(size_t) bin] = value;
+
+        EXPECT_EQ (decoder.choosePathState (state, c.previous), c.expected) << c.name;
+    }
 }
 
 TEST (CrepeFrameDecoder, ConfirmationWaitsForConsecutiveAgreeingFrames)
