@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -167,6 +169,220 @@ TEST (PluginProcessor, switchingToHostBypassContinuesWithoutAGap)
     processor.processBlockBypassed (buffer, midi);
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ (buffer.getSample (0, i), checker.delayed (latency, 63 - i));
+}
+
+TEST (PluginProcessor, inputGainRampsLinearlyOverTenMillisecondsAndTheInputMeterReadsAfterIt)
+{
+    // A twin at 0 dB fed the input times the expected gain must give the same output and the same
+    // input meter readings. Blocks divide the ramp, so the expected gain is linear per sample.
+    struct Case { double sampleRate; int blockSize; float fromDb, toDb; };
+    const Case cases[] = {
+        { 48000.0, 96, -6.0f, 0.0f },    // 480-sample ramp
+        { 44100.0, 63, 0.0f, -24.0f },   // 441-sample ramp; the bottom of the range is not silence
+        { 44100.0, 147, -24.0f, 12.0f },
+        { 48000.0, 160, 3.0f, 3.0f },    // a constant gain
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.fromDb << " -> " << c.toDb << " dB");
+        PreparedProcessor gained (c.sampleRate, c.blockSize);
+        gained.setParameter ("out_input_gain", c.fromDb);
+        gained.processor->prepareToPlay (c.sampleRate, c.blockSize); // starts at the set gain, no ramp
+        PreparedProcessor twin (c.sampleRate, c.blockSize);
+
+        const auto rampLength = (int) std::floor (0.01 * c.sampleRate);
+        const auto from = juce::Decibels::decibelsToGain (c.fromDb, -100.0f);
+        const auto to = juce::Decibels::decibelsToGain (c.toDb, -100.0f);
+        constexpr int blocksBefore = 3;
+        const auto gainAt = [&] (int sample) // counted from the first block after the change
+        {
+            return sample < 0 ? from : from + (to - from) * (float) juce::jmin (sample, rampLength) / (float) rampLength;
+        };
+
+        juce::MidiBuffer midi;
+        const auto blocks = blocksBefore + rampLength / c.blockSize + 3;
+        for (int block = 0; block < blocks; ++block)
+        {
+            if (block == blocksBefore)
+                gained.setParameter ("out_input_gain", c.toDb);
+
+            auto throughGain = noiseBuffer (2, c.blockSize, 300u + (unsigned) block);
+            auto scaled = throughGain;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.blockSize; ++i)
+                    scaled.setSample (ch, i, throughGain.getSample (ch, i) * gainAt ((block - blocksBefore) * c.blockSize + i));
+
+            gained.processor->processBlock (throughGain, midi);
+            twin.processor->processBlock (scaled, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_NEAR (gained.processor->inputLevel.getPeak (ch), twin.processor->inputLevel.getPeak (ch), 1.0e-6f) << "block " << block;
+                EXPECT_NEAR (gained.processor->inputLevel.getRms (ch), twin.processor->inputLevel.getRms (ch), 1.0e-6f) << "block " << block;
+                for (int i = 0; i < c.blockSize; ++i)
+                    ASSERT_NEAR (throughGain.getSample (ch, i), scaled.getSample (ch, i), 1.0e-4f * std::abs (scaled.getSample (ch, i)) + 1.0e-6f)
+                        << "block " << block << " channel " << ch << " sample " << i;
+            }
+        }
+
+        EXPECT_GT (twin.processor->inputLevel.getRms (0), 0.0f);
+    }
+}
+
+TEST (PluginProcessor, outputBypassCrossfadesOverItsRampAndTheMixersSmoothingWithoutAJump)
+{
+    // The processed signal is silenced (output gain at its floor) and the input is a constant, so the
+    // output is the crossfade curve itself: a jump shows as one large step.
+    struct Case { double sampleRate; LatencySetup setup; };
+    const Case cases[] = {
+        { 44100.0, LatencySetup::none() },
+        { 48000.0, LatencySetup::limiterOnly (3.0f) },
+    };
+    constexpr float level = 0.5f;
+    constexpr int blockSize = 256;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, latency setup " << c.setup.limiterLookaheadMs << " ms");
+        PreparedProcessor prepared (c.sampleRate, blockSize, c.setup);
+        prepared.setParameter ("out_gain", -24.0f);
+        prepared.processor->prepareToPlay (c.sampleRate, blockSize);
+
+        const auto rampLength = (int) std::floor (0.1 * c.sampleRate);
+        const auto mixerSmoothing = (int) std::floor (0.05 * c.sampleRate);
+        const auto maximumStep = 2.0f * level / (float) rampLength; // the ramp's own slope, with room
+
+        juce::MidiBuffer midi;
+        std::vector<float> output;
+        const auto run = [&] (int samples)
+        {
+            output.clear();
+            for (int done = 0; done < samples; done += blockSize)
+            {
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, blockSize);
+                prepared.processor->processBlock (buffer, midi);
+                output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+            }
+        };
+
+        run (8 * blockSize); // fills the dry delay with the constant
+        ASSERT_EQ (output.back(), 0.0f) << "the processed signal must be silent";
+
+        struct Direction { float bypass, startLevel, endLevel; };
+        for (const auto& direction : { Direction { 1.0f, 0.0f, level }, Direction { 0.0f, level, 0.0f } })
+        {
+            SCOPED_TRACE (direction.bypass > 0.5f ? "into bypass" : "out of bypass");
+            prepared.setParameter ("out_bypass", direction.bypass);
+            run (rampLength + mixerSmoothing + 4 * blockSize);
+
+            auto previous = direction.startLevel;
+            auto largestStep = 0.0f;
+            for (size_t i = 0; i < output.size(); ++i)
+            {
+                largestStep = juce::jmax (largestStep, std::abs (output[i] - previous));
+                ASSERT_GE ((output[i] - previous) * (direction.endLevel - direction.startLevel), -1.0e-9f) << "turns back at sample " << i;
+                previous = output[i];
+            }
+            EXPECT_LE (largestStep, maximumStep);
+
+            // Moving from the first chunk, not finished before the ramp's 100 ms, finished once the mixer's
+            // own 50 ms smoothing has followed the ramp's end.
+            EXPECT_NE (output[15], direction.startLevel);
+            EXPECT_NE (output[(size_t) rampLength - 1], direction.endLevel);
+            for (auto i = (size_t) (rampLength + mixerSmoothing + 16); i < output.size(); ++i)
+                ASSERT_NEAR (output[i], direction.endLevel, 1.0e-6f) << "sample " << i;
+        }
+    }
+}
+
+TEST (PluginProcessor, hostBypassAtLatencyZeroReturnsTheInputUnchanged)
+{
+    for (const auto channels : { 2, 1 })
+    {
+        auto processor = std::unique_ptr<AudioPluginAudioProcessor> (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (processor->setBusesLayout (layout (set, set)));
+        applyLatencySetup (*processor, LatencySetup::none());
+        processor->prepareToPlay (44100.0, 128);
+        ASSERT_EQ (processor->getLatencySamples(), 0);
+
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            auto buffer = noiseBuffer (channels, 128, 500u + (unsigned) block);
+            const auto input = buffer;
+            processor->processBlockBypassed (buffer, midi);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < 128; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << channels << " channels, block " << block;
+        }
+    }
+}
+
+TEST (PluginProcessor, aHostBlockLargerThanPreparedSoundsLikePreparedSizeBlocks)
+{
+    // A twin gets the same audio and MIDI in pieces of the prepared size; a third one the same audio
+    // without MIDI, to show that the notes shape the output.
+    struct Case { int prepared; std::vector<int> hostBlocks; };
+    const Case cases[] = {
+        { 512, { 3 * 512 + 17, 513, 4096, 100 } },
+        { 64, { 1000, 64, 65 } },
+    };
+    LatencySetup midiDriven;
+    midiDriven.midiInput = true;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "prepared for " << c.prepared);
+        PreparedProcessor host (44100.0, c.prepared, midiDriven), twin (44100.0, c.prepared, midiDriven),
+            deaf (44100.0, c.prepared, midiDriven);
+        auto differsWithoutMidi = false;
+        unsigned seed = 600;
+
+        for (const auto size : c.hostBlocks)
+        {
+            // Notes on and off inside pieces and on their boundaries.
+            juce::MidiBuffer midi;
+            for (const auto& [offset, note, on] : { std::tuple { 0, 40, true }, std::tuple { c.prepared, 40, false },
+                                                   std::tuple { c.prepared + 7, 45, true }, std::tuple { 2 * c.prepared - 1, 33, true },
+                                                   std::tuple { size - 1, 33, false } })
+                if (offset < size)
+                    midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), offset);
+
+            auto whole = noiseBuffer (2, size, seed++);
+            const auto input = whole;
+            host.processor->processBlock (whole, midi);
+
+            for (int start = 0; start < size; start += c.prepared)
+            {
+                const auto length = juce::jmin (c.prepared, size - start);
+                juce::AudioBuffer<float> piece (2, length), pieceWithoutMidi (2, length);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    piece.copyFrom (ch, 0, input, ch, start, length);
+                    pieceWithoutMidi.copyFrom (ch, 0, input, ch, start, length);
+                }
+                juce::MidiBuffer pieceMidi, none;
+                pieceMidi.addEvents (midi, start, length, -start);
+
+                twin.processor->processBlock (piece, pieceMidi);
+                deaf.processor->processBlock (pieceWithoutMidi, none);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        ASSERT_EQ (whole.getSample (ch, start + i), piece.getSample (ch, i))
+                            << "host block of " << size << ", channel " << ch << ", sample " << start + i;
+                        differsWithoutMidi |= std::abs (piece.getSample (ch, i) - pieceWithoutMidi.getSample (ch, i)) > 1.0e-3f;
+                    }
+            }
+        }
+
+        EXPECT_TRUE (differsWithoutMidi);
+    }
 }
 
 TEST (PluginProcessor, aNonFiniteBlockLeavesNoNaNInTheMeters)
