@@ -52,6 +52,10 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
         if (trimmedName == "thumbnail" || trimmedName == "thumbnails")
             continue;
 
+        // Hidden folders are the pack replacement's staging copies: a leftover is never a pack.
+        if (folder.getFileName().startsWithChar ('.'))
+            continue;
+
         packs.push_back (scanPackFolder (folder, (int) packs.size()));
     }
 

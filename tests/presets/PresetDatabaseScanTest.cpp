@@ -186,6 +186,19 @@ TEST_F (ScanFixture, packFoldersAreListedEvenWhenEmptyButThumbnailFoldersNever)
     EXPECT_TRUE (findPack ("Only Folders")->presets.empty());
 }
 
+TEST_F (ScanFixture, hiddenFoldersAreNeverListedAsPacks)
+{
+    // A pack replacement stages its copies in hidden folders beside the pack; one left behind by a
+    // crash must not show up as a second pack of the same presets.
+    writePreset (pack ("Factory").getChildFile ("Warm.zorv"), "Warm");
+    for (const auto* name : { ".Factory.incoming", ".Factory.previous", ".hidden" })
+        writePreset (pack (name).getChildFile ("Warm.zorv"), "Warm");
+
+    scanned();
+
+    EXPECT_EQ (packNames(), juce::StringArray ({ "Factory" }));
+}
+
 TEST_F (ScanFixture, packFlagsComeFromTheMetadataAndStockPacksAreNeverUserPacks)
 {
     for (const auto* name : { "Unknown", "Hidden", "Theirs", "factory" })
