@@ -8,9 +8,10 @@ namespace vandrelith
 {
 namespace
 {
-// Adds the squares of the first samples of the first channels to sum (in double precision), each
-// sample passing its channel's weighting chain first when chains are given.
+// Adds the squares of `samples` samples from `first` on, in the first channels, to sum (in double
+// precision), each sample passing its channel's weighting chain first when chains are given.
 void accumulateSumSquares (const juce::AudioBuffer<float>& buffer,
+                           int first,
                            int channels,
                            int samples,
                            double& sum,
@@ -19,7 +20,7 @@ void accumulateSumSquares (const juce::AudioBuffer<float>& buffer,
 {
     for (int c = 0; c < channels; ++c)
     {
-        const auto* data = buffer.getReadPointer (c);
+        const auto* data = buffer.getReadPointer (c, first);
         auto channelSum = 0.0;
 
         if (chains != nullptr)
@@ -102,7 +103,7 @@ void AutoGainMatcher::prepare (double newSampleRate, int channels, int maximumBl
     blockMeansWet.assign (gatingBlockCapacity, 0.0f);
 
     writeIndex = 0;
-    lastWriteCount = 0;
+    lastFeedLength = 0;
     measuring = false;
     beginMeasurement();
     dryDelay.store (juce::jlimit (0, getMaximumDryDelay(), dryDelay.load (std::memory_order_relaxed)), std::memory_order_relaxed);
@@ -124,26 +125,25 @@ void AutoGainMatcher::feedDry (const juce::AudioBuffer<float>& input, int numSam
     if (ringLength <= 0)
         return;
 
-    const auto m = juce::jmin (numSamples, input.getNumSamples(), ringLength);
-    if (m <= 0)
-    {
-        lastWriteCount = 0;
+    const auto fed = juce::jmin (numSamples, input.getNumSamples());
+    lastFeedLength = juce::jmax (0, fed);
+    if (fed <= 0)
         return;
-    }
 
+    // Of a block longer than the ring only its newest samples can be kept.
+    const auto m = juce::jmin (fed, ringLength);
     const auto firstPart = juce::jmin (m, ringLength - writeIndex);
     const auto common = juce::jmin (input.getNumChannels(), numChannels);
 
     for (int c = 0; c < common; ++c)
     {
-        const auto* in = input.getReadPointer (c);
+        const auto* in = input.getReadPointer (c, fed - m);
         auto* ring = dryRing.getWritePointer (c);
         std::memcpy (ring + writeIndex, in, sizeof (float) * (size_t) firstPart);
         std::memcpy (ring, in + firstPart, sizeof (float) * (size_t) (m - firstPart));
     }
 
     writeIndex = (writeIndex + m) % ringLength;
-    lastWriteCount = m;
 }
 
 bool AutoGainMatcher::isActive() const noexcept
@@ -166,33 +166,52 @@ void AutoGainMatcher::measure (const juce::AudioBuffer<float>& output, int numSa
         measuring = true;
     }
 
-    auto m = juce::jmin (numSamples, lastWriteCount, output.getNumSamples());
-    m = juce::jmin (m, maximumSamples - measuredSamples);
+    const auto blockLength = juce::jmin (numSamples, lastFeedLength, output.getNumSamples());
     const auto channels = juce::jmin (numChannels, output.getNumChannels());
+    const auto delay = dryDelay.load (std::memory_order_relaxed);
 
-    if (m > 0 && channels > 0 && ringLength > 0)
+    // The dry block holds one prepared block: a longer host block is measured in pieces. Its first
+    // samples are skipped when their dry partners have already left the ring.
+    auto offset = juce::jmax (0, blockLength + delay - ringLength);
+    auto measuredAny = false;
+
+    while (measuring && channels > 0 && ringLength > 0 && offset < blockLength)
     {
-        readAlignedDry (m, channels);
+        const auto m = juce::jmin (maximumBlockLength, blockLength - offset, maximumSamples - measuredSamples);
+        if (m <= 0)
+            break;
 
-        if (measurementMode == rms || measurementMode == lufs)
-        {
-            auto* dryWeighting = measurementMode == lufs ? dryChains.data() : nullptr;
-            auto* wetWeighting = measurementMode == lufs ? wetChains.data() : nullptr;
-            accumulateSumSquares (dryBlock, channels, m, drySum, dryCount, dryWeighting);
-            accumulateSumSquares (output, channels, m, wetSum, wetCount, wetWeighting);
-        }
-        else
-        {
-            accumulateGated (output, m, channels);
-        }
+        measurePiece (output, offset, m, channels, delay + blockLength - offset);
+        offset += m;
+        measuredAny = true;
+    }
 
-        measuredSamples += m;
+    if (measuring && ! measuredAny)
+        advance (0);
+}
+
+void AutoGainMatcher::measurePiece (const juce::AudioBuffer<float>& output, int offset, int m, int channels, int dryAge) noexcept
+{
+    readAlignedDry (dryAge, m, channels);
+
+    if (measurementMode == rms || measurementMode == lufs)
+    {
+        auto* dryWeighting = measurementMode == lufs ? dryChains.data() : nullptr;
+        auto* wetWeighting = measurementMode == lufs ? wetChains.data() : nullptr;
+        accumulateSumSquares (dryBlock, 0, channels, m, drySum, dryCount, dryWeighting);
+        accumulateSumSquares (output, offset, channels, m, wetSum, wetCount, wetWeighting);
     }
     else
     {
-        m = 0;
+        accumulateGated (output, offset, m, channels);
     }
 
+    measuredSamples += m;
+    advance (m);
+}
+
+void AutoGainMatcher::advance (int m) noexcept
+{
     hopCounter += m;
     if (hopCounter >= hopLength)
     {
@@ -227,11 +246,11 @@ void AutoGainMatcher::beginMeasurement() noexcept
             chain.reset();
 }
 
-void AutoGainMatcher::readAlignedDry (int numSamples, int channels) noexcept
+void AutoGainMatcher::readAlignedDry (int dryAge, int numSamples, int channels) noexcept
 {
-    // The current block's input started lastWriteCount samples before the write index; the output
-    // of this block left the processing dryDelay samples later than that input arrived.
-    auto start = (writeIndex - dryDelay.load (std::memory_order_relaxed) - lastWriteCount) % ringLength;
+    // The dry partner of the first output sample arrived dryAge samples before the write index: the
+    // block's distance from its end plus the plug-in latency.
+    auto start = (writeIndex - dryAge) % ringLength;
     if (start < 0)
         start += ringLength;
 
@@ -246,12 +265,12 @@ void AutoGainMatcher::readAlignedDry (int numSamples, int channels) noexcept
     }
 }
 
-void AutoGainMatcher::accumulateGated (const juce::AudioBuffer<float>& output, int numSamples, int channels) noexcept
+void AutoGainMatcher::accumulateGated (const juce::AudioBuffer<float>& output, int offset, int numSamples, int channels) noexcept
 {
     auto dryEnergy = 0.0, wetEnergy = 0.0;
     juce::int64 dryN = 0, wetN = 0;
-    accumulateSumSquares (dryBlock, channels, numSamples, dryEnergy, dryN, dryChains.data());
-    accumulateSumSquares (output, channels, numSamples, wetEnergy, wetN, wetChains.data());
+    accumulateSumSquares (dryBlock, 0, channels, numSamples, dryEnergy, dryN, dryChains.data());
+    accumulateSumSquares (output, offset, channels, numSamples, wetEnergy, wetN, wetChains.data());
 
     subDryEnergy += dryEnergy;
     subWetEnergy += wetEnergy;

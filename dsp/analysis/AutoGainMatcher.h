@@ -96,8 +96,10 @@ private:
     static_assert (gatingBlockCapacity >= (int) (maximumSeconds / subBlockSeconds) + 1);
 
     void beginMeasurement() noexcept;
-    void readAlignedDry (int numSamples, int channels) noexcept;
-    void accumulateGated (const juce::AudioBuffer<float>& output, int numSamples, int channels) noexcept;
+    void measurePiece (const juce::AudioBuffer<float>& output, int offset, int numSamples, int channels, int dryAge) noexcept;
+    void advance (int measuredNow) noexcept;
+    void readAlignedDry (int dryAge, int numSamples, int channels) noexcept;
+    void accumulateGated (const juce::AudioBuffer<float>& output, int offset, int numSamples, int channels) noexcept;
     void evaluateGatingBlock() noexcept;
     std::optional<double> currentOffset() const noexcept;
     std::optional<double> ungatedOffset() const noexcept;
@@ -111,7 +113,7 @@ private:
     int ringLength = 0;
     int writeIndex = 0;
     int numChannels = 0;
-    int lastWriteCount = 0;
+    int lastFeedLength = 0; // samples of the last fed block, also when the ring kept fewer
 
     // The dry samples aligned with the current output block.
     juce::AudioBuffer<float> dryBlock;

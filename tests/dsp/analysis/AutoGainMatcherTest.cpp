@@ -20,10 +20,11 @@ float gainFromDb (double db) { return (float) std::pow (10.0, db / 20.0); }
     output made from the dry input by a caller-given rule, then the measurement step. */
 struct MatcherRig
 {
-    explicit MatcherRig (double fs = sampleRate, int channels = 2, int block = blockSize)
+    /** Plays blocks of `block` samples into a matcher prepared for `preparedBlock` (0: the same). */
+    explicit MatcherRig (double fs = sampleRate, int channels = 2, int block = blockSize, int preparedBlock = 0)
         : fs (fs), block (block), dry (channels, block), wet (channels, block)
     {
-        matcher.prepare (fs, channels, block);
+        matcher.prepare (fs, channels, preparedBlock > 0 ? preparedBlock : block);
     }
 
     /** dryAt gives the input sample at an absolute index; wetAt the output sample. Returns the
@@ -201,6 +202,40 @@ TEST (AutoGainMatcher, dryReadFollowsThePluginLatency)
             EXPECT_NEAR (result->gainOffsetDb, 0.0f, 1.0e-3f);
         else
             EXPECT_GT (result->gainOffsetDb, 0.05f); // the dry read runs ahead, on louder input
+    }
+}
+
+TEST (AutoGainMatcher, aBlockLongerThanPreparedIsMeasuredAlignedAndInsideTheBuffers)
+{
+    // The processor never passes more than it prepared, but the matcher on its own must neither write
+    // past its dry block nor compare misaligned samples. A rising level shows any misalignment.
+    constexpr int latency = 3000;
+    const auto rising = [] (int ch, juce::int64 i) { return (float) (0.01 + 0.5 * (double) i / (2.0 * sampleRate)) * noiseAt (ch, i); };
+
+    struct Case { int prepared, played, dryDelay; double wetDb; };
+    const Case cases[] = {
+        { 512, 512, latency, 0.0 },
+        { 64, 4096, 0, 6.0 },
+        { 64, 4096, latency, 0.0 },
+        { 64, 11025, latency, -6.0 }, // the oldest dry partners are already overwritten
+        { 64, 20000, latency, 0.0 },  // longer than the whole dry ring
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.played << " samples into " << c.prepared << ", delay " << c.dryDelay << ", output " << c.wetDb << " dB");
+        MatcherRig rig (sampleRate, 2, c.played, c.prepared);
+        rig.matcher.setDryDelay (c.dryDelay);
+        ASSERT_TRUE (rig.matcher.requestStart (AutoGainMatcher::rms));
+
+        const auto gain = gainFromDb (c.wetDb);
+        const auto delay = c.dryDelay;
+        const auto wet = [=] (int ch, juce::int64 i) { return i >= delay ? gain * rising (ch, i - delay) : 0.0f; };
+        ASSERT_GT (rig.play (40.0, rising, wet), 0);
+
+        const auto result = rig.matcher.takeResult();
+        ASSERT_TRUE (result && result->valid);
+        EXPECT_NEAR (result->gainOffsetDb, -c.wetDb, 1.0e-3);
     }
 }
 
