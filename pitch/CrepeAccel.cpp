@@ -57,7 +57,7 @@ CrepeAccel::CrepeAccel (const Model& m) : model (m)
         convSize = std::max (convSize, out * outputLength);
         pooledSize = std::max (pooledSize, out * (std::size_t) model.pooledLength (i));
 
-        if (usesPerTapProducts (layerShape))
+        if (usesPerTapProducts (layerShape, (int) outputLength))
         {
             // Tap-major copy so each tap's [out][in] matrix is contiguous for one product.
             const auto& weights = model.convWeights (i).weights;
@@ -135,7 +135,7 @@ void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
         std::copy (input + (std::ptrdiff_t) c * inputLength, input + (std::ptrdiff_t) (c + 1) * inputLength,
                    padded.begin() + (std::ptrdiff_t) c * paddedLength + left);
 
-    if (usesPerTapProducts (layerShape))
+    if (usesPerTapProducts (layerShape, outputLength))
     {
         const auto& taps = tapWeights[(std::size_t) layerIndex];
         const ScopedBlasAccess blas;

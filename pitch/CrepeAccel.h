@@ -25,9 +25,15 @@ public:
     /** Layers with this many input channels (and stride 1) multiply tap by tap instead of building im2col. */
     static constexpr int kPerTapMinInputChannels = 32;
 
-    static bool usesPerTapProducts (const LayerSpec& layerShape) noexcept
+    /** Output lengths of per-tap layers are whole multiples of this: the small-matrix kernels of
+        common BLAS builds pack a shorter row tail into a heap buffer on every product, which a
+        single im2col product of the same layer avoids. */
+    static constexpr int kPerTapOutputLengthMultiple = 16;
+
+    static bool usesPerTapProducts (const LayerSpec& layerShape, int outputLength) noexcept
     {
-        return layerShape.stride == 1 && layerShape.in >= kPerTapMinInputChannels;
+        return layerShape.stride == 1 && layerShape.in >= kPerTapMinInputChannels
+            && outputLength % kPerTapOutputLengthMultiple == 0;
     }
 
 private:
