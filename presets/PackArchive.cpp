@@ -72,7 +72,11 @@ void ImportSession::considerFolder (const juce::File& folder)
     if (juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles) == juce::RangedDirectoryIterator())
         return;
 
+    // A hidden folder would install as a pack the scan never lists.
     const auto name = folder.getFileName();
+    if (name.startsWithChar ('.'))
+        return;
+
     if (library->importedPackBelongsToThisPlugin (folder))
         pending.push_back ({ folder, library->getOptions().presetsFolder.getChildFile (name), name });
     else

@@ -416,7 +416,9 @@ bool PresetManager::isDirectPackFolder (const juce::File& folder) const
 {
     // Names such as ".." sanitise to themselves; a record made up by a caller may point anywhere.
     // Pack operations create, move and delete folders, so they stay right inside the presets folder.
-    return folder.getParentDirectory() == options.presetsFolder;
+    // Hidden folders are staging copies the scan never lists, so a pack can't take such a name.
+    return folder.getParentDirectory() == options.presetsFolder
+        && ! folder.getFileName().startsWithChar ('.');
 }
 
 void PresetManager::deletePackImages (const juce::String& sanitisedName, const juce::File& keep) const

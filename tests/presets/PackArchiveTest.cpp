@@ -142,7 +142,7 @@ TEST (PackArchive, importFindsPacksAtTheRootAndOneLevelDown)
     const auto loose = writeArchive (in.getChildFile ("Loose.zzorv"), makeZip ({ presetEntry ("One.zorv", "One") }));
     const auto twoPacks = writeArchive (in.getChildFile ("Two.zzorv"),
                                         makeZip ({ presetEntry ("Left/L.zorv", "L"), presetEntry ("Right/R.zorv", "R"),
-                                                   presetEntry ("Outer/Inner/Deep.zorv", "Deep") }));
+                                                   presetEntry ("Outer/Inner/Deep.zorv", "Deep"), presetEntry (".Hidden/H.zorv", "H") }));
     const auto sameNameA = writeArchive (in.getChildFile ("a/Bundle.zzorv"), makeZip ({ presetEntry ("X.zorv", "X") }));
     const auto sameNameB = writeArchive (in.getChildFile ("b/Bundle.zzorv"), makeZip ({ presetEntry ("Y.zorv", "Y") }));
     const auto wrongExtension = writeArchive (in.getChildFile ("Other.zip"), makeZip ({ presetEntry ("Other/O.zorv", "O") }));
@@ -157,6 +157,7 @@ TEST (PackArchive, importFindsPacksAtTheRootAndOneLevelDown)
     EXPECT_EQ (library.findPack ("Outer"), nullptr);
     EXPECT_EQ (library.findPack ("Inner"), nullptr);
     EXPECT_EQ (library.findPack ("Other"), nullptr);
+    EXPECT_FALSE (library.packFolder (".Hidden").exists()); // it would be a pack the scan never lists
     EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
     EXPECT_FALSE (library.manager->importPackArchives ({}, {}));

@@ -93,7 +93,8 @@ TEST (PackOperations, namesThatLeaveThePresetsFolderAreRefused)
     PackLibrary library;
     const auto before = snapshot (library.folder.root);
 
-    for (const auto* name : { "..", "." })
+    // Hidden names stay out too: the scan never lists a hidden folder as a pack.
+    for (const auto* name : { "..", ".", ".hidden", ".Deep Cuts.incoming" })
     {
         EXPECT_FALSE (library.manager->createPack (name)) << name;
         EXPECT_FALSE (library.manager->renamePack (library.pack ("Deep Cuts"), name)) << name;
