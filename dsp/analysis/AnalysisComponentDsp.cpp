@@ -78,7 +78,7 @@ AnalysisComponentDsp<SampleType>::AnalysisComponentDsp (const juce::String& thre
 template <typename SampleType>
 AnalysisComponentDsp<SampleType>::~AnalysisComponentDsp()
 {
-    thread.stopThread (500);
+    stopAnalyser (500);
 }
 
 template <typename SampleType>
@@ -146,7 +146,10 @@ bool AnalysisComponentDsp<SampleType>::startAnalyser (juce::Thread::Priority pri
 template <typename SampleType>
 bool AnalysisComponentDsp<SampleType>::stopAnalyser (int timeoutMs)
 {
-    return thread.stopThread (timeoutMs);
+    thread.signalThreadShouldExit();
+    if (! thread.waitForThreadToExit (timeoutMs))
+        thread.waitForThreadToExit (-1);
+    return true;
 }
 
 template class AnalysisComponentDsp<float>;

@@ -23,7 +23,12 @@ public:
 
     virtual void prepareToPlayInternal (float sampleRate, int maximumBlockSize);
 
-    /** Analyser thread: analyses what is pending and returns the number of samples consumed. */
+    /** A process() call analyses at most this many samples, so that the thread sees a stop
+        request promptly even with a full ring behind it on a slow or loaded machine. */
+    static constexpr int maxSamplesPerProcess = 2048;
+
+    /** Analyser thread: analyses what is pending (up to maxSamplesPerProcess) and returns the
+        number of samples consumed. */
     virtual int process() = 0;
 
     /** Clears the analysis state; call only while the analyser thread is stopped. */
@@ -33,6 +38,10 @@ public:
     void pushSamples (const SampleType* samples, int numSamples) noexcept;
 
     bool startAnalyser (juce::Thread::Priority priority = juce::Thread::Priority::high);
+
+    /** Asks the thread to stop and waits for it. The thread is never killed: one cut off in the
+        middle of process() would leave this object to a thread that may still be running. So
+        past timeoutMs this keeps waiting; the chunked process() keeps that wait short. */
     bool stopAnalyser (int timeoutMs);
     bool isAnalyserRunning() const noexcept { return thread.isThreadRunning(); }
 

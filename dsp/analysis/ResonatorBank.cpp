@@ -81,7 +81,7 @@ int ResonatorBank<SampleType>::process()
     auto read = this->getReadIndex();
     int consumed = 0;
 
-    while (read != end)
+    while (read != end && consumed < AnalysisComponentDsp<SampleType>::maxSamplesPerProcess)
     {
         const auto x = (float) this->sampleAt (read);
 
