@@ -147,7 +147,14 @@ TEST (Context, EveryWaitStrategyStopsWithTheLastSession)
         fakes::HostStream stream (*instance->handler, 1);
         EXPECT_EQ (stream.process (256), 256u);
 
-        instance.reset(); // joins every worker before it returns
+        // Closing the last session joins every worker before it returns, and quickly: a blocked
+        // worker sees the request within one wait slice, and all of them wait out that slice at once.
+        const auto closing = std::chrono::steady_clock::now();
+        instance->handler.reset();
+        const auto closed_in = std::chrono::steady_clock::now() - closing;
+        EXPECT_LT (closed_in, std::chrono::milliseconds (200))
+            << std::chrono::duration_cast<std::chrono::microseconds> (closed_in).count() << " us";
+        instance.reset();
         EXPECT_EQ (Context::get_num_inference_threads(), 0);
         EXPECT_FALSE (Context::has_inference_threads());
     }
