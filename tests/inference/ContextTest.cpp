@@ -1,12 +1,15 @@
 #include "inference/Context.h"
 #include "inference/InferenceHandler.h"
 
+#include "../support/AllocationCounter.h"
 #include "FakeBackends.h"
 #include "HostStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -51,6 +54,34 @@ bool eventually (const std::function<bool()>& condition)
     }
     return true;
 }
+
+/** Jobs of a session that is never prepared: a worker passes them by without running anything, so
+    they only take room in the work queue. */
+struct FillerJobs
+{
+    FillerJobs()
+        : config (fakes::make_stream_config (4)), processor (config),
+          session (std::make_shared<SessionElement> (0, processor, config, Context::get_static_inference_queue().make_producer_token())),
+          slot (std::make_shared<SessionElement::ThreadSafeStruct> (config.get_tensor_input_size(), config.get_tensor_output_size()))
+    {
+    }
+
+    /** Queues jobs through a producer until the queue refuses one; returns how many went in. */
+    int fill (moodycamel::ProducerToken& producer)
+    {
+        int queued = 0;
+        while (queued < 1000000 && Context::get_static_inference_queue().try_enqueue (producer, InferenceData { session, slot, 0 }))
+            ++queued;
+        return queued;
+    }
+
+    bool all_passed_by() const { return session->m_queued_jobs.load() == 0 && session->m_active_inferences.load() == 0; }
+
+    InferenceConfig config;
+    PrePostProcessor processor;
+    std::shared_ptr<SessionElement> session;
+    std::shared_ptr<SessionElement::ThreadSafeStruct> slot;
+};
 } // namespace
 
 TEST (Context, OnePoolServesEveryInstanceAndGoesWithTheLastSession)
@@ -116,7 +147,14 @@ TEST (Context, EveryWaitStrategyStopsWithTheLastSession)
         fakes::HostStream stream (*instance->handler, 1);
         EXPECT_EQ (stream.process (256), 256u);
 
-        instance.reset(); // joins every worker before it returns
+        // Closing the last session joins every worker before it returns, and quickly: a blocked
+        // worker sees the request within one wait slice, and all of them wait out that slice at once.
+        const auto closing = std::chrono::steady_clock::now();
+        instance->handler.reset();
+        const auto closed_in = std::chrono::steady_clock::now() - closing;
+        EXPECT_LT (closed_in, std::chrono::milliseconds (200))
+            << std::chrono::duration_cast<std::chrono::microseconds> (closed_in).count() << " us";
+        instance.reset();
         EXPECT_EQ (Context::get_num_inference_threads(), 0);
         EXPECT_FALSE (Context::has_inference_threads());
     }
@@ -150,4 +188,81 @@ TEST (Context, CollectionOrderSurvivesTheTimeStampWrapping)
     EXPECT_LT (session->m_time_stamp, 65533u); // it wrapped
 
     Context::release_session (session);
+}
+
+TEST (Context, AHopTheFullWorkQueueRefusesComesOutAsZerosAndTheStreamStaysInStep)
+{
+    // A session reserves room for everything it can have in flight, so it never fills the queue on
+    // its own: here filler jobs take the room of its producer while the only worker is held inside
+    // an inference. The next hop is then refused by the queue, on the audio thread for a stateless
+    // model, and on the worker that hands on the dispatch for a stateful one.
+    struct Case
+    {
+        const char* name;
+        bool stateful;
+    };
+    const Case cases[] = { { "refused on the audio thread", false }, { "refused on the worker (stateful)", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (Context::get_num_sessions(), 0u) << "another session would share the worker";
+        auto config = fakes::make_stream_config (64, 1, 1.0f, 0.0f, 2, c.stateful);
+        PrePostProcessor processor (config);
+        FakeBackend backend (config);
+        InferenceHandler handler (processor, config, backend, pool_of (1));
+        fakes::OpenGateOnExit open_gate_on_exit { backend };
+        handler.prepare ({ 64, 48000, false, 0 });
+        const auto latency = handler.get_latency();
+        const auto session = Context::get_sessions().front();
+
+        fakes::HostStream stream (handler, 1);
+        const auto call_in_step = [&] {
+            stream.push (64);
+            ASSERT_TRUE (stream.wait_for_all_results (64, latency));
+            ASSERT_EQ (stream.pop (64), 64u);
+        };
+        for (int i = 0; i < 4; ++i)
+            call_in_step();
+
+        backend.close_gate();
+        stream.push (64); // hop 4 holds the worker
+        ASSERT_TRUE (eventually ([&] { return backend.running() == 1; }));
+
+        FillerJobs filler;
+        EXPECT_GT (filler.fill (session->m_queue_token), 0);
+        ASSERT_TRUE (std::any_of (session->m_inference_slots.begin(), session->m_inference_slots.end(),
+                                  [] (const auto& slot) { return slot->m_free.load(); }))
+            << "hop 5 must find a free slot, so that only the queue can turn it away";
+
+        {
+            ScopedAllocationCounter allocations;
+            stream.push (64); // hop 5
+            EXPECT_EQ (allocations.count(), 0u);
+            EXPECT_EQ (allocations.lockCount(), 0u);
+        }
+        if (! c.stateful)
+            EXPECT_EQ (session->m_queued_jobs.load(), 0) << "the refused hop must not wait in the queue";
+
+        backend.open_gate();
+        ASSERT_TRUE (eventually ([&] { return filler.all_passed_by(); }));
+        ASSERT_TRUE (stream.wait_for_all_results (64, latency));
+        ASSERT_EQ (stream.pop (64), 64u);
+        ASSERT_EQ (stream.pop (64), 64u);
+
+        // With room in the queue again, every hop runs.
+        for (int i = 0; i < 4; ++i)
+            call_in_step();
+
+        EXPECT_EQ (backend.processed(), 9) << "hop 5 must never reach the model";
+        EXPECT_TRUE (stream.gaps().empty());
+        const auto zeros_from = 5 * 64 + static_cast<std::size_t> (latency);
+        for (std::size_t t = 0; t < stream.popped(); ++t)
+        {
+            if (t >= zeros_from && t < zeros_from + 64)
+                ASSERT_EQ (stream.output (0)[t], 0.0f) << t;
+            else
+                ASSERT_TRUE (stream.is_delayed_input (0, t, latency)) << t << ": " << stream.output (0)[t];
+        }
+    }
 }

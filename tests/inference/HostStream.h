@@ -107,12 +107,15 @@ public:
     const std::vector<std::pair<std::size_t, std::size_t>>& gaps() const { return m_gaps; }
 
 private:
+    // Reuses its buffers: a push of a size pushed before allocates nothing, so a test can count
+    // the allocations of the handler's own push.
     void fill_input (std::size_t n)
     {
-        m_input.assign (m_channels, std::vector<float> (n));
+        m_input.resize (m_channels);
         m_input_pointers.resize (m_channels);
         for (std::size_t c = 0; c < m_channels; ++c)
         {
+            m_input[c].resize (n);
             for (std::size_t k = 0; k < n; ++k)
                 m_input[c][k] = input_sample (c, m_first_sample + m_pushed + k);
             m_input_pointers[c] = m_input[c].data();

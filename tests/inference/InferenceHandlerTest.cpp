@@ -546,3 +546,238 @@ TEST (InferenceHandler, AudioThreadCallsDoNotAllocate)
         EXPECT_EQ (allocations.lockCount(), 0u);
     }
 }
+
+TEST (InferenceHandler, ABackendSelectorOtherThanTheCustomOneCompletesWithoutRunning)
+{
+    // Calls of one hop, each collected before the next: every hop goes to the first slot, so a hop
+    // that does not run leaves that slot's previous result, the one of the hop before the switch.
+    for (const bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        auto config = fakes::make_stream_config (64);
+        PrePostProcessor processor (config);
+        FakeBackend backend (config);
+        InferenceHandler handler (processor, config, backend);
+        handler.prepare ({ 64, 48000, false, 0 });
+        handler.set_non_realtime (offline);
+        EXPECT_EQ (handler.get_inference_backend(), InferenceBackend::CUSTOM);
+        const auto latency = handler.get_latency();
+
+        HostStream stream (handler, 1);
+        const auto call = [&] {
+            if (offline)
+                return stream.process (64);
+            stream.push (64);
+            if (! stream.wait_for_all_results (64, latency))
+                return std::size_t { 0 };
+            return stream.pop (64);
+        };
+
+        constexpr std::size_t switched_from = 6, switched_until = 12, calls = 18;
+        for (std::size_t i = 0; i < calls; ++i)
+        {
+            if (i == switched_from)
+            {
+                handler.set_inference_backend (static_cast<InferenceBackend> (1));
+                EXPECT_EQ (handler.get_inference_backend(), static_cast<InferenceBackend> (1));
+            }
+            if (i == switched_until)
+                handler.set_inference_backend (InferenceBackend::CUSTOM);
+            ASSERT_EQ (call(), 64u) << "call " << i << ": the hop must complete either way";
+        }
+
+        EXPECT_EQ (backend.processed(), static_cast<int> (calls - (switched_until - switched_from)));
+        for (std::size_t t = 0; t < stream.popped(); ++t)
+        {
+            const auto hop = t >= latency ? (t - latency) / 64 : 0;
+            const auto repeats_last_run = t >= latency && hop >= switched_from && hop < switched_until;
+            const float expected = t < latency ? 0.0f : fakes::input_sample (0, repeats_last_run ? (switched_from - 1) * 64 + (t - latency) % 64 : t - latency);
+            ASSERT_EQ (stream.output (0)[t], expected) << t;
+        }
+    }
+}
+
+namespace
+{
+/** Three tensors each way: a stereo stream of 64 samples per inference, a mono stream of 32 and
+    four values that are not streamed. The fake model copies input tensor i, doubled, to output
+    tensor i, so an output can be told from its input. */
+InferenceConfig make_three_tensor_config (float blocking_ratio)
+{
+    return InferenceConfig ({ ModelData ("fake", 4, InferenceBackend::CUSTOM) },
+                            { TensorShape ({ { 2, 64 }, { 1, 32 }, { 1, 4 } }, { { 2, 64 }, { 1, 32 }, { 1, 4 } }, InferenceBackend::CUSTOM) },
+                            ProcessingSpec ({ 2, 1, 1 }, { 2, 1, 1 }, { 64, 32, 0 }, { 64, 32, 0 }), 1.0f, 0, false, blocking_ratio);
+}
+
+bool wait_until_available (InferenceHandler& handler, std::size_t samples)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (handler.get_available_samples (0, 0) < samples)
+    {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    }
+    return true;
+}
+
+/** Plays a host of the three-tensor model through the handler's array forms: per call, 64 samples
+    of the stereo stream, 32 of the mono stream and four fresh values. The mono stream is channel 2
+    of input_sample(), so no tensor can pass for another. */
+class ThreeTensorHost
+{
+public:
+    static constexpr std::size_t counts[] = { 64, 32, 4 };
+
+    explicit ThreeTensorHost (InferenceHandler& handler) : m_handler (handler)
+    {
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            m_in[c].resize (64);
+            m_out[c].resize (64);
+        }
+        m_input_channels = { { m_in[0].data(), m_in[1].data() }, { m_in[2].data() }, { m_in[3].data() } };
+        m_output_channels = { { m_out[0].data(), m_out[1].data() }, { m_out[2].data() }, { m_out[3].data() } };
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            m_inputs[i] = m_input_channels[i].data();
+            m_outputs[i] = m_output_channels[i].data();
+        }
+    }
+
+    static float value (std::size_t call, std::size_t k) { return 0.5f + static_cast<float> (call) + 0.125f * static_cast<float> (k); }
+
+    void push()
+    {
+        fill_input();
+        m_handler.push_data (m_inputs, counts);
+    }
+
+    /** The per-tensor counts the handler delivered. */
+    std::vector<std::size_t> pop (std::chrono::steady_clock::time_point wait_until = {})
+    {
+        const auto* delivered = wait_until == std::chrono::steady_clock::time_point {} ? m_handler.pop_data (m_outputs, counts)
+                                                                                      : m_handler.pop_data (m_outputs, counts, wait_until);
+        return keep (delivered);
+    }
+
+    std::vector<std::size_t> process()
+    {
+        fill_input();
+        return keep (m_handler.process (m_inputs, counts, m_outputs, counts));
+    }
+
+    /** Output tensor 0 (both channels) and 1 are their inputs times scale delayed by each
+        tensor's latency; returns the first place where not, or an empty text. */
+    std::string first_stream_misalignment (float scale) const
+    {
+        const std::size_t latency[] = { m_handler.get_latency (0), m_handler.get_latency (0), m_handler.get_latency (1) };
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t t = 0; t < m_streams[c].size(); ++t)
+            {
+                const float expected = t >= latency[c] ? scale * fakes::input_sample (c, t - latency[c]) : 0.0f;
+                if (m_streams[c][t] != expected)
+                    return "stream " + std::to_string (c) + " sample " + std::to_string (t) + ": " + std::to_string (m_streams[c][t]);
+            }
+        return {};
+    }
+
+    /** The values output tensor 2 held after each call. */
+    const std::vector<std::vector<float>>& values_out() const { return m_values_out; }
+    std::size_t calls() const { return m_calls; }
+
+private:
+    void fill_input()
+    {
+        for (std::size_t c = 0; c < 3; ++c)
+            for (std::size_t k = 0; k < counts[c == 2 ? 1 : 0]; ++k)
+                m_in[c][k] = fakes::input_sample (c, m_pushed[c] + k);
+        m_pushed[0] += 64;
+        m_pushed[1] += 64;
+        m_pushed[2] += 32;
+        for (std::size_t k = 0; k < 4; ++k)
+            m_in[3][k] = value (m_calls, k);
+        ++m_calls;
+    }
+
+    std::vector<std::size_t> keep (const std::size_t* delivered)
+    {
+        for (std::size_t c = 0; c < 3; ++c)
+            m_streams[c].insert (m_streams[c].end(), m_out[c].begin(), m_out[c].begin() + static_cast<long> (counts[c == 2 ? 1 : 0]));
+        m_values_out.emplace_back (m_out[3].begin(), m_out[3].begin() + 4);
+        return { delivered, delivered + 3 };
+    }
+
+    InferenceHandler& m_handler;
+    std::vector<float> m_in[4], m_out[4];
+    std::vector<std::vector<const float*>> m_input_channels;
+    std::vector<std::vector<float*>> m_output_channels;
+    const float* const* m_inputs[3] {};
+    float* const* m_outputs[3] {};
+    std::size_t m_pushed[3] {};
+    std::size_t m_calls = 0;
+    std::vector<float> m_streams[3];
+    std::vector<std::vector<float>> m_values_out;
+};
+} // namespace
+
+TEST (InferenceHandler, ArrayFormsCarryEveryTensorStreamedOrNot)
+{
+    enum class Form
+    {
+        push_then_pop,             // the test waits for the results, as if the model were fast
+        push_then_pop_by_deadline, // the pop itself waits (completion through semaphores)
+        process_offline
+    };
+    struct Case
+    {
+        Form form;
+        const char* name;
+        float blocking_ratio;
+    };
+    const Case cases[] = { { Form::push_then_pop, "push_data + pop_data", 0.0f },
+                           { Form::push_then_pop_by_deadline, "push_data + pop_data by a deadline", 0.5f },
+                           { Form::process_offline, "process, offline", 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto config = make_three_tensor_config (c.blocking_ratio);
+        PrePostProcessor processor (config);
+        FakeBackend backend (config, 2.0f);
+        InferenceHandler handler (processor, config, backend);
+        handler.prepare ({ 64, 48000, false, 0 });
+        handler.set_non_realtime (c.form == Form::process_offline);
+        ASSERT_EQ (handler.get_latency_vector().size(), 3u);
+        EXPECT_EQ (handler.get_latency (2), 0u); // values have no latency
+        EXPECT_EQ (handler.get_latency (1) * 2, handler.get_latency (0)) << "the mono stream runs at half the rate";
+
+        ThreeTensorHost host (handler);
+        const std::vector<std::size_t> all_delivered (std::begin (ThreeTensorHost::counts), std::end (ThreeTensorHost::counts));
+        for (int i = 0; i < 12; ++i)
+        {
+            if (c.form == Form::process_offline)
+            {
+                ASSERT_EQ (host.process(), all_delivered) << "call " << i;
+                continue;
+            }
+            host.push();
+            if (c.form == Form::push_then_pop)
+            {
+                ASSERT_TRUE (wait_until_available (handler, handler.get_latency (0) + 64));
+                ASSERT_EQ (host.pop(), all_delivered) << "call " << i;
+            }
+            else
+            {
+                ASSERT_EQ (host.pop (std::chrono::steady_clock::now() + std::chrono::seconds (5)), all_delivered) << "call " << i;
+            }
+        }
+
+        EXPECT_EQ (host.first_stream_misalignment (2.0f), "");
+        // One inference per call, run on that call's values and collected by its pop.
+        EXPECT_EQ (backend.processed(), 12);
+        for (std::size_t call = 0; call < host.values_out().size(); ++call)
+            for (std::size_t k = 0; k < 4; ++k)
+                ASSERT_EQ (host.values_out()[call][k], 2.0f * ThreeTensorHost::value (call, k)) << "call " << call << " value " << k;
+    }
+}
