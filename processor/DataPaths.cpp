@@ -10,8 +10,9 @@ juce::File DataPaths::makerRoot()
     if (const auto* xdg = std::getenv ("XDG_DATA_HOME"))
         base = juce::String::fromUTF8 (xdg);
 
-    // The XDG rules ignore relative values.
-    if (base.isEmpty() || ! juce::File::isAbsolutePath (base))
+    // The XDG rules ignore values that are not absolute; "~" counts as relative there, since no shell
+    // expands it (juce::File::isAbsolutePath would accept it).
+    if (! base.startsWithChar ('/'))
         base = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share").getFullPathName();
 
     return juce::File (base).getChildFile ("ZORV Audio");

@@ -195,7 +195,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     autoGain.prepare (sampleRate, getTotalNumInputChannels(), preparedBlockSize);
 
-    chunkMidi.ensureSize (midiBytesPerChunk);
+    midiSlicer.prepare (midiBytesPerChunk);
 
     recomputeLatency();
 }
@@ -302,14 +302,22 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         return;
     }
 
-    // A host may send more than it announced: work through it in pieces the stages were sized for.
-    for (int start = 0; start < total; start += preparedBlockSize)
+    // A host may send more than it announced: work through it in pieces the stages were sized for,
+    // each with its own MIDI re-timed; a piece ends early where its MIDI would outgrow the reserve.
+    midiSlicer.begin (midi, total);
+    for (int start = 0; start < total;)
     {
-        const auto length = juce::jmin (preparedBlockSize, total - start);
+        const auto length = midiSlicer.fill (start, juce::jmin (preparedBlockSize, total - start));
+        if (length == 0)
+        {
+            // More events on one sample than the reserve holds: the engine takes them without audio.
+            engine.process (buffer, midiSlicer.slice(), 0);
+            continue;
+        }
+
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        chunkMidi.clear();
-        chunkMidi.addEvents (midi, start, length, -start);
-        processChunk (piece, chunkMidi);
+        processChunk (piece, midiSlicer.slice());
+        start += length;
     }
 }
 

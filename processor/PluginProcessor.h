@@ -8,6 +8,7 @@
 #include "processor/AudioDataBridge.h"
 #include "processor/DummyProcessor.h"
 #include "processor/GlobalSettings.h"
+#include "processor/MidiSlicer.h"
 #include "processor/PresetSwitchFade.h"
 #include "processor/UIState.h"
 
@@ -143,7 +144,7 @@ private:
     std::recursive_mutex engineConfigurationLock;
 
     int preparedBlockSize = 0;
-    juce::MidiBuffer chunkMidi;
+    vandrelith::MidiSlicer midiSlicer;
 
     // Cached "inOutLock": written by the message thread (UI-state listener), read by parameterChanged
     // on any thread.

@@ -188,3 +188,81 @@ TEST (SubLayer, withMidiInputOnTheSubFadesOutWithoutANoteAndBackWithOne)
             EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
     }
 }
+
+namespace
+{
+/** Times of the rising zero crossings, to the fraction of a sample. */
+std::vector<double> risingCrossings (const std::vector<float>& x, int from, int to)
+{
+    std::vector<double> times;
+    for (int i = std::max (from, 1); i < to; ++i)
+        if (x[(size_t) i - 1] <= 0.0f && x[(size_t) i] > 0.0f)
+            times.push_back (i - 1 + x[(size_t) i - 1] / (x[(size_t) i - 1] - x[(size_t) i]));
+    return times;
+}
+
+/** The first sample from which every period up to the end is within the tolerance of the expected one. */
+double settledFrom (const std::vector<double>& crossings, double expectedPeriod, double tolerance)
+{
+    auto settled = crossings.empty() ? 0.0 : crossings.back();
+    for (auto k = crossings.size(); k-- > 1;)
+    {
+        if (std::abs (crossings[k] - crossings[k - 1] - expectedPeriod) > tolerance * expectedPeriod)
+            break;
+        settled = crossings[k - 1];
+    }
+    return settled;
+}
+} // namespace
+
+TEST (SubLayer, theSubSettlesOnANewNoteOnceTheShifterTapsAndTheBandPassHaveLetGoOfTheOldOne)
+{
+    struct Case { const char* name; float mode; int fromNote; int toNote; };
+    const Case cases[] = {
+        { "pitch-tracked, up a fourth", 1.0f, 45, 50 },
+        { "pitch-tracked, down a fourth", 1.0f, 50, 45 },
+        { "zero-latency, up a fourth", 0.0f, 45, 50 },
+        { "zero-latency, down a fourth", 0.0f, 50, 45 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineFixture fixture;
+        soloTheSub (fixture);
+        fixture.set ("processing_mode", c.mode);
+        fixture.set ("pitch_midi_input", 1.0f);
+        fixture.set ("sub_tracking_offset", -12.0f);
+        fixture.set ("sub_zero_latency_offset", 0.0f);
+        fixture.prepare (fs, blockSize);
+
+        const auto noteHz = [] (int note) { return juce::MidiMessage::getMidiNoteInHertz (note); };
+        const auto changeAt = (int) (0.5 * fs);
+        auto input = spectrum::sawtooth (noteHz (c.fromNote), fs, changeAt);
+        const auto second = spectrum::sawtooth (noteHz (c.toNote), fs, (int) (0.4 * fs));
+        input.insert (input.end(), second.begin(), second.end());
+
+        const EngineFixture::MidiEvents events {
+            { 0, juce::MidiMessage::noteOn (1, c.fromNote, (juce::uint8) 100) },
+            { changeAt, juce::MidiMessage::noteOff (1, c.fromNote) },
+            { changeAt, juce::MidiMessage::noteOn (1, c.toNote, (juce::uint8) 100) },
+        };
+        const auto out = fixture.run (stereo (input), blockSize, events)[0];
+
+        const auto oldPeriod = fs / (noteHz (c.fromNote) / 2.0);
+        const auto newPeriod = fs / (noteHz (c.toNote) / 2.0);
+        const auto before = risingCrossings (out, changeAt - (int) (0.2 * fs), changeAt);
+        ASSERT_GT (before.size(), 5u);
+        EXPECT_NEAR ((before.back() - before.front()) / (double) (before.size() - 1), oldPeriod, 0.01 * oldPeriod);
+
+        // A pitch-shifter tap may go on reading the old note for a whole window plus its splice offset
+        // (80 + 28 ms); the divider holds nothing. Then the band-pass's 10 ms ramp, and a few periods
+        // for its fourth-order sections to ring out.
+        const auto tapHold = c.mode > 0.5f ? (int) (0.08 * fs) + (int) (0.028 * fs) : 0;
+        const auto bound = tapHold + 0.010 * fs + 4.0 * newPeriod;
+        const auto after = risingCrossings (out, changeAt, (int) out.size());
+        ASSERT_GT (after.size(), 15u);
+        const auto settled = settledFrom (after, newPeriod, 0.03) - changeAt;
+        EXPECT_LE (settled, bound) << settled / fs * 1000.0 << " ms, bound " << bound / fs * 1000.0 << " ms";
+    }
+}
