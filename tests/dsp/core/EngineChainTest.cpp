@@ -20,6 +20,9 @@ EngineFixture::Channels channelsOf (const std::vector<float>& signal, int numCha
     return out;
 }
 
+/** The same signal on both channels, so the compressor's side chain (their mean) hears it whole. */
+EngineFixture::Channels bothChannels (const std::vector<float>& signal) { return { signal, signal }; }
+
 const EngineFixture::MidiEvents heldNote { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } };
 } // namespace
 
@@ -55,8 +58,7 @@ TEST (EngineChain, blocksOfAnySizeGiveTheSameOutputAsOneLongBlock)
                     fixture.set ("reso_amount", 0.5f);
                     fixture.set ("root_gain", 4.0f);
                 }
-                // Prepared twice: the very first prepare ramps the equaliser in, chunk by chunk.
-                fixture.prepare (fs, total, numChannels);
+                // One prepare is enough: it starts the equaliser's smoothers at their settings.
                 fixture.prepare (fs, total, numChannels);
                 return fixture.run (input, blockSize, heldNote);
             };
@@ -241,4 +243,85 @@ TEST (EngineChain, anEmptyBlockStillUpdatesTheBridge)
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
     fixture.engine.process (buffer, midi, 0);
     EXPECT_NEAR (fixture.bridge.detectedPitchHz.load(), 220.0f, 0.01f);
+}
+
+TEST (EngineChain, theCompressorsGainReductionReachesTheBridge)
+{
+    // A 1 kHz sine at 0.5: RMS -9.03 dBFS, peaks -6.02 dBFS. The sub is off, so the compressor
+    // hears the dry leg alone; its RMS reading lies between the curve at the RMS and at the peaks.
+    const auto slope = 0.75f; // ratio 4
+    const auto atRms = vandrelith::dsp::compression::Detector::kneeReduction (-9.03f + 30.0f, slope);
+    const auto atPeak = vandrelith::dsp::compression::Detector::kneeReduction (-6.02f + 30.0f, slope);
+
+    struct Case { const char* name; float thresholdDb; float amplitude; float lowest, highest; };
+    const Case cases[] = {
+        { "loud, threshold -30 dB", -30.0f, 0.5f, atRms - 0.1f, atPeak },
+        { "peaks below the knee", 0.0f, 0.5f, 0.0f, 0.0f },
+        { "silence", -30.0f, 0.0f, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EngineFixture fixture;
+        fixture.set ("processing_mode", 0.0f);
+        fixture.set ("sub_active", 0.0f);
+        fixture.set ("comp_threshold", c.thresholdDb);
+        fixture.set ("comp_ratio", 4.0f);
+        fixture.prepare (fs, 512);
+
+        fixture.run (bothChannels (spectrum::sine (1000.0, fs, (int) fs, c.amplitude)), 512);
+        const auto reading = fixture.bridge.compressionGainReductionDb.load();
+        EXPECT_GE (reading, c.lowest) << c.name;
+        EXPECT_LE (reading, c.highest) << c.name;
+
+        // Released after silence at 36 dB per release time (300 ms), and cleared by a reset.
+        fixture.run (bothChannels (std::vector<float> ((size_t) fs / 2, 0.0f)), 512);
+        EXPECT_EQ (fixture.bridge.compressionGainReductionDb.load(), 0.0f) << c.name;
+        fixture.run (bothChannels (spectrum::sine (1000.0, fs, (int) fs / 4, c.amplitude)), 512);
+        fixture.engine.reset();
+        EXPECT_EQ (fixture.bridge.compressionGainReductionDb.load(), 0.0f) << c.name;
+    }
+}
+
+TEST (EngineChain, theOutputEqualiserHasItsBandGainsFromTheFirstSampleAfterPrepare)
+{
+    // Everything else in this setup is a plain delay, so the chain is linear and time-invariant
+    // unless the equaliser ramps in after prepare: a signal that starts at once must then come out
+    // the same as the same signal started a quarter second later, sample for sample. The sub is
+    // silenced by its gain, which prepare applies at once ("sub_active" would fade it out first).
+    constexpr int blockSize = 512;
+    const auto offset = (int) (0.25 * fs), length = (int) (0.5 * fs);
+    const auto saw = spectrum::sawtooth (110.0, fs, length);
+    std::vector<float> late ((size_t) (offset + length), 0.0f);
+    std::copy (saw.begin(), saw.end(), late.begin() + offset);
+    std::vector<float> early (late.size(), 0.0f);
+    std::copy (saw.begin(), saw.end(), early.begin());
+
+    const auto runWith = [&] (const std::vector<float>& input)
+    {
+        EngineFixture fixture;
+        fixture.set ("processing_mode", 0.0f);
+        fixture.set ("sat_quality", 0.0f);
+        fixture.set ("sub_gain", -100.0f);
+        fixture.set ("sat_band_sub", 9.0f);
+        fixture.set ("sat_band_low", -6.0f);
+        fixture.set ("sat_band_high", 4.5f);
+        fixture.set ("sat_sub_lo_xover", 80.0f);
+        fixture.set ("sat_lo_hi_xover", 250.0f);
+        fixture.prepare (fs, blockSize); // once: the first prepare is what is under test
+        return fixture.run (channelsOf (input, 2), blockSize);
+    };
+
+    const auto fromStart = runWith (early);
+    const auto fromLater = runWith (late);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            ASSERT_NEAR (fromStart[(size_t) c][(size_t) i], fromLater[(size_t) c][(size_t) (offset + i)], 1.0e-6f)
+                << "channel " << c << ", sample " << i;
+
+    // And the equaliser is at work: the 9th harmonic (990 Hz) lies in the high band, +4.5 dB.
+    const std::vector<float> settled (fromStart[0].begin() + offset, fromStart[0].begin() + length);
+    const std::vector<float> input (saw.begin() + offset, saw.end());
+    const auto gainDb = 20.0 * std::log10 (spectrum::amplitudeAt (settled, fs, 990.0) / spectrum::amplitudeAt (input, fs, 990.0));
+    EXPECT_NEAR (gainDb, 4.5, 0.3);
 }
