@@ -1,5 +1,10 @@
 #include "dsp/dynamics/TransientShaper.h"
+#include "pitch/CrepeAccel.h"
+#include "pitch/CrepeBlasModel.h"
+#include "pitch/CrepePrePostProcessor.h"
 #include "pitch/PitchTracker.h"
+#include "pitch/Resampler.h"
+#include "resources/CrepeBlasModelData.h"
 #include "tests/pitch/CrepeSourceRig.h"
 #include "tests/pitch/NpyArray.h"
 #include "tests/pitch/PitchTestParameters.h"
@@ -45,7 +50,10 @@ struct NeuralRig
         {
             const auto n = (int) std::min ((size_t) blockSize, signal.size() - start);
             std::copy_n (signal.begin() + (std::ptrdiff_t) start, n, detection.begin());
-            std::copy_n (signal.begin() + (std::ptrdiff_t) start, n, mono.begin());
+            if (hearOnsets)
+                std::copy_n (signal.begin() + (std::ptrdiff_t) start, n, mono.begin());
+            else
+                std::fill (mono.begin(), mono.end(), 0.0f);
             float* detectionChannels[] { detection.data() };
             float* monoChannels[] { mono.data() };
 
@@ -77,6 +85,9 @@ struct NeuralRig
     PitchTracker tracker { parameters.tree, bridge };
     vandrelith::dsp::transient::TransientShaper shaper { parameters.tree };
     bool shapeDetection = false;
+    /** Off: the mono signal, where the source looks for note starts, is silent, so the model's
+        window never restarts (the pitch is still read from the detection signal). */
+    bool hearOnsets = true;
 };
 
 /** The largest error in cents of a track from `from` on. */
@@ -214,29 +225,39 @@ TEST (NeuralPitchTracking, TheRecordingAgreesWithTheOriginalNetworkOnVoicedFrame
     // The network path alone: no path, average, guard or confirmation, no noise gate and an unshaped
     // detection signal; then each stage of the plug-in's defaults on its own, then all of them. The
     // floors sit a little under what each reaches, so that a stage that gets worse shows here.
-    // What the stages cost is their design, measured: the 10-frame (80 ms) average trails this
-    // voice's glides and carries a stray frame (an octave slip, a reading in a breath) for ten
-    // frames; the path moves at most 12 bins a frame and holds through doubt, so it trails fast
-    // glides and climbs back slowly from a stray high reading; the gate silences the windows of the
-    // quiet note ends. Behind the network path's own figure: the model hears a 51 ms window (64 ms
-    // at 16 kHz), every strike restarts that window (about 94 % without the restarts), and each
-    // frame is held until the next, 8 ms later.
+    // Behind the network path's own figure (measured on this recording):
+    // - every strike restarts the model's window, and the track reads 0 Hz until the first window of
+    //   the new note comes out three frames later: 28 strikes in these 10 s cost about ten points
+    //   (the stage without restarts); the restarts after silence cost about one;
+    // - the model hears a 51 ms window at 20 kHz, not the original's 64 ms at 16 kHz, with its bins
+    //   read at 0.8 times the pitch: even windows centred exactly on the frame times reach only
+    //   about 96 % (TheModelRateCapsTheAgreementWithTheOriginal);
+    // - each frame is held until the next, 8 ms later, and the window's centre lies 1.6 ms before
+    //   the latency's three internal frames say: read 6 ms later, the track agrees about 3 points more.
+    // What the decoding stages cost is their design: the 10-frame (80 ms) average trails this
+    // voice's glides and vibrato (14 cents per 10 ms on average) by 36 ms and flattens them, and
+    // carries a stray frame (an octave slip, a reading in a breath, the last note before a gap) for
+    // ten frames; read 36 ms later it still agrees on only 58 %. The path moves at most 12 bins a
+    // frame, its observations are broad (4 to 8 bins) against the pull to stay, so it trails glides
+    // by 12 to 18 ms (74 % read that much later) and climbs back slowly from a stray high reading.
+    // The gate silences the windows of the quiet note ends.
     struct Stage
     {
         const char* name;
         float viterbi, smoothing, octaveGuard, noiseGate;
-        bool shapedDetection;
+        bool shapedDetection, onsetRestarts;
         double floor;
     };
     const Stage stages[] = {
-        { "network path", 0.0f, 0.0f, 0.0f, -80.0f, false, 0.80 },
-        { "noise gate -32 dB", 0.0f, 0.0f, 0.0f, -32.0f, false, 0.79 },
-        { "detection shaper (low-pass 3400 Hz)", 0.0f, 0.0f, 0.0f, -80.0f, true, 0.80 },
-        { "Viterbi path", 1.0f, 0.0f, 0.0f, -80.0f, false, 0.58 },
-        { "moving average of 10 frames", 0.0f, 10.0f, 0.0f, -80.0f, false, 0.37 },
-        { "octave guard", 0.0f, 0.0f, 1.0f, -80.0f, false, 0.80 },
-        { "all decoding defaults", 1.0f, 10.0f, 1.0f, -32.0f, false, 0.32 },
-        { "all defaults with the engine's detection shaper", 1.0f, 10.0f, 1.0f, -32.0f, true, 0.29 },
+        { "network path", 0.0f, 0.0f, 0.0f, -80.0f, false, true, 0.80 },
+        { "network path without onset restarts", 0.0f, 0.0f, 0.0f, -80.0f, false, false, 0.91 },
+        { "noise gate -32 dB", 0.0f, 0.0f, 0.0f, -32.0f, false, true, 0.79 },
+        { "detection shaper (low-pass 3400 Hz)", 0.0f, 0.0f, 0.0f, -80.0f, true, true, 0.80 },
+        { "Viterbi path", 1.0f, 0.0f, 0.0f, -80.0f, false, true, 0.58 },
+        { "moving average of 10 frames", 0.0f, 10.0f, 0.0f, -80.0f, false, true, 0.37 },
+        { "octave guard", 0.0f, 0.0f, 1.0f, -80.0f, false, true, 0.80 },
+        { "all decoding defaults", 1.0f, 10.0f, 1.0f, -32.0f, false, true, 0.32 },
+        { "all defaults with the engine's detection shaper", 1.0f, 10.0f, 1.0f, -32.0f, true, true, 0.29 },
     };
 
     std::printf ("voiced frames within 50 cents of the original network:\n");
@@ -244,6 +265,7 @@ TEST (NeuralPitchTracking, TheRecordingAgreesWithTheOriginalNetworkOnVoicedFrame
     {
         NeuralRig rig (recording.sampleRate);
         rig.shapeDetection = stage.shapedDetection;
+        rig.hearOnsets = stage.onsetRestarts;
         for (const auto& [id, value] : { std::pair { "pitch_scale_type", 0.0f }, std::pair { "pitch_viterbi", stage.viterbi },
                                          std::pair { "pitch_smoothing", stage.smoothing },
                                          std::pair { "pitch_octave_guard", stage.octaveGuard },
@@ -254,4 +276,60 @@ TEST (NeuralPitchTracking, TheRecordingAgreesWithTheOriginalNetworkOnVoicedFrame
         std::printf ("  %5.1f %%  %s\n", 100.0 * share, stage.name);
         EXPECT_GE (share, stage.floor) << stage.name;
     }
+}
+
+TEST (NeuralPitchTracking, TheModelRateCapsTheAgreementWithTheOriginal)
+{
+    // The network on the recording resampled to its 20 kHz, each window centred exactly on the
+    // original's frame time and decoded the same way: what no streaming of these windows can beat.
+    // Our resampler's output stands for input time i * step - kLatencyInSourceSamples.
+    const auto recording = readTestFile ("test.wav");
+    const auto activations = NpyArray::load (std::string (VANDRELITH_SHARED_DIR) + "/testdata/activation-tiny.npy");
+    ASSERT_FALSE (recording.samples.empty());
+    ASSERT_EQ (activations.shape.size(), 2u);
+
+    Resampler resampler;
+    resampler.prepare (recording.sampleRate, blockSize);
+    std::vector<float> modelRate, block (2 * blockSize);
+    for (size_t start = 0; start < recording.samples.size(); start += blockSize)
+    {
+        const float* input[] { recording.samples.data() + start };
+        const auto produced = resampler.processBlock (input, block.data(), (int) std::min ((size_t) blockSize, recording.samples.size() - start));
+        modelRate.insert (modelRate.end(), block.begin(), block.begin() + produced);
+    }
+
+    int size = 0;
+    const auto* weights = CrepeBlasModelData::getNamedResource ("crepetiny_bin", size);
+    crepe_blas::Model model;
+    ASSERT_TRUE (model.load (weights, (size_t) size));
+    crepe_blas::CrepeAccel network (model);
+
+    constexpr int window = crepe_blas::Model::kInputLength;
+    std::vector<float> samples (window), bins (crepe_blas::Model::kOutputBins);
+    int voiced = 0, agreeing = 0;
+    for (size_t frame = 0; frame < activations.shape[0]; ++frame)
+    {
+        float peak = 0.0f;
+        const auto reference = referencePitch (activations.row (frame), peak);
+        if (peak < 0.5f)
+            continue;
+
+        const auto centre = std::llround (((double) frame * 0.01 * recording.sampleRate + Resampler::kLatencyInSourceSamples)
+                                          / resampler.getStep());
+        for (int i = 0; i < window; ++i)
+        {
+            const auto at = centre - window / 2 + i;
+            samples[(size_t) i] = at >= 0 && at < (long long) modelRate.size() ? modelRate[(size_t) at] : 0.0f;
+        }
+        CrepePrePostProcessor::normaliseWindow (samples.data(), samples.size(), 1.0e-4f);
+        network.process (samples.data(), bins.data());
+
+        const auto ours = CrepePrePostProcessor::decode (bins.data(), bins.size()).frequencyHz * CrepeFrameDecoder::modelRateCorrection;
+        ++voiced;
+        agreeing += ours > 0.0f && std::abs (cents (ours, reference)) <= 50.0 ? 1 : 0;
+    }
+
+    const auto share = (double) agreeing / std::max (1, voiced);
+    std::printf ("voiced frames within 50 cents of the original network, centred 20 kHz windows: %5.1f %%\n", 100.0 * share);
+    EXPECT_GE (share, 0.95);
 }
