@@ -42,7 +42,7 @@ private:
 
 CrepeAccel::CrepeAccel (const Model& m) : model (m)
 {
-    std::size_t paddedSize = 0, columnSize = 0, convSize = 0, pooledSize = 0;
+    std::size_t paddedSize = 0, columnSize = 0, convSize = 0, pooledSize = 0, phaseSize = 0;
     tapWeights.resize ((std::size_t) model.numLayers());
 
     for (int i = 0; i < model.numLayers(); ++i)
@@ -71,11 +71,14 @@ CrepeAccel::CrepeAccel (const Model& m) : model (m)
         else
         {
             columnSize = std::max (columnSize, outputLength * in * kernel);
+            if (layerShape.stride > 1)
+                phaseSize = std::max (phaseSize, (std::size_t) model.paddedLength (i) + (std::size_t) layerShape.stride);
         }
     }
 
     padded.assign (paddedSize, 0.0f);
     columns.assign (columnSize, 0.0f);
+    phases.assign (phaseSize, 0.0f);
     convOut.assign (convSize, 0.0f);
     pooled.assign (pooledSize, 0.0f);
     denseInput.assign ((std::size_t) model.denseInputs(), 0.0f);
@@ -147,14 +150,26 @@ void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
     }
     else
     {
+        // Column row (c, t) holds padded[c][t + j * stride] over j. Split into its stride phases
+        // first, each row becomes one contiguous copy: tap t = q * stride + p reads phase p from q.
+        const int phaseLength = (paddedLength + stride - 1) / stride;
         for (int c = 0; c < in; ++c)
+        {
+            const float* source = padded.data() + (std::ptrdiff_t) c * paddedLength;
+            if (stride > 1)
+            {
+                for (int i = 0; i < paddedLength; ++i)
+                    phases[(std::size_t) ((i % stride) * phaseLength + i / stride)] = source[i];
+                source = phases.data();
+            }
+
             for (int t = 0; t < kernel; ++t)
             {
-                const float* source = padded.data() + (std::ptrdiff_t) c * paddedLength + t;
-                float* row = columns.data() + (std::ptrdiff_t) (c * kernel + t) * outputLength;
-                for (int j = 0; j < outputLength; ++j)
-                    row[j] = source[(std::ptrdiff_t) j * stride];
+                const auto start = stride > 1 ? (t % stride) * phaseLength + t / stride : t;
+                std::copy_n (source + start, outputLength,
+                             columns.data() + (std::ptrdiff_t) (c * kernel + t) * outputLength);
             }
+        }
 
         const ScopedBlasAccess blas;
         cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, out, outputLength, in * kernel, 1.0f,

@@ -42,6 +42,7 @@ private:
     const Model& model;
     std::vector<float> padded;     // [in][padded length]
     std::vector<float> columns;    // im2col: [in * kernel][output length]
+    std::vector<float> phases;     // one padded row split into its stride phases
     std::vector<float> convOut;    // [out][output length]
     std::vector<float> pooled;     // [out][pooled length]
     std::vector<float> denseInput; // time-major flattening of the last layer
