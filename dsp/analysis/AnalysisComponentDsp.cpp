@@ -9,6 +9,8 @@
 
 namespace
 {
+constexpr auto idleNap = std::chrono::milliseconds (1);
+
 void pauseHint() noexcept
 {
    #if JUCE_INTEL
@@ -47,6 +49,9 @@ bool AnalysisComponentDsp<SampleType>::AnalysisProcessThread::waitForData()
         pauseHint();
     }
 
+    // A millisecond's nap: at 100 microseconds the two idle analysers of one instance woke 20000
+    // times a second, which cost about a seventh of a core in scheduling alone. The ring holds
+    // three quarters of a second, and the frames feed a display, so a millisecond later is harmless.
     for (;;)
     {
         if (threadShouldExit())
@@ -54,7 +59,7 @@ bool AnalysisComponentDsp<SampleType>::AnalysisProcessThread::waitForData()
         if (owner.hasPendingSamples())
             return true;
         std::this_thread::yield();
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
+        std::this_thread::sleep_for (idleNap);
     }
 }
 
