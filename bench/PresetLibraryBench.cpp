@@ -32,7 +32,7 @@ juce::String typicalStateXml()
 struct BenchLibrary
 {
     explicit BenchLibrary (int presetCount)
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandrelith-preset-bench", {}, false))
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vandrelith-preset-bench-" + juce::Uuid().toString()))
     {
         ppm::presetsFormat = 1;
         options.pluginName = "Vandrelith";

@@ -9,12 +9,14 @@ namespace preset_test
 {
 namespace ppm = plain_preset_manager::presets;
 
-/** A fresh folder under the system's temporary folder, removed with everything in it. */
+/** A fresh folder under the system's temporary folder, removed with everything in it. The name is
+    unique, not just unused: test processes run side by side, and two that looked for an unused name
+    at the same moment would share one folder. */
 struct TemporaryFolder
 {
     TemporaryFolder()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("vandrelith-presets-test", {}, false))
+                    .getChildFile ("vandrelith-presets-test-" + juce::Uuid().toString()))
     {
         root.createDirectory();
     }

@@ -17,7 +17,7 @@ namespace
 struct SettingsRig
 {
     SettingsRig()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandrelith-settings", {}, false)),
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vandrelith-settings-" + juce::Uuid().toString())),
           file (folder.getChildFile ("settings/Vandrelith/settings.zorv"))
     {
     }
