@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "tests/support/AnalyserWait.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@ namespace
 using Bank = ResonatorBank<float>;
 constexpr double fs = 44100.0;
 constexpr int blockSize = 512;
-
-bool waitUntilAnalysed (const SpectrumProcessor& feed)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (feed.getAnalyser().getNumPendingSamples() > 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
 
 int strongestBand (const SpectrumProcessor& feed)
 {

@@ -1,6 +1,7 @@
 #include "dsp/analysis/SpectrumProcessor.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/AnalyserWait.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,6 @@ using Bank = ResonatorBank<float>;
 
 namespace
 {
-bool waitUntilAnalysed (const SpectrumProcessor& feed)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (feed.getAnalyser().getNumPendingSamples() > 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
-
 void pushSignal (SpectrumProcessor& feed, const std::vector<float>& signal, int numChannels, int blockSize)
 {
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
