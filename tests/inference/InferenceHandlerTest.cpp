@@ -63,6 +63,18 @@ std::string first_misalignment (const HostStream& stream, std::size_t channels, 
 }
 
 std::size_t samples_to_run (const StreamCase& c, std::size_t latency) { return latency + 3 * std::max (c.block, c.hop) + 64; }
+
+bool wait_until_available (InferenceHandler& handler, std::size_t samples)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (handler.get_available_samples (0, 0) < samples)
+    {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    }
+    return true;
+}
 } // namespace
 
 TEST (InferenceHandler, OutputIsTheInputDelayedByTheReportedLatency)
@@ -312,16 +324,7 @@ TEST (InferenceHandler, PollingForALateFrameCountsItOnceAndLosesNoLaterFrame)
     float* frame_pointer[] = { &frame };
     int failed_polls = 0;
 
-    const auto wait_for_frames = [&] (std::size_t count) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-        while (handler.get_available_samples (0, 0) < count)
-        {
-            if (std::chrono::steady_clock::now() > give_up)
-                return false;
-            std::this_thread::sleep_for (std::chrono::microseconds (50));
-        }
-        return true;
-    };
+    const auto wait_for_frames = [&] (std::size_t count) { return wait_until_available (handler, count); };
 
     const auto run_block = [&] (bool wait_for_model, int open_gate_after_failures) {
         for (std::size_t k = 0; k < block.size(); ++k)
@@ -607,18 +610,6 @@ InferenceConfig make_three_tensor_config (float blocking_ratio)
     return InferenceConfig ({ ModelData ("fake", 4, InferenceBackend::CUSTOM) },
                             { TensorShape ({ { 2, 64 }, { 1, 32 }, { 1, 4 } }, { { 2, 64 }, { 1, 32 }, { 1, 4 } }, InferenceBackend::CUSTOM) },
                             ProcessingSpec ({ 2, 1, 1 }, { 2, 1, 1 }, { 64, 32, 0 }, { 64, 32, 0 }), 1.0f, 0, false, blocking_ratio);
-}
-
-bool wait_until_available (InferenceHandler& handler, std::size_t samples)
-{
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (handler.get_available_samples (0, 0) < samples)
-    {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for (std::chrono::microseconds (50));
-    }
-    return true;
 }
 
 /** Plays a host of the three-tensor model through the handler's array forms: per call, 64 samples
