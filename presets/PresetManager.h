@@ -66,6 +66,15 @@ public:
     /** Safe on any thread. Listeners hear of a change on the message thread: at once when called
         there, else through an asynchronous update. */
     void setDirty (bool shouldBeDirty);
+
+    /** For real-time threads: only changes the flag, so it never locks, allocates or posts (asking
+        which thread is calling already locks in the framework). The listeners hear of it when the
+        owner's message-thread timer next calls deliverDirtyState(). */
+    void setDirtyWithoutNotifying (bool shouldBeDirty) noexcept { dirty.store (shouldBeDirty); }
+
+    /** Message thread: tells the listeners the flag's latest value unless they already know it. */
+    void deliverDirtyState();
+
     bool isDirty() const noexcept;
 
     const std::vector<PackInfo>& getPacks() const noexcept { return packs; }
@@ -144,7 +153,6 @@ private:
     void deletePackImages (const juce::String& sanitisedName, const juce::File& keep = {}) const;
 
     void handleAsyncUpdate() override;
-    void deliverDirtyState();
     void clearDirtyAfterLoadOrSave();
     void makeCurrent (const PresetInfo& preset);
     const PresetInfo* findListedPreset (const juce::File& file) const;

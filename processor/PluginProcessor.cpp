@@ -111,9 +111,12 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     uiState.tree.addListener (this);
 
     inOutLock.store (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)));
-    startTimer (presetTimerIntervalMs);
     initialisePresetLibrary();
     createGlobalSettings();
+
+    // Runs for the processor's life, started once the library exists: it applies queued preset trees
+    // and tells the library's listeners of dirty flips made on other threads.
+    startTimer (presetTimerIntervalMs);
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
@@ -756,8 +759,6 @@ void AudioPluginAudioProcessor::queuePresetTree (const juce::ValueTree& tree)
         presetQueuedAtMs = juce::Time::getMillisecondCounterHiRes();
         presetFade.requestFadeOut();
     }
-
-    startTimer (presetTimerIntervalMs);
 }
 
 juce::ValueTree AudioPluginAudioProcessor::takePendingPresetTree()
@@ -820,10 +821,11 @@ void AudioPluginAudioProcessor::applyPendingPresetTreeNow()
 //==============================================================================
 void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    // Any thread. The library's setDirty is safe there and tells its listeners on the message thread.
+    // Any thread, the audio thread included: the flip only changes the library's flag, and the timer
+    // tells its listeners on the message thread, so automation never locks or posts from here.
     if (presetManager != nullptr && applyingState.load() == 0 && loadingState.load() == 0
         && ! shouldKeepCurrentValueWhenLoadingPreset (parameterID, inOutLock.load (std::memory_order_relaxed)))
-        presetManager->setDirty (true);
+        presetManager->setDirtyWithoutNotifying (true);
 
     const auto& ids = PluginParameters::getLatencyAffectingIds();
     for (size_t i = 0; i < ids.size(); ++i)
@@ -883,8 +885,9 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
 void AudioPluginAudioProcessor::timerCallback()
 {
     applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes());
-    if (! hasPendingPresetTree())
-        stopTimer();
+
+    if (presetManager != nullptr)
+        presetManager->deliverDirtyState();
 }
 
 //==============================================================================

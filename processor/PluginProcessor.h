@@ -81,7 +81,7 @@ public:
         plug-in. Before the first prepareToPlay the tree applies at once, afterwards behind a fade. */
     bool applyPresetState (const juce::var& presetState);
 
-    /** Message thread, every 20 ms while a tree is queued: applies it once the output is silent, or
+    /** Message thread, every 20 ms from the timer: applies a queued tree once the output is silent, or
         60 ms after queueing when the audio thread never took the fade request (no audio running). */
     void applyPendingPresetTreeIfReady (double nowMs);
 

@@ -416,7 +416,11 @@ TEST (PresetState, changesWhileApplyingMarkNothingAndAutomationReachesListenersO
     EXPECT_TRUE (processor.presetManager->isDirty());
     EXPECT_TRUE (recorder.onMessageThread.empty());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // The processor's timer tells the listeners on its next tick.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (recorder.onMessageThread.empty() && juce::Time::getMillisecondCounterHiRes() - start < 2000.0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_EQ (recorder.onMessageThread.size(), 1u);
     EXPECT_TRUE (recorder.onMessageThread.front());
     processor.presetManager->removeListener (&recorder);
