@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 using vandrelith::dsp::analysis::PolyphonyDetector;
@@ -36,6 +37,18 @@ std::vector<float> sawtooths (double fs, double seconds, const std::vector<doubl
     return out;
 }
 
+/** A note of only its first four harmonics, amplitude 1/h: a clean single source with few overtones. */
+std::vector<float> fourHarmonicNote (double fs, double seconds, double hz)
+{
+    std::vector<float> out ((size_t) (seconds * fs));
+
+    for (size_t i = 0; i < out.size(); ++i)
+        for (int h = 1; h <= 4; ++h)
+            out[i] += (float) (0.3 / h * std::sin (juce::MathConstants<double>::twoPi * h * hz * (double) i / fs));
+
+    return out;
+}
+
 struct Trace
 {
     std::vector<float> score;
@@ -49,6 +62,20 @@ struct Trace
             if (flag[b])
                 return (double) (b + 1) * blockSeconds;
         return -1.0;
+    }
+
+    /** Seconds from the start until the score first exceeds a value, or -1. */
+    double firstAbove (float value, size_t fromBlock = 0) const
+    {
+        for (size_t b = fromBlock; b < score.size(); ++b)
+            if (score[b] > value)
+                return (double) (b + 1 - fromBlock) * blockSeconds;
+        return -1.0;
+    }
+
+    float meanFrom (size_t fromBlock) const
+    {
+        return std::accumulate (score.begin() + (long) fromBlock, score.end(), 0.0f) / (float) (score.size() - fromBlock);
     }
 };
 
@@ -227,6 +254,124 @@ TEST (PolyphonyDetector, PrepareAndResetStartFromNothing)
     // Nothing of the chord survives: a single note afterwards starts from a clean window.
     const auto trace = feed (detector, bridge, sawtooths (44100.0, 1.0, { 110.0 }), 44100.0);
     EXPECT_LT (*std::max_element (trace.score.begin(), trace.score.end()), 0.3f);
+}
+
+TEST (PolyphonyDetector, AStrikeDampsTheScoreForAShortHold)
+{
+    struct Case
+    {
+        const char* name;
+        float leadLevel, chordLevel; // sawtooth levels of the chord before and after the change
+        bool damped;
+    };
+
+    // The 2048-sample window smears a step over four hops, so only a jump of well over 1.8 times
+    // the level counts as a strike.
+    const Case cases[] {
+        { "a strike out of a quiet chord", 0.0023f, 0.3f, true },
+        { "a strike to a moderate level", 0.0023f, 0.02f, true },
+        { "an onset out of silence", 0.0f, 0.3f, false },
+        { "an onset out of a level too low to count", 0.0005f, 0.3f, false },
+        { "a swell too gentle to be a strike", 0.0023f, 0.006f, false },
+    };
+
+    for (const auto fs : { 44100.0, 48000.0 })
+    {
+        for (const auto& test : cases)
+        {
+            SCOPED_TRACE (std::string (test.name) + " at " + std::to_string (fs));
+            vandrelith::AudioDataBridge bridge;
+            PolyphonyDetector detector (bridge);
+            detector.prepare (fs);
+
+            constexpr size_t leadBlocks = 40;
+            auto signal = sawtooths (fs, leadBlocks * 512 / fs, { 110.0, 138.59 }, 0.0, test.leadLevel);
+            signal.resize (leadBlocks * 512);
+            const auto chord = sawtooths (fs, 1.0, { 110.0, 138.59 }, 0.0, test.chordLevel);
+            signal.insert (signal.end(), chord.begin(), chord.end());
+
+            const auto trace = feed (detector, bridge, signal, fs);
+            ASSERT_LT (trace.score[leadBlocks - 1], 0.01f); // the lead-in is too quiet to score
+            const auto rise = trace.firstAbove (0.2f, leadBlocks);
+
+            if (test.damped)
+            {
+                EXPECT_GE (rise, 0.18);
+                EXPECT_LE (rise, 0.25);
+            }
+            else
+            {
+                EXPECT_GT (rise, 0.0);
+                EXPECT_LT (rise, 0.1);
+            }
+        }
+    }
+}
+
+TEST (PolyphonyDetector, AConfidentPitchExposesASecondNote)
+{
+    struct Case
+    {
+        const char* name;
+        double trackedHz, otherHz;
+    };
+
+    const Case cases[] {
+        { "E2 with D2 below", 82.41, 73.42 },
+        { "E2 with F#2", 82.41, 92.5 },
+        { "E2 with D#3", 82.41, 155.56 },
+        { "A3 with F#2 below", 220.0, 92.5 },
+        { "G3 with F#2 below", 196.0, 92.5 },
+        { "A2 with A#3", 110.0, 233.08 },
+        { "B3 with D2 below", 246.94, 73.42 },
+    };
+
+    for (const auto fs : { 44100.0, 48000.0 })
+    {
+        for (const auto& test : cases)
+        {
+            SCOPED_TRACE (std::string (test.name) + " at " + std::to_string (fs));
+            const auto signal = sawtooths (fs, 2.5, { test.trackedHz, test.otherHz });
+            const auto meanScore = [&] (float confidence)
+            {
+                vandrelith::AudioDataBridge bridge;
+                PolyphonyDetector detector (bridge);
+                detector.prepare (fs);
+                const auto trace = feed (detector, bridge, signal, fs, (float) test.trackedHz, confidence);
+                return trace.meanFrom (trace.score.size() / 2);
+            };
+
+            // Over the settled second half: the tracked pitch explains its own harmonics, and what
+            // it leaves over forms a second series.
+            const auto unguided = meanScore (0.0f);
+            EXPECT_GT (meanScore (0.45f), unguided + 0.1f);
+            EXPECT_EQ (meanScore (0.44f), unguided); // too unsure a pitch is ignored
+        }
+    }
+}
+
+TEST (PolyphonyDetector, AStrongHarmonicFitCapsTheScoreBelowTheFlag)
+{
+    // A clean note while the pitch source still reports an earlier, unrelated note: none of its
+    // partials are explained by that pitch, yet one harmonic series explains them all.
+    for (const auto fs : { 44100.0, 48000.0 })
+    {
+        for (const auto noteHz : { 98.0, 103.83 })
+        {
+            for (const auto staleHz : { 61.74f, 174.61f, 233.08f })
+            {
+                SCOPED_TRACE (std::to_string (noteHz) + " Hz reported as " + std::to_string (staleHz) + " at " + std::to_string (fs));
+                vandrelith::AudioDataBridge bridge;
+                PolyphonyDetector detector (bridge);
+                detector.prepare (fs);
+
+                const auto trace = feed (detector, bridge, fourHarmonicNote (fs, 2.0, noteHz), fs, staleHz, 0.9f);
+                EXPECT_LE (*std::max_element (trace.score.begin(), trace.score.end()), 0.48f + 1.0e-6f);
+                EXPECT_GT (trace.score.back(), 0.45f); // the evidence is there, only the cap holds it
+                EXPECT_EQ (trace.firstFlag(), -1.0);
+            }
+        }
+    }
 }
 
 TEST (PolyphonyDetector, AnalysisRunsWithoutAllocating)
