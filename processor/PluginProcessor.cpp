@@ -7,6 +7,7 @@
 #include "processor/PluginParameters.h"
 #include "processor/StateXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -24,7 +25,7 @@ constexpr auto vendorName = "ZORV Audio";
 constexpr auto factoryPackName = "Factory";
 constexpr float startUpOutputGainDb = -5.0f;
 constexpr double presetFallbackMs = 60.0;
-constexpr int presetTimerIntervalMs = 20;
+constexpr int presetTimerIntervalMs = 20; // also how soon a latency-affecting change applies
 
 bool isMessageThread()
 {
@@ -822,7 +823,8 @@ void AudioPluginAudioProcessor::applyPendingPresetTreeNow()
 void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     // Any thread, the audio thread included: the flip only changes the library's flag, and the timer
-    // tells its listeners on the message thread, so automation never locks or posts from here.
+    // tells its listeners on the message thread; a latency-affecting change only raises its flag for
+    // the timer too. So automation never locks or posts from here.
     if (presetManager != nullptr && applyingState.load() == 0 && loadingState.load() == 0
         && ! shouldKeepCurrentValueWhenLoadingPreset (parameterID, inOutLock.load (std::memory_order_relaxed)))
         presetManager->setDirtyWithoutNotifying (true);
@@ -832,8 +834,8 @@ void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterI
     {
         if (ids[i] == parameterID)
         {
+            // Picked up by the timer: posting an update from here would lock the message queue.
             latencyChangePending[i].store (true);
-            triggerAsyncUpdate();
             return;
         }
     }
@@ -885,6 +887,9 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
 void AudioPluginAudioProcessor::timerCallback()
 {
     applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes());
+
+    if (std::any_of (latencyChangePending.begin(), latencyChangePending.end(), [] (const auto& pending) { return pending.load(); }))
+        handleAsyncUpdate();
 
     if (presetManager != nullptr)
         presetManager->deliverDirtyState();

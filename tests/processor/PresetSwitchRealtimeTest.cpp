@@ -189,3 +189,40 @@ TEST (PresetSwitchRealtime, automationOnTheAudioThreadMarksThePresetDirtyWithout
     EXPECT_EQ (recorder.onMessageThread, std::vector<bool> { true });
     library.removeListener (&recorder);
 }
+
+// A latency-affecting change (here the saturation quality, whose oversampling sets part of the
+// delay) is applied by the message thread with processing suspended. From the audio thread the
+// processor's listener only raises a flag that its timer picks up, so the automated change costs
+// no more than any other automated change: the framework's own two locks, no allocation.
+TEST (PresetSwitchRealtime, aLatencyAffectingChangeOnTheAudioThreadWaitsForTheTimer)
+{
+    auto processor = processorAt48k();
+    auto* quality = processor->parameters.getParameter ("sat_quality");
+    auto* gain = processor->parameters.getParameter ("sub_gain");
+    ASSERT_NE (quality, nullptr);
+    ASSERT_NE (gain, nullptr);
+
+    AudioThreadStandIn audio;
+    const auto automate = [&] (juce::RangedAudioParameter& parameter, float plain)
+    {
+        return measuredOn (audio, [&] { parameter.setValueNotifyingHost (parameter.convertTo0to1 (plain)); });
+    };
+
+    // First change on this thread outside the figures, and nothing left pending from the start-up
+    // (an update already pending would hide a post).
+    automate (*gain, -3.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto plainChange = automate (*gain, -6.0f);
+
+    const auto before = processor->getLatencySamples();
+    const auto next = juce::approximatelyEqual (quality->convertFrom0to1 (quality->getValue()), 2.0f) ? 0.0f : 2.0f;
+    const auto latencyChange = automate (*quality, next);
+    EXPECT_EQ (latencyChange.allocations, 0u);
+    EXPECT_EQ (latencyChange.locks, plainChange.locks) << "the latency-affecting change locked on the audio thread";
+    EXPECT_EQ (processor->getLatencySamples(), before) << "applied on the audio thread";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (processor->getLatencySamples() == before && juce::Time::getMillisecondCounterHiRes() - start < 2000.0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_NE (processor->getLatencySamples(), before) << "the timer never applied the change";
+}
