@@ -7,7 +7,6 @@
 #include "processor/PluginParameters.h"
 #include "processor/StateXml.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -851,7 +850,11 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
 {
     // Preset-library rescan and UI-state restore asked for off the message thread.
     runDeferredStateWork();
+    applyPendingLatencyChanges();
+}
 
+void AudioPluginAudioProcessor::applyPendingLatencyChanges()
+{
     const auto& ids = PluginParameters::getLatencyAffectingIds();
     std::array<bool, 5> taken {};
     auto any = false;
@@ -888,8 +891,7 @@ void AudioPluginAudioProcessor::timerCallback()
 {
     applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes());
 
-    if (std::any_of (latencyChangePending.begin(), latencyChangePending.end(), [] (const auto& pending) { return pending.load(); }))
-        handleAsyncUpdate();
+    applyPendingLatencyChanges();
 
     if (presetManager != nullptr)
         presetManager->deliverDirtyState();

@@ -125,6 +125,9 @@ private:
     void overlayDeferredUiProperties (juce::ValueTree& stateCopy) const;
     void reloadPresetDatabaseAfterRestore();
     void runDeferredStateWork();
+    /** Message thread: applies the latency-affecting changes flagged since the last call, with
+        processing suspended; nothing when none is flagged. */
+    void applyPendingLatencyChanges();
 
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void recomputeLatency();
