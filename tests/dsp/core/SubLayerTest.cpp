@@ -150,42 +150,111 @@ TEST (SubLayer, aMonoBlockGetsTheSubOnItsOnlyChannelAndStereoOnBoth)
     }
 }
 
-TEST (SubLayer, withMidiInputOnTheSubFadesOutWithoutANoteAndBackWithOne)
+TEST (SubLayer, withMidiInputOnTheSubFadesOutWithoutANoteAndBackWithOneAsLateAsTheSubItself)
 {
-    EngineFixture fixture;
-    fixture.set ("pitch_midi_input", 1.0f);
-    fixture.prepare (fs, 1);
-    // The engine is prepared before MIDI input is applied, so it starts open and closes at once.
-    EXPECT_EQ (fixture.engine.getMidiFadeGain(), 1.0f);
-
-    const auto fadeSamples = (int) (0.005 * fs);
-    juce::AudioBuffer<float> buffer (2, 1);
-    juce::MidiBuffer midi;
-
-    struct Step { juce::MidiMessage message; float target; };
-    const Step steps[] = {
-        { juce::MidiMessage::noteOff (1, 40), 0.0f },
-        { juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 1.0f },
-        { juce::MidiMessage::noteOff (1, 40), 0.0f },
-        { juce::MidiMessage::noteOn (1, 52, (juce::uint8) 90), 1.0f },
-        { juce::MidiMessage::allNotesOff (1), 0.0f },
+    // The fade waits for the sub's own delay: the lookahead, plus the shifter's half window in the
+    // pitch-tracked mode (none of which the zero-latency mode reports as latency).
+    struct Case { const char* name; float mode; float lookaheadMs; int delay; };
+    const Case cases[] = {
+        { "pitch-tracked, 5 ms lookahead", 1.0f, 5.0f, 220 + 1764 },
+        { "zero-latency, no lookahead", 0.0f, 0.0f, 0 },
+        { "zero-latency, 5 ms lookahead", 0.0f, 5.0f, 220 },
     };
 
-    for (const auto& step : steps)
+    for (const auto& c : cases)
     {
-        midi.addEvent (step.message, 0);
-        for (int i = 0; i < fadeSamples; ++i)
+        SCOPED_TRACE (c.name);
+        EngineFixture fixture;
+        fixture.set ("processing_mode", c.mode);
+        fixture.set ("pitch_lookahead", c.lookaheadMs);
+        fixture.set ("pitch_midi_input", 1.0f);
+        fixture.prepare (fs, 1);
+        // The engine is prepared before MIDI input is applied, so it starts open and closes first.
+        EXPECT_EQ (fixture.engine.getMidiFadeGain(), 1.0f);
+        EXPECT_EQ (fixture.engine.getMidiFadeDelay(), c.delay);
+
+        const auto fadeSamples = (int) (0.005 * fs);
+        juce::AudioBuffer<float> buffer (2, 1);
+        juce::MidiBuffer midi;
+
+        struct Step { juce::MidiMessage message; float target; };
+        const Step steps[] = {
+            { juce::MidiMessage::noteOff (1, 40), 0.0f },
+            { juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 1.0f },
+            { juce::MidiMessage::noteOff (1, 40), 0.0f },
+            { juce::MidiMessage::noteOn (1, 52, (juce::uint8) 90), 1.0f },
+            { juce::MidiMessage::allNotesOff (1), 0.0f },
+        };
+
+        for (const auto& step : steps)
         {
-            buffer.setSample (0, 0, 0.3f);
-            buffer.setSample (1, 0, 0.3f);
-            fixture.engine.processSub (buffer, midi, 1);
-            midi.clear();
-            if (i < fadeSamples - 1)
-                ASSERT_NE (fixture.engine.getMidiFadeGain(), step.target) << i;
+            midi.addEvent (step.message, 0);
+            const auto from = fixture.engine.getMidiFadeGain();
+            for (int i = 0; i < c.delay + fadeSamples; ++i)
+            {
+                buffer.setSample (0, 0, 0.3f);
+                buffer.setSample (1, 0, 0.3f);
+                fixture.engine.processSub (buffer, midi, 1);
+                midi.clear();
+                if (i < c.delay)
+                    ASSERT_EQ (fixture.engine.getMidiFadeGain(), from) << i;
+                else if (i < c.delay + fadeSamples - 1)
+                    ASSERT_NE (fixture.engine.getMidiFadeGain(), step.target) << i;
+            }
+            EXPECT_EQ (fixture.engine.getMidiFadeGain(), step.target);
+            if (step.target == 0.0f)
+                EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
         }
-        EXPECT_EQ (fixture.engine.getMidiFadeGain(), step.target);
-        if (step.target == 0.0f)
-            EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    }
+}
+
+TEST (SubLayer, shortMidiNotesOverAHeldToneKeepTheirWholeSub)
+{
+    // Staccato notes of 60 ms on a held 110 Hz tone: each note's sub leaves the shifter a latency
+    // after the note, and the fade must let all of it through, then close.
+    EngineFixture fixture;
+    soloTheSub (fixture);
+    fixture.set ("pitch_midi_input", 1.0f);
+    fixture.set ("sub_tracking_offset", -12.0f);
+    fixture.prepare (fs, blockSize);
+    const auto latency = fixture.engine.getTotalLatency();
+    ASSERT_GT (latency, (int) (0.04 * fs));
+
+    const auto noteLength = (int) (0.06 * fs);
+    const auto spacing = (int) (0.3 * fs);
+    const auto firstNote = (int) (0.2 * fs);
+    const auto notes = 4;
+    const auto input = spectrum::sawtooth (110.0, fs, firstNote + notes * spacing + latency);
+
+    EngineFixture::MidiEvents events;
+    for (int k = 0; k < notes; ++k)
+    {
+        events.push_back ({ firstNote + k * spacing, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) });
+        events.push_back ({ firstNote + k * spacing + noteLength, juce::MidiMessage::noteOff (1, 45) });
+    }
+    const auto out = fixture.run (stereo (input), blockSize, events)[0];
+
+    // The same sub with the note held throughout, as the level a note should reach.
+    EngineFixture held;
+    soloTheSub (held);
+    held.set ("pitch_midi_input", 1.0f);
+    held.set ("sub_tracking_offset", -12.0f);
+    held.prepare (fs, blockSize);
+    const auto reference = held.run (stereo (input), blockSize, { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } })[0];
+
+    const auto fade = (int) (0.005 * fs);
+    for (int k = 0; k < notes; ++k)
+    {
+        SCOPED_TRACE (k);
+        // The note as the output carries it: a latency late, less the fade in and out.
+        const auto start = firstNote + k * spacing + latency + fade;
+        const auto length = noteLength - 2 * fade;
+        const auto heard = spectrum::rms (out.data() + start, length);
+        EXPECT_GT (heard, 0.8 * spectrum::rms (reference.data() + start, length));
+
+        // Between the notes the sub is gone.
+        const auto gapStart = start + noteLength + fade;
+        EXPECT_LT (spectrum::rms (out.data() + gapStart, spacing - noteLength - 4 * fade), 1.0e-6);
     }
 }
 
