@@ -250,11 +250,11 @@ void VandrelithProcessor::updateLatency()
     mixDelay.setDelay (total);
     envelopeFollower.setGateDelay (gateDelay);
 
-    // The generated sub is late by the lookahead, and in the pitch-tracked mode by the shifter's
-    // half window as well; the held notes that fade it wait as long.
-    const auto subDelay = subExtraction.getLookaheadSamples()
-                        + (processingMode == pitchTrackedMode ? (std::size_t) reportedHalfWindow (sampleRate) : 0);
-    midiFade.setDelay ((int) subDelay);
+    // The shifter's output is late by half its window: played notes reach the pitch-following
+    // stages as late, as the model's pitch does (its latency is about the same). The generated sub
+    // is late by the lookahead on top, and so are the held notes that fade it.
+    pitchTracker.getMidiSource().setTrackDelay (processingMode == pitchTrackedMode ? reportedHalfWindow (sampleRate) : 0);
+    midiFade.setDelay ((int) subExtraction.getLookaheadSamples());
 
     if (! (total > 0.0f))
     {
@@ -361,7 +361,8 @@ void VandrelithProcessor::processSub (juce::AudioBuffer<float>& buffer, juce::Mi
         if (n > 0)
             buffer.copyFrom (c, 0, monoBuffer, 0, 0, n);
 
-    // 16. With MIDI input on, the sub fades out while no note is held, as late as the sub itself.
+    // 16. With MIDI input on, the sub fades out while no note is held, as late as the sub itself
+    // (the MIDI track is already late by the shifter's half window).
     const auto midiMode = pitchTracker.getSourceMode() == analysis::PitchTracker::midiSourceMode;
     const auto* held = midiMode ? pitchTracker.getMidiSource().getOutput().getReadPointer (PitchSourceBase::confidenceChannel) : nullptr;
     midiFade.process (buffer, held, n);

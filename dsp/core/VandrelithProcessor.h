@@ -76,8 +76,8 @@ public:
     float getMixWeight() const noexcept { return mixRamp.getCurrentValue(); }
     /** The gain the MIDI fade gives the sub layer now. */
     float getMidiFadeGain() const noexcept { return midiFade.getCurrentGain(); }
-    /** How long the held notes take to reach the MIDI fade: the sub's own delay, in samples. */
-    int getMidiFadeDelay() const noexcept { return midiFade.getDelay(); }
+    /** How long a played note takes to reach the MIDI fade: the sub's own delay, in samples. */
+    int getMidiFadeDelay() noexcept { return pitchTracker.getMidiSource().getTrackDelay() + midiFade.getDelay(); }
     double getSampleRate() const noexcept { return sampleRate; }
 
     analysis::PitchTracker& getPitchTracker() noexcept { return pitchTracker; }

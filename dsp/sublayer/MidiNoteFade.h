@@ -8,9 +8,10 @@
 namespace vandrelith::dsp::sublayer
 {
 /** The sub layer's gate while MIDI drives the pitch: open while a note is held, closed without one,
-    with a 5 ms linear fade. The held notes reach the fade delayed by the sub's own delay, so the sub
-    of a short note is let through whole instead of being cut a latency early. Audio thread only,
-    except prepare and setDelay (no block running). */
+    with a 5 ms linear fade. The held notes reach the fade as late as the sub it multiplies (setDelay
+    adds what the MIDI track itself is not yet late by), so the sub of a short note is let through
+    whole instead of being cut a latency early. Audio thread only, except prepare and setDelay (no
+    block running). */
 class MidiNoteFade
 {
 public:
@@ -18,7 +19,7 @@ public:
 
     /** Sizes the note history for delays up to maximumDelay samples; the fade starts at open. */
     void prepare (double sampleRate, int maximumDelay, bool open);
-    /** The delay of the sub that the fade multiplies, in samples; the history already kept stays. */
+    /** How much later than the MIDI track the sub arrives, in samples; the history already kept stays. */
     void setDelay (int samples) noexcept;
     /** Forgets the delayed notes: every one is open (or closed) from now; the fade ramps there. */
     void clearHistory (bool open) noexcept;
