@@ -75,6 +75,7 @@ struct Take
     std::vector<float> dry;
     std::vector<double> playedHz; // per note: the played note, or the measured hit pitch
     Figures yin;
+    Figures ideal;
     juce::String error;
 };
 
@@ -125,6 +126,34 @@ void runInParallel (size_t count, int threads, Work&& work)
         worker.join();
 }
 
+std::vector<double> targetsFor (const Take& take, float offsetSemitones);
+
+/** What a perfect sub would be: a sine on each note's target from its start to its end, at the
+    note's input level, its phase running on from note to note. Read like the real sub, it shows
+    how much of the figures the reading itself takes. */
+std::vector<float> idealSub (const Take& take, const std::vector<double>& targets)
+{
+    std::vector<float> sub (take.dry.size(), 0.0f);
+    auto phase = 0.0;
+    for (size_t i = 0; i < take.notes.size(); ++i)
+    {
+        const auto from = (size_t) (take.notes[i].start * sampleRate);
+        const auto to = std::min (sub.size(), (size_t) (measuredEnd (take.notes, i, take.family->drumHits) * sampleRate));
+        if (targets[i] <= 0.0 || to <= from)
+            continue;
+        double squares = 0.0;
+        for (auto n = from; n < to; ++n)
+            squares += (double) take.dry[n] * take.dry[n];
+        const auto amplitude = std::sqrt (2.0 * squares / (double) (to - from));
+        for (auto n = from; n < to; ++n)
+        {
+            phase += 2.0 * 3.141592653589793 * targets[i] / sampleRate;
+            sub[n] = (float) (amplitude * std::sin (phase));
+        }
+    }
+    return sub;
+}
+
 std::vector<double> targetsFor (const Take& take, float offsetSemitones)
 {
     std::vector<double> targets;
@@ -172,13 +201,19 @@ void printFigures (const char* family, const char* preset, const char* mode, con
         std::printf ("%-19s %-26s %-14s %6.1f %%  %6.0f ms  %4d/%-4d %6.1f %%\n", family, preset, mode, f.onTargetPercent(),
                      f.medianArrivalMs(), f.missedNotes, f.notes, f.octavePercent());
 }
-/** The family's line for the dry input read by YIN (and its notes, when asked for). */
+/** The family's lines for a perfect sub and for the dry input read by YIN (and its notes, when asked for). */
 void printReference (const std::vector<Take>& takes, const Family* family, const Options& options)
 {
-    Figures reference;
+    Figures ideal, reference;
     for (const auto& take : takes)
+    {
         if (take.family == family)
+        {
+            ideal.add (take.ideal);
             reference.add (take.yin);
+        }
+    }
+    printFigures ("", "(a perfect sub)", "", ideal, false);
     printFigures ("", "(YIN on the dry input)", "", reference, false);
 
     if (options.noteLines)
@@ -224,7 +259,7 @@ int main (int argc, char** argv)
             for (const auto& family : families())
                 for (const auto& instrument : family.instruments)
                     if (++seed; options.family.isEmpty() || juce::String (family.name).containsIgnoreCase (options.family))
-                        takes.push_back ({ &family, &instrument, phraseFor (instrument, seed), {}, {}, {}, {} });
+                        takes.push_back ({ &family, &instrument, phraseFor (instrument, seed), {}, {}, {}, {}, {} });
 
             runInParallel (takes.size(), options.threads, [&] (size_t k)
             {
@@ -239,6 +274,8 @@ int main (int argc, char** argv)
                     for (const auto& note : take.notes)
                         take.playedHz.push_back (juce::MidiMessage::getMidiNoteInHertz (note.note));
                 take.yin = measureDryWithYin (take.dry, take.notes, take.playedHz, sampleRate, take.family->drumHits, options.noteLines);
+                const auto octaveDown = targetsFor (take, -12.0f);
+                take.ideal = measureSub (idealSub (take, octaveDown), take.dry, take.notes, octaveDown, sampleRate, take.family->drumHits);
             });
 
             // The rows: each family with its own preset; bass guitar and synth bass also as a new instance starts.
@@ -278,7 +315,8 @@ int main (int argc, char** argv)
                          "5 ms frames, read by YIN (the same tracker on the sub as on the dry input). On target: frames from 60 ms into a note\n"
                          "until its end with the sub within 50 cents of the target octave and no more than 20 dB under the loud frames.\n"
                          "Arrival: median time from a note's start to its first 20 ms on target. Missed: notes never on target.\n"
-                         "Octave: frames an octave off. Level: the sub against the input. Clicks: sudden steps in the sub.\n",
+                         "Octave: frames an octave off. Level: the sub against the input. Clicks: sudden steps in the sub.\n"
+                         "A perfect sub (a sine on each target from each note's start to its end) shows what the reading itself costs.\n",
                          (int) sampleRate);
             for (const auto& [id, value] : options.overrides)
                 std::printf ("Override: %s = %g\n", id.toRawUTF8(), (double) value);
