@@ -8,6 +8,7 @@ void MidiNoteFade::prepare (double sampleRate, int maximumDelay, bool open)
 {
     history.assign ((size_t) juce::jmax (1, maximumDelay + 1), open ? 1 : 0);
     writeIndex = 0;
+    openRun = open ? (int) history.size() : 0;
     delay = juce::jlimit (0, (int) history.size() - 1, delay);
     gain.reset (sampleRate, fadeSeconds);
     gain.setCurrentAndTargetValue (open ? 1.0f : 0.0f);
@@ -21,6 +22,7 @@ void MidiNoteFade::setDelay (int samples) noexcept
 void MidiNoteFade::clearHistory (bool open) noexcept
 {
     std::fill (history.begin(), history.end(), (std::uint8_t) (open ? 1 : 0));
+    openRun = open ? (int) history.size() : 0;
 }
 
 void MidiNoteFade::process (juce::AudioBuffer<float>& buffer, const float* heldConfidence, int numSamples) noexcept
@@ -29,12 +31,26 @@ void MidiNoteFade::process (juce::AudioBuffer<float>& buffer, const float* heldC
     if (size == 0 || numSamples <= 0)
         return;
 
+    // Notes don't drive the pitch and every delayed value is open: nothing to multiply.
+    if (heldConfidence == nullptr && openRun >= delay && ! gain.isSmoothing() && gain.getCurrentValue() == 1.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            history[(size_t) writeIndex] = 1;
+            writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
+        }
+        openRun = std::min (openRun + numSamples, size);
+        return;
+    }
+
     const auto channels = buffer.getNumChannels();
     auto* const* samples = buffer.getArrayOfWritePointers();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        history[(size_t) writeIndex] = heldConfidence == nullptr || heldConfidence[i] > 0.0f ? 1 : 0;
+        const auto open = heldConfidence == nullptr || heldConfidence[i] > 0.0f;
+        history[(size_t) writeIndex] = open ? 1 : 0;
+        openRun = open ? std::min (openRun + 1, size) : 0;
         auto readIndex = writeIndex - delay;
         if (readIndex < 0)
             readIndex += size;

@@ -35,6 +35,7 @@ public:
 private:
     std::vector<std::uint8_t> history; // held (1) or not (0) per past sample, a ring
     int writeIndex = 0;
+    int openRun = 0; // how many of the newest history values are open in a row
     int delay = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain;
 };
