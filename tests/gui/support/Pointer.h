@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace vandrelith::test
 {
 /** A mouse event at a position on a component, for calling its handlers directly. The pointer is
@@ -12,7 +14,9 @@ juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> po
 /** Puts a top-level component into an undecorated window of its own and moves the framework's own
     mouse pointer over it, so hover, enter and exit, hit testing, mouse listeners, click, double-click
     and drag detection all run as for a user. Needs a display (the tests run under xvfb-run).
-    Positions are in the component's coordinates; event times advance 100 ms per step. */
+    The window goes to (100, 100) on the screen, and the window system's pointer follows the events
+    (the framework asks it in isMouseOver). Positions are in the component's coordinates; event times
+    advance 100 ms per step. Test processes that share a display take turns: one pointer exists. */
 class DesktopPointer
 {
 public:
@@ -38,6 +42,8 @@ public:
 private:
     void send (juce::Point<float> position, juce::ModifierKeys modifiers);
 
+    class DisplayTurn;
+    std::unique_ptr<DisplayTurn> turn;
     juce::Component& component;
     juce::ComponentPeer* peer = nullptr;
     juce::Point<float> lastPosition;
