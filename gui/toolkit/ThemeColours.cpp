@@ -104,6 +104,18 @@ namespace
 
     const juce::Colour white { 0xFFFFFFFF };
     const juce::Colour black { 0xFF000000 };
+
+    /** The curve fills take the first three accents; the themes differ in the top alpha and the opacity. */
+    void setCurveFills (ThemeColours& colours, const ThemeColours::SignatureChroma& s, float topAlpha, float opacity)
+    {
+        colours.curveFillTop = s[0];
+        colours.curveFillMid = s[1];
+        colours.curveFillBottom = s[2];
+        colours.curveFillTopAlpha = topAlpha;
+        colours.curveFillMidAlpha = 0.6f;
+        colours.curveFillBottomAlpha = 0.0f;
+        colours.curveFillOpacity = opacity;
+    }
 } // namespace
 
 Palette Palette::dark()
@@ -280,13 +292,7 @@ ThemeColours ThemeColours::build (Theme theme, float hueShift)
         colours.gearIconColour = s[30];
         colours.controlAccent = s[53];
         colours.spectrumFillBase = s[48].withAlpha (0.42f);
-        colours.curveFillTop = s[0];
-        colours.curveFillMid = s[1];
-        colours.curveFillBottom = s[2];
-        colours.curveFillTopAlpha = 1.0f;
-        colours.curveFillMidAlpha = 0.6f;
-        colours.curveFillBottomAlpha = 0.0f;
-        colours.curveFillOpacity = 0.75f;
+        setCurveFills (colours, s, 1.0f, 0.75f);
         colours.zoomIconActive = rotate (Palette::dark().accent, hueShift);
         return colours;
     }
@@ -327,13 +333,7 @@ ThemeColours ThemeColours::build (Theme theme, float hueShift)
     colours.overlayHeaderIconHover = juce::Colour (0xFFD4F1F7);
     colours.sectionRule = juce::Colour (0xFFA4B0B6);
     colours.spectrumFillBase = s[48].withAlpha (0.35f);
-    colours.curveFillTop = s[0];
-    colours.curveFillMid = s[1];
-    colours.curveFillBottom = s[2];
-    colours.curveFillTopAlpha = 0.45f;
-    colours.curveFillMidAlpha = 0.6f;
-    colours.curveFillBottomAlpha = 0.0f;
-    colours.curveFillOpacity = 1.0f;
+    setCurveFills (colours, s, 0.45f, 1.0f);
     colours.spectrumGradientTop = s[4];
     colours.spectrumGradientMid = s[4];
     colours.spectrumGradientBottom = s[4];

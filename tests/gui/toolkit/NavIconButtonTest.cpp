@@ -80,34 +80,24 @@ TEST (NavIconButton, anEnabledButtonTurnsToItsHoverColourUnderThePointerAndClick
     EXPECT_EQ (b.lastColour(), normal);
 }
 
-TEST (NavIconButton, aDisabledButtonIsDimKeepsItsColourShowsNoHandAndIgnoresClicks)
+TEST (NavIconButton, disabledAndDisplayOnlyButtonsIgnoreThePointerAndOnlyTheDisabledOneIsDim)
 {
-    ButtonOnDesktop b (true);
-    b.button.enabled = false;
-    b.button.updateVisualState();
-    EXPECT_NEAR (b.button.getAlpha(), 0.4f, 0.01f);
-    EXPECT_FALSE (showsHand (b.button));
+    struct Case { const char* name; bool enabled, displayOnly; float alpha; };
+    for (const auto& c : { Case { "disabled", false, false, 0.4f }, Case { "display only", true, true, 1.0f } })
+    {
+        ButtonOnDesktop b (true);
+        b.button.enabled = c.enabled;
+        b.button.displayOnly = c.displayOnly;
+        b.button.updateVisualState();
+        EXPECT_NEAR (b.button.getAlpha(), c.alpha, 0.01f) << c.name;
+        EXPECT_FALSE (showsHand (b.button)) << c.name;
 
-    DesktopPointer pointer (b.button);
-    pointer.moveTo ({ 20, 20 });
-    EXPECT_EQ (b.lastColour(), normal);
-    pointer.click ({ 20, 20 });
-    EXPECT_EQ (b.clicks, 0);
-}
-
-TEST (NavIconButton, aDisplayOnlyButtonIgnoresThePointerButStaysFullyVisible)
-{
-    ButtonOnDesktop b (true);
-    b.button.displayOnly = true;
-    b.button.updateVisualState();
-    EXPECT_EQ (b.button.getAlpha(), 1.0f);
-    EXPECT_FALSE (showsHand (b.button));
-
-    DesktopPointer pointer (b.button);
-    pointer.moveTo ({ 20, 20 });
-    EXPECT_EQ (b.lastColour(), normal);
-    pointer.click ({ 20, 20 });
-    EXPECT_EQ (b.clicks, 0);
+        DesktopPointer pointer (b.button);
+        pointer.moveTo ({ 20, 20 });
+        EXPECT_EQ (b.lastColour(), normal) << c.name;
+        pointer.click ({ 20, 20 });
+        EXPECT_EQ (b.clicks, 0) << c.name;
+    }
 }
 
 TEST (NavIconButton, withoutAFactoryTheAlphaShowsIdleHoverAndDisabled)

@@ -50,6 +50,22 @@ public:
 
 juce::String tooltip (EditorHarness& h) { return h.getUiState().get (UIState::TOOLTIP_TEXT).toString(); }
 void setTooltipsShown (EditorHarness& h, bool shown) { h.getUiState().set (UIState::SHOW_TOOLTIPS, shown); }
+
+/** A 100 x 100 view with one 50 x 50 child at its top left. */
+struct ViewWithChild
+{
+    explicit ViewWithChild (bool tooltipsShown)
+    {
+        setTooltipsShown (h, tooltipsShown);
+        view.setBounds (0, 0, 100, 100);
+        view.addAndMakeVisible (child);
+        child.setBounds (0, 0, 50, 50);
+    }
+
+    EditorHarness h;
+    ProbeView view { h.context };
+    juce::Component child;
+};
 } // namespace
 
 TEST (ViewLayout, designUnitsBecomePixelsEachRoundedHalvesToEven)
@@ -127,13 +143,8 @@ TEST (ViewTooltips, aChildsTooltipIsWrittenOnEnterAndClearedFiftyMillisecondsAft
 
 TEST (ViewTooltips, withTooltipsOffEnteringWritesNothingAndLeavingOnlyEverWritesEmptyText)
 {
-    EditorHarness h;
-    setTooltipsShown (h, false);
-    ProbeView view (h.context);
-    juce::Component child;
-    view.setBounds (0, 0, 100, 100);
-    view.addAndMakeVisible (child);
-    child.setBounds (0, 0, 50, 50);
+    ViewWithChild scene (false);
+    auto& [h, view, child] = scene;
     view.setChildTooltip (child, "Hidden");
 
     std::vector<juce::String> written;
@@ -164,13 +175,9 @@ TEST (ViewTooltips, withTooltipsOffEnteringWritesNothingAndLeavingOnlyEverWrites
 
 TEST (ViewTooltips, movingOntoANestedPartOfAChildKeepsItsTooltip)
 {
-    EditorHarness h;
-    setTooltipsShown (h, true);
-    ProbeView view (h.context);
-    juce::Component child, nested;
-    view.setBounds (0, 0, 100, 100);
-    view.addAndMakeVisible (child);
-    child.setBounds (0, 0, 60, 60);
+    ViewWithChild scene (true);
+    auto& [h, view, child] = scene;
+    juce::Component nested;
     child.addAndMakeVisible (nested);
     nested.setBounds (20, 20, 20, 20);
     view.setChildTooltip (child, "Child");
@@ -196,13 +203,8 @@ TEST (ViewTooltips, movingOntoANestedPartOfAChildKeepsItsTooltip)
 
 TEST (ViewTooltips, anEmptyTextKeepsTheEarlierTooltipAndTheSameTextAddsNoSecondListener)
 {
-    EditorHarness h;
-    setTooltipsShown (h, true);
-    ProbeView view (h.context);
-    juce::Component child;
-    view.setBounds (0, 0, 100, 100);
-    view.addAndMakeVisible (child);
-    child.setBounds (0, 0, 50, 50);
+    ViewWithChild scene (true);
+    auto& [h, view, child] = scene;
 
     view.setChildTooltip (child, "Kept");
     view.setChildTooltip (child, "");
