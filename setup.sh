@@ -22,7 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The editor's fonts are embedded at build time from a cache outside the source tree.
-./fetch-fonts.sh
+bash ./fetch-fonts.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build
