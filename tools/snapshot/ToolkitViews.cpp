@@ -2,6 +2,7 @@
 
 #include "SnapshotViews.h"
 
+#include "gui/toolkit/BlurBackdrop.h"
 #include "gui/toolkit/Component.h"
 #include "gui/toolkit/IconData.h"
 #include "gui/toolkit/Icons.h"
@@ -465,6 +466,67 @@ private:
     juce::OwnedArray<juce::Slider> sliders;
 };
 
+//==============================================================================
+/** A popup over the blurred, darkened theme gallery. */
+class BackdropGallery : public Gallery
+{
+public:
+    explicit BackdropGallery (Environment& env) : Gallery (env, "Blurred backdrop", 560, 470), content (env)
+    {
+        addAndMakeVisible (content);
+        addChildComponent (backdrop);
+        addAndMakeVisible (popup);
+    }
+
+    void defineLayout() override
+    {
+        layout.add (content, 0, 0, 560, 470);
+        layout.add (popup, 150, 150, 260, 150);
+    }
+
+    void resized() override
+    {
+        Gallery::resized();
+        backdrop.setBounds (getLocalBounds());
+        if (backdrop.wantsOpen())
+            return;
+
+        backdrop.open (&popup, &content);
+        for (int tick = 0; tick < 2 * BlurBackdrop::ticksPerRecapture; ++tick)
+            backdrop.timerCallback(); // the backdrop runs on its own timer: its fade-in is stepped here
+        backdrop.stopTimer();
+    }
+
+    void paint (juce::Graphics&) override {}
+
+private:
+    class Popup : public juce::Component
+    {
+    public:
+        explicit Popup (LookAndFeel& lnf) : lookAndFeel (lnf) {}
+
+        void paint (juce::Graphics& g) override
+        {
+            const auto& c = lookAndFeel.getColours();
+            const auto s = lookAndFeel.getUiScale();
+            g.setColour (c.panelFill);
+            g.fillRoundedRectangle (getLocalBounds().toFloat(), 10.0f * s);
+            g.setColour (c.hairline);
+            g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 10.0f * s, 1.0f);
+            g.setFont (lookAndFeel.cachedFontForSpec (Tokens::Modals::Confirm::kBody));
+            g.setColour (c.textPrimary);
+            g.drawFittedText ("A popup over its backdrop", getLocalBounds().reduced ((int) (16 * s)), juce::Justification::centred, 2);
+        }
+
+    private:
+        LookAndFeel& lookAndFeel;
+    };
+
+    ThemeGallery content;
+    BlurBackdrop backdrop;
+    Popup popup { lookAndFeel };
+};
+
 template <typename View>
 Builder make()
 {
@@ -481,6 +543,7 @@ const Registration typographyView { "toolkit-typography", "every text style in i
 const Registration iconsView { "toolkit-icons", "every icon recoloured in both themes, and the logos", make<IconGallery>() };
 const Registration chartsView { "toolkit-charts", "the signal-flow chart of each theme", make<ChartGallery>() };
 const Registration iconButtonsView { "toolkit-icon-buttons", "icon buttons in their states", make<IconButtonGallery>() };
+const Registration backdropView { "toolkit-backdrop", "a popup over the blurred theme gallery", make<BackdropGallery>() };
 const Registration paintersView { "toolkit-painters", "shared painters and tick-row sliders", make<PainterGallery>() };
 } // namespace
 } // namespace vandrelith::snapshot
