@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DelayCapacity.h"
 #include "dsp/Processor.h"
 #include "dsp/analysis/BandLevelAnalyser.h"
 #include "dsp/analysis/SpectrumProcessor.h"
@@ -38,7 +39,10 @@ public:
         pitchTrackedMode = 1
     };
 
-    static constexpr int maximumDelay = 48000;
+    static constexpr int maximumDelay = maximumDelaySamples;
+    // The dry leg waits for the sub layer's lookahead, and the gate line for as long as the dry leg.
+    static_assert (maximumDelay >= sublayer::SubExtraction::maximumLookahead);
+    static_assert (sublayer::EnvelopeFollower::maximumDelay >= maximumDelay);
     /** The host layouts are mono and stereo. */
     static constexpr int maxChannels = 2;
 
