@@ -285,6 +285,35 @@ bool PresetManager::loadPreset (const PresetInfo& preset)
     return true;
 }
 
+const PresetInfo* PresetManager::findPresetByName (const juce::String& name) const
+{
+    const auto wanted = name.trim();
+    if (wanted.isEmpty())
+        return nullptr;
+
+    for (const auto& pack : packs)
+        for (const auto& preset : pack.presets)
+            if (preset.name.equalsIgnoreCase (wanted))
+                return &preset;
+
+    return nullptr;
+}
+
+void PresetManager::setCurrentPresetWithoutLoading (const PresetInfo* preset)
+{
+    if (preset != nullptr)
+    {
+        makeCurrent (*preset);
+    }
+    else
+    {
+        currentPreset = nullptr;
+        unlistedCurrent.reset();
+    }
+
+    notify (listeners, [this] (Listener& l) { l.currentPresetChanged (currentPreset); });
+}
+
 FilteredPresetList PresetManager::getFilteredPresets (const PresetFilter& filter) const
 {
     return PresetListFilter::apply (packs, filter);

@@ -106,6 +106,14 @@ public:
     //==================================================================================
     bool loadPresetFromFile (const juce::File& file);
     bool loadPreset (const PresetInfo& preset);
+
+    /** The first preset, packs in their order, whose name equals the trimmed name ignoring case;
+        null when the name is empty or no preset has it. */
+    const PresetInfo* findPresetByName (const juce::String& name) const;
+
+    /** Makes a listed preset, or none, current without applying it (the state already holds it,
+        restored by the host, say) and tells the listeners. */
+    void setCurrentPresetWithoutLoading (const PresetInfo* preset);
     FilteredPresetList getFilteredPresets (const PresetFilter& filter) const;
     const PresetInfo* getAdjacentPreset (bool next, const PresetFilter& filter) const;
     bool loadNextPreset (const PresetFilter& filter = {});

@@ -441,11 +441,20 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
 
 void AudioPluginAudioProcessor::followRestoredPresetName()
 {
-    if (presetManager != nullptr && presetManager->getCurrentPreset() != nullptr)
-    {
-        presetManager->reloadDatabase();
-        presetManager->setDirty (false);
-    }
+    if (presetManager == nullptr)
+        return;
+
+    auto& library = *presetManager;
+    if (library.getCurrentPreset() != nullptr)
+        library.reloadDatabase();
+
+    // The restored state is the preset its name names, not the one loaded before it: the current
+    // preset stays when it bears that name, otherwise the first preset with the name, or none.
+    const auto name = uiState.get (vandrelith::UIState::CURRENT_PRESET_NAME).toString().trim();
+    const auto* current = library.getCurrentPreset();
+    const auto keepsCurrent = current != nullptr && name.isNotEmpty() && current->name.trim().equalsIgnoreCase (name);
+    library.setCurrentPresetWithoutLoading (keepsCurrent ? current : library.findPresetByName (name));
+    library.setDirty (false);
 }
 
 void AudioPluginAudioProcessor::runDeferredStateWork()
