@@ -170,7 +170,7 @@ juce::File PresetManager::getTemporaryOperationsFolder() const
 
 juce::String PresetManager::getMetadataKey (const juce::File& file)
 {
-    return juce::String::toHexString (file.getFullPathName().hashCode64());
+    return metadataKeyFor (file);
 }
 
 void PresetManager::loadMetadata()

@@ -53,10 +53,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept override;
 
     /** Pitch layer and sub generation: replaces channels 0 and 1 of buffer with the sub layer. */
-    void processSub (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
+    void processSub (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Applies "processing_mode", "pitch_lookahead", "pitch_midi_input" or "sat_quality" (plain
         value) and recomputes the latency; any other id changes nothing. No block may run. */
