@@ -165,9 +165,9 @@ void AudioPluginAudioProcessor::reset()
 }
 
 //==============================================================================
-int AudioPluginAudioProcessor::channelsForProcessing() const
+void AudioPluginAudioProcessor::configureHostBypassDelay (int latencySamples)
 {
-    return juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 1);
+    hostBypassDelay.configure (latencySamples, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 1));
 }
 
 void AudioPluginAudioProcessor::applyLatencyAffectingChange (const juce::String& id)
@@ -187,13 +187,13 @@ void AudioPluginAudioProcessor::recomputeLatency()
 
     setLatencySamples (latency);
     bypassMixer.setWetLatency ((float) latency);
-    hostBypassDelay.configure (latency, channelsForProcessing());
+    configureHostBypassDelay (latency);
     autoGain.setDryDelay (latency);
 }
 
 void AudioPluginAudioProcessor::applyPendingLatencyChanges()
 {
-    const auto taken = latencyChanges.takeAll();
+    const auto taken = latencyChangePending.takeAll();
     if (std::none_of (taken.begin(), taken.end(), [] (bool flagged) { return flagged; }))
         return;
 
@@ -523,7 +523,7 @@ void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterI
         && ! shouldKeepCurrentValueWhenLoadingPreset (parameterID, state.getInOutLock()))
         presetManager->setDirtyWithoutNotifying (true);
 
-    latencyChanges.raise (parameterID);
+    latencyChangePending.raise (parameterID);
 }
 
 void AudioPluginAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

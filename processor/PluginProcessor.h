@@ -141,7 +141,8 @@ private:
     void applyPendingLatencyChanges();
     void applyLatencyAffectingChange (const juce::String& id);
     void recomputeLatency();
-    int channelsForProcessing() const;
+    /** Resizes the host-bypass delay; message thread while processing is suspended, or prepareToPlay. */
+    void configureHostBypassDelay (int latencySamples);
 
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void storeHostPlayState() noexcept;
@@ -163,12 +164,12 @@ public:
 
 private:
     vandrelith::PluginState state;
-    vandrelith::LatencyChangeFlags latencyChanges;
+    vandrelith::LatencyChangeFlags latencyChangePending;
     vandrelith::dsp::mix::Gain inputGain;
     vandrelith::dsp::core::VandrelithProcessor engine;
 
 public:
-    /** The preset library; null when it could not be made, so the editor treats it as optional. */
+    /** The preset library, which an editor treats as possibly absent (null). */
     std::unique_ptr<plain_preset_manager::presets::PresetManager> presetManager;
 
 private:

@@ -6,7 +6,7 @@
 struct ProcessorInternals
 {
     static vandrelith::dsp::core::VandrelithProcessor& engine (AudioPluginAudioProcessor& p) { return p.engine; }
-    static const vandrelith::LatencyChangeFlags& latencyChanges (AudioPluginAudioProcessor& p) { return p.latencyChanges; }
+    static const vandrelith::LatencyChangeFlags& latencyChanges (AudioPluginAudioProcessor& p) { return p.latencyChangePending; }
     static vandrelith::GlobalSettings* globalSettings (AudioPluginAudioProcessor& p) { return p.globalSettings.get(); }
     static vandrelith::PresetSwitch& presetSwitch (AudioPluginAudioProcessor& p) { return p.presetSwitch; }
     static bool isApplyingState (AudioPluginAudioProcessor& p) { return p.state.isApplying(); }
