@@ -2,6 +2,7 @@
 
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
+#include "presets/PresetManager.h"
 
 #include <memory>
 #include <utility>

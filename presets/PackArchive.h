@@ -1,9 +1,11 @@
 #pragma once
 
-#include "presets/PresetManager.h"
+#include "presets/PresetTypes.h"
 
 namespace plain_preset_manager::presets
 {
+class PresetManager;
+
 /** Deletes everything directly inside the folder, recursively, following no symbolic link (a link
     itself is removed, never what it points to); the folder stays. */
 void clearFolderContents (const juce::File& folder);
@@ -25,7 +27,7 @@ struct PackArchive
     static bool exportPack (PresetManager& manager, const PackInfo& pack, const juce::File& destination);
     static bool importArchives (PresetManager& manager,
                                 const juce::Array<juce::File>& archives,
-                                PresetManager::ImportCallbacks callbacks);
+                                PackImportCallbacks callbacks);
 
     /** Puts a complete copy of source at target, replacing what was there only once the copy
         succeeded; on failure the old target is untouched. */

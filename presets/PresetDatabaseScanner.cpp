@@ -32,7 +32,7 @@ juce::File firstFileMatching (const juce::File& folder, const juce::String& wild
 }
 } // namespace
 
-PresetDatabaseScanner::PresetDatabaseScanner (const PresetManager::Options& optionsToUse, const juce::var& metadataToUse)
+PresetDatabaseScanner::PresetDatabaseScanner (const PresetLibraryOptions& optionsToUse, const juce::var& metadataToUse)
     : options (optionsToUse), metadata (metadataToUse)
 {
 }
@@ -90,7 +90,7 @@ std::optional<PresetInfo> PresetDatabaseScanner::readPresetHeader (const juce::F
     preset.file = presetFile;
     preset.packIndex = packIndex;
 
-    const auto entry = metadata.getProperty ("presets", {}).getProperty (PresetManager::getMetadataKey (presetFile), {});
+    const auto entry = metadata.getProperty ("presets", {}).getProperty (metadataKeyFor (presetFile), {});
     preset.colourTag = colourTagFromString (readStringProperty (entry, "colourTag", "grey"));
 
     return preset;
@@ -113,7 +113,7 @@ juce::File PresetDatabaseScanner::findThumbnailForPackName (const juce::String& 
 
 juce::File PresetDatabaseScanner::findGenericThumbnailForPack (const juce::File& packFolder) const
 {
-    const auto entry = metadata.getProperty ("packs", {}).getProperty (PresetManager::getMetadataKey (packFolder), {});
+    const auto entry = metadata.getProperty ("packs", {}).getProperty (metadataKeyFor (packFolder), {});
     const auto imageName = readStringProperty (entry, "genericThumbnail", {});
     if (imageName.isEmpty())
         return {};
@@ -226,7 +226,7 @@ PackInfo PresetDatabaseScanner::scanPackFolder (const juce::File& folder, int pa
 
     if (const auto& packEntries = metadata.getProperty ("packs", {}); packEntries.isObject())
     {
-        const auto entry = packEntries.getProperty (PresetManager::getMetadataKey (folder), {});
+        const auto entry = packEntries.getProperty (metadataKeyFor (folder), {});
         pack.isUserPack = readPackFlag (entry, "isUserPack");
         pack.isActive = readPackFlag (entry, "isActive");
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetManager.h"
+#include "presets/PresetTypes.h"
 
 namespace plain_preset_manager::presets
 {
@@ -10,7 +10,7 @@ namespace plain_preset_manager::presets
 class PresetDatabaseScanner
 {
 public:
-    PresetDatabaseScanner (const PresetManager::Options& options, const juce::var& metadata);
+    PresetDatabaseScanner (const PresetLibraryOptions& options, const juce::var& metadata);
 
     std::vector<PackInfo> scan() const;
 
@@ -31,7 +31,7 @@ private:
     PackInfo scanPackFolder (const juce::File& folder, int packIndex) const;
     juce::String presetWildcard() const;
 
-    const PresetManager::Options& options;
+    const PresetLibraryOptions& options;
     const juce::var& metadata;
 };
 } // namespace plain_preset_manager::presets

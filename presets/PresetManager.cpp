@@ -170,7 +170,7 @@ juce::File PresetManager::getTemporaryOperationsFolder() const
 
 juce::String PresetManager::getMetadataKey (const juce::File& file)
 {
-    return juce::String::toHexString (file.getFullPathName().hashCode64());
+    return metadataKeyFor (file);
 }
 
 void PresetManager::loadMetadata()
@@ -283,6 +283,35 @@ bool PresetManager::loadPreset (const PresetInfo& preset)
     makeCurrent (chosen);
     notify (listeners, [this] (Listener& l) { l.currentPresetChanged (currentPreset); });
     return true;
+}
+
+const PresetInfo* PresetManager::findPresetByName (const juce::String& name) const
+{
+    const auto wanted = name.trim();
+    if (wanted.isEmpty())
+        return nullptr;
+
+    for (const auto& pack : packs)
+        for (const auto& preset : pack.presets)
+            if (preset.name.equalsIgnoreCase (wanted))
+                return &preset;
+
+    return nullptr;
+}
+
+void PresetManager::setCurrentPresetWithoutLoading (const PresetInfo* preset)
+{
+    if (preset != nullptr)
+    {
+        makeCurrent (*preset);
+    }
+    else
+    {
+        currentPreset = nullptr;
+        unlistedCurrent.reset();
+    }
+
+    notify (listeners, [this] (Listener& l) { l.currentPresetChanged (currentPreset); });
 }
 
 FilteredPresetList PresetManager::getFilteredPresets (const PresetFilter& filter) const

@@ -158,13 +158,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createHiddenParameterLayout(
     return makeLayout (std::move (parameters));
 }
 
-const std::array<juce::String, 5>& getLatencyAffectingIds()
+const std::array<juce::String, numLatencyAffectingIds>& getLatencyAffectingIds()
 {
-    static const std::array<juce::String, 5> ids { Settings::PROCESSING_MODE.id.getParamID(),
-                                                   Analysis::LOOKAHEAD.id.getParamID(),
-                                                   Analysis::MIDI_INPUT.id.getParamID(),
-                                                   Saturation::QUALITY.id.getParamID(),
-                                                   Mix::LIMITER_LOOKAHEAD.id.getParamID() };
+    static const std::array ids { Settings::PROCESSING_MODE.id.getParamID(),
+                                  Analysis::LOOKAHEAD.id.getParamID(),
+                                  Analysis::MIDI_INPUT.id.getParamID(),
+                                  Saturation::QUALITY.id.getParamID(),
+                                  Mix::LIMITER_LOOKAHEAD.id.getParamID() };
+    static_assert (std::tuple_size_v<decltype (ids)> == numLatencyAffectingIds);
     return ids;
 }
 }

@@ -82,7 +82,7 @@ void Limiter::clearState() noexcept
     sampleCounter = 0;
 }
 
-void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     onOff.setTargetValue (load (enabledParameter, 1.0f) > 0.5f ? 1.0f : 0.0f);
     threshold.setTargetValue (load (thresholdParameter, -0.1f));

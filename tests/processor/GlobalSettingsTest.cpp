@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "processor/DataPaths.h"
 #include "processor/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
@@ -174,8 +175,8 @@ TEST (GlobalSettings, instancesShareTheFileThroughTheDataFolder)
     PreservedSharedSettings preserved;
 
     AudioPluginAudioProcessor first;
-    ASSERT_NE (first.globalSettings, nullptr);
-    EXPECT_EQ (first.globalSettings->getFile(), preserved.file);
+    ASSERT_NE (ProcessorInternals::globalSettings (first), nullptr);
+    EXPECT_EQ (ProcessorInternals::globalSettings (first)->getFile(), preserved.file);
     EXPECT_TRUE (preserved.file.existsAsFile()) << "written at construction when missing";
 
     first.uiState.set (UIState::THEME, 1);
