@@ -1,5 +1,7 @@
 #include "presets/PresetFileFormat.h"
 
+#include "presets/RegularFile.h"
+
 #include <charconv>
 #include <optional>
 #include <string>
@@ -207,10 +209,7 @@ std::string normaliseLineEnds (std::string_view text)
 
 juce::String readFileText (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
-        return {};
-
-    return file.loadFileAsString();
+    return RegularFile::readText (file, maximumFileBytes).value_or (juce::String());
 }
 
 juce::var parseTypedXml (const juce::String& text)
