@@ -134,8 +134,7 @@ TEST (HostValues, noValueOfAnyParameterOpensTheLimiterOrSilencesTheOutput)
 
             EXPECT_TRUE (finite);
             EXPECT_TRUE (withinCeiling) << "the ceiling is " << ceiling;
-            if (! meansSilence)
-                EXPECT_GT (lastBlockPeak, 0.01f) << "the output went silent";
+            EXPECT_TRUE (meansSilence || lastBlockPeak > 0.01f) << "the output went silent";
 
             parameter.setValueNotifyingHost (baseline);
             processor.timerCallback();
