@@ -188,6 +188,25 @@ TEST (PackArchive, importFindsPacksAtTheRootAndOneLevelDown)
     EXPECT_FALSE (library.manager->importPackArchives ({ wrongExtension }, {}));
 }
 
+TEST (PackArchive, packNamesInAnyScriptInstall)
+{
+    PackLibrary library;
+    const juce::String names[] { juce::String::fromUTF8 ("B\xc3\xa4sse"), juce::String::fromUTF8 ("\xe4\xbd\x8e\xe9\x9f\xb3"),
+                                 juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8 Riffs"), juce::String::fromUTF8 ("\xef\xbf\xbd") };
+    std::vector<ZipItem> items;
+    for (const auto& name : names)
+        items.push_back (presetEntry (name + "/" + name + ".zorv", name));
+
+    const auto archive = writeArchive (library.folder.root.getChildFile ("Scripts.zzorv"), makeZip (items));
+    ImportRecorder recorder;
+    ASSERT_TRUE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+    pumpMessages();
+
+    EXPECT_TRUE (recorder.refused.empty());
+    for (const auto& name : names)
+        EXPECT_EQ (presetNames (library.pack (name)), juce::StringArray ({ name })) << name;
+}
+
 TEST (PackArchive, aPackWithAnyForeignPresetIsRejectedWholeAndReportedLater)
 {
     PackLibrary library;
