@@ -7,8 +7,12 @@ namespace plain_preset_manager::presets
 class PresetManager;
 
 /** Deletes everything directly inside the folder, recursively, following no symbolic link (a link
-    itself is removed, never what it points to); the folder stays. */
+    itself is removed, never what it points to); the folder stays. A link to a folder is left alone. */
 void clearFolderContents (const juce::File& folder);
+
+/** Makes the path a real folder: whatever else sits there (a link, a file) is removed first, never
+    followed. False when no folder could be made. */
+bool ensureRealFolder (const juce::File& folder);
 
 /** Adds every file in the folder and its sub-folders, named by the root name, a slash and the
     path inside the root folder. */

@@ -1,6 +1,7 @@
 #include "presets/PresetDatabaseScanner.h"
 
 #include "presets/PresetFileFormat.h"
+#include "presets/RegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,13 +48,7 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
     for (const auto& entry : juce::RangedDirectoryIterator (options.presetsFolder, false, "*", juce::File::findDirectories))
     {
         const auto folder = entry.getFile();
-        const auto trimmedName = folder.getFileName().trim().toLowerCase();
-
-        if (trimmedName == "thumbnail" || trimmedName == "thumbnails")
-            continue;
-
-        // Hidden folders are the pack replacement's staging copies: a leftover is never a pack.
-        if (folder.getFileName().startsWithChar ('.'))
+        if (! listsPackFolderNamed (folder.getFileName()))
             continue;
 
         packs.push_back (scanPackFolder (folder, (int) packs.size()));
@@ -103,8 +98,9 @@ juce::File PresetDatabaseScanner::findThumbnailForPackName (const juce::String& 
 
     for (const auto& extension : imageExtensions)
     {
+        // The editor opens what this finds: a FIFO or device there would block or flood it.
         const auto candidate = thumbnails.getChildFile (baseName + extension);
-        if (candidate.existsAsFile())
+        if (RegularFile::exists (candidate))
             return candidate;
     }
 
@@ -119,7 +115,7 @@ juce::File PresetDatabaseScanner::findGenericThumbnailForPack (const juce::File&
         return {};
 
     const auto image = options.settingsFolder.getChildFile ("generic").getChildFile (imageName);
-    if (image.existsAsFile() && hasImageExtension (image))
+    if (RegularFile::exists (image) && hasImageExtension (image))
         return image;
 
     return {};
@@ -249,6 +245,16 @@ PackInfo PresetDatabaseScanner::scanPackFolder (const juce::File& folder, int pa
 juce::String PresetDatabaseScanner::presetWildcard() const
 {
     return "*" + options.extension;
+}
+
+bool PresetDatabaseScanner::listsPackFolderNamed (const juce::String& folderName)
+{
+    // Hidden folders are the pack replacement's staging copies: a leftover is never a pack.
+    if (folderName.startsWithChar ('.'))
+        return false;
+
+    const auto trimmedName = folderName.trim().toLowerCase();
+    return trimmedName != "thumbnail" && trimmedName != "thumbnails";
 }
 
 int PresetDatabaseScanner::indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::String& packName)

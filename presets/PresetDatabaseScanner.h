@@ -22,6 +22,11 @@ public:
     bool packComesBefore (const PackInfo& a, const PackInfo& b) const;
     static bool presetComesBefore (const PresetInfo& a, const PresetInfo& b);
 
+    /** Whether a folder of this name, directly in the presets folder, is listed as a pack: never a
+        hidden one (a staging copy of a pack replacement), nor "thumbnail" or "thumbnails" (trimmed,
+        any case). */
+    static bool listsPackFolderNamed (const juce::String& folderName);
+
     /** Position of the name in the list, both trimmed and compared ignoring case; -1 when absent. */
     static int indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::String& packName);
 

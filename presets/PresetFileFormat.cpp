@@ -1,6 +1,7 @@
 #include "presets/PresetFileFormat.h"
 
 #include "presets/XmlStructureGuard.h"
+#include "presets/RegularFile.h"
 
 #include <charconv>
 #include <optional>
@@ -134,10 +135,7 @@ std::string normaliseLineEnds (std::string_view text)
 
 juce::String readFileText (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
-        return {};
-
-    return file.loadFileAsString();
+    return RegularFile::readText (file, maximumFileBytes).value_or (juce::String());
 }
 
 juce::var parseTypedXml (const juce::String& text)

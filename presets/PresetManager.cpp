@@ -4,6 +4,7 @@
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
+#include "presets/RegularFile.h"
 
 #include <algorithm>
 
@@ -85,7 +86,7 @@ void PresetManager::initialise()
     options.presetsFolder.createDirectory();
     options.settingsFolder.createDirectory();
     getThumbnailFolder().createDirectory();
-    options.settingsFolder.getChildFile ("tmp_op").createDirectory();
+    getTemporaryOperationsFolder();
 
     loadMetadata();
     reloadDatabase();
@@ -163,8 +164,10 @@ juce::File PresetManager::getGenericThumbnailFolder() const
 juce::File PresetManager::getTemporaryOperationsFolder() const
 {
     options.settingsFolder.createDirectory();
+
+    // Archive operations empty this folder: a link here would have them empty what it points to.
     const auto folder = options.settingsFolder.getChildFile ("tmp_op");
-    folder.createDirectory();
+    ensureRealFolder (folder);
     return folder;
 }
 
@@ -593,7 +596,7 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
     const auto isUserPack = pack.isUserPack;
     const auto isActive = pack.isActive;
 
-    if (isProtectedPack (pack) || ! image.existsAsFile() || ! hasPackImageExtension (image))
+    if (isProtectedPack (pack) || ! RegularFile::exists (image) || ! hasPackImageExtension (image))
         return false;
 
     const auto thumbnails = getThumbnailFolder();

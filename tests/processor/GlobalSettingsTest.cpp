@@ -3,6 +3,7 @@
 #include "processor/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UIState.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,21 @@ TEST (GlobalSettings, instancesShareTheFileThroughTheDataFolder)
     first.uiState.set (UIState::THEME, 0);
     first.uiState.set (UIState::RESET_TO_DEFAULT, 1);
     EXPECT_EQ ((int) first.uiState.get (UIState::THEME), 1);
+}
+
+TEST (GlobalSettings, aSettingsFileThatIsNoRegularFileIsNeitherReadNorWaitedFor)
+{
+    for (const auto kind : special_files::allKinds)
+    {
+        SCOPED_TRACE (special_files::nameOf (kind));
+        SettingsRig rig;
+        special_files::Maker files;
+        ASSERT_TRUE (files.make (kind, rig.file));
+        const auto before = rig.uiState.tree.createCopy();
+
+        GlobalSettings settings (rig.file, rig.uiState.tree);
+        EXPECT_TRUE (rig.uiState.tree.isEquivalentTo (before));
+
+        rig.bump (UIState::RESET_TO_DEFAULT); // nor does a reset wait
+    }
 }
