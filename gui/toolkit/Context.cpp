@@ -12,11 +12,11 @@ Context makeContext (AudioPluginAudioProcessor& processor, LookAndFeel& lookAndF
              processor.undoManager,
              processor.uiState,
              processor.audioData,
-             processor.engine.getOutputSpectrum(),
-             processor.engine.getSubSpectrum(),
+             processor.getOutputSpectrum(),
+             processor.getSubSpectrum(),
              processor.inputLevel,
              processor.outputLevel,
-             processor.engine.getBandLevels(),
+             processor.getBandLevels(),
              processor.autoGain };
 }
 } // namespace vandrelith

@@ -10,6 +10,7 @@
 #include "gui/toolkit/Icons.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/UiClock.h"
+#include "processor/ParameterHelpers.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstdlib>
@@ -53,9 +54,8 @@ namespace
 
     juce::RangedAudioParameter* findParameter (AudioPluginAudioProcessor& processor, const juce::String& id)
     {
-        if (auto* parameter = processor.parameters.getParameter (id))
-            return parameter;
-        return processor.hiddenParameters.getParameter (id);
+        auto* tree = ParameterHelpers::treeHolding (id, processor.parameters, processor.hiddenParameters);
+        return tree != nullptr ? tree->getParameter (id) : nullptr;
     }
 
     bool applyParameterValues (AudioPluginAudioProcessor& processor, const Options& options, juce::String& error)
