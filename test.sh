@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Editor tests open windows: without a display they get a virtual one.
+# Editor tests open windows and move the pointer: they get a virtual display of their own.
 with_display() {
-    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    if command -v xvfb-run >/dev/null; then
         xvfb-run -a "$@"
     else
         "$@"
