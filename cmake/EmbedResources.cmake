@@ -26,3 +26,24 @@ add_custom_command(
     COMMENT "Embedding pitch-model weights"
     VERBATIM)
 list(APPEND VANDRELITH_GENERATED_SOURCES "${VANDRELITH_CREPE_WEIGHTS_SOURCE}")
+
+# The preset browser's drawings (our own SVG files): one byte array each, named after the file
+# ("Icon_Load.svg" becomes Icon_Load_svg in plain_preset_manager::gui::presets::assets).
+file(GLOB VANDRELITH_BROWSER_ASSETS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/presets/browser/assets/*.svg")
+foreach(asset IN LISTS VANDRELITH_BROWSER_ASSETS)
+    get_filename_component(assetFileName "${asset}" NAME)
+    string(MAKE_C_IDENTIFIER "${assetFileName}" assetSymbol)
+    set(assetSource "${VANDRELITH_GENERATED_INCLUDE_DIR}/browser_assets/${assetSymbol}.cpp")
+    add_custom_command(
+        OUTPUT "${assetSource}"
+        COMMAND "${CMAKE_COMMAND}"
+            "-DINPUT=${asset}"
+            "-DOUTPUT=${assetSource}"
+            -DNAMESPACE=plain_preset_manager::gui::presets::assets
+            "-DSYMBOL=${assetSymbol}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/EmbedBinary.cmake"
+        DEPENDS "${asset}" "${CMAKE_CURRENT_LIST_DIR}/EmbedBinary.cmake"
+        COMMENT "Embedding ${assetFileName}"
+        VERBATIM)
+    list(APPEND VANDRELITH_GENERATED_SOURCES "${assetSource}")
+endforeach()
