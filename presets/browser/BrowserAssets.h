@@ -2,9 +2,9 @@
 
 #include <vector>
 
-/** The preset browser's own drawings, compiled in from presets/browser/assets: icons in pure white
-    (and black where a part must cut through), which the buttons recolour, and the default pack
-    picture. Each name is the file's name with the dot made an underscore. */
+/** The preset browser's own resources, compiled in: from presets/browser/assets its icons in pure
+    white (and black where a part must cut through), which the buttons recolour, and the default pack
+    picture, each named after its file with the dot made an underscore; and its typeface. */
 namespace plain_preset_manager::gui::presets::assets
 {
 extern const char* const Icon_Load_svg;
@@ -35,6 +35,10 @@ extern const char* const Pelloran_Pack_Hide_svg;
 extern const int Pelloran_Pack_Hide_svgSize;
 extern const char* const Default_Pack_svg;
 extern const int Default_Pack_svgSize;
+
+/** The browser's typeface (Inter Medium, an OpenType file). */
+extern const char* const Gal_medium_otf;
+extern const int Gal_medium_otfSize;
 
 struct Asset
 {

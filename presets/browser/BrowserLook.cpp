@@ -1,5 +1,7 @@
 #include "presets/browser/BrowserLook.h"
 
+#include "presets/browser/BrowserAssets.h"
+
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -10,7 +12,9 @@ namespace
 {
 juce::Typeface::Ptr makeBrowserTypeface()
 {
-    return juce::Font().getTypefacePtr();
+    if (auto typeface = juce::Typeface::createSystemTypefaceFor (assets::Gal_medium_otf, (size_t) assets::Gal_medium_otfSize))
+        return typeface;
+    return juce::Font().getTypefacePtr(); // a damaged font file: the default face rather than no text
 }
 } // namespace
 

@@ -26,7 +26,7 @@ constexpr juce::uint32 dialogArrowGrey = 0xFF808080; // the part of the dialog a
 } // namespace colours
 
 /** The browser's typeface at a height in the framework's font units. The typeface is made once, on
-    first use, from the embedded font (a default face while none is embedded). */
+    first use, from the embedded font, and kept for the life of the process. */
 juce::Font getPresetFont (float height);
 
 /** 1 yellow, 2 orange, 3 red; grey for 0 and any other value. */
