@@ -7,11 +7,18 @@ cd "$(dirname "$0")"
 
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
-(cd build && ctest --output-on-failure -j"$(nproc)")
+
+# The editor's tests open windows: they run on a virtual display of their own.
+display=()
+if command -v xvfb-run >/dev/null; then
+    display=(xvfb-run -a)
+fi
+
+(cd build && "${display[@]}" ctest --output-on-failure -j"$(nproc)")
 
 for sanitizers in ${VANDRELITH_SANITIZE:-}; do
     dir="build-sanitize-${sanitizers//,/-}"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELITH_SANITIZE="$sanitizers"
     cmake --build "$dir"
-    (cd "$dir" && ctest --output-on-failure -j"$(nproc)")
+    (cd "$dir" && "${display[@]}" ctest --output-on-failure -j"$(nproc)")
 done
