@@ -2,6 +2,8 @@
 
 #include "presets/browser/BrowserLook.h"
 
+#include <cmath>
+
 namespace plain_preset_manager::gui::presets
 {
 namespace
@@ -45,6 +47,12 @@ void FloatingTooltip::setText (const juce::String& newText)
         return;
     text = newText;
     repaint();
+}
+
+int FloatingTooltip::widthFor (const juce::String& textToShow, int entryWidth) const
+{
+    const auto font = getPresetFont (textScale * (float) (height - 2));
+    return juce::jmax (entryWidth, (int) std::ceil (font.getStringWidthFloat (textToShow)) + 24);
 }
 
 void FloatingTooltip::paint (juce::Graphics& g)

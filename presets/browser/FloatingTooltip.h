@@ -31,6 +31,10 @@ public:
     void setText (const juce::String& newText);
     const juce::String& getText() const noexcept { return text; }
 
+    /** The width for a text: the entry's width, or wider when the text needs it (the browser's face
+        runs wider than the one the widths were made for), with room at both ends. */
+    int widthFor (const juce::String& textToShow, int entryWidth) const;
+
     void paint (juce::Graphics& g) override;
 
     float textScale = 0.6f;

@@ -98,7 +98,7 @@ void PresetBrowserComponent::updateFloatingTooltip (juce::Component* underPointe
     }
 
     const auto area = getLocalArea (target->getParentComponent(), target->getBounds());
-    const juce::Point<int> size (entry->width, FloatingTooltip::height);
+    const juce::Point<int> size (floatingTooltip->widthFor (entry->text, entry->width), FloatingTooltip::height);
 
     hoveredTooltipTarget = target;
     floatingTooltip->setText (entry->text);

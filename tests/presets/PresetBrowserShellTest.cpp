@@ -87,16 +87,20 @@ TEST (PresetBrowserShell, tooltipsDescribeTheControlDirectlyUnderThePointer)
     auto& tooltip = browser.getFloatingTooltip();
     auto& panel = fixture.panel();
 
-    // Previous button at (674, 22, 17, 17) in the panel: (834, 112) in the shell.
+    // Previous button at (674, 22, 17, 17) in the panel: (834, 112) in the shell; the tooltip is
+    // centred 18 below it.
     browser.updateFloatingTooltip (&panel.previousButton);
     EXPECT_TRUE (tooltip.isVisible());
     EXPECT_EQ (tooltip.getText(), "Go to previous preset");
-    EXPECT_EQ (tooltip.getBounds(), juce::Rectangle<int> (733, 147, 220, 40));
+    EXPECT_EQ (tooltip.getY(), 112 + 17 + 18);
+    EXPECT_EQ (tooltip.getX(), 834 + (17 - tooltip.getWidth()) / 2);
+    EXPECT_EQ (tooltip.getHeight(), 40);
 
     // Shop at (145, 846, 20, 20): (305, 936) in the shell; the tooltip goes 15 above.
     browser.updateFloatingTooltip (&panel.shopButton);
     EXPECT_EQ (tooltip.getText(), "Shop expansion packs");
-    EXPECT_EQ (tooltip.getBounds(), juce::Rectangle<int> (215, 881, 200, 40));
+    EXPECT_EQ (tooltip.getBottom(), 936 - 15);
+    EXPECT_EQ (tooltip.getX(), 305 + (20 - tooltip.getWidth()) / 2);
 
     auto& row = fixture.presetRow ("Alpha");
     browser.updateFloatingTooltip (&row);
@@ -148,12 +152,19 @@ TEST (PresetBrowserShell, everyDescribedControlHasItsTooltipText)
         { &panel.createPackButton, "Create preset pack", 180 }, { &card.getEditButton(), "Edit pack", 100 },
         { &card, "Go to pack", 100 },                        { &card.getEyeButton(), "Show/Hide", 100 },
     };
+    auto& tooltip = fixture.browser->getFloatingTooltip();
     for (const auto& c : cases)
     {
         fixture.browser->updateFloatingTooltip (c.control);
-        EXPECT_EQ (fixture.browser->getFloatingTooltip().getText(), c.text);
-        EXPECT_EQ (fixture.browser->getFloatingTooltip().getWidth(), c.width) << c.text;
-        EXPECT_EQ (fixture.browser->getFloatingTooltip().getHeight(), 40) << c.text;
+        EXPECT_EQ (tooltip.getText(), c.text);
+        EXPECT_EQ (tooltip.getHeight(), 40) << c.text;
+
+        // The table's width, or wider when the text would not fit in it.
+        const auto textWidth = ui::getPresetFont (tooltip.textScale * 38.0f).getStringWidthFloat (c.text);
+        EXPECT_GE (tooltip.getWidth(), c.width) << c.text;
+        EXPECT_GE ((float) tooltip.getWidth(), textWidth + 2.0f) << c.text;
+        if (textWidth + 24.0f <= (float) c.width)
+            EXPECT_EQ (tooltip.getWidth(), c.width) << c.text;
     }
 }
 
