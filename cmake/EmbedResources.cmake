@@ -92,3 +92,12 @@ file(GLOB VANDRELITH_IMAGE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resource
 foreach(image IN LISTS VANDRELITH_IMAGE_FILES)
     vandrelith_embed_file(vandrelith::ImageData "${image}")
 endforeach()
+
+# --- the preset browser's own resources: our SVG drawings in presets/browser/assets, and its typeface ---
+# One array each in plain_preset_manager::gui::presets::assets ("Icon_Load.svg" becomes Icon_Load_svg).
+# The browser draws with its own face, whatever the product's theme: Inter Medium, under its resource name.
+file(GLOB VANDRELITH_BROWSER_ASSETS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/presets/browser/assets/*.svg")
+foreach(asset IN LISTS VANDRELITH_BROWSER_ASSETS)
+    vandrelith_embed_file(plain_preset_manager::gui::presets::assets "${asset}")
+endforeach()
+vandrelith_embed_file(plain_preset_manager::gui::presets::assets "${_vandrelithFontDir}/Inter_18pt-Medium.ttf" SYMBOL Gal_medium_otf)
