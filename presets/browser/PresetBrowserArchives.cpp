@@ -19,16 +19,27 @@ juce::String quoted (const juce::String& name)
 constexpr const char* importTitle = "Import preset pack";
 
 /** Why an archive was not unpacked, in the user's words. */
-juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem)
+juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
 {
     const auto name = quoted (archive.getFileName());
+    const auto pack = quoted (packName);
     switch (problem)
     {
         case ArchiveProblem::unreadable: return name + " is not a preset pack archive, or it is damaged.";
         case ArchiveProblem::pathOutsideFolder: return "The archive " + name + " was refused: it would write files outside its pack.";
         case ArchiveProblem::symbolicLink: return "The archive " + name + " was refused: it holds a link to a file elsewhere.";
         case ArchiveProblem::tooLarge: return "The archive " + name + " was refused: it is too large to be a preset pack.";
-        case ArchiveProblem::writeFailed: return "Could not unpack the archive " + name + ": its files could not be written.";
+        case ArchiveProblem::writeFailed:
+            return packName.isEmpty() ? "Could not unpack the archive " + name + ": its files could not be written."
+                                      : "Could not install the pack " + pack + " from " + name + ": its files could not be written.";
+        case ArchiveProblem::invalidName: return "The archive " + name + " was refused: a file in it has a name that cannot be read.";
+        case ArchiveProblem::notFound: return "Could not import " + name + ": the file is missing.";
+        case ArchiveProblem::notAPackArchive: return name + " is not a preset pack archive.";
+        case ArchiveProblem::noPresets: return "The archive " + name + " holds no presets.";
+        case ArchiveProblem::nestedTooDeep: return "The folder " + pack + " in " + name + " lies too deep to be a pack and was not installed.";
+        case ArchiveProblem::reservedName: return "The pack " + pack + " in " + name + " has a name that is reserved and was not installed.";
+        case ArchiveProblem::hiddenName: return "The pack " + pack + " in " + name + " has a hidden name and was not installed.";
+        case ArchiveProblem::protectedPack: return "The pack " + pack + " in " + name + " would replace a pack that cannot be changed and was not installed.";
         case ArchiveProblem::none: break;
     }
     return "Could not import the archive " + name + ".";
@@ -178,10 +189,10 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         });
     };
 
-    callbacks.onArchiveRefused = [weak, reported] (const juce::File& archive, ArchiveProblem problem)
+    callbacks.onArchiveRefused = [weak, reported] (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
     {
         *reported = true;
-        juce::MessageManager::callAsync ([weak, message = describeRefusal (archive, problem)]
+        juce::MessageManager::callAsync ([weak, message = describeRefusal (archive, problem, packName)]
         {
             if (auto* self = weak.get())
                 self->dialogPanel.queueInfo (importTitle, message, "continue");

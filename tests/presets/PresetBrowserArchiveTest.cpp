@@ -174,7 +174,7 @@ TEST (PresetBrowserArchives, refusedArchivesLeaveTheLibraryAsItWasAndSayWhy)
         { "damaged", juce::MemoryBlock ("PK not really a zip", 19), "\"hostile.zzorv\" is not a preset pack archive, or it is damaged." },
         { "other plug-in", makeZip ({ presetFileEntry ("Theirs_unzipped/T.zorv", "T", "Another Plugin") }),
           "The preset pack \"Theirs\" you are trying to import does not belong to this plugin." },
-        { "no pack", makeZip ({ zipText ("readme.txt", "hello") }), "Could not import: the chosen files hold no preset pack." },
+        { "no pack", makeZip ({ zipText ("readme.txt", "hello") }), "The archive \"hostile.zzorv\" holds no presets." },
     };
 
     for (const auto& c : cases)
