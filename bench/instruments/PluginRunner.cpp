@@ -84,13 +84,11 @@ std::unique_ptr<AudioPluginAudioProcessor> PluginRunner::create (const PluginSet
     }
     setPlain (*processor, "sub_solo", 1.0f);
 
-    // prepareToPlay applies every latency-affecting setting itself; left flagged, the timer would
-    // apply them again while a block runs on another thread.
-    for (auto& flag : processor->latencyChangePending)
-        flag.store (false);
-
     processor->setNonRealtime (true);
     processor->prepareToPlay (sampleRate, blockSize);
+    // The settings above raised latency flags that the processor's timer takes on the message thread;
+    // take them now (prepareToPlay already applied the values), before any block runs elsewhere.
+    processor->timerCallback();
     return processor;
 }
 
@@ -137,7 +135,11 @@ std::vector<float> PluginRunner::render (AudioPluginAudioProcessor& processor, c
             if (metadata.samplePosition >= (int) start && metadata.samplePosition < (int) start + n)
                 midi.addEvent (metadata.getMessage(), metadata.samplePosition - (int) start);
 
-        processor.processBlock (buffer, midi);
+        {
+            // As a host calls it: the processor suspends processing through this lock.
+            const juce::ScopedLock hostCallback (processor.getCallbackLock());
+            processor.processBlock (buffer, midi);
+        }
         std::copy_n (buffer.getReadPointer (0), n, out.begin() + (std::ptrdiff_t) start);
     }
 
