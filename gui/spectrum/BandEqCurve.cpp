@@ -103,16 +103,11 @@ void BandEqCurve::buildCurve (juce::Path& p, float, float h)
     const auto lo = rangeLo(), top = rangeHi (true);
     constexpr int numPoints = 200;
 
+    PolyLine line { p };
     for (int i = 0; i < numPoints; ++i)
     {
         const auto f = CurveMath::logSpaced (lo, top, i, numPoints);
-        const auto y = h * 0.5f - response.levelDb (f) * (h * 0.5f) / 24.0f;
-        const auto x = xFor (f);
-
-        if (i == 0)
-            p.startNewSubPath (x, y);
-        else
-            p.lineTo (x, y);
+        line.to (xFor (f), h * 0.5f - response.levelDb (f) * (h * 0.5f) / 24.0f);
     }
 
     extendToRangeEnd (p);

@@ -81,16 +81,11 @@ void BandPassCurve::buildCurve (juce::Path& p, float, float h)
     const auto yBase = h - position * h;
     const auto lo = rangeLo(), hi = rangeHi (false);
 
+    PolyLine line { p };
     for (int i = 0; i < numPoints; ++i)
     {
         const auto f = CurveMath::logSpaced (lo, hi, i, numPoints);
-        const auto y = juce::jlimit (0.0f, h, yBase - relativeLevelDb (drawn, f) * h / 24.0f);
-        const auto x = xFor (f);
-
-        if (i == 0)
-            p.startNewSubPath (x, y);
-        else
-            p.lineTo (x, y);
+        line.to (xFor (f), juce::jlimit (0.0f, h, yBase - relativeLevelDb (drawn, f) * h / 24.0f));
     }
 
     extendToRangeEnd (p);

@@ -102,17 +102,9 @@ void BellBoostCurve::buildCurve (juce::Path& p, float w, float h)
     const auto bell = designBell (drawn, fs);
     frequencies = evaluationFrequencies (w, rangeLo(), rangeHi (true), drawn.frequencyHz);
 
-    for (size_t i = 0; i < frequencies.size(); ++i)
-    {
-        const auto f = frequencies[i];
-        const auto y = h * 0.5f - levelOf (bell, f, fs) * (h * 0.5f) / 24.0f;
-        const auto x = xFor (f);
-
-        if (i == 0)
-            p.startNewSubPath (x, y);
-        else
-            p.lineTo (x, y);
-    }
+    PolyLine line { p };
+    for (const auto f : frequencies)
+        line.to (xFor (f), h * 0.5f - levelOf (bell, f, fs) * (h * 0.5f) / 24.0f);
 
     extendToRangeEnd (p);
 }

@@ -114,16 +114,9 @@ void ResonanceCurve::buildCurve (juce::Path& p, float, float h)
 
     pointLevels = levelsDb (drawn, pointFrequencies, fs);
 
+    PolyLine line { p };
     for (size_t i = 0; i < pointFrequencies.size(); ++i)
-    {
-        const auto x = xFor (pointFrequencies[i]);
-        const auto y = h * 0.5f - pointLevels[i] * (h * 0.5f) / 24.0f;
-
-        if (i == 0)
-            p.startNewSubPath (x, y);
-        else
-            p.lineTo (x, y);
-    }
+        line.to (xFor (pointFrequencies[i]), h * 0.5f - pointLevels[i] * (h * 0.5f) / 24.0f);
 
     extendToRangeEnd (p);
 }

@@ -78,6 +78,22 @@ protected:
     float rangeLo() const noexcept;
     float rangeHi (bool capAtNyquist) const noexcept;
 
+    /** Builds a curve point by point: the first point starts it, the others draw lines. */
+    struct PolyLine
+    {
+        void to (float x, float y)
+        {
+            if (started)
+                path.lineTo (x, y);
+            else
+                path.startNewSubPath (x, y);
+            started = true;
+        }
+
+        juce::Path& path;
+        bool started = false;
+    };
+
     /** Continues the curve flat to the x of the range's upper end when that lies further right. */
     void extendToRangeEnd (juce::Path&) const;
 

@@ -326,55 +326,29 @@ void Spectrum::beginOverlayOpenAnimation()
     stopPlotWidthAnimation();
     pageOpen = true;
     grid.pageOpen = true;
-
-    const auto target = narrowWidth();
-    const auto start = plotWidth >= 0.0f ? plotWidth : (float) outputView.getWidth();
-    if (nearlyEqual (start, target))
-    {
-        finishPlotWidth (target, false);
-        return;
-    }
-
-    overlayAnimator = ValueAnimatorBuilder()
-                          .withDurationMs (plotWidthAnimationMs)
-                          .withEasing (Easings::createEaseOut())
-                          .withValueChangedCallback ([safe = SafePointer<Spectrum> (this), start, target] (float p)
-                                                     {
-                                                         if (auto* panel = safe.getComponent())
-                                                         {
-                                                             panel->applyPlotBounds (start + (target - start) * p);
-                                                             panel->repaint();
-                                                         }
-                                                     })
-                          .withOnCompleteCallback ([safe = SafePointer<Spectrum> (this), target]
-                                                   {
-                                                       if (auto* panel = safe.getComponent())
-                                                       {
-                                                           panel->overlayAnimator.reset();
-                                                           panel->finishPlotWidth (target, false);
-                                                       }
-                                                   })
-                          .build();
-    overlayUpdater.addAnimator (*overlayAnimator);
-    overlayAnimator->start();
+    animatePlotWidth (narrowWidth(), false);
 }
 
 void Spectrum::beginOverlayCloseAnimation()
 {
     stopPlotWidthAnimation();
     pageOpen = false;
+    animatePlotWidth ((float) getWidth(), true);
+}
 
-    const auto target = (float) getWidth();
+void Spectrum::animatePlotWidth (float target, bool closing)
+{
     const auto start = plotWidth >= 0.0f ? plotWidth : (float) outputView.getWidth();
     if (nearlyEqual (start, target))
     {
-        finishPlotWidth (target, true);
+        finishPlotWidth (target, closing);
         return;
     }
 
+    // Opening eases out, closing eases in, as the calibration overlay slides.
     overlayAnimator = ValueAnimatorBuilder()
                           .withDurationMs (plotWidthAnimationMs)
-                          .withEasing (Easings::createEaseIn())
+                          .withEasing (closing ? Easings::createEaseIn() : Easings::createEaseOut())
                           .withValueChangedCallback ([safe = SafePointer<Spectrum> (this), start, target] (float p)
                                                      {
                                                          if (auto* panel = safe.getComponent())
@@ -383,12 +357,12 @@ void Spectrum::beginOverlayCloseAnimation()
                                                              panel->repaint();
                                                          }
                                                      })
-                          .withOnCompleteCallback ([safe = SafePointer<Spectrum> (this), target]
+                          .withOnCompleteCallback ([safe = SafePointer<Spectrum> (this), target, closing]
                                                    {
                                                        if (auto* panel = safe.getComponent())
                                                        {
                                                            panel->overlayAnimator.reset();
-                                                           panel->finishPlotWidth (target, true);
+                                                           panel->finishPlotWidth (target, closing);
                                                        }
                                                    })
                           .build();

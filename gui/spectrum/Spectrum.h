@@ -148,6 +148,7 @@ private:
     void pointerLeftPlot();
     void paintReadout (juce::Graphics&);
     float narrowWidth() const;
+    void animatePlotWidth (float target, bool closing);
     void finishPlotWidth (float target, bool closing);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Spectrum)
