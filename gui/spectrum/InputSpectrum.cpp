@@ -276,7 +276,10 @@ void InputSpectrum::timerCallback()
 
 void InputSpectrum::parentHierarchyChanged()
 {
-    if (vblank == nullptr && isShowing())
+    // Attached as soon as the view has a parent, not only once it shows: a host may put the editor
+    // into its window while the editor is still hidden and show it afterwards, which tells the view
+    // nothing. The attachment follows the window itself and ticks only while there is one.
+    if (vblank == nullptr && getParentComponent() != nullptr)
         vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { refresh (UiClock::nowMs() * 0.001); });
 }
 } // namespace vandrelith

@@ -67,6 +67,7 @@ public:
     /** The drawn bands' points before the corners are rounded, in ascending frequency. */
     const std::array<juce::Point<float>, numBands>& getBandPoints() const noexcept { return bandPoints; }
     bool isShowingResizeSnapshot() const noexcept { return snapshotActive; }
+    bool hasDisplayRefresh() const noexcept { return vblank != nullptr; }
 
     ResonatorBank<float>& bank;
     juce::Colour fillColour;

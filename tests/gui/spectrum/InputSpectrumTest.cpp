@@ -2,6 +2,7 @@
 #include "gui/spectrum/InputSpectrum.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
 #include "gui/support/EditorHarness.h"
+#include "gui/support/Pointer.h"
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,29 @@ TEST (InputSpectrum, theVerticalScaleIsPiecewiseAndTheReadoutInvertsIt)
         EXPECT_NEAR (InputSpectrum::fractionForLevel (c.db), c.fraction, 1.0e-5f) << c.db;
         EXPECT_NEAR (InputSpectrum::levelForFraction (c.fraction), c.db, 1.0e-4f) << c.db;
     }
+}
+
+TEST (InputSpectrum, refreshesWithTheDisplayEvenWhenAHostShowsTheEditorOnlyAfterPlacingIt)
+{
+    // A host adds the editor to its window hidden and shows it afterwards (the plug-in wrapper
+    // does exactly that): the views must still get the display refresh.
+    EditorHarness h;
+    Feed feed;
+    juce::Component window, editor;
+    window.setSize (300, 200);
+    editor.setBounds (0, 0, 300, 200);
+    InputSpectrum view (h.context, feed.bank, juce::Colours::white, 0.4f);
+    view.setBounds (0, 0, 300, 200);
+    editor.addAndMakeVisible (view);
+    EXPECT_TRUE (view.hasDisplayRefresh());
+
+    vandrelith::test::DesktopPointer onScreen (window);
+    editor.setVisible (false);
+    window.addChildComponent (editor);
+    editor.setVisible (true);
+    EXPECT_TRUE (view.isShowing());
+    EXPECT_TRUE (view.hasDisplayRefresh());
+
+    InputSpectrum alone (h.context, feed.bank, juce::Colours::white, 0.4f);
+    EXPECT_FALSE (alone.hasDisplayRefresh()) << "nothing to attach to without a parent";
 }
