@@ -2,6 +2,8 @@
 
 #include "gui/toolkit/LookAndFeel.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,7 +67,14 @@ void BandEqCurve::followTargets (float e)
     redraw();
 }
 
-BandEqCurve::Response::Response (const Values& values, double rate) : sampleRate (rate)
+struct BandEqCurve::Response::Filters
+{
+    juce::dsp::IIR::Coefficients<double> lowPass1, highPass1, lowPass2, highPass2;
+    std::array<float, 3> linearGains {};
+    double sampleRate = 44100.0;
+};
+
+BandEqCurve::Response::Response (const Values& values, double rate) : filters (std::make_unique<Filters>())
 {
     using Design = juce::dsp::IIR::ArrayCoefficients<double>;
     const auto fc1 = values.crossoversHz[0] > 0.0f ? values.crossoversHz[0] : defaultSubLowCrossover;
@@ -73,23 +82,27 @@ BandEqCurve::Response::Response (const Values& values, double rate) : sampleRate
 
     // Second-order sections at the default quality: squared, they are the engine's fourth-order
     // Linkwitz-Riley band shapes.
-    lowPass1 = Design::makeLowPass (rate, fc1);
-    highPass1 = Design::makeHighPass (rate, fc1);
-    lowPass2 = Design::makeLowPass (rate, fc2);
-    highPass2 = Design::makeHighPass (rate, fc2);
+    filters->lowPass1 = Design::makeLowPass (rate, fc1);
+    filters->highPass1 = Design::makeHighPass (rate, fc1);
+    filters->lowPass2 = Design::makeLowPass (rate, fc2);
+    filters->highPass2 = Design::makeHighPass (rate, fc2);
+    filters->sampleRate = rate;
 
     for (size_t i = 0; i < 3; ++i)
-        linearGains[i] = linearGain (values.gainsDb[i]);
+        filters->linearGains[i] = linearGain (values.gainsDb[i]);
 }
+
+BandEqCurve::Response::~Response() = default;
 
 float BandEqCurve::Response::levelDb (float f) const
 {
-    const auto a = power (lowPass1, f, sampleRate);
-    const auto b = power (highPass1, f, sampleRate);
-    const auto c = power (lowPass2, f, sampleRate);
-    const auto d = power (highPass2, f, sampleRate);
+    const auto& x = *filters;
+    const auto a = power (x.lowPass1, f, x.sampleRate);
+    const auto b = power (x.highPass1, f, x.sampleRate);
+    const auto c = power (x.lowPass2, f, x.sampleRate);
+    const auto d = power (x.highPass2, f, x.sampleRate);
 
-    const auto r = linearGains[0] * a + linearGains[1] * b * c + linearGains[2] * b * d;
+    const auto r = x.linearGains[0] * a + x.linearGains[1] * b * c + x.linearGains[2] * b * d;
     return 20.0f * std::log10 (juce::jmax (1.0e-6f, r));
 }
 

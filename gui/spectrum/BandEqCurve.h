@@ -3,9 +3,8 @@
 #include "gui/spectrum/CurveSupport.h"
 #include "gui/spectrum/ResponseCurve.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
+#include <memory>
 
 namespace vandrelith
 {
@@ -29,14 +28,14 @@ public:
     {
     public:
         Response (const Values& values, double sampleRate);
+        ~Response();
 
         /** Level in dB at f (at most half the sample rate). */
         float levelDb (float f) const;
 
     private:
-        juce::dsp::IIR::Coefficients<double> lowPass1, highPass1, lowPass2, highPass2;
-        std::array<float, 3> linearGains {};
-        double sampleRate;
+        struct Filters;
+        std::unique_ptr<Filters> filters;
     };
 
     const Values& getDrawnValues() const noexcept { return drawn; }

@@ -3,6 +3,8 @@
 #include "gui/toolkit/LookAndFeel.h"
 #include "processor/AudioDataBridge.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 

@@ -3,8 +3,6 @@
 #include "gui/spectrum/PitchFollowing.h"
 #include "gui/spectrum/ResponseCurve.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <vector>
 
 namespace vandrelith

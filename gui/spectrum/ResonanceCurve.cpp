@@ -3,6 +3,8 @@
 #include "gui/toolkit/LookAndFeel.h"
 #include "processor/AudioDataBridge.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 
 namespace vandrelith
@@ -13,6 +15,7 @@ ResonanceCurve::ResonanceCurve (Context& c)
       trackingOffset (c.parameters, "reso_tracking_offset", 0.0f),
       slope (c.parameters, "reso_slope", 1.0f),
       frequency (c.parameters, "reso_auto_freq", "reso_freq", c.audioData.resonancePitchHz),
+      fft (std::make_unique<juce::dsp::FFT> (fftOrder)),
       transform ((size_t) fftSize * 2, 0.0f),
       impulse (1, fftSize),
       pointFrequencies ((size_t) numPoints),
@@ -74,7 +77,7 @@ void ResonanceCurve::measure (const Values& values, double fs)
 
     std::fill (transform.begin(), transform.end(), 0.0f);
     std::copy (impulse.getReadPointer (0), impulse.getReadPointer (0) + fftSize, transform.begin());
-    fft.performRealOnlyForwardTransform (transform.data());
+    fft->performRealOnlyForwardTransform (transform.data());
 }
 
 std::vector<float> ResonanceCurve::levelsDb (const Values& values, const std::vector<float>& freqs, double fs)

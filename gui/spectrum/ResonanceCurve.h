@@ -3,9 +3,13 @@
 #include "gui/spectrum/PitchFollowing.h"
 #include "gui/spectrum/ResponseCurve.h"
 
-#include <juce_dsp/juce_dsp.h>
-
+#include <memory>
 #include <vector>
+
+namespace juce::dsp
+{
+class FFT;
+}
 
 namespace vandrelith
 {
@@ -52,7 +56,7 @@ private:
     Values drawn;
     Values smoothed { 0.0f, -1.0f, 1 };
 
-    juce::dsp::FFT fft { fftOrder };
+    std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> transform;
     juce::AudioBuffer<float> impulse;
     bool impulseClear = false;
