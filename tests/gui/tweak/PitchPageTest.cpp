@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace vandrelith;
 using namespace vandrelith::test;
 
@@ -110,4 +112,27 @@ TEST (PitchPage, placesItsRowsInPageUnits)
     EXPECT_EQ (p.autoGrid.getBounds(), juce::Rectangle<int> (90, 69, 82, 18));
     EXPECT_EQ (p.unitGrid.getBounds(), juce::Rectangle<int> (233, 69, 82, 18));
     EXPECT_EQ (p.octaveGrid.getBounds(), juce::Rectangle<int> (90, 24, 225, 18));
+}
+
+TEST (PitchPage, automationFromAHostThreadReachesThePageOnTheMessageThread)
+{
+    EditorHarness h;
+    Pages pages (h.context);
+
+    std::thread host ([&h]
+    {
+        for (const auto mode : { 0.0f, 1.0f, 0.0f })
+            setPlain (h.context.hiddenParameters, "processing_mode", mode);
+        setPlain (h.context.parameters, "reso_auto_freq", 0.0f);
+        setPlain (h.context.parameters, "root_freq", 300.0f);
+    });
+    host.join();
+
+    // Nothing has changed on screen yet; the message thread then catches up with the latest values.
+    EXPECT_TRUE (pages.sub.offsetSlider.isVisible());
+    h.dispatchMessages();
+    EXPECT_FALSE (pages.sub.offsetSlider.isVisible());
+    EXPECT_TRUE (pages.sub.octaveGrid.isVisible());
+    EXPECT_FALSE (pages.resonance.autoGrid.isEnabled());
+    EXPECT_EQ (pages.resonance.frequencyRowLabel(), "Frequency");
 }
