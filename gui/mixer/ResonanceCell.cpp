@@ -278,8 +278,11 @@ void ResonanceCell::refreshLive (const PlotGeom& geom, float amount)
         const auto bounds = samples.lift.getBounds();
         if (! samples.lift.isEmpty() && samples.rightX - samples.geom.left > 1.0f && bounds.getHeight() >= 0.5f)
         {
+            // On whole pixels of the target, so the mask clips without resampling.
+            const auto offset = plotContentOffsetX() * s;
             drawing.liftBounds = bounds;
-            drawing.liftMask = makeLiftMask (samples, bounds);
+            drawing.liftMaskOrigin = { std::floor (bounds.getX() + offset) - offset, std::floor (bounds.getY()) };
+            drawing.liftMask = makeLiftMask (samples, bounds, drawing.liftMaskOrigin);
         }
     }
     else
@@ -298,12 +301,12 @@ void ResonanceCell::refreshLive (const PlotGeom& geom, float amount)
     drawing.amount = amount;
 }
 
-juce::Image ResonanceCell::makeLiftMask (const LivePlotSamples& samples, juce::Rectangle<float> bounds) const
+juce::Image ResonanceCell::makeLiftMask (const LivePlotSamples& samples, juce::Rectangle<float> bounds, juce::Point<float> origin) const
 {
     const auto s = scale();
-    const auto columns = std::max (1, static_cast<int> (std::ceil (bounds.getWidth())));
-    const auto rows = std::max (1, static_cast<int> (std::ceil (bounds.getHeight())));
-    juce::Image mask (juce::Image::ARGB, columns, rows, true);
+    const auto columns = std::max (1, static_cast<int> (std::ceil (bounds.getRight() - origin.x)));
+    const auto rows = std::max (1, static_cast<int> (std::ceil (bounds.getBottom() - origin.y)));
+    juce::Image mask (juce::Image::SingleChannel, columns, rows, true);
     juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::writeOnly);
 
     const auto nearFade = std::max (1.0f, 24.0f * s), farFade = std::max (1.0f, 78.0f * s);
@@ -311,7 +314,7 @@ juce::Image ResonanceCell::makeLiftMask (const LivePlotSamples& samples, juce::R
 
     for (int c = 0; c < columns; ++c)
     {
-        const auto px = bounds.getX() + static_cast<float> (c) + 0.5f;
+        const auto px = origin.x + static_cast<float> (c) + 0.5f;
         const auto restY = interpolateLinear (samples.rest.xs, samples.rest.ys, px);
         const auto u = juce::jlimit (0.0f, 1.0f, (px - samples.geom.left) / fadeInWidth);
         const auto ry = juce::jlimit (0.0f, 1.0f, (restY - bounds.getY()) / std::max (1.0f, bounds.getHeight()));
@@ -320,9 +323,9 @@ juce::Image ResonanceCell::makeLiftMask (const LivePlotSamples& samples, juce::R
 
         for (int r = 0; r < rows; ++r)
         {
-            const auto py = bounds.getY() + static_cast<float> (r) + 0.5f;
+            const auto py = origin.y + static_cast<float> (r) + 0.5f;
             const auto alpha = juce::jlimit (0.0f, 1.0f, (restY - py) / fade) * edge;
-            pixels.setPixelColour (c, r, juce::Colours::white.withAlpha (alpha));
+            pixels.getLinePointer (r)[c * pixels.pixelStride] = static_cast<juce::uint8> (juce::roundToInt (alpha * 255.0f));
         }
     }
     return mask;
@@ -346,8 +349,8 @@ void ResonanceCell::paintLift (juce::Graphics& g) const
     gradient.addColour (0.5, colours.curveFillMid.withAlpha (juce::jlimit (0.0f, 1.0f, colours.curveFillMidAlpha * o)));
 
     juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (drawing.liftMask, juce::AffineTransform::translation (drawing.liftMaskOrigin));
     g.reduceClipRegion (drawing.samples.lift);
-    g.reduceClipRegion (drawing.liftMask, juce::AffineTransform::translation (bounds.getX(), bounds.getY()));
     g.setGradientFill (gradient);
     g.fillPath (drawing.samples.lift);
 }

@@ -79,7 +79,7 @@ public:
 private:
     void refreshFan (const PlotGeom&);
     void refreshLive (const PlotGeom&, float amount);
-    juce::Image makeLiftMask (const LivePlotSamples&, juce::Rectangle<float> bounds) const;
+    juce::Image makeLiftMask (const LivePlotSamples&, juce::Rectangle<float> bounds, juce::Point<float> origin) const;
     void paintLift (juce::Graphics&) const;
 
     /** What the paint draws, kept while size, scale and amount stay the same. */
@@ -90,8 +90,9 @@ private:
         std::array<juce::Path, 8> fan; // stroke outlines
         LivePlotSamples samples;
         juce::Path liveOutline;         // the stroke or the lens ribbon
-        juce::Image liftMask;
+        juce::Image liftMask; // one byte per pixel, on the pixel grid
         juce::Rectangle<float> liftBounds;
+        juce::Point<float> liftMaskOrigin;
         juce::Point<float> handle;
         int fanWidth = -1, fanHeight = -1;
         float fanScale = 0.0f;

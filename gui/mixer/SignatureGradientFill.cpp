@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vandrelith
 {
@@ -45,8 +46,35 @@ juce::Image EdgeTaperedFill::makeTaperMask (float width, float exponent)
     return mask;
 }
 
+namespace
+{
+    /** The taper mask stretched over [left, left + width] as the renderer would sample it
+        (linearly between the centres of its columns), at the centres of the pixels of a grid that
+        starts at originX. */
+    std::vector<juce::uint8> stretchedTaper (const juce::Image& taper, float left, float width, float originX, int columns)
+    {
+        const auto taperColumns = taper.getWidth();
+        std::vector<juce::uint8> alphas (static_cast<size_t> (columns), 0);
+        for (int c = 0; c < columns; ++c)
+        {
+            const auto x = originX + static_cast<float> (c) + 0.5f;
+            if (x < left || x > left + width)
+                continue;
+
+            const auto position = juce::jlimit (0.0f, static_cast<float> (taperColumns - 1),
+                                                (x - left) * static_cast<float> (taperColumns) / width - 0.5f);
+            const auto lower = static_cast<int> (position);
+            const auto upper = std::min (lower + 1, taperColumns - 1);
+            const auto t = position - static_cast<float> (lower);
+            const auto alpha = taper.getPixelAt (lower, 0).getFloatAlpha() * (1.0f - t) + taper.getPixelAt (upper, 0).getFloatAlpha() * t;
+            alphas[static_cast<size_t> (c)] = static_cast<juce::uint8> (juce::roundToInt (alpha * 255.0f));
+        }
+        return alphas;
+    }
+}
+
 EdgeTaperedFill::EdgeTaperedFill (std::span<const float> xs, std::span<const float> ys, float baselineY, float peak, float leftX,
-                                  float width, float exponent, bool strong)
+                                  float width, float exponent, bool strong, juce::Point<float> pixelOffset)
     : left (leftX), peakY (peak), baseline (baselineY), strongBottom (strong)
 {
     const auto count = std::min (xs.size(), ys.size());
@@ -69,8 +97,21 @@ EdgeTaperedFill::EdgeTaperedFill (std::span<const float> xs, std::span<const flo
     path.lineTo (xs[0], baseline);
     path.closeSubPath();
 
-    mask = makeTaperMask (width, exponent);
-    maskArea = { left, minY, width, maxY - minY };
+    // The mask covers the fill's area on whole pixels of the target.
+    const auto firstColumn = std::floor (left + pixelOffset.x), firstRow = std::floor (minY + pixelOffset.y);
+    const auto columns = std::max (1, static_cast<int> (std::ceil (left + width + pixelOffset.x) - firstColumn));
+    const auto rows = std::max (1, static_cast<int> (std::ceil (maxY + pixelOffset.y) - firstRow));
+    maskOrigin = { firstColumn - pixelOffset.x, firstRow - pixelOffset.y };
+
+    const auto alphas = stretchedTaper (makeTaperMask (width, exponent), left, width, maskOrigin.x, columns);
+    mask = juce::Image (juce::Image::SingleChannel, columns, rows, false);
+    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::writeOnly);
+    for (int row = 0; row < rows; ++row)
+    {
+        auto* line = pixels.getLinePointer (row);
+        for (int c = 0; c < columns; ++c)
+            line[c * pixels.pixelStride] = alphas[static_cast<size_t> (c)];
+    }
 }
 
 void EdgeTaperedFill::paint (juce::Graphics& g, const LookAndFeel& lookAndFeel) const
@@ -79,10 +120,8 @@ void EdgeTaperedFill::paint (juce::Graphics& g, const LookAndFeel& lookAndFeel) 
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (mask, juce::AffineTransform::translation (maskOrigin));
     g.reduceClipRegion (path);
-    g.reduceClipRegion (mask, juce::AffineTransform::scale (maskArea.getWidth() / static_cast<float> (mask.getWidth()),
-                                                            maskArea.getHeight() / static_cast<float> (mask.getHeight()))
-                                  .translated (maskArea.getX(), maskArea.getY()));
     paintSignatureGradientFill (g, lookAndFeel, path, { left, peakY }, { left, baseline }, 1.0f, strongBottom);
 }
 

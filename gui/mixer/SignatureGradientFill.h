@@ -21,13 +21,15 @@ void paintSignatureGradientFillEdgeTapered (juce::Graphics&, const LookAndFeel&,
                                             float exponent, bool strongBottom);
 
 /** An edge-tapered fill made once and painted many times (what the function above draws): cells
-    keep one while the curve it follows does not change. */
+    keep one while the curve it follows does not change. The taper is laid out on the pixel grid of
+    a drawing context translated by `pixelOffset` (only its fraction matters), so painting it takes
+    the renderer's fast path. */
 class EdgeTaperedFill
 {
 public:
     EdgeTaperedFill() = default;
     EdgeTaperedFill (std::span<const float> xs, std::span<const float> ys, float baseline, float peakY, float left, float width,
-                     float exponent, bool strongBottom);
+                     float exponent, bool strongBottom, juce::Point<float> pixelOffset = {});
 
     void paint (juce::Graphics&, const LookAndFeel&) const;
 
@@ -39,8 +41,8 @@ public:
 
 private:
     juce::Path path;
-    juce::Image mask;
-    juce::Rectangle<float> maskArea;
+    juce::Image mask; // the taper stretched over the fill's area, one byte per pixel
+    juce::Point<float> maskOrigin;
     float left = 0.0f, peakY = 0.0f, baseline = 0.0f;
     bool strongBottom = false;
 };

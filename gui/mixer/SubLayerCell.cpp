@@ -171,7 +171,8 @@ void SubLayerCell::refreshBells (const Geometry& geo)
     }
 
     const auto plotHeight = geo.bottom - geo.top;
-    bells.fill = EdgeTaperedFill (xs, ys, geo.bottom, geo.bottom - level * plotHeight, 4.0f * s, width - 8.0f * s, 1.25f, true);
+    bells.fill = EdgeTaperedFill (xs, ys, geo.bottom, geo.bottom - level * plotHeight, 4.0f * s, width - 8.0f * s, 1.25f, true,
+                                  { contentOffset * s, 0.0f });
 
     bells.ribbon.clear();
     bells.ribbon.startNewSubPath (xs[0], ys[0] - heights[0]);
