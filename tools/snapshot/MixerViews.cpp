@@ -153,5 +153,28 @@ const Registration rowView { "cells", "the plot cells and a curve pager cell whe
                                  row->sizeToDesign (env);
                                  return row;
                              } };
+
+/** A still picture holds no pointer: the hover looks (value draggers, lit triangles) set by hand. */
+const Registration hoverView { "cells:hover", "the same cells as under the pointer: value draggers and lit arrows",
+                               [] (Environment& env) -> std::unique_ptr<juce::Component>
+                               {
+                                   auto row = std::make_unique<CellRow> (env, 830.0f, 377.95816f);
+                                   const auto hovered = [] (std::unique_ptr<juce::Component> cell)
+                                   {
+                                       auto& plot = dynamic_cast<PlotCell&> (*cell);
+                                       plot.plotHovered = true;
+                                       plot.stepper.hovered = MixerStepper::Hit::next;
+                                       return cell;
+                                   };
+                                   row->add (hovered (makeSubLayer (env.context)), 2.0f, 16.0f, 262.89078f, cellHeight);
+                                   row->add (hovered (makeRootBoost (env.context)), 273.89078f, 16.0f, 164.87257f, cellHeight);
+                                   row->add (hovered (makeResonance (env.context)), 447.76337f, 16.0f, 163.87257f, cellHeight);
+                                   auto pager = std::make_unique<DemoCurveCell> (env.context);
+                                   pager->pager.hoverPart = MixerPager::next;
+                                   pager->slider.hovered = true;
+                                   row->add (std::move (pager), 620.6359f, 16.0f, 201.36407f, 170.97908f);
+                                   row->sizeToDesign (env);
+                                   return row;
+                               } };
 } // namespace
 } // namespace vandrelith::snapshot

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace vandrelith;
 using namespace vandrelith::test;
 
@@ -94,6 +97,11 @@ TEST (PlotCellMode, theStepperEditsTheFrequencyWithinOneTickOfAutoFrequencyOffOr
         tick (f.h);
         EXPECT_EQ (f.cell.stepper.frequencyMode, step.frequencyMode) << step.id << " = " << step.value;
     }
+
+    f.h.getUiState().set (UIState::FREQ_DISPLAY, 0);
+    EXPECT_FALSE (f.cell.stepper.noteNames);
+    f.h.getUiState().set (UIState::FREQ_DISPLAY, 1);
+    EXPECT_TRUE (f.cell.stepper.noteNames);
 
     SubLayerCell sub (f.h.context);
     bindSubLayerCell (sub, f.h.context);
@@ -257,4 +265,39 @@ TEST (PlotCellValueDrag, aFrequencyDragOnTheCellSpansTheRangeInTwoHundredSixtyPi
     EXPECT_EQ (plainOf (f.h, "reso_freq"), frequency.convertFrom0to1 (start + 0.2f));
     undo (f.h);
     EXPECT_EQ (plainOf (f.h, "reso_freq"), before);
+}
+
+TEST (PlotCellThreads, hostAutomationOnAnotherThreadOnlyMeetsThePollsAtomicReads)
+{
+    EditorHarness h;
+    SubLayerCell sub (h.context);
+    bindSubLayerCell (sub, h.context);
+    sub.setSize (263, 346);
+    sub.setVisible (true);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+                      {
+                          auto& gain = parameterOf (h, "sub_gain");
+                          auto& offset = parameterOf (h, "sub_tracking_offset");
+                          for (int i = 0; i < 400; ++i)
+                          {
+                              gain.setValueNotifyingHost (static_cast<float> (i % 10) / 10.0f);
+                              offset.setValueNotifyingHost (static_cast<float> (i % 5) / 4.0f);
+                          }
+                          done = true;
+                      });
+
+    juce::Image frame (juce::Image::ARGB, 263, 346, true);
+    while (! done)
+    {
+        tick (h);
+        juce::Graphics g (frame);
+        sub.paintEntireComponent (g, true);
+    }
+    host.join();
+
+    tick (h);
+    EXPECT_EQ (sub.cachedGain, plainOf (h, "sub_gain"));
+    EXPECT_EQ (sub.cachedOffset, plainOf (h, "sub_tracking_offset"));
 }
