@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/mixer/SourceId.h"
+#include "gui/toolkit/SourceId.h"
 #include "gui/toolkit/Component.h"
 #include "gui/toolkit/NavIconButton.h"
 
