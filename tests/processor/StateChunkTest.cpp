@@ -382,3 +382,80 @@ TEST (StateChunk, aRestoredChunkMakesThePresetItNamesCurrentAndClean)
         EXPECT_EQ (library.getCurrentPreset()->file, factory[3].file) << c.name;
     }
 }
+
+namespace
+{
+/** A chunk the framework's way around any text: magic word, length, the text and its zero. */
+juce::MemoryBlock chunkOfText (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return block;
+}
+
+std::string textOfChunk (const juce::MemoryBlock& chunk)
+{
+    return std::string (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 9);
+}
+
+std::string replacedOnce (std::string text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace (at, from.size(), to);
+}
+} // namespace
+
+TEST (StateChunk, aChunkThatIsNotWellFormedXmlIsRefusedWhole)
+{
+    AudioPluginAudioProcessor processor;
+    const auto before = chunkTree (processor);
+
+    // Another state throughout: values, hidden values and UI properties all differ.
+    AudioPluginAudioProcessor other;
+    setPlainValue (other.parameters, "sub_gain", -11.0f);
+    setPlainValue (other.parameters, "out_gain", -3.0f);
+    setPlainValue (other.hiddenParameters, "pitch_lookahead", 9.0f);
+    other.uiState.set (UIState::THEME, 1);
+    other.uiState.set (UIState::EDITOR_WIDTH, 1111);
+    juce::MemoryBlock otherChunk;
+    other.getStateInformation (otherChunk);
+    const auto good = textOfChunk (otherChunk);
+
+    const auto themeAt = good.find ("theme=\"1\"");
+    ASSERT_NE (themeAt, std::string::npos);
+    const auto withInValue = [&] (const std::string& bytes) { return std::string (good).insert (themeAt + 8, bytes); };
+
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        { "a closing tag of another element", replacedOnce (good, "</HPARAMS>", "</UIState>") },
+        { "a misspelt closing root tag", replacedOnce (good, "</Vandrelith>", "</Vandrelit>") },
+        { "an element after the root", good + "<Vandrelith/>" },
+        { "text after the root", good + "tail" },
+        { "a control character in a value", withInValue ("\x01") },
+        { "a reference to a character XML never holds", withInValue ("&#xFFFF;") },
+        { "a lone byte 0xFF", withInValue ("\xFF") },
+        { "a sequence cut short", withInValue ("\xE2\x82") },
+        { "an overlong encoding", withInValue ("\xC0\xB1") },
+        { "an encoded surrogate", withInValue ("\xED\xB0\x80") },
+        { "a repeated attribute", replacedOnce (good, "theme=\"1\"", "theme=\"1\" theme=\"1\"") },
+        { "an unclosed root", replacedOnce (good, "</Vandrelith>", "") },
+    };
+
+    const auto beforeChunk = chunkOf (before);
+    for (const auto& c : cases)
+    {
+        restoreChunk (processor, chunkOfText (c.text));
+        EXPECT_TRUE (chunkTree (processor).isEquivalentTo (before)) << c.name;
+        restoreChunk (processor, beforeChunk);
+    }
+
+    // The same chunk well formed applies.
+    restoreChunk (processor, chunkOfText (good));
+    EXPECT_FLOAT_EQ (plainValue (processor.parameters, "sub_gain"), -11.0f);
+    EXPECT_EQ ((int) processor.uiState.get (UIState::THEME), 1);
+}
