@@ -1,6 +1,8 @@
 #include "StateTestSupport.h"
 #include "processor/PluginParameters.h"
+#include "processor/StateXml.h"
 #include "processor/UIState.h"
+#include "support/ChunkText.h"
 
 #include <gtest/gtest.h>
 
@@ -385,23 +387,6 @@ TEST (StateChunk, aRestoredChunkMakesThePresetItNamesCurrentAndClean)
 
 namespace
 {
-/** A chunk the framework's way around any text: magic word, length, the text and its zero. */
-juce::MemoryBlock chunkOfText (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size() + 1);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return block;
-}
-
-std::string textOfChunk (const juce::MemoryBlock& chunk)
-{
-    return std::string (static_cast<const char*> (chunk.getData()) + 8, chunk.getSize() - 9);
-}
-
 std::string replacedOnce (std::string text, const std::string& from, const std::string& to)
 {
     const auto at = text.find (from);
@@ -458,4 +443,72 @@ TEST (StateChunk, aChunkThatIsNotWellFormedXmlIsRefusedWhole)
     restoreChunk (processor, chunkOfText (good));
     EXPECT_FLOAT_EQ (plainValue (processor.parameters, "sub_gain"), -11.0f);
     EXPECT_EQ ((int) processor.uiState.get (UIState::THEME), 1);
+
+    // A control character escaped as the framework's writer escapes it is no fault: the chunk
+    // applies, all but the value that no chunk could carry.
+    restoreChunk (processor, beforeChunk);
+    restoreChunk (processor, chunkOfText (replacedOnce (good, "editorWidth=\"1111\"", "editorWidth=\"11&#27;11\"")));
+    EXPECT_FLOAT_EQ (plainValue (processor.parameters, "sub_gain"), -11.0f);
+    EXPECT_EQ ((int) processor.uiState.get (UIState::THEME), 1);
+    EXPECT_EQ ((int) processor.uiState.get (UIState::EDITOR_WIDTH), (int) uiChild (before).getProperty ("editorWidth"));
+}
+
+TEST (StateChunk, everyChunkTheProcessorWritesItReadsBackEvenAfterOversizedUiProperties)
+{
+    // Properties no descriptor names travel with the state, but not without limit: two restores
+    // with a large stranger each once made a chunk beyond what a restore reads.
+    AudioPluginAudioProcessor processor, fresh;
+    for (const auto* name : { "strangerOne", "strangerTwo" })
+    {
+        auto state = chunkTree (fresh);
+        uiChild (state).setProperty (name, juce::String::repeatedString ("x", 5 * 1024 * 1024), nullptr);
+        restoreChunk (processor, chunkOf (state));
+    }
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    EXPECT_LT (chunk.getSize(), (size_t) vandrelith::StateXml::maximumTextBytes);
+
+    AudioPluginAudioProcessor reader;
+    reader.uiState.set (UIState::THEME, 1);
+    restoreChunk (reader, chunk);
+    EXPECT_EQ ((int) reader.uiState.get (UIState::THEME), 0) << "the chunk was read";
+}
+
+TEST (StateChunk, theLargestStateTheProcessorCanHoldMakesAChunkItReadsBack)
+{
+    // The longest value a UI property keeps, of the character that grows most when written as XML,
+    // in every kept property and in as many unknown properties as are kept, with the longest names.
+    const auto longest = juce::String::repeatedString ("\"", (int) UIState::maximumValueBytes);
+    const auto unknownName = [] (int i) { return "u" + juce::String (i).paddedLeft ('0', UIState::maximumNameLength - 1); };
+
+    AudioPluginAudioProcessor largest;
+    auto state = chunkTree (largest);
+    auto ui = uiChild (state);
+    for (const auto* property : UIState::allProperties())
+        ui.setProperty (property->key, longest, nullptr);
+    for (int i = 0; i < UIState::maximumUnknownProperties + 5; ++i)
+        ui.setProperty (unknownName (i), longest, nullptr);
+
+    restoreChunk (largest, chunkOf (state));
+
+    juce::MemoryBlock chunk;
+    largest.getStateInformation (chunk);
+    const auto written = chunkTree (largest);
+    const auto writtenUi = uiChild (written);
+    EXPECT_EQ (writtenUi.getProperty ("theme").toString(), longest);
+    EXPECT_EQ (writtenUi.getProperty (unknownName (UIState::maximumUnknownProperties - 1)).toString(), longest);
+    EXPECT_FALSE (writtenUi.hasProperty (unknownName (UIState::maximumUnknownProperties))) << "only the first few strangers are kept";
+    EXPECT_LE (chunk.getSize(), (size_t) vandrelith::StateXml::maximumTextBytes);
+
+    AudioPluginAudioProcessor reader;
+    restoreChunk (reader, chunk);
+    EXPECT_TRUE (chunkTree (reader).isEquivalentTo (written));
+
+    // A value or a name beyond the limits is not kept: the property keeps what it held.
+    auto oversized = written.createCopy();
+    uiChild (oversized).setProperty ("editorWidth", longest + "\"", nullptr);
+    uiChild (oversized).setProperty ("u" + juce::String::repeatedString ("1", UIState::maximumNameLength), 1, nullptr);
+    restoreChunk (reader, chunkOf (oversized));
+    EXPECT_TRUE (chunkTree (reader).isEquivalentTo (written));
 }
