@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "processor/StateXml.h"
 #include "processor/UIState.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 using vandrelith::UIState;
@@ -163,4 +165,89 @@ TEST (StateThreading, aHostThreadAlternatingChunksWhileAudioAndTheMessageThreadR
         processor->releaseResources();
         processor.reset();
     }
+}
+
+TEST (StateThreading, aHostThreadRestoresAndSavesWhileTheMessageThreadWaitsForIt)
+{
+    // A preset waits for its fade, so the host's save applies it on the host's thread.
+    AudioPluginAudioProcessor processor, presetSource;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    setPlainValue (presetSource.parameters, "root_gain", 4.0f);
+    ASSERT_TRUE (processor.applyPresetState (vandrelith::StateXml::toPresetStateObject (presetSource.saveStateForPreset())));
+
+    const auto chunk = chunkWith (-9.0f, 1, 1200);
+    std::timed_mutex hostLock; // the host's own lock, held by its thread while it calls in
+    std::atomic<bool> holding { false };
+    juce::MemoryBlock savedWithPreset, savedAfterRestore;
+
+    std::thread host ([&]
+    {
+        const std::scoped_lock lock (hostLock);
+        holding = true;
+        processor.getStateInformation (savedWithPreset);
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        processor.getStateInformation (savedAfterRestore);
+    });
+
+    while (! holding)
+        std::this_thread::yield();
+
+    // The message thread waits for the host's lock, as it would for its callback lock.
+    const auto hostFinished = hostLock.try_lock_for (std::chrono::seconds (10));
+    if (hostFinished)
+        hostLock.unlock();
+    host.join();
+    ASSERT_TRUE (hostFinished) << "the host's thread waited for the message thread";
+
+    const auto withPreset = juce::AudioProcessor::getXmlFromBinary (savedWithPreset.getData(), (int) savedWithPreset.getSize());
+    ASSERT_NE (withPreset, nullptr);
+    EXPECT_NEAR (withPreset->getChildByAttribute ("id", "root_gain")->getDoubleAttribute ("value"), 4.0, 1.0e-4);
+    EXPECT_EQ (themeIn (savedAfterRestore), 1);
+    processor.releaseResources();
+}
+
+TEST (StateThreading, aSaveOnAHostThreadSeesEveryPresetLoadOfTheMessageThreadWhole)
+{
+    // Two presets that differ in every value below; the message thread loads them in turn.
+    const std::pair<const char*, std::pair<float, float>> values[] = {
+        { "sub_gain", { -4.0f, -16.0f } }, { "root_gain", { 2.0f, 7.0f } }, { "sat_mix", { 0.2f, 0.8f } },
+        { "comp_ratio", { 2.0f, 6.0f } }, { "reso_freq", { 80.0f, 160.0f } }, { "out_mix", { 0.3f, 0.9f } },
+    };
+
+    AudioPluginAudioProcessor processor;
+    juce::ValueTree presets[2];
+    for (int p = 0; p < 2; ++p)
+    {
+        AudioPluginAudioProcessor source;
+        for (const auto& [id, pair] : values)
+            setPlainValue (source.parameters, id, p == 0 ? pair.first : pair.second);
+        presets[p] = source.saveStateForPreset();
+    }
+    processor.applyPresetTree (presets[0], true);
+
+    std::atomic<bool> hostDone { false };
+    std::atomic<int> mixed { 0 };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+            int fromFirst = 0;
+            for (const auto& [id, pair] : values)
+                if (std::abs (xml->getChildByAttribute ("id", id)->getDoubleAttribute ("value") - pair.first) < 1.0e-3)
+                    ++fromFirst;
+            if (fromFirst != 0 && fromFirst != (int) std::size (values))
+                ++mixed;
+        }
+        hostDone = true;
+    });
+
+    for (int i = 1; ! hostDone; ++i)
+        processor.applyPresetTree (presets[i % 2], true);
+    host.join();
+
+    EXPECT_EQ (mixed.load(), 0) << "a save held half of one preset and half of the other";
 }
