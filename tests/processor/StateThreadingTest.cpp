@@ -177,7 +177,7 @@ TEST (StateThreading, aHostThreadRestoresAndSavesWhileTheMessageThreadWaitsForIt
     ASSERT_TRUE (processor.applyPresetState (vandrelith::StateXml::toPresetStateObject (presetSource.saveStateForPreset())));
 
     const auto chunk = chunkWith (-9.0f, 1, 1200);
-    std::timed_mutex hostLock; // the host's own lock, held by its thread while it calls in
+    std::mutex hostLock; // the host's own lock, held by its thread while it calls in
     std::atomic<bool> holding { false };
     juce::MemoryBlock savedWithPreset, savedAfterRestore;
 
@@ -194,11 +194,18 @@ TEST (StateThreading, aHostThreadRestoresAndSavesWhileTheMessageThreadWaitsForIt
         std::this_thread::yield();
 
     // The message thread waits for the host's lock, as it would for its callback lock.
-    const auto hostFinished = hostLock.try_lock_for (std::chrono::seconds (10));
-    if (hostFinished)
-        hostLock.unlock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    auto hostFinished = false;
+    while (! (hostFinished = hostLock.try_lock()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (! hostFinished)
+    {
+        // Never to finish: the run fails here rather than hang.
+        host.detach();
+        FAIL() << "the host's thread waited for the message thread";
+    }
+    hostLock.unlock();
     host.join();
-    ASSERT_TRUE (hostFinished) << "the host's thread waited for the message thread";
 
     const auto withPreset = juce::AudioProcessor::getXmlFromBinary (savedWithPreset.getData(), (int) savedWithPreset.getSize());
     ASSERT_NE (withPreset, nullptr);
