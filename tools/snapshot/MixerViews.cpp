@@ -104,24 +104,12 @@ private:
     std::vector<std::unique_ptr<juce::Component>> cells;
 };
 
-std::unique_ptr<juce::Component> makeSubLayer (Context& context)
+/** A cell of the given kind, bound to its parameters as the mixer binds it. */
+template <typename Cell, void (*bind) (Cell&, Context&)>
+std::unique_ptr<juce::Component> makeBound (Context& context)
 {
-    auto cell = std::make_unique<SubLayerCell> (context);
-    bindSubLayerCell (*cell, context);
-    return cell;
-}
-
-std::unique_ptr<juce::Component> makeResonance (Context& context)
-{
-    auto cell = std::make_unique<ResonanceCell> (context);
-    bindResonanceCell (*cell, context);
-    return cell;
-}
-
-std::unique_ptr<juce::Component> makeRootBoost (Context& context)
-{
-    auto cell = std::make_unique<BellCurveCell> (context);
-    bindRootBoostCell (*cell, context);
+    auto cell = std::make_unique<Cell> (context);
+    bind (*cell, context);
     return cell;
 }
 
@@ -134,20 +122,6 @@ Builder single (std::unique_ptr<juce::Component> (*make) (Context&), float desig
         row->sizeToDesign (env);
         return row;
     };
-}
-
-std::unique_ptr<juce::Component> makeSaturation (Context& context)
-{
-    auto cell = std::make_unique<SaturationCell> (context);
-    bindSaturationCell (*cell, context);
-    return cell;
-}
-
-std::unique_ptr<juce::Component> makeCompression (Context& context)
-{
-    auto cell = std::make_unique<CompressionCell> (context);
-    bindCompressionCell (*cell, context);
-    return cell;
 }
 
 /** Keeps audio flowing through the processor while the view settles: a bass sawtooth at -6 dBFS
@@ -249,9 +223,9 @@ Builder outputCell (MixCell::Drag hovered)
 }
 
 const Registration saturationView { "cell:saturation", "the saturation cell (transfer curve, model pager, mix slider)",
-                                    single (makeSaturation, 201.36407f, 170.97908f) };
+                                    single (makeBound<SaturationCell, bindSaturationCell>, 201.36407f, 170.97908f) };
 const Registration compressionView { "cell:compression", "the compression cell (static curve, threshold marker, style pager)",
-                                     single (makeCompression, 201.36407f, 170.97908f) };
+                                     single (makeBound<CompressionCell, bindCompressionCell>, 201.36407f, 170.97908f) };
 const Registration outputView { "cell:output", "the output cell (EQ strip over band levels, HPF and MONO, dry/wet, faders, AUTO)",
                                 outputCell (MixCell::None) };
 const Registration outputCrossoverView { "cell:output:crossover", "the output cell with the sub-low crossover under the pointer",
@@ -260,11 +234,11 @@ const Registration outputFaderView { "cell:output:fader", "the output cell with 
                                      outputCell (MixCell::OutputGain) };
 
 const Registration subView { "cell:sub", "the sub layer cell (bell, slope labels, solo, AUTO PITCH stepper)",
-                             single (makeSubLayer, 262.89078f, cellHeight) };
+                             single (makeBound<SubLayerCell, bindSubLayerCell>, 262.89078f, cellHeight) };
 const Registration resonanceView { "cell:resonance", "the resonance cell (ladder response fan, lift fill, stepper)",
-                                   single (makeResonance, 163.87257f, cellHeight) };
+                                   single (makeBound<ResonanceCell, bindResonanceCell>, 163.87257f, cellHeight) };
 const Registration rootView { "cell:root", "the root boost cell (bell family, tapered fill, 0 dB line, stepper)",
-                              single (makeRootBoost, 164.87257f, cellHeight) };
+                              single (makeBound<BellCurveCell, bindRootBoostCell>, 164.87257f, cellHeight) };
 const Registration pagerView { "cell:pager", "a curve pager cell with its mix slider (saturation model and mix, stand-in curve)",
                                single ([] (Context& c) -> std::unique_ptr<juce::Component> { return std::make_unique<DemoCurveCell> (c); },
                                        201.36407f, 170.97908f) };
@@ -273,9 +247,9 @@ const Registration rowView { "cells", "the plot cells and a curve pager cell whe
                              [] (Environment& env) -> std::unique_ptr<juce::Component>
                              {
                                  auto row = std::make_unique<CellRow> (env, 830.0f, 377.95816f);
-                                 row->add (makeSubLayer (env.context), 2.0f, 16.0f, 262.89078f, cellHeight);
-                                 row->add (makeRootBoost (env.context), 273.89078f, 16.0f, 164.87257f, cellHeight);
-                                 row->add (makeResonance (env.context), 447.76337f, 16.0f, 163.87257f, cellHeight);
+                                 row->add (makeBound<SubLayerCell, bindSubLayerCell> (env.context), 2.0f, 16.0f, 262.89078f, cellHeight);
+                                 row->add (makeBound<BellCurveCell, bindRootBoostCell> (env.context), 273.89078f, 16.0f, 164.87257f, cellHeight);
+                                 row->add (makeBound<ResonanceCell, bindResonanceCell> (env.context), 447.76337f, 16.0f, 163.87257f, cellHeight);
                                  row->add (std::make_unique<DemoCurveCell> (env.context), 620.6359f, 16.0f, 201.36407f, 170.97908f);
                                  row->sizeToDesign (env);
                                  return row;
@@ -293,9 +267,9 @@ const Registration hoverView { "cells:hover", "the same cells as under the point
                                        plot.stepper.hovered = MixerStepper::Hit::next;
                                        return cell;
                                    };
-                                   row->add (hovered (makeSubLayer (env.context)), 2.0f, 16.0f, 262.89078f, cellHeight);
-                                   row->add (hovered (makeRootBoost (env.context)), 273.89078f, 16.0f, 164.87257f, cellHeight);
-                                   row->add (hovered (makeResonance (env.context)), 447.76337f, 16.0f, 163.87257f, cellHeight);
+                                   row->add (hovered (makeBound<SubLayerCell, bindSubLayerCell> (env.context)), 2.0f, 16.0f, 262.89078f, cellHeight);
+                                   row->add (hovered (makeBound<BellCurveCell, bindRootBoostCell> (env.context)), 273.89078f, 16.0f, 164.87257f, cellHeight);
+                                   row->add (hovered (makeBound<ResonanceCell, bindResonanceCell> (env.context)), 447.76337f, 16.0f, 163.87257f, cellHeight);
                                    auto pager = std::make_unique<DemoCurveCell> (env.context);
                                    pager->pager.hoverPart = MixerPager::next;
                                    pager->slider.hovered = true;
