@@ -27,7 +27,12 @@ float rawParameterValue (const juce::AudioProcessorValueTreeState& tree, const j
 
 void setBypassParam (Context& context, bool on)
 {
-    setParameterAsGesture (context.parameters.getParameter (PluginParameters::Mix::BYPASS.id.getParamID()), on ? 1.0f : 0.0f);
+    auto* bypass = context.parameters.getParameter (PluginParameters::Mix::BYPASS.id.getParamID());
+    if (bypass == nullptr)
+        return;
+
+    context.undoManager.beginNewTransaction();
+    setParameterAsGesture (bypass, on ? 1.0f : 0.0f);
 }
 
 bool isBypassed (const Context& context)

@@ -225,6 +225,26 @@ TEST (Header, theButtonsWriteTheirPropertiesAndTheMakerLogoTogglesTheBypass)
     EXPECT_EQ (bypass->load(), 0.0f);
 }
 
+TEST (Header, theMakerLogosBypassIsAnUndoStepOfItsOwn)
+{
+    HeaderTest t;
+    auto& parameters = t.h.getProcessor().parameters;
+    auto& undo = t.h.context.undoManager;
+
+    // The tree records parameter values when it flushes them (copyState flushes at once).
+    undo.beginNewTransaction ("Mixer slider edit");
+    t.setPlain (parameters, "sat_drive", 70.0f);
+    parameters.copyState();
+    t.header.makerLogo.triggerClick();
+    t.h.dispatchMessages();
+    parameters.copyState();
+    ASSERT_EQ (parameters.getRawParameterValue ("out_bypass")->load(), 1.0f);
+
+    undo.undo();
+    EXPECT_EQ (parameters.getRawParameterValue ("out_bypass")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (parameters.getRawParameterValue ("sat_drive")->load(), 70.0f) << "the mixer edit stays";
+}
+
 TEST (Header, theNoteOnTheUnavailablePitchButtonStaysWithinTheWindow)
 {
     const struct
