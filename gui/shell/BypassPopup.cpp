@@ -1,7 +1,7 @@
 #include "gui/shell/BypassPopup.h"
 
 #include "gui/shell/TextWidth.h"
-#include "gui/shell/WebLinks.h"
+#include "gui/toolkit/WebLinks.h"
 #include "gui/toolkit/Icons.h"
 #include "gui/toolkit/LinkOpener.h"
 #include "gui/toolkit/LookAndFeel.h"

@@ -147,6 +147,7 @@ std::unique_ptr<juce::Component> bypassView (Environment& env)
 
 std::unique_ptr<juce::Component> settingsView (Environment& env)
 {
+    env.processor.uiState.set (UIState::SETTINGS_MODAL_OPEN, true); // the header's gear shows its ring
     auto view = std::make_unique<ModalOverEditor> (env);
     view->layer.show (ModalId::settings, *view, false);
     return view;
@@ -170,6 +171,7 @@ std::unique_ptr<juce::Component> confirmView (Environment& env, bool polyphony)
     }
     else
     {
+        env.processor.uiState.set (UIState::SETTINGS_MODAL_OPEN, true);
         layer.show (ModalId::settings, *view, false);
         layer.settingsPopup.confirmRequest ("Warning: Zero Latency mode disables automatic pitch tracking. You'll need to set a manual "
                                             "frequency for each main effect, and pitch shifting is limited to -12 or -24 semitones.",

@@ -1,5 +1,5 @@
 #include "gui/shell/ModalHandler.h"
-#include "gui/shell/WebLinks.h"
+#include "gui/toolkit/WebLinks.h"
 #include "gui/support/EditorHarness.h"
 #include "gui/support/ImageProbe.h"
 #include "gui/support/Pointer.h"
