@@ -324,3 +324,18 @@ TEST (SettingsPopup, theLinksOpenTheMakersPages)
     EXPECT_TRUE (t.popup.suggestFeatureLink.url.isWellFormed());
     EXPECT_EQ (t.popup.lookaheadRow.slider.getComponentID(), "pitch_lookahead");
 }
+
+TEST (SettingsPopup, aThemeRebuildFollowsTheColourExceptUnderADraggedHueStrip)
+{
+    PopupTest t;
+    t.h.lookAndFeel.applyPrefs ({ 1, 0xFFEC80B3 });
+    t.popup.setTheme (Theme::light);
+    EXPECT_EQ (t.popup.colourRow.hex, "#EC80B3");
+    EXPECT_EQ (t.popup.themeRow.selectedIndex, 1);
+
+    t.popup.colourRow.dragging = true;
+    t.popup.colourRow.setHex ("#80ECB3", juce::dontSendNotification);
+    t.h.lookAndFeel.applyPrefs ({ 1, 0xFFEC80B3 }); // an older colour arrives while the strip is held
+    t.popup.setTheme (Theme::light);
+    EXPECT_EQ (t.popup.colourRow.hex, "#80ECB3") << "the knob does not jump back";
+}
