@@ -159,7 +159,8 @@ int ModalHandler::showConfirm (const juce::String& message, const juce::String& 
 
     confirmPopup.setVisible (true);
     confirmPopup.toFront (true);
-    confirmPopup.grabKeyboardFocus();
+    if (confirmPopup.isShowing())
+        confirmPopup.grabKeyboardFocus(); // Return and Escape answer it
     return ++confirmQuestion;
 }
 
