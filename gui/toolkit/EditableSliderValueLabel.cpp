@@ -30,6 +30,7 @@ EditableSliderValueLabel::EditableSliderValueLabel (LookAndFeel& lnf, Horizontal
 EditableSliderValueLabel::~EditableSliderValueLabel()
 {
     stopTimer();
+    editor.onReturnKey = editor.onFocusLost = editor.onEscapeKey = nullptr;
 }
 
 void EditableSliderValueLabel::applyEditorFont()

@@ -220,6 +220,10 @@ void ScaleSelector::paint (juce::Graphics& g)
     SegmentedPairPainter::paintOutlineSegment (g, middle, middle.getHeight() * 0.5f, stroke, false, false, middleColours.border,
                                                middleColours.text, {}, font);
 
+    // Text and chevron stay inside the field, however narrow the control.
+    const juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (middle.getSmallestIntegerContainer());
+
     const auto text = getScaleText();
     const auto textWidth = stringWidth (font, text);
     const auto k = 0.18f * font.getHeight();
