@@ -18,8 +18,6 @@
 #include <iostream>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace vandrelith::snapshot
 {
 namespace
