@@ -4,6 +4,8 @@
 #include "gui/toolkit/Painting.h"
 #include "gui/toolkit/Tokens.h"
 
+#include <algorithm>
+
 namespace vandrelith
 {
 namespace
