@@ -1,7 +1,14 @@
 // Painting the mixer's cells at UI scale 1, at their mixer sizes, per cell: a repaint with nothing
 // changed (the pointer moved over the plot) and a repaint after the cell's main value moved (its
-// curves are built again).
+// curves are built again). Then the whole mixer row over a processor that plays: one paint of the
+// row, one 30 Hz tick of all its timers, and both together.
 #include "gui/mixer/BellCurveCell.h"
+#include "gui/mixer/CompressionCell.h"
+#include "gui/mixer/CurveCellBindings.h"
+#include "gui/mixer/MixCell.h"
+#include "gui/mixer/Mixer.h"
+#include "gui/mixer/SaturationCell.h"
+#include "gui/toolkit/UiClock.h"
 #include "gui/mixer/CurvePagerCell.h"
 #include "gui/mixer/MixSlider.h"
 #include "gui/mixer/PlotCellBindings.h"
@@ -14,7 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -58,7 +67,7 @@ struct CellBench
     Context context;
 };
 
-enum class Cell { subLayer, resonance, rootBoost, curvePager, mixSlider };
+enum class Cell { subLayer, resonance, rootBoost, curvePager, mixSlider, saturation, compression, output };
 
 struct Built
 {
@@ -115,12 +124,38 @@ Built build (CellBench& b, Cell which)
             built.component = std::move (slider);
             break;
         }
+        case Cell::saturation:
+        {
+            auto cell = std::make_unique<SaturationCell> (b.context);
+            bindSaturationCell (*cell, b.context);
+            cell->setSize (201, 171);
+            built.moveValue = [&b, c = cell.get()] (bool up) { b.set ("sat_drive", up ? 60.0f : 50.0f); c->timerCallback(); };
+            built.component = std::move (cell);
+            break;
+        }
+        case Cell::compression:
+        {
+            auto cell = std::make_unique<CompressionCell> (b.context);
+            bindCompressionCell (*cell, b.context);
+            cell->setSize (201, 171);
+            built.moveValue = [&b, c = cell.get()] (bool up) { b.set ("comp_threshold", up ? -20.0f : -24.0f); c->timerCallback(); };
+            built.component = std::move (cell);
+            break;
+        }
+        case Cell::output:
+        {
+            auto cell = std::make_unique<MixCell> (b.context);
+            cell->setSize (154, 346);
+            built.moveValue = [&b, c = cell.get()] (bool up) { b.set ("out_mix", up ? 0.8f : 0.6f); c->timerCallback(); };
+            built.component = std::move (cell);
+            break;
+        }
     }
     built.component->setVisible (true);
     return built;
 }
 
-const char* const cellNames[] { "sub_layer", "resonance", "root_boost", "curve_pager", "mix_slider" };
+const char* const cellNames[] { "sub_layer", "resonance", "root_boost", "curve_pager", "mix_slider", "saturation", "compression", "output" };
 
 void BM_MixerCellPaint (benchmark::State& state)
 {
@@ -154,6 +189,93 @@ void BM_MixerCellPaint (benchmark::State& state)
 }
 BENCHMARK (BM_MixerCellPaint)
     ->ArgNames ({ "cell", "value_moves" })
-    ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 1 } })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6, 7 }, { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
+
+/** A bass sawtooth with a little noise, played through the processor a tick's worth at a time, so
+    the meters and the band display move as they do while a host plays. */
+struct Playing
+{
+    explicit Playing (AudioPluginAudioProcessor& p) : processor (p)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setNonRealtime (true); // the pitch frames are computed within the blocks
+    }
+
+    ~Playing() { processor.releaseResources(); }
+
+    void playOneTick()
+    {
+        for (int played = 0; played < static_cast<int> (sampleRate / 30.0); played += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = 0.5f * static_cast<float> (2.0 * phase - 1.0) + 0.02f * (2.0f * noise.nextFloat() - 1.0f);
+                phase += 55.0 / sampleRate;
+                phase -= std::floor (phase);
+                for (int c = 0; c < block.getNumChannels(); ++c)
+                    block.setSample (c, i, sample);
+            }
+            midi.clear();
+            processor.processBlock (block, midi);
+        }
+
+        // The spectrum analysers run on threads of their own: let them finish before the clock runs.
+        std::this_thread::sleep_for (std::chrono::milliseconds (4));
+    }
+
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+    AudioPluginAudioProcessor& processor;
+    juce::AudioBuffer<float> block { 2, blockSize };
+    juce::MidiBuffer midi;
+    juce::Random noise { 3 };
+    double phase = 0.0;
+};
+
+/** The whole mixer row at UI scale 1 (1000 by 378 pixels) while audio plays: part 0 paints the row,
+    part 1 runs one 30 Hz tick of every timer in it (the cells' polls, the sliders' polls, the output
+    cell's meters, band display and matcher), part 2 does both, as one frame of the editor does.
+    Part 3 paints the row with every cell drawn afresh (none of the cells' kept drawings valid), as
+    after a resize or a theme change. */
+void BM_MixerRow (benchmark::State& state)
+{
+    const auto part = state.range (0);
+    const char* const labels[] { "paint", "30 Hz tick", "tick and paint", "paint, every cell drawn afresh" };
+    state.SetLabel (labels[part]);
+
+    ManualUiClock clock; // drives every timer of the row
+    CellBench bench;
+    Playing playing (*bench.processor);
+    Mixer mixer (bench.context);
+    mixer.setSize (1000, 378);
+    mixer.setVisible (true);
+    for (int i = 0; i < 30; ++i) // a second of playing: the displays have settled
+    {
+        playing.playOneTick();
+        clock.advance (1000.0 / 30.0);
+    }
+
+    juce::Image frame (juce::Image::ARGB, mixer.getWidth(), mixer.getHeight(), true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        playing.playOneTick();
+        state.ResumeTiming();
+
+        if (part == 3)
+            for (auto* cell : mixer.getChildren())
+                cell->repaint();
+        if (part == 1 || part == 2)
+            clock.advance (1000.0 / 30.0);
+        if (part != 1)
+        {
+            juce::Graphics g (frame);
+            mixer.paintEntireComponent (g, true);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_MixerRow)->ArgName ("part")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 } // namespace

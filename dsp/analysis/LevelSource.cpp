@@ -4,16 +4,22 @@
 
 namespace vandrelith
 {
-void LevelSource::prepare (int numChannels, double newSampleRate, double window)
+void LevelSource::prepare (int channelCount, double newSampleRate, double window)
 {
     sampleRate = juce::jmax (newSampleRate, 1.0);
     rmsWindow = juce::jmax (window, 0.0001);
     holdSamples = (juce::int64) ((double) holdMs * 0.001 * sampleRate);
     releaseSamples = (juce::int64) ((double) releaseMs * 0.001 * sampleRate);
-    channels = std::vector<ChannelLevel> ((size_t) juce::jmax (numChannels, 0));
+    for (auto& level : channels)
+    {
+        level.peak.store (0.0f, std::memory_order_relaxed);
+        level.rms.store (0.0f, std::memory_order_relaxed);
+        level.peakExpiry = 0;
+        level.meanSquare = 0.0;
+    }
+    numChannels.store (juce::jlimit (0, maxChannels, channelCount), std::memory_order_relaxed);
     totalSamples = 0;
-    counter = 0;
-    preparedAtMs = juce::Time::currentTimeMillis();
+    measuredSamples.store (0, std::memory_order_relaxed);
 }
 
 void LevelSource::setReleaseTimeMs (juce::int64 milliseconds) noexcept
@@ -34,7 +40,7 @@ void LevelSource::measureBlock (const juce::AudioBuffer<float>& buffer) noexcept
     const auto windowSamples = rmsWindow * sampleRate;
     const auto a = (float) (windowSamples <= 0.0 ? 1.0 : 1.0 - std::exp (-(double) n / windowSamples));
     const auto cleared = buffer.hasBeenCleared();
-    const auto count = juce::jmin ((int) channels.size(), buffer.getNumChannels());
+    const auto count = juce::jmin (getNumChannels(), buffer.getNumChannels());
 
     for (int c = 0; c < count; ++c)
     {
@@ -68,15 +74,17 @@ void LevelSource::measureBlock (const juce::AudioBuffer<float>& buffer) noexcept
         level.meanSquare = level.meanSquare * (1.0 - a) + (double) v * v * a;
         level.rms.store ((float) std::sqrt (level.meanSquare), std::memory_order_relaxed);
     }
+
+    measuredSamples.store (totalSamples, std::memory_order_relaxed);
 }
 
 float LevelSource::getPeak (int channel) const noexcept
 {
-    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? channels[(size_t) channel].peak.load (std::memory_order_relaxed) : 0.0f;
+    return juce::isPositiveAndBelow (channel, getNumChannels()) ? channels[(size_t) channel].peak.load (std::memory_order_relaxed) : 0.0f;
 }
 
 float LevelSource::getRms (int channel) const noexcept
 {
-    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? channels[(size_t) channel].rms.load (std::memory_order_relaxed) : 0.0f;
+    return juce::isPositiveAndBelow (channel, getNumChannels()) ? channels[(size_t) channel].rms.load (std::memory_order_relaxed) : 0.0f;
 }
 } // namespace vandrelith

@@ -2,16 +2,21 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
-#include <vector>
 
 namespace vandrelith
 {
 /** Per-channel peak (held, then released) and smoothed RMS of a signal, measured once per block.
-    Written by the audio thread; the editor's meters read the atomics without locking. */
+    Written by the audio thread; the editor's meters read the atomics without locking. The records
+    live in the object itself, a fixed number of them, so a prepare (on whatever thread the host
+    calls it) only rewrites values and never frees what a reader is looking at. */
 class LevelSource
 {
 public:
+    /** Channels beyond this many are not measured. */
+    static constexpr int maxChannels = 8;
+
     struct ChannelLevel
     {
         std::atomic<float> peak { 0.0f }; // linear 0..1, audio thread writes, editor reads
@@ -22,25 +27,30 @@ public:
 
     LevelSource() = default;
 
-    /** Allocates one record per channel; call before audio runs, never concurrently with it. */
+    /** Clears every record and sets the channel count (at most maxChannels); call before audio runs,
+        never concurrently with it. */
     void prepare (int numChannels, double sampleRate, double window);
     void measureBlock (const juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Sets how long a lower peak waits before it replaces the held one; call while audio is stopped. */
     void setReleaseTimeMs (juce::int64 milliseconds) noexcept;
 
-    int getNumChannels() const noexcept { return (int) channels.size(); }
+    int getNumChannels() const noexcept { return numChannels.load (std::memory_order_relaxed); }
     float getPeak (int channel) const noexcept;
     float getRms (int channel) const noexcept;
 
+    /** Samples measured since the last prepare: a reader that sees it stand still knows no blocks
+        arrive. */
+    juce::int64 getMeasuredSamples() const noexcept { return measuredSamples.load (std::memory_order_relaxed); }
+
 private:
-    std::vector<ChannelLevel> channels;
-    juce::int64 totalSamples = 0;
+    std::array<ChannelLevel, maxChannels> channels;
+    std::atomic<int> numChannels { 0 };                // written by prepare, read by anyone
+    std::atomic<juce::int64> measuredSamples { 0 };    // audio thread writes, editor reads
+    juce::int64 totalSamples = 0;                      // audio thread only
     juce::int64 holdMs = 500, releaseMs = 500;
     juce::int64 holdSamples = 22050, releaseSamples = 22050;
     double sampleRate = 44100.0;
     double rmsWindow = 0.1;
-    juce::int64 counter = 0;
-    juce::int64 preparedAtMs = 0;
 };
 } // namespace vandrelith

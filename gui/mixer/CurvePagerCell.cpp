@@ -133,6 +133,15 @@ void CurvePagerCell::themeChanged (Theme)
     slider.repaint();
 }
 
+void CurvePagerCell::applySliderGradient()
+{
+    const auto& colours = lookAndFeel.getColours();
+    slider.gradientBottom = colours.sliderFillBottom();
+    slider.gradientTop = colours.sliderFillTop();
+    slider.gradientEnabled = true;
+    slider.repaint();
+}
+
 //==============================================================================
 void CurvePagerCell::paint (juce::Graphics& g)
 {

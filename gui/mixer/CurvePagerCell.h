@@ -40,6 +40,9 @@ public:
     void visibilityChanged() override;
     void themeChanged (Theme) override;
 
+    /** Gives the amount slider the theme's fill gradient (bottom and top colours) and switches it on. */
+    void applySliderGradient();
+
     /** The curve area (cell pixels): L = 0.7 x the width wide, between the headline and the pager. */
     juce::Rectangle<float> curveArea() const;
 

@@ -62,6 +62,22 @@ void paintPerpLensRibbon (juce::Graphics& g, const LookAndFeel& lookAndFeel, std
     g.fillPath (outline);
 }
 
+void paintFadingLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness, juce::Colour colour)
+{
+    constexpr int segments = 32;
+    if (from.getDistanceFrom (to) < 0.5f)
+        return;
+
+    const auto step = (to - from) / static_cast<float> (segments);
+    for (int k = 0; k < segments; ++k)
+    {
+        const auto fade = std::sin (juce::MathConstants<float>::pi * (static_cast<float> (k) + 0.5f) / static_cast<float> (segments));
+        const auto start = from + step * static_cast<float> (k);
+        g.setColour (colour.withMultipliedAlpha (fade));
+        g.drawLine ({ start, start + step }, thickness);
+    }
+}
+
 void paintCurveIdentityFill (juce::Graphics& g, const LookAndFeel& lookAndFeel, std::span<const float> xs,
                              std::span<const float> curveYs, std::span<const float> identityYs)
 {
@@ -91,5 +107,21 @@ void paintCurveIdentityFill (juce::Graphics& g, const LookAndFeel& lookAndFeel, 
         g.setGradientFill (gradient);
         g.fillRect (juce::Rectangle<float> (static_cast<float> (column), std::min (yc, yi), 1.0f, std::abs (yc - yi)));
     }
+}
+
+void TransferCurve::buildRibbon (float scale)
+{
+    std::array<float, points> weights {};
+    for (int i = 1; i < points - 1; ++i)
+        weights[static_cast<size_t> (i)] =
+            std::pow (std::sin (juce::MathConstants<float>::pi * static_cast<float> (i) / static_cast<float> (points - 1)), 1.25f);
+    ribbon = makePerpLensRibbon (xs, curve, weights, 1.2f, 1.2f, scale);
+}
+
+void TransferCurve::paint (juce::Graphics& g, const LookAndFeel& lookAndFeel) const
+{
+    paintCurveIdentityFill (g, lookAndFeel, xs, curve, identity);
+    g.setColour (lookAndFeel.getColours().curveStroke());
+    g.fillPath (ribbon);
 }
 } // namespace vandrelith

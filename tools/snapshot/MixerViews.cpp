@@ -1,9 +1,13 @@
-// Snapshot views of the mixer's cells: the sub layer, resonance and root boost plots with their
-// steppers, and a curve pager cell with its amount slider, each on the mixer's background.
+// Snapshot views of the mixer: the whole panel with audio running through the processor, each cell
+// on the mixer's background, and the cells as under the pointer.
 
 #include "SnapshotViews.h"
 
 #include "gui/mixer/BellCurveCell.h"
+#include "gui/mixer/CurveCellBindings.h"
+#include "gui/mixer/Mixer.h"
+#include "gui/toolkit/UiTimer.h"
+#include "processor/PluginProcessor.h"
 #include "gui/mixer/CurvePagerCell.h"
 #include "gui/mixer/CurvePainters.h"
 #include "gui/mixer/PlotCellBindings.h"
@@ -131,6 +135,129 @@ Builder single (std::unique_ptr<juce::Component> (*make) (Context&), float desig
         return row;
     };
 }
+
+std::unique_ptr<juce::Component> makeSaturation (Context& context)
+{
+    auto cell = std::make_unique<SaturationCell> (context);
+    bindSaturationCell (*cell, context);
+    return cell;
+}
+
+std::unique_ptr<juce::Component> makeCompression (Context& context)
+{
+    auto cell = std::make_unique<CompressionCell> (context);
+    bindCompressionCell (*cell, context);
+    return cell;
+}
+
+/** Keeps audio flowing through the processor while the view settles: a bass sawtooth at -6 dBFS
+    with a little noise, in blocks that keep pace with the editor's clock, so the meters, the band
+    display and both spectrum views show a signal that is playing now. */
+class LiveAudio : private UiTimer
+{
+public:
+    explicit LiveAudio (AudioPluginAudioProcessor& p) : processor (p), started (UiClock::nowMs())
+    {
+        startTimer (10);
+    }
+
+    ~LiveAudio() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+        const auto due = static_cast<juce::int64> ((UiClock::nowMs() - started) * 0.001 * sampleRate);
+        const auto channels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        const auto blockSize = std::max (1, processor.getBlockSize());
+
+        while (played < due)
+        {
+            const auto n = static_cast<int> (std::min<juce::int64> (blockSize, due - played));
+            block.setSize (channels, n, false, false, true);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto sample = 0.5f * static_cast<float> (2.0 * phase - 1.0) + 0.02f * (2.0f * noise.nextFloat() - 1.0f);
+                phase += 55.0 / sampleRate;
+                phase -= std::floor (phase);
+                for (int c = 0; c < channels; ++c)
+                    block.setSample (c, i, sample);
+            }
+            midi.clear();
+            processor.processBlock (block, midi);
+            played += n;
+        }
+    }
+
+    AudioPluginAudioProcessor& processor;
+    double started;
+    juce::int64 played = 0;
+    double phase = 0.0;
+    juce::Random noise { 7 };
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+};
+
+/** The mixer panel at its size in the main view, over audio that keeps playing. */
+class LiveMixer : public Mixer
+{
+public:
+    explicit LiveMixer (Environment& env) : Mixer (env.context), audio (env.processor)
+    {
+        setSize (env.pixels (designWidth), env.pixels (designHeight));
+    }
+
+private:
+    LiveAudio audio;
+};
+
+const Registration mixerView { "mixer", "the mixer panel: all six cells bound to their parameters, with audio running",
+                               [] (Environment& env) -> std::unique_ptr<juce::Component> { return std::make_unique<LiveMixer> (env); } };
+
+/** The mixer with its output cell as under the pointer: a still picture holds no pointer, so the
+    hover state is set by hand (the low band, and the dry/wet field's effect half). */
+const Registration mixerHoverView { "mixer:hover", "the mixer with the output cell as under the pointer (low band, dry/wet)",
+                                    [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                    {
+                                        auto mixer = std::make_unique<LiveMixer> (env);
+                                        auto& output = mixer->outputCell;
+                                        output.hoverTarget = MixCell::BandLow;
+                                        output.dryWetHovered = true;
+                                        output.dryWetRightSide = true;
+                                        return mixer;
+                                    } };
+
+/** The output cell alone over playing audio, with a target under the pointer (or none). */
+class LiveOutputCell : public MixCell
+{
+public:
+    LiveOutputCell (Environment& env, Drag hovered) : MixCell (env.context), audio (env.processor) { hoverTarget = hovered; }
+
+private:
+    LiveAudio audio;
+};
+
+Builder outputCell (MixCell::Drag hovered)
+{
+    return [hovered] (Environment& env) -> std::unique_ptr<juce::Component>
+    {
+        auto row = std::make_unique<CellRow> (env, 154.0f + 2.0f * margin, cellHeight + 2.0f * margin);
+        row->add (std::make_unique<LiveOutputCell> (env, hovered), margin, margin, 154.0f, cellHeight);
+        row->sizeToDesign (env);
+        return row;
+    };
+}
+
+const Registration saturationView { "cell:saturation", "the saturation cell (transfer curve, model pager, mix slider)",
+                                    single (makeSaturation, 201.36407f, 170.97908f) };
+const Registration compressionView { "cell:compression", "the compression cell (static curve, threshold marker, style pager)",
+                                     single (makeCompression, 201.36407f, 170.97908f) };
+const Registration outputView { "cell:output", "the output cell (EQ strip over band levels, HPF and MONO, dry/wet, faders, AUTO)",
+                                outputCell (MixCell::None) };
+const Registration outputCrossoverView { "cell:output:crossover", "the output cell with the sub-low crossover under the pointer",
+                                         outputCell (MixCell::SubLowCrossover) };
+const Registration outputFaderView { "cell:output:fader", "the output cell with the output gain fader under the pointer",
+                                     outputCell (MixCell::OutputGain) };
 
 const Registration subView { "cell:sub", "the sub layer cell (bell, slope labels, solo, AUTO PITCH stepper)",
                              single (makeSubLayer, 262.89078f, cellHeight) };
