@@ -63,12 +63,12 @@ std::unique_ptr<juce::Drawable> copyOf (const juce::Drawable* drawable)
 // Every process-wide cache lives here, so that clearCaches reaches all of them.
 struct ProcessCaches
 {
-    Icons::Cache gearRing, pitchDetect, zoom, zoomMinus, soloButton;
+    Icons::Cache gearRing, pitchDetect, zoom, zoomMinus, soloButton, arrowRoundedRight, arrowRoundedLeft;
 
     template <typename Visit>
     void forEach (Visit&& visit)
     {
-        for (auto* cache : { &gearRing, &pitchDetect, &zoom, &zoomMinus, &soloButton })
+        for (auto* cache : { &gearRing, &pitchDetect, &zoom, &zoomMinus, &soloButton, &arrowRoundedRight, &arrowRoundedLeft })
             visit (*cache);
     }
 };
@@ -204,6 +204,28 @@ std::unique_ptr<juce::Drawable> Icons::soloButtonDrawable (juce::Colour colour)
             replaceAccentHex (*svg, "4C5261", colour);
             replaceAccentHex (*svg, "A4E2ED", colour);
             drawable = juce::Drawable::createFromSVG (*svg);
+        }
+
+        found = cache.emplace (key, std::move (drawable)).first;
+    }
+
+    return copyOf (found->second.get());
+}
+
+std::unique_ptr<juce::Drawable> Icons::arrowRounded (juce::Colour colour, bool pointsRight)
+{
+    auto& cache = pointsRight ? processCaches().arrowRoundedRight : processCaches().arrowRoundedLeft;
+    const auto key = colour.getARGB();
+    auto found = cache.find (key);
+
+    if (found == cache.end())
+    {
+        auto drawable = load (IconData::arrow_rounded_svg, IconData::arrow_rounded_svgSize, colour);
+
+        if (drawable != nullptr && ! pointsRight)
+        {
+            const auto centreX = drawable->getDrawableBounds().getCentreX();
+            drawable->setTransform (juce::AffineTransform::scale (-1.0f, 1.0f, centreX, 0.0f));
         }
 
         found = cache.emplace (key, std::move (drawable)).first;

@@ -54,6 +54,10 @@ struct Icons
     static std::unique_ptr<juce::Drawable> zoomMinus (juce::Colour);
     static std::unique_ptr<juce::Drawable> soloButtonDrawable (juce::Colour); // 4C5261 and A4E2ED recoloured
 
+    /** The rounded triangle of the calibration overlay's header arrows, pointing right, or mirrored to
+        point left; cached per colour and direction. */
+    static std::unique_ptr<juce::Drawable> arrowRounded (juce::Colour, bool pointsRight);
+
     /** Entries held by the process-wide caches, all of them together. */
     static size_t cachedIconCount();
 

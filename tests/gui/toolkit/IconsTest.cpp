@@ -265,3 +265,43 @@ TEST (IconCaches, areEmptyOnceNoEditorHoldsThem)
 
     EXPECT_EQ (Icons::cachedIconCount(), 0u);
 }
+
+TEST (IconCaches, theRoundedArrowPointsEitherWayAndIsCachedPerColourAndDirection)
+{
+    Icons::ScopedCacheLifetime editor;
+    const auto before = Icons::cachedIconCount();
+
+    // Columns of coverage of an arrow fitted into a 40 x 40 square.
+    const auto columns = [] (const juce::Drawable& arrow)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        {
+            juce::Graphics g (image);
+            arrow.drawWithin (g, { 0.0f, 0.0f, 40.0f, 40.0f }, juce::RectanglePlacement::centred, 1.0f);
+        }
+        std::vector<int> alpha (40, 0);
+        for (int x = 0; x < 40; ++x)
+            for (int y = 0; y < 40; ++y)
+                alpha[(size_t) x] += image.getPixelAt (x, y).getAlpha();
+        return alpha;
+    };
+
+    const auto right = Icons::arrowRounded (red, true);
+    const auto left = Icons::arrowRounded (red, false);
+    ASSERT_NE (right, nullptr);
+    ASSERT_NE (left, nullptr);
+
+    const auto r = columns (*right), l = columns (*left);
+    const auto mass = [] (const std::vector<int>& c, int from, int to)
+    { int sum = 0; for (int x = from; x < to; ++x) sum += c[(size_t) x]; return sum; };
+
+    // A right-pointing triangle is widest at its left; the left one mirrors it column for column.
+    EXPECT_GT (mass (r, 0, 20), mass (r, 20, 40));
+    for (int x = 0; x < 40; ++x)
+        EXPECT_NEAR (l[(size_t) x], r[(size_t) (39 - x)], 40) << x;
+
+    EXPECT_NE (Icons::arrowRounded (red, true), nullptr);
+    EXPECT_EQ (Icons::cachedIconCount(), before + 2);
+    Icons::arrowRounded (red.withAlpha (0.5f), false);
+    EXPECT_EQ (Icons::cachedIconCount(), before + 3);
+}

@@ -1,0 +1,82 @@
+#include "gui/tweak/FineTuneHolder.h"
+
+#include "gui/toolkit/Painting.h"
+
+namespace vandrelith
+{
+FineTuneHolder::FineTuneHolder (Context& c)
+    : Component (c),
+      resonanceFineTune (c),
+      rootBoostFineTune (c),
+      subLayerFineTune (c),
+      compressionFineTune (c),
+      mixFineTune (c)
+{
+    for (auto* page : std::initializer_list<SliderPage*> { &resonanceFineTune, &rootBoostFineTune, &subLayerFineTune,
+                                                           &compressionFineTune, &mixFineTune })
+        addChildComponent (page);
+}
+
+FineTuneHolder::~FineTuneHolder() = default;
+
+SliderPage* FineTuneHolder::pageFor (SourceId id) noexcept
+{
+    switch (id)
+    {
+        case 1: return &subLayerFineTune;
+        case 2: return &resonanceFineTune;
+        case 3: return &rootBoostFineTune;
+        case 6: return &compressionFineTune;
+        case 7: return &mixFineTune;
+        default: return nullptr;
+    }
+}
+
+void FineTuneHolder::showSource (SourceId id)
+{
+    source = id;
+    for (auto* page : std::initializer_list<SliderPage*> { &resonanceFineTune, &rootBoostFineTune, &subLayerFineTune,
+                                                           &compressionFineTune, &mixFineTune })
+        page->setVisible (false);
+
+    if (auto* page = pageFor (id))
+        page->setVisible (true);
+
+    repaint();
+}
+
+void FineTuneHolder::defineLayout()
+{
+    constexpr float width = SliderPage::pageUnits;
+    layout.add (resonanceFineTune, 0.0f, 0.0f, width, pitchPageHeight);
+    layout.add (rootBoostFineTune, 0.0f, 0.0f, width, pitchPageHeight);
+    layout.add (subLayerFineTune, 0.0f, 0.0f, width, pitchPageHeight);
+    layout.add (compressionFineTune, 0.0f, 0.0f, width, fullPageHeight);
+    layout.add (mixFineTune, 0.0f, 0.0f, width, fullPageHeight);
+
+    // Adding through the layout shows every page; only the current one stays.
+    showSource (source);
+}
+
+void FineTuneHolder::paint (juce::Graphics& g)
+{
+    const auto width = getWidth();
+    const auto r = [width] (float units) { return SliderPage::toPixels (units, width); };
+
+    float headingY = 0.0f;
+    if (source == 1 || source == 2 || source == 3)
+        headingY = 5.0f;
+    else if (source == 6)
+        headingY = -2.50475f;
+    else
+        return;
+
+    paintSectionHeading (g, lookAndFeel, "Sound",
+                         { (float) r (18.0f), (float) r (headingY), (float) (width - 2 * r (18.0f)), (float) r (24.0f) });
+}
+
+void FineTuneHolder::themeChanged (Theme)
+{
+    repaint();
+}
+} // namespace vandrelith
