@@ -33,7 +33,7 @@ void BM_TweakOverlayPaint (benchmark::State& state)
 {
     const auto source = (int) state.range (0);
     const auto scale = (float) state.range (1) / 10.0f;
-    OverlayOnProcessor f (scale, source);
+    OverlayOnProcessor f (scale, static_cast<vandrelith::SourceId> (source));
     juce::Image frame (juce::Image::ARGB, f.overlay.getWidth(), f.overlay.getHeight(), true);
 
     for (auto _ : state)
@@ -49,7 +49,7 @@ BENCHMARK (BM_TweakOverlayPaint)->ArgsProduct ({ { 1, 2, 3, 4, 5, 6, 7 }, { 10 }
 
 void BM_OutputPageLimiterPoll (benchmark::State& state)
 {
-    OverlayOnProcessor f (1.0f, 7);
+    OverlayOnProcessor f (1.0f, vandrelith::SourceId::Output);
     auto& page = f.overlay.fineTuneHolder.mixFineTune;
 
     for (auto _ : state)

@@ -23,11 +23,11 @@ SliderPage* FineTuneHolder::pageFor (SourceId id) noexcept
 {
     switch (id)
     {
-        case 1: return &subLayerFineTune;
-        case 2: return &resonanceFineTune;
-        case 3: return &rootBoostFineTune;
-        case 6: return &compressionFineTune;
-        case 7: return &mixFineTune;
+        case SourceId::SubLayer: return &subLayerFineTune;
+        case SourceId::Resonance: return &resonanceFineTune;
+        case SourceId::RootBoost: return &rootBoostFineTune;
+        case SourceId::Compression: return &compressionFineTune;
+        case SourceId::Output: return &mixFineTune;
         default: return nullptr;
     }
 }
@@ -64,9 +64,9 @@ void FineTuneHolder::paint (juce::Graphics& g)
     const auto r = [width] (float units) { return SliderPage::toPixels (units, width); };
 
     float headingY = 0.0f;
-    if (source == 1 || source == 2 || source == 3)
+    if (source == SourceId::SubLayer || source == SourceId::Resonance || source == SourceId::RootBoost)
         headingY = 5.0f;
-    else if (source == 6)
+    else if (source == SourceId::Compression)
         headingY = -2.50475f;
     else
         return;

@@ -2,7 +2,7 @@
 
 #include "gui/toolkit/Component.h"
 #include "gui/tweak/FineTunePages.h"
-#include "gui/tweak/SourceId.h"
+#include "gui/toolkit/SourceId.h"
 
 namespace vandrelith
 {
@@ -24,7 +24,7 @@ public:
     /** The page of a source, or null. */
     SliderPage* pageFor (SourceId id) noexcept;
 
-    SourceId source = 0;
+    SourceId source = SourceId::None;
     ResonanceFineTune resonanceFineTune;
     RootBoostFineTune rootBoostFineTune;
     SubLayerFineTune subLayerFineTune;

@@ -91,13 +91,13 @@ juce::String TweakOverlay::titleFor (SourceId id)
 {
     switch (id)
     {
-        case 1: return "SUB LAYER CALIBRATION";
-        case 2: return "RESONANCE CALIBRATION";
-        case 3: return "ROOT BOOST CALIBRATION";
-        case 4: return "AUTO PITCH CALIBRATION";
-        case 5: return "SATURATION CALIBRATION";
-        case 6: return "COMPRESSION CALIBRATION";
-        case 7: return "OUTPUT CALIBRATION";
+        case SourceId::SubLayer: return "SUB LAYER CALIBRATION";
+        case SourceId::Resonance: return "RESONANCE CALIBRATION";
+        case SourceId::RootBoost: return "ROOT BOOST CALIBRATION";
+        case SourceId::AutoPitch: return "AUTO PITCH CALIBRATION";
+        case SourceId::Saturation: return "SATURATION CALIBRATION";
+        case SourceId::Compression: return "COMPRESSION CALIBRATION";
+        case SourceId::Output: return "OUTPUT CALIBRATION";
         default: return {};
     }
 }
@@ -112,7 +112,7 @@ SourceId TweakOverlay::neighbourOf (SourceId id, bool next)
 {
     const auto index = navIndexOf (id);
     if (index < 0)
-        return 0;
+        return SourceId::None;
 
     const auto count = (int) kTweakNavOrder.size();
     return kTweakNavOrder[(size_t) ((index + (next ? 1 : count - 1)) % count)];
@@ -122,9 +122,9 @@ PitchPage* TweakOverlay::pitchPageFor (SourceId id) noexcept
 {
     switch (id)
     {
-        case 1: return &subLayerPitch;
-        case 2: return &resonancePitch;
-        case 3: return &bellBoostPitch;
+        case SourceId::SubLayer: return &subLayerPitch;
+        case SourceId::Resonance: return &resonancePitch;
+        case SourceId::RootBoost: return &bellBoostPitch;
         default: return nullptr;
     }
 }
@@ -135,10 +135,11 @@ void TweakOverlay::uiStateChanged (const juce::Identifier& property)
     if (property != UIState::ACTIVE_SETTINGS_SOURCE.key)
         return;
 
-    const auto id = static_cast<int> (uiState.get (UIState::ACTIVE_SETTINGS_SOURCE));
+    const auto value = static_cast<int> (uiState.get (UIState::ACTIVE_SETTINGS_SOURCE));
+    const auto id = value >= 1 && value <= 7 ? static_cast<SourceId> (value) : SourceId::None;
 
     // The id of the page that is closing opens it again: the panel and the property never disagree.
-    if (id != source || (isClosing && id != 0))
+    if (id != source || (isClosing && id != SourceId::None))
         setSource (id);
 }
 
@@ -146,7 +147,7 @@ void TweakOverlay::setSource (SourceId id)
 {
     const auto wasClosing = isClosing;
 
-    if (id != 0)
+    if (id != SourceId::None)
     {
         if (wasClosing)
             cancelAnimation();
@@ -165,7 +166,7 @@ void TweakOverlay::setSource (SourceId id)
             parent->repaint();
         resized();
 
-        if (previous != 0 && ! wasClosing)
+        if (previous != SourceId::None && ! wasClosing)
         {
             repaint(); // switching pages while open is instant
             return;
@@ -177,12 +178,12 @@ void TweakOverlay::setSource (SourceId id)
 
     if (wasClosing)
         return;
-    if (source == 0 && ! isVisible())
+    if (source == SourceId::None && ! isVisible())
         return;
 
     animateOut ([this]
                 {
-                    source = 0;
+                    source = SourceId::None;
                     updateVisiblePages();
                     if (auto* parent = getParentComponent())
                         parent->repaint();
@@ -194,34 +195,34 @@ void TweakOverlay::setSource (SourceId id)
 void TweakOverlay::updateVisiblePages()
 {
     const auto s = source;
-    resonancePitch.setVisible (s == 2);
-    subLayerPitch.setVisible (s == 1);
-    bellBoostPitch.setVisible (s == 3);
+    resonancePitch.setVisible (s == SourceId::Resonance);
+    subLayerPitch.setVisible (s == SourceId::SubLayer);
+    bellBoostPitch.setVisible (s == SourceId::RootBoost);
 
     // Without a fine-tune page every page is hidden too, so the output page stops polling.
-    const auto hasFineTune = s == 1 || s == 2 || s == 3 || s == 6 || s == 7;
-    fineTuneHolder.showSource (hasFineTune ? s : 0);
+    const auto hasFineTune = fineTuneHolder.pageFor (s) != nullptr;
+    fineTuneHolder.showSource (hasFineTune ? s : SourceId::None);
     fineTuneHolder.setVisible (hasFineTune);
 
-    if (s == 4)
+    if (s == SourceId::AutoPitch)
     {
         detectScroll.setViewPosition (0, 0);
         // The page itself stays visible inside its hidden scroll view, so it never hears that it
         // is shown again: a drop-down left open is closed here.
         detectPage.closeDropdown();
     }
-    if (s == 5)
+    if (s == SourceId::Saturation)
         tuneScroll.setViewPosition (0, 0);
-    detectScroll.setVisible (s == 4);
-    tuneScroll.setVisible (s == 5);
+    detectScroll.setVisible (s == SourceId::AutoPitch);
+    tuneScroll.setVisible (s == SourceId::Saturation);
 }
 
 void TweakOverlay::navigate (bool next)
 {
-    if (source < 1 || source > 7)
+    if (navIndexOf (source) < 0)
         return;
 
-    uiState.set (UIState::ACTIVE_SETTINGS_SOURCE, neighbourOf (source, next));
+    uiState.set (UIState::ACTIVE_SETTINGS_SOURCE, static_cast<int> (neighbourOf (source, next)));
 }
 
 void TweakOverlay::close()

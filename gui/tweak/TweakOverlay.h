@@ -2,10 +2,10 @@
 
 #include "gui/toolkit/Animator.h"
 #include "gui/toolkit/Component.h"
+#include "gui/toolkit/SourceId.h"
 #include "gui/tweak/DetectPage.h"
 #include "gui/tweak/FineTuneHolder.h"
 #include "gui/tweak/PitchPage.h"
-#include "gui/tweak/SourceId.h"
 #include "gui/tweak/TunePage.h"
 #include "gui/tweak/TweakHeader.h"
 #include "gui/tweak/TweakOverlayBackground.h"
@@ -34,7 +34,7 @@ public:
     void defineLayout() override;
     void uiStateChanged (const juce::Identifier& property) override;
 
-    /** Shows a module's pages (opening the panel when it is closed or closing) or, with 0, closes it. */
+    /** Shows a module's pages (opening the panel when it is closed or closing) or, with None, closes it. */
     void setSource (SourceId id);
 
     /** Makes the pages of the current source visible and the others invisible. */
@@ -45,7 +45,9 @@ public:
 
     /** The pages under the arrows, in order: sub layer, root boost, resonance, saturation,
         compression, output, auto pitch. */
-    static constexpr std::array<int, 7> kTweakNavOrder { 1, 3, 2, 5, 6, 7, 4 };
+    static constexpr std::array<SourceId, 7> kTweakNavOrder { SourceId::SubLayer,    SourceId::RootBoost, SourceId::Resonance,
+                                                              SourceId::Saturation,  SourceId::Compression, SourceId::Output,
+                                                              SourceId::AutoPitch };
 
     /** The title of a module's pages; empty for an id without pages. */
     static juce::String titleFor (SourceId id);
@@ -53,7 +55,7 @@ public:
     /** Position of a module in kTweakNavOrder, or -1. */
     static int navIndexOf (SourceId id);
 
-    /** The module the arrows go to from a module (with wrapping); 0 for an id without pages. */
+    /** The module the arrows go to from a module (with wrapping); None for an id without pages. */
     static SourceId neighbourOf (SourceId id, bool next);
 
     SourceId getSource() const noexcept { return source; }
@@ -65,7 +67,7 @@ public:
     static constexpr float slideDistance = 30.0f;   // pixels, at every UI scale
     static constexpr double animationMs = 250.0;
 
-    SourceId source = 0;
+    SourceId source = SourceId::None;
     TweakOverlayBackground background;
     TweakHeader header;
     ResonancePitch resonancePitch;

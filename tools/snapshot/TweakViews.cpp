@@ -16,7 +16,7 @@ std::unique_ptr<TweakOverlay> openOverlay (Environment& env, SourceId id)
 {
     auto overlay = std::make_unique<TweakOverlay> (env.context);
     overlay->setSize (env.pixels (TweakOverlay::designWidth), env.pixels (TweakOverlay::designHeight));
-    env.context.uiState.set (UIState::ACTIVE_SETTINGS_SOURCE, id);
+    env.context.uiState.set (UIState::ACTIVE_SETTINGS_SOURCE, static_cast<int> (id));
     return overlay;
 }
 
@@ -26,19 +26,19 @@ Builder openAt (SourceId id)
 }
 
 const Registration pageViews[] {
-    { "overlay:1", "the calibration overlay with the sub layer's pitch and fine-tune pages", openAt (1) },
-    { "overlay:2", "the calibration overlay with the resonance's pitch and fine-tune pages", openAt (2) },
-    { "overlay:3", "the calibration overlay with the root boost's pitch and fine-tune pages", openAt (3) },
-    { "overlay:4", "the calibration overlay with the auto pitch page (scrolled to its top)", openAt (4) },
-    { "overlay:5", "the calibration overlay with the saturation page", openAt (5) },
-    { "overlay:6", "the calibration overlay with the compression page", openAt (6) },
-    { "overlay:7", "the calibration overlay with the output page", openAt (7) },
+    { "overlay:1", "the calibration overlay with the sub layer's pitch and fine-tune pages", openAt (SourceId::SubLayer) },
+    { "overlay:2", "the calibration overlay with the resonance's pitch and fine-tune pages", openAt (SourceId::Resonance) },
+    { "overlay:3", "the calibration overlay with the root boost's pitch and fine-tune pages", openAt (SourceId::RootBoost) },
+    { "overlay:4", "the calibration overlay with the auto pitch page (scrolled to its top)", openAt (SourceId::AutoPitch) },
+    { "overlay:5", "the calibration overlay with the saturation page", openAt (SourceId::Saturation) },
+    { "overlay:6", "the calibration overlay with the compression page", openAt (SourceId::Compression) },
+    { "overlay:7", "the calibration overlay with the output page", openAt (SourceId::Output) },
 };
 
 const Registration scaleView { "overlay:4-scale", "the auto pitch page scrolled to its scale row with the key and type drop-down open",
                                [] (Environment& env) -> std::unique_ptr<juce::Component>
                                {
-                                   auto overlay = openOverlay (env, 4);
+                                   auto overlay = openOverlay (env, SourceId::AutoPitch);
                                    overlay->detectScroll.setViewPosition (0, env.pixels (60.0f));
                                    overlay->detectPage.toggleDropdown();
                                    return overlay;

@@ -19,9 +19,9 @@ struct OverlayRig
     {
         overlay = std::make_unique<TweakOverlay> (h.context);
         overlay->setSize (juce::roundToInt (TweakOverlay::designWidth * scale), juce::roundToInt (TweakOverlay::designHeight * scale));
-        overlay->onShowStart = [this] { calls.add ("show " + juce::String (overlay->source)); };
-        overlay->onHideStart = [this] { calls.add ("hide " + juce::String (overlay->source)); };
-        overlay->onHidden = [this] { calls.add ("hidden " + juce::String (overlay->source)); };
+        overlay->onShowStart = [this] { calls.add ("show " + juce::String (source())); };
+        overlay->onHideStart = [this] { calls.add ("hide " + juce::String (source())); };
+        overlay->onHidden = [this] { calls.add ("hidden " + juce::String (source())); };
     }
 
     ~OverlayRig() { overlay.reset(); }
@@ -36,6 +36,9 @@ struct OverlayRig
         return taken;
     }
 
+    /** The overlay's source as the number written into "activeSettingsSource". */
+    int source() const { return static_cast<int> (overlay->source); }
+
     EditorHarness h;
     Icons::ScopedCacheLifetime iconCaches;
     std::unique_ptr<TweakOverlay> overlay;
@@ -48,10 +51,10 @@ TEST (TweakOverlay, opensSwitchesInstantlyAndClosesAfterItsAnimation)
     OverlayRig rig;
     auto& overlay = *rig.overlay;
     EXPECT_FALSE (overlay.isVisible());
-    EXPECT_EQ (overlay.source, 0);
+    EXPECT_EQ (rig.source(), 0);
 
     rig.write (3);
-    EXPECT_EQ (overlay.source, 3);
+    EXPECT_EQ (rig.source(), 3);
     EXPECT_EQ (overlay.header.title, "ROOT BOOST CALIBRATION");
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_TRUE (overlay.bellBoostPitch.isVisible());
@@ -68,7 +71,7 @@ TEST (TweakOverlay, opensSwitchesInstantlyAndClosesAfterItsAnimation)
     EXPECT_TRUE (overlay.getTransform().isIdentity());
 
     rig.write (6);
-    EXPECT_EQ (overlay.source, 6);
+    EXPECT_EQ (rig.source(), 6);
     EXPECT_EQ (overlay.header.title, "COMPRESSION CALIBRATION");
     EXPECT_FALSE (overlay.isAnimating());
     EXPECT_FALSE (overlay.bellBoostPitch.isVisible());
@@ -80,11 +83,11 @@ TEST (TweakOverlay, opensSwitchesInstantlyAndClosesAfterItsAnimation)
     EXPECT_EQ (rig.takeCalls(), juce::StringArray ({ "hide 6" }));
     EXPECT_TRUE (overlay.isClosing);
     rig.h.advance (200.0);
-    EXPECT_EQ (overlay.source, 6); // the pages stay until the panel has gone
+    EXPECT_EQ (rig.source(), 6); // the pages stay until the panel has gone
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_LT (overlay.getAlpha(), 0.5f);
     rig.h.advance (100.0);
-    EXPECT_EQ (overlay.source, 0);
+    EXPECT_EQ (rig.source(), 0);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_FALSE (overlay.isClosing);
     EXPECT_FLOAT_EQ (overlay.getAlpha(), 1.0f);
@@ -94,7 +97,7 @@ TEST (TweakOverlay, opensSwitchesInstantlyAndClosesAfterItsAnimation)
     EXPECT_EQ (rig.takeCalls(), juce::StringArray ({ "hidden 0" }));
 
     // Closing a closed panel does nothing.
-    overlay.setSource (0);
+    overlay.setSource (SourceId::None);
     rig.h.advance (300.0);
     EXPECT_TRUE (rig.takeCalls().isEmpty());
 }
@@ -113,14 +116,14 @@ TEST (TweakOverlay, aPageIdDuringTheCloseOpensAgainAndThePanelAndThePropertyAgre
         rig.takeCalls();
 
         rig.write (c.reopenWith);
-        EXPECT_EQ (overlay.source, c.reopenWith) << c.what;
+        EXPECT_EQ (rig.source(), c.reopenWith) << c.what;
         EXPECT_FALSE (overlay.isClosing) << c.what;
         EXPECT_EQ (rig.takeCalls(), juce::StringArray ({ "show " + juce::String (c.reopenWith) })) << c.what;
 
         rig.h.advance (400.0);
         EXPECT_TRUE (overlay.isVisible()) << c.what;
         EXPECT_FLOAT_EQ (overlay.getAlpha(), 1.0f) << c.what;
-        EXPECT_EQ (overlay.source, rig.property()) << c.what;
+        EXPECT_EQ (rig.source(), rig.property()) << c.what;
         EXPECT_TRUE (rig.takeCalls().isEmpty()) << c.what; // no onHidden from the cancelled close
     }
 }
@@ -128,7 +131,8 @@ TEST (TweakOverlay, aPageIdDuringTheCloseOpensAgainAndThePanelAndThePropertyAgre
 TEST (TweakOverlay, theArrowsWalkThePagesInOrderAndWrapBothWays)
 {
     const int order[] { 1, 3, 2, 5, 6, 7, 4 };
-    EXPECT_TRUE (std::equal (std::begin (order), std::end (order), TweakOverlay::kTweakNavOrder.begin()));
+    EXPECT_TRUE (std::equal (std::begin (order), std::end (order), TweakOverlay::kTweakNavOrder.begin(),
+                             [] (int a, SourceId b) { return a == static_cast<int> (b); }));
 
     OverlayRig rig;
     auto& header = rig.overlay->header;
@@ -145,8 +149,8 @@ TEST (TweakOverlay, theArrowsWalkThePagesInOrderAndWrapBothWays)
         {
             auto& box = next ? header.nextHitbox : header.prevHitbox;
             box.mouseDown (mouseEventOn (box, { 2.0f, 2.0f }));
-            visited.push_back (rig.overlay->source);
-            EXPECT_EQ (rig.property(), rig.overlay->source);
+            visited.push_back (rig.source());
+            EXPECT_EQ (rig.property(), rig.source());
             EXPECT_EQ (header.navIndex, TweakOverlay::navIndexOf (rig.overlay->source));
         }
 
@@ -189,13 +193,12 @@ TEST (TweakOverlay, titlesAndPagesFollowTheSource)
         EXPECT_EQ (o.tuneScroll.isVisible(), c.tune) << c.id;
         if (c.holder)
         {
-            EXPECT_EQ (o.fineTuneHolder.source, c.id);
+            EXPECT_EQ (static_cast<int> (o.fineTuneHolder.source), c.id);
             for (const auto id : { 1, 2, 3, 6, 7 })
-                EXPECT_EQ (o.fineTuneHolder.pageFor (id)->isVisible(), id == c.id) << c.id << " page " << id;
+                EXPECT_EQ (o.fineTuneHolder.pageFor (static_cast<SourceId> (id))->isVisible(), id == c.id) << c.id << " page " << id;
         }
     }
-    EXPECT_EQ (TweakOverlay::titleFor (0), "");
-    EXPECT_EQ (TweakOverlay::titleFor (8), "");
+    EXPECT_EQ (TweakOverlay::titleFor (SourceId::None), "");
 }
 
 TEST (TweakOverlay, placesItsPartsAtUiScaleOne)
