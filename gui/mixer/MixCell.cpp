@@ -125,8 +125,8 @@ MixCell::MixCell (Context& c)
         poller.watch (parameters.getRawParameterValue (idOf (*targetRecords[i])), &drawnTargets[i]);
     }
 
-    bindSlider (hpfSlider, idOf (PluginParameters::Mix::GLOBAL_HPF));
-    bindSlider (monoSlider, idOf (PluginParameters::Mix::MONO_FREQUENCY));
+    bindSlider (hpfSlider, PluginParameters::Mix::GLOBAL_HPF);
+    bindSlider (monoSlider, PluginParameters::Mix::MONO_FREQUENCY);
 
     setupBypassButtonIcon();
     addAndMakeVisible (bypassButton);
@@ -150,7 +150,7 @@ MixCell::~MixCell()
     stopTimer();
 }
 
-void MixCell::bindSlider (HorizontalSlider& slider, const juce::String& parameterId)
+void MixCell::bindSlider (HorizontalSlider& slider, const ParameterStruct& record)
 {
     slider.columnStyle = true;
     slider.getSlider().setColour (LookAndFeel::insetColourId, juce::Colours::white);
@@ -162,7 +162,7 @@ void MixCell::bindSlider (HorizontalSlider& slider, const juce::String& paramete
     slider.repaint();
     slider.wheelEnabled = true;
     slider.getSlider().setScrollWheelEnabled (true);
-    slider.attachToParameter (parameters, parameterId);
+    slider.attachToParameter (parameters, idOf (record));
     slider.onValueChange = [this] (float) { repaint(); };
     slider.updateColours (lookAndFeel.getColours());
     addAndMakeVisible (slider);
@@ -171,10 +171,8 @@ void MixCell::bindSlider (HorizontalSlider& slider, const juce::String& paramete
     slider.slider.onDragStart = [this] { beginMixerTransaction (context, outputEditName); };
     slider.slider.onDragEnd = [this] { settleMixerEdit (context); };
 
-    if (auto* parameter = slider.getParameter())
-        for (const auto* record : { &PluginParameters::Mix::GLOBAL_HPF, &PluginParameters::Mix::MONO_FREQUENCY })
-            if (idOf (*record) == parameter->paramID && record->description != nullptr)
-                setChildTooltip (slider, record->description);
+    if (record.description != nullptr)
+        setChildTooltip (slider, record.description);
 }
 
 void MixCell::setupBypassButtonIcon()

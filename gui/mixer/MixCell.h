@@ -7,6 +7,8 @@
 
 #include <array>
 
+struct ParameterStruct;
+
 namespace vandrelith
 {
 class AutoGainMatcher;
@@ -143,7 +145,7 @@ public:
     std::array<float, 12> lastDisplayState {};
 
 private:
-    void bindSlider (HorizontalSlider&, const juce::String& parameterId);
+    void bindSlider (HorizontalSlider&, const ParameterStruct& record);
     float readMeterDb (const LevelSource&, MeterWatch&, juce::int64 now) const;
     void stepBandDisplay();
     void stepMatcher();
