@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "gui/shell/PluginEditor.h"
+#include "gui/shell/EditorFactory.h"
 #include "presets/PresetFileFormat.h"
 #include "processor/DataPaths.h"
 #include "processor/InitPresetFile.h"
@@ -95,7 +95,7 @@ juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
                 window->setUsingNativeTitleBar (true);
     }
 
-    return new AudioPluginAudioProcessorEditor (*this);
+    return vandrelith::createPluginEditor (*this);
 }
 
 bool AudioPluginAudioProcessor::hasEditor() const { return true; }

@@ -69,13 +69,13 @@ TEST (EditorHost, opensAtItsStoredSizeAndShowsTheEditorInTheHostsWindow)
     // The editor covers the host's black window once it has painted.
     const auto painted = editor.idleUntil ([&]
     {
-        return editor.capture().shareNear (editorFromTheHost::backgroundColour, 4) > 0.9;
+        return editorFromTheHost::showsTheEditor (editor.capture());
     }, settleMs);
 
     const auto pixels = editor.capture();
     keepCapture (pixels, "editor-default-size");
-    EXPECT_TRUE (painted) << "share of the editor's background: " << pixels.shareNear (editorFromTheHost::backgroundColour, 4);
-    EXPECT_LT (pixels.shareNear (0x000000, 0), 0.01) << "the host's own black shows through";
+    EXPECT_TRUE (painted) << "share of the editor's background: " << pixels.shareNear (editorFromTheHost::backgroundColour, 3)
+                          << ", of black: " << pixels.shareNear (0x000000, 0);
     EXPECT_GT (pixels.shareNear (0xffffff, 48), 0.0) << "no light pixels: the editor drew nothing on its background";
 
     EXPECT_TRUE (settledAt (editor, editorFromTheHost::defaultSize))
@@ -83,48 +83,19 @@ TEST (EditorHost, opensAtItsStoredSizeAndShowsTheEditorInTheHostsWindow)
         << ", plug-in window " << describe (editor.pluginWindowSize());
 }
 
-TEST (EditorHost, takesASizeTheHostAsksForWithinItsLimitsAndAsksTheHostForIt)
+TEST (EditorHost, takesTheAllowedSizeNearestToWhatTheHostGivesItAndAsksTheHostForIt)
 {
-    const WindowSize requests[] = {
-        { 1200, 800 },
-        { 700, 480 },
-        editorFromTheHost::minimumSize,
-        editorFromTheHost::maximumSize,
-    };
-
+    // The host resizes its window and the plug-in's; the editor keeps the 1000 : 681 aspect within
+    // its limits (the width decides) and asks the host for that size.
     HostWithEditor running;
     auto& editor = running.editor;
-    for (const auto& request : requests)
+    for (const auto& [request, expected] : editorFromTheHost::hostRequests)
     {
-        const auto expected = editorFromTheHost::sizeAfterHostRequest (request);
         editor.requestSize (request);
         EXPECT_TRUE (editor.idleUntil ([&] { return settledAt (editor, expected) && editor.lastSizeRequest() == expected; }, settleMs))
             << "asked for " << describe (request) << ": editor " << describe (editor.editorRect()) << ", host window "
             << describe (editor.windowSize()) << ", plug-in window " << describe (editor.pluginWindowSize())
             << ", last request to the host " << describe (editor.lastSizeRequest());
-    }
-}
-
-// The framework's VST2 wrapper hands a size that the host imposes to the editor without its limits:
-// the editor itself has to bring it back inside them and ask the host for that size. Enable this when
-// the editor does.
-TEST (EditorHost, DISABLED_bringsASizeTheHostImposesBackInsideItsLimits)
-{
-    const WindowSize requests[] = {
-        { 3000, 3000 },
-        { 100, 100 },
-        { 3000, 100 },
-    };
-
-    HostWithEditor running;
-    auto& editor = running.editor;
-    for (const auto& request : requests)
-    {
-        const auto expected = editorFromTheHost::sizeAfterHostRequest (request);
-        editor.requestSize (request);
-        EXPECT_TRUE (editor.idleUntil ([&] { return settledAt (editor, expected); }, settleMs))
-            << "asked for " << describe (request) << ": editor " << describe (editor.editorRect()) << ", host window "
-            << describe (editor.windowSize());
     }
 }
 

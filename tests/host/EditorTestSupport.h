@@ -14,20 +14,37 @@
     own assertions to the tests that use them. */
 namespace editorFromTheHost
 {
-/** The window at the stored size of a fresh instance. */
-constexpr WindowSize defaultSize { 1000, 681 };
-constexpr WindowSize minimumSize { 500, 340 };
-constexpr WindowSize maximumSize { 2000, 1362 };
-/** The colour that fills most of the editor. */
-constexpr uint32_t backgroundColour = 0x101214;
+/** The window at the stored size of a fresh instance: the 1000 x 681 content in a 5 pixel surround. */
+constexpr WindowSize defaultSize { 1010, 691 };
+/** The windows around the smallest and largest content (700 and 1300 pixels wide). */
+constexpr WindowSize minimumSize { 708, 485 };
+constexpr WindowSize maximumSize { 1312, 897 };
+/** The dark theme's window and header background, which the editor shows in many places. */
+constexpr uint32_t backgroundColour = 0x252528;
 
-/** The size the editor settles at after a host asks for `requested`. */
-inline WindowSize sizeAfterHostRequest (WindowSize requested)
+/** The editor has drawn itself: its background shows in many places and little of the host's black
+    (the editor's own surround is a thin black frame). */
+inline bool showsTheEditor (const WindowPixels& pixels)
 {
-    const auto clamp = [] (int value, int low, int high) { return value < low ? low : (value > high ? high : value); };
-    return { clamp (requested.width, minimumSize.width, maximumSize.width),
-             clamp (requested.height, minimumSize.height, maximumSize.height) };
+    return pixels.shareNear (backgroundColour, 3) > 0.05 && pixels.shareNear (0x000000, 0) < 0.3;
 }
+
+/** A size a host asks for, and the size the editor settles at: the width decides, the height
+    follows at the 1000 : 681 aspect within the limits. */
+struct HostRequest
+{
+    WindowSize requested, settled;
+};
+
+constexpr HostRequest hostRequests[] = {
+    { { 1200, 800 }, { 1200, 821 } },
+    { { 700, 480 }, minimumSize },
+    { minimumSize, minimumSize },
+    { maximumSize, maximumSize },
+    { { 3000, 3000 }, maximumSize },
+    { { 100, 100 }, minimumSize },
+    { { 3000, 100 }, maximumSize },
+};
 } // namespace editorFromTheHost
 
 /** Writes a capture into $VANDRELITH_HOST_CAPTURES/<name>.png when that folder is set, to look at

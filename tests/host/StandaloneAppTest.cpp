@@ -163,7 +163,7 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
 
     display.keepContentsOf (window.id);
     const auto editorArea = [&] { return display.capture (window.id, 0, size.height - editorSize.height, editorSize.width, editorSize.height); };
-    EXPECT_TRUE (waitFor ([&] { return editorArea().shareNear (editorFromTheHost::backgroundColour, 4) > 0.9; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return editorFromTheHost::showsTheEditor (editorArea()); }, 5000));
     keepCapture (display.capture (window.id), "standalone-window");
 
     // No error box or second window popped up.
