@@ -210,7 +210,7 @@ TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)
     };
 
     // A size and a style for the first leave the second as it was.
-    const WindowSize resized { 1200, 800 };
+    const WindowSize resized { 1200, 821 }; // an allowed size
     first.editor.requestSize (resized);
     first.host.setParameter (firstCompression.style, CompressionStyle::punch);
     EXPECT_TRUE (first.editor.idleUntil ([&] { return settledAt (first.editor, resized)
