@@ -254,3 +254,72 @@ TEST (EditorWindow, tellsTheHostWhichParameterAControlBelongsTo)
     plain.setComponentID ("processing_mode"); // hidden: never reported
     EXPECT_EQ (editor->getControlParameterIndex (plain), -1);
 }
+
+//==============================================================================
+// The browser end to end through the editor.
+#include "presets/browser/PresetBrowserImpl.h"
+#include "presets/browser/PresetCell.h"
+
+namespace
+{
+juce::MouseEvent clickOn (juce::Component& component, int clicks)
+{
+    const auto centre = component.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+             &component, &component, now, centre, now, clicks, false };
+}
+
+/** Two presses and releases, then the double-click notification, as the framework delivers them. */
+void doubleClick (juce::Component& row)
+{
+    for (int clicks : { 1, 2 })
+    {
+        row.mouseDown (clickOn (row, clicks));
+        row.mouseUp (clickOn (row, clicks));
+    }
+    row.mouseDoubleClick (clickOn (row, 2));
+}
+} // namespace
+
+TEST (EditorWindow, opensTheBrowserFromTheHeaderAndADoubleClickedPresetNamesTheHeader)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto& library = *processor.presetManager;
+    const auto pack = library.getOptions().presetsFolder.getChildFile ("Deep Cuts");
+    ASSERT_TRUE (pack.createDirectory());
+    for (const auto* name : { "Round Floor", "Warm Growl" })
+        library.writePresetFile (pack.getChildFile (juce::String (name) + library.getOptions().extension),
+                                 library.createPresetObject (name), true);
+    library.reloadDatabase();
+
+    auto editor = openEditor (processor);
+    auto& view = editor->getMainView();
+    view.header.browserButton.onClick();
+    ASSERT_TRUE (view.presetBrowser.isVisible());
+    EXPECT_TRUE (static_cast<bool> (processor.uiState.get (UIState::PRESET_BROWSER_OPEN)));
+
+    auto& panel = view.presetBrowser.getPanel();
+    for (const auto& p : library.getPacks())
+        if (p.name == "Deep Cuts")
+            panel.selectPack (&p);
+
+    juce::Component* row = nullptr;
+    for (int i = 0; i < panel.presetList.getNumRows() && row == nullptr; ++i)
+        if (auto* cell = dynamic_cast<plain_preset_manager::gui::presets::PresetCell*> (panel.presetList.getRow (i)))
+            if (! cell->isHeader() && cell->getPreset()->name == "Warm Growl")
+                row = cell;
+    ASSERT_NE (row, nullptr) << "the preset is listed";
+
+    doubleClick (*row);
+    h.advance (200);
+
+    EXPECT_FALSE (view.presetBrowser.isVisible()) << "a double-click closes the browser";
+    EXPECT_FALSE (static_cast<bool> (processor.uiState.get (UIState::PRESET_BROWSER_OPEN)));
+    ASSERT_NE (library.getCurrentPreset(), nullptr);
+    EXPECT_EQ (library.getCurrentPreset()->name, "Warm Growl");
+    EXPECT_EQ (view.header.presetLabel.getText(), "WARM GROWL");
+}
