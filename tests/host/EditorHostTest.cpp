@@ -226,3 +226,48 @@ TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)
         << "ratio " << secondCompression.ratioText (second.host);
     EXPECT_TRUE (settledAt (second.editor, editorFromTheHost::defaultSize));
 }
+
+namespace
+{
+/** The share of pixels that differ by more than `tolerance` in some channel between two captures of
+    the same area. */
+double changedShare (const WindowPixels& before, const WindowPixels& after, int x0, int y0, int x1, int y1, int tolerance = 24)
+{
+    int changed = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++total)
+        {
+            const auto a = before.at (x, y), b = after.at (x, y);
+            for (int shift : { 0, 8, 16 })
+                if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
+                {
+                    ++changed;
+                    break;
+                }
+        }
+    return total > 0 ? (double) changed / total : 0.0;
+}
+} // namespace
+
+TEST (EditorHost, aGearClickOpensTheCalibrationPageAndTheSettingsSwitchTheTheme)
+{
+    HostWithEditor running;
+    auto& editor = running.editor;
+    editor.idleFor (300);
+    const auto before = editor.capture();
+
+    // The sub layer cell's gear (design 28..38, 333..343 inside the 5 pixel surround): its page covers
+    // the right of the spectrum.
+    editor.click (5 + 33, 5 + 338);
+    EXPECT_TRUE (editor.idleUntil ([&] { return changedShare (before, editor.capture(), 640, 50, 1000, 290) > 0.1; }, settleMs))
+        << "changed: " << changedShare (before, editor.capture(), 640, 50, 1000, 290);
+    keepCapture (editor.capture(), "editor-calibration-page");
+
+    // The header's gear opens the settings; "LIGHT" switches the whole editor to the light theme.
+    editor.click (5 + 13, 5 + 19);
+    editor.idleFor (300);
+    editor.click (229, 89); // "LIGHT", the popup right under the header (no tooltip bar)
+    EXPECT_TRUE (editor.idleUntil ([&] { return editor.capture().shareNear (0xf5f5f5, 12) > 0.2; }, settleMs))
+        << "light share: " << editor.capture().shareNear (0xf5f5f5, 12);
+    keepCapture (editor.capture(), "editor-light-theme");
+}

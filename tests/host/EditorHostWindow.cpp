@@ -155,6 +155,39 @@ void EditorHostWindow::requestSize (WindowSize size)
     ::XSync (display.get(), False);
 }
 
+void EditorHostWindow::click (int x, int y)
+{
+    const auto plugin = findPluginWindow();
+    if (plugin == 0)
+        return;
+
+    const auto send = [&] (int type, long mask)
+    {
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = display.get();
+        event.xbutton.window = plugin;
+        event.xbutton.root = DefaultRootWindow (display.get());
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.same_screen = True;
+        event.xbutton.time = CurrentTime;
+        if (type == MotionNotify)
+            event.xmotion.is_hint = NotifyNormal;
+        else
+            event.xbutton.button = Button1;
+        if (type == ButtonRelease)
+            event.xbutton.state = Button1Mask;
+        ::XSendEvent (display.get(), plugin, True, mask, &event);
+        ::XSync (display.get(), False);
+        idleFor (30);
+    };
+
+    send (MotionNotify, PointerMotionMask);
+    send (ButtonPress, ButtonPressMask);
+    send (ButtonRelease, ButtonReleaseMask);
+}
+
 bool EditorHostWindow::honourSizeRequest (int width, int height)
 {
     ++sizeRequests;

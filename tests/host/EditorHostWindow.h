@@ -50,6 +50,10 @@ public:
     int sizeRequestCount() const noexcept { return sizeRequests; }
     WindowSize lastSizeRequest() const noexcept { return lastRequested; }
 
+    /** A left click at a point of the plug-in's window, as the X server delivers one (press and
+        release, with the pointer moved there first); the plug-in reads it in later idles. */
+    void click (int x, int y);
+
     /** The host window's pixels, the embedded editor included (the window must not be covered). */
     WindowPixels capture() const;
     /** True once the editor has drawn over the middle of the host's black window. */
