@@ -33,7 +33,7 @@ TEST (FineTunePages, listTheirRowsInPageOrder)
     EXPECT_EQ (labelsOf (holder.subLayerFineTune), (Labels { "Bandwidth", "Gate", "Attack", "Threshold", "Percussive" }));
     EXPECT_EQ (labelsOf (holder.resonanceFineTune), (Labels { "Drive", "Mix" }));
     EXPECT_EQ (labelsOf (holder.rootBoostFineTune), (Labels { "Width" }));
-    EXPECT_EQ (labelsOf (holder.compressionFineTune), (Labels { "Attack", "Release", "Ratio", "Strength", "Make Up" }));
+    EXPECT_EQ (labelsOf (holder.compressionFineTune), (Labels { "Attack", "Release", "Ratio", "Strength", "Make Up", "Knee", "Range" }));
     EXPECT_EQ (labelsOf (holder.mixFineTune), (Labels { "HPF Slope", "Enabled", "Threshold", "Release", "Hold", "Lookahead", "Mode" }));
 
     EXPECT_EQ (holder.resonanceFineTune.getGridDef()->title, "Slope");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 using namespace vandrelith;
@@ -44,6 +45,10 @@ TEST (PitchPage, namesFrequenciesAsNotesOrInHertz)
         EXPECT_EQ (PitchPage::frequencyText (c.hz, true), c.key) << c.hz;
         EXPECT_EQ (PitchPage::frequencyText (c.hz, false), c.hertz) << c.hz;
     }
+
+    // A frequency with no note (the logarithm of zero or less) reads as a dash instead of a bogus name.
+    for (const auto hz : { 0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_EQ (PitchPage::frequencyText (hz, true), "-") << hz;
 }
 
 TEST (PitchPage, zeroLatencyModeAndAutoFrequencyDecideWhatTheFirstRowsOffer)
