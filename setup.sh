@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine: installs what the build and the tests need, builds the plug-in
-# in build/ (Release), installs it where Linux VST2 hosts look (~/.vst) and puts the factory presets
-# into the plug-in's presets folder. Safe to run again.
+# and the stand-alone application in build/ (Release), installs the plug-in where Linux VST2 hosts
+# look (~/.vst) and the application into ~/.local/bin, and puts the factory presets into the
+# plug-in's presets folder. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build make pkg-config ccache juce-modules-source fst-dev
           libopenblas-serial-dev libconcurrentqueue-dev libexpat1-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libasound2-dev libjack-jackd2-dev libx11-dev libxcomposite-dev zlib1g-dev
           valgrind xvfb xauth)
 
 # The instrument evaluation (build/bench/vandrelith_instruments) plays General MIDI instruments
@@ -35,6 +37,7 @@ cmake --build build
 cmake --install build >/dev/null
 
 echo "Vandrelith installed to: $HOME/.vst/libVandrelith.so"
+echo "Vandrelith application installed to: $HOME/.local/bin/Vandrelith"
 data_root="${XDG_DATA_HOME:-}"
 case "$data_root" in /*) ;; *) data_root="$HOME/.local/share" ;; esac
 echo "Factory presets installed to: $data_root/ZORV Audio/presets/Vandrelith/Factory"

@@ -1,29 +1,254 @@
 #include "gui/shell/PluginEditor.h"
 
+#include "gui/shell/AudioSettingsDialog.h"
+#include "gui/shell/EditorFactory.h"
+#include "gui/shell/EditorSizeState.h"
+#include "processor/PluginParameters.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UIState.h"
+
+namespace
+{
+void resetToDefault (juce::RangedAudioParameter& parameter)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.getDefaultValue());
+    parameter.endChangeGesture();
+}
+
+juce::Point<int> allowedSizeNear (int windowWidth, int windowHeight)
+{
+    using namespace vandrelith::EditorSizeRules;
+    return outerSizeForContentWidth (contentSizeOfWindow (windowWidth, windowHeight).x);
+}
+
+plain_preset_manager::presets::PresetManager& libraryOf (AudioPluginAudioProcessor& processor)
+{
+    // The processor builds its library in its constructor and keeps it for its lifetime.
+    jassert (processor.presetManager != nullptr);
+    return *processor.presetManager;
+}
+} // namespace
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p)
     : juce::AudioProcessorEditor (&p),
       processorRef (p),
-      mCompressionStyleLink (p.parameters, [&p] { return p.isLoadingState(); })
+      uiState (p.uiState),
+      mCompressionStyleLink (p.parameters, [&p] { return p.isLoadingState(); }),
+      mContext (vandrelith::makeContext (p, mLookAndFeel)),
+      mFrame (*this, mFrameConstrainer, p.uiState),
+      mMainView (mContext, libraryOf (p), p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
 {
-    title.setText ("Vandrelith", juce::dontSendNotification);
-    title.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (title);
+    lastAudioSettingsRequest = static_cast<int> (uiState.get (vandrelith::UIState::SHOW_AUDIO_SETTINGS));
+    uiState.tree.addListener (this);
 
-    setResizable (true, true);
-    setResizeLimits (500, 340, 2000, 1362);
-    setSize (1000, 681);
+    const auto minimum = vandrelith::EditorSizeRules::minimumWindowSize();
+    const auto maximum = vandrelith::EditorSizeRules::maximumWindowSize();
+    mFrameConstrainer.setSizeLimits (minimum.x, minimum.y, maximum.x, maximum.y);
+    mFrameConstrainer.onResizeStart = [this]
+    {
+        if (! mFrame.contentHost.isBuffered)
+        {
+            mFrame.contentHost.isBuffered = true;
+            mFrame.contentHost.setBufferedToImage (true);
+        }
+    };
+    mFrameConstrainer.onResizeEnd = [this]
+    {
+        if (mFrame.contentHost.isBuffered)
+        {
+            mFrame.contentHost.isBuffered = false;
+            mFrame.contentHost.setBufferedToImage (false);
+            mFrame.contentHost.repaint();
+        }
+        storeEditorSizeInState();
+    };
+    setConstrainer (&mFrameConstrainer);
+    setResizable (false, false);
+    setOpaque (false);
+
+    addAndMakeVisible (mFrame);
+    applyFrameAppearance();
+
+    mFrame.onMetrics = [this] (const vandrelith::EditorFrameMetrics& metrics) { onFrameMetrics (metrics); };
+    mFrame.contentHost.addAndMakeVisible (mMainView);
+
+    applyEditorSizeFromState();
+    mMainView.refreshAppearance();
+    applyFrameAppearance();
 }
 
-AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor() = default;
-
-void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
+AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
-    g.fillAll (juce::Colour (0xff101214));
+    mAppearanceRefreshPending = false;
+    mSizeUpdatePending = false;
+    mSizeCorrectionPending = false;
+    cancelPendingUpdate();
+
+    if (static_cast<bool> (uiState.get (vandrelith::UIState::SETTINGS_MODAL_OPEN)))
+        uiState.set (vandrelith::UIState::SETTINGS_MODAL_OPEN, false);
+
+    uiState.tree.removeListener (this);
+    mFrame.onMetrics = nullptr;
+    mFrameConstrainer.onResizeStart = nullptr;
+    mFrameConstrainer.onResizeEnd = nullptr;
+    setConstrainer (nullptr);
+    removeAllChildren();
 }
 
 void AudioPluginAudioProcessorEditor::resized()
 {
-    title.setBounds (getLocalBounds());
+    mFrame.setBounds (getLocalBounds());
+
+    // A host may impose any size on the window: one update later it takes the nearest size its
+    // rules allow (by the width) and asks the host for that.
+    if (! mApplyingSizeFromState && ! mFrameConstrainer.isResizing && getWidth() > 0 && getHeight() > 0
+        && allowedSizeNear (getWidth(), getHeight()) != juce::Point<int> (getWidth(), getHeight()))
+    {
+        mSizeCorrectionPending = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void AudioPluginAudioProcessorEditor::applyFrameAppearance()
+{
+    mFrame.setFrameColour (mLookAndFeel.getColours().windowBackground);
+    mFrame.setCornerResizerAppearance (static_cast<vandrelith::Theme> (mLookAndFeel.getTheme()),
+                                       juce::Colour (mLookAndFeel.getPrefs().signatureArgb));
+}
+
+void AudioPluginAudioProcessorEditor::onFrameMetrics (const vandrelith::EditorFrameMetrics& metrics)
+{
+    // A changed scale also empties the font cache.
+    mLookAndFeel.setUiScale (metrics.scale);
+    mMainView.setBounds (0, 0, metrics.content.getWidth(), metrics.content.getHeight());
+
+    if (! mFrameConstrainer.isResizing)
+        storeEditorSizeInState();
+}
+
+void AudioPluginAudioProcessorEditor::applyEditorSizeFromState()
+{
+    const juce::ScopedValueSetter<bool> applying (mApplyingSizeFromState, true);
+    const auto size = vandrelith::EditorSizeState::windowSizeFromState (uiState);
+    setSize (size.x, size.y);
+}
+
+void AudioPluginAudioProcessorEditor::storeEditorSizeInState()
+{
+    if (mApplyingSizeFromState)
+        return;
+
+    const juce::ScopedValueSetter<bool> storing (mStoringSizeInState, true);
+    vandrelith::EditorSizeState::storeWindowSize (uiState, getWidth(), getHeight());
+}
+
+void AudioPluginAudioProcessorEditor::scheduleAppearanceRefresh()
+{
+    if (mAppearanceRefreshPending)
+        return;
+
+    mAppearanceRefreshPending = true;
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<AudioPluginAudioProcessorEditor> (this),
+                                      view = juce::Component::SafePointer<vandrelith::MainView> (&mMainView)]
+    {
+        if (editor == nullptr || view == nullptr)
+            return;
+
+        editor->mAppearanceRefreshPending = false;
+        view->refreshAppearance();
+        editor->applyFrameAppearance();
+    });
+}
+
+void AudioPluginAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    using vandrelith::UIState;
+
+    if (tree != uiState.tree)
+        return;
+
+    if (property == UIState::RESET_TO_DEFAULT.key)
+    {
+        resetToDefaults();
+    }
+    else if (property == UIState::EDITOR_WIDTH.key || property == UIState::EDITOR_HEIGHT.key)
+    {
+        if (! mApplyingSizeFromState && ! mStoringSizeInState)
+        {
+            mSizeUpdatePending = true;
+            triggerAsyncUpdate();
+        }
+    }
+    else if (property == UIState::THEME.key || property == UIState::SIGNATURE_COLOUR.key)
+    {
+        scheduleAppearanceRefresh();
+    }
+    else if (property == UIState::SHOW_AUDIO_SETTINGS.key)
+    {
+        // A request, not a state: a restore that carries an older count opens nothing.
+        const auto request = static_cast<int> (uiState.get (UIState::SHOW_AUDIO_SETTINGS));
+        if (request > lastAudioSettingsRequest)
+            juce::MessageManager::callAsync ([] { vandrelith::openStandaloneAudioSettings(); });
+        lastAudioSettingsRequest = request;
+    }
+}
+
+void AudioPluginAudioProcessorEditor::handleAsyncUpdate()
+{
+    if (std::exchange (mSizeUpdatePending, false))
+        applyEditorSizeFromState();
+
+    if (std::exchange (mSizeCorrectionPending, false))
+    {
+        const auto allowed = allowedSizeNear (getWidth(), getHeight());
+        if (allowed != juce::Point<int> (getWidth(), getHeight()))
+            setSize (allowed.x, allowed.y);
+    }
+}
+
+void AudioPluginAudioProcessorEditor::resetToDefaults()
+{
+    // One undo step of its own: an Undo right after never takes an earlier edit along.
+    processorRef.undoManager.beginNewTransaction();
+
+    {
+        const auto quiet = processorRef.suppressDirty();
+
+        for (auto* parameter : processorRef.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                resetToDefault (*ranged);
+
+        for (const auto& id : PluginParameters::hiddenParameterList)
+            if (auto* hidden = processorRef.hiddenParameters.getParameter (id))
+                resetToDefault (*hidden);
+    }
+
+    if (auto* library = processorRef.presetManager.get())
+    {
+        library->reloadDatabase();
+        library->setDirty (false);
+    }
+
+    uiState.set (vandrelith::UIState::CURRENT_PRESET_NAME, juce::String());
+}
+
+int AudioPluginAudioProcessorEditor::getControlParameterIndex (juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        const auto id = c->getComponentID();
+        if (id.isEmpty())
+            continue;
+
+        if (auto* parameter = processorRef.parameters.getParameter (id))
+            return parameter->getParameterIndex();
+    }
+
+    return -1;
+}
+
+juce::AudioProcessorEditor* vandrelith::createPluginEditor (AudioPluginAudioProcessor& processor)
+{
+    return new AudioPluginAudioProcessorEditor (processor);
 }

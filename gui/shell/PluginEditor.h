@@ -1,30 +1,73 @@
 #pragma once
 
+#include "gui/shell/EditorFrame.h"
+#include "gui/shell/EditorFrameConstrainer.h"
+#include "gui/shell/MainView.h"
+#include "gui/toolkit/Context.h"
+#include "gui/toolkit/LookAndFeel.h"
 #include "processor/CompressionStyleLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class AudioPluginAudioProcessor;
 
-/** The plug-in's editor window: resizable, on the processor it was built for. While it is open,
-    choosing a compression style writes that style's compressor settings. */
-class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in's editor window: the frame with its resizers around the main view, on one
+    look-and-feel and one context. It turns three kinds of UI-state change into window work: a reset
+    of every parameter to its default, a new window size (one asynchronous resize per burst) and a
+    new theme or signature colour (one posted refresh per burst). While it is open, choosing a
+    compression style writes that style's compressor settings. Message thread only. */
+class AudioPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        private juce::ValueTree::Listener,
+                                        private juce::AsyncUpdater
 {
 public:
     explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor&);
     ~AudioPluginAudioProcessorEditor() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The host parameter behind a control (its own or an ancestor's component ID), or -1. */
+    int getControlParameterIndex (juce::Component&) override;
+
+    /** Sets the window size from "editorWidth" and "editorHeight". */
+    void applyEditorSizeFromState();
+
+    /** Writes the content size of the current window into "editorWidth" and "editorHeight". */
+    void storeEditorSizeInState();
+
+    /** Posts one appearance refresh (several calls before it runs give one). */
+    void scheduleAppearanceRefresh();
+
+    vandrelith::MainView& getMainView() noexcept { return mMainView; }
+    vandrelith::EditorFrame& getFrame() noexcept { return mFrame; }
+    vandrelith::LookAndFeel& getVandrelithLookAndFeel() noexcept { return mLookAndFeel; }
+
 private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void handleAsyncUpdate() override;
+
+    void resetToDefaults();
+    void applyFrameAppearance();
+    void onFrameMetrics (const vandrelith::EditorFrameMetrics&);
+
     AudioPluginAudioProcessor& processorRef;
+    vandrelith::UIState& uiState;
 
-    // First among the members, so it is built first and goes last: it stays idle while the
-    // processor writes a state or a preset, whose stored compressor values stand.
+    // Built first and destroyed last: it stays idle while the processor writes a state or a preset,
+    // whose stored compressor values stand.
     vandrelith::CompressionStyleLink mCompressionStyleLink;
+    vandrelith::LookAndFeel mLookAndFeel;
+    vandrelith::Context mContext;
+    vandrelith::EditorFrameConstrainer mFrameConstrainer;
+    vandrelith::EditorFrame mFrame;
+    vandrelith::MainView mMainView;
 
-    juce::Label title;
+    bool mAppearanceRefreshPending = false;
+    bool mSizeUpdatePending = false;
+    bool mSizeCorrectionPending = false; // a host gave the window a size outside the rules
+    bool mApplyingSizeFromState = false;
+    bool mStoringSizeInState = false;
+    int lastAudioSettingsRequest = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };

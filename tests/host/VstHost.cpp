@@ -16,7 +16,10 @@ std::atomic<int> delayAtIoChanged { -1 };
 double hostSampleRate = 44100.0;
 int hostBlockSize = 512;
 
-intptr_t VSTCALLBACK hostCallback (AEffect* effect, int opcode, int, intptr_t, void* ptr, float)
+using EntryPoint = AEffect* (*) (intptr_t (VSTCALLBACK*) (AEffect*, int, int, intptr_t, void*, float));
+} // namespace
+
+intptr_t VSTCALLBACK VstHost::hostCallback (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float)
 {
     switch (opcode)
     {
@@ -28,6 +31,14 @@ intptr_t VSTCALLBACK hostCallback (AEffect* effect, int opcode, int, intptr_t, v
                 delayAtIoChanged = effect->initialDelay;
             ++ioChanged;
             return 1;
+        case audioMasterCanDo:
+            return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
+        case audioMasterSizeWindow:
+        {
+            // Editor calls arrive on the thread that drives the editor, which owns the handler.
+            auto* host = effect != nullptr ? reinterpret_cast<VstHost*> (effect->resvd1) : nullptr;
+            return host != nullptr && host->sizeWindowHandler && host->sizeWindowHandler (index, (int) value) ? 1 : 0;
+        }
         case audioMasterGetVendorString:
             std::strcpy (static_cast<char*> (ptr), "Test Host");
             return 1;
@@ -37,9 +48,6 @@ intptr_t VSTCALLBACK hostCallback (AEffect* effect, int opcode, int, intptr_t, v
         default:                        return 0;
     }
 }
-
-using EntryPoint = AEffect* (*) (intptr_t (VSTCALLBACK*) (AEffect*, int, int, intptr_t, void*, float));
-} // namespace
 
 VstHost::VstHost (const std::string& pluginPath)
 {
@@ -54,6 +62,8 @@ VstHost::VstHost (const std::string& pluginPath)
     effect = entry (reinterpret_cast<intptr_t (VSTCALLBACK*) (AEffect*, int, int, intptr_t, void*, float)> (&hostCallback));
     if (effect == nullptr || effect->magic != kEffectMagic)
         throw std::runtime_error ("VSTPluginMain gave no effect");
+
+    effect->resvd1 = reinterpret_cast<intptr_t> (this); // the field a host may use for itself
 
     dispatch (effOpen);
 }
@@ -147,6 +157,8 @@ void VstHost::setChunk (const void* data, size_t size)
 
 int VstHost::ioChangedCount() { return ioChanged.load(); }
 int VstHost::latencyAtLastIoChange() { return delayAtIoChanged.load(); }
+void VstHost::setSizeWindowHandler (std::function<bool (int, int)> handler) { sizeWindowHandler = std::move (handler); }
+
 void VstHost::watchLatency (bool shouldWatch)
 {
     delayAtIoChanged = -1;

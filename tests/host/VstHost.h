@@ -3,6 +3,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,14 @@ public:
     static int latencyAtLastIoChange();
     static void watchLatency (bool shouldWatch);
 
+    /** Answers the plug-in's requests to resize its editor window (audioMasterSizeWindow, width and
+        height in pixels; true when the host did resize). Without a handler the host refuses. */
+    void setSizeWindowHandler (std::function<bool (int width, int height)> handler);
+
 private:
+    static intptr_t VSTCALLBACK hostCallback (AEffect*, int opcode, int index, intptr_t value, void* ptr, float opt);
+
     void* library = nullptr;
     AEffect* effect = nullptr;
+    std::function<bool (int, int)> sizeWindowHandler;
 };

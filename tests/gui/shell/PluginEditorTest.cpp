@@ -86,3 +86,240 @@ TEST (PluginEditor, aRestoredStateKeepsItsCompressorSettingsWhileTheEditorIsOpen
     EXPECT_EQ (plain (processor, "comp_style"), 2.0f);
     expectCompressor (processor, stored, "after the restore");
 }
+
+//==============================================================================
+// The editor window on the whole editor.
+#include "gui/shell/PluginEditor.h"
+#include "gui/support/EditorHarness.h"
+#include "processor/PluginParameters.h"
+#include "processor/UIState.h"
+
+namespace
+{
+using vandrelith::UIState;
+using vandrelith::test::EditorHarness;
+
+std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor (AudioPluginAudioProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* ours = dynamic_cast<AudioPluginAudioProcessorEditor*> (editor.get());
+    EXPECT_NE (ours, nullptr) << "the processor opens the whole editor";
+    editor.release();
+    return std::unique_ptr<AudioPluginAudioProcessorEditor> (ours);
+}
+
+int stored (AudioPluginAudioProcessor& processor, const vandrelith::UIProperty& property)
+{
+    return static_cast<int> (processor.uiState.get (property));
+}
+} // namespace
+
+TEST (EditorWindow, opensAtTheStoredSizeWithinItsLimits)
+{
+    struct Case
+    {
+        int width, height;
+        int windowWidth, windowHeight;
+        int storedWidthAfter, storedHeightAfter;
+    };
+    const Case cases[] = {
+        { 1000, 681, 1010, 691, 1000, 681 },
+        { 650, 300, 708, 485, 650, 300 },  // clamped, never corrected
+        { 700, 477, 708, 485, 700, 477 },
+        { 1300, 885, 1312, 897, 1300, 885 },
+        { 1400, 2000, 1312, 897, 1400, 2000 },
+        { 1010, 691, 1010, 691, 1000, 681 }, // the legacy size is written back
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorHarness h;
+        auto& processor = h.getProcessor();
+        processor.uiState.set (UIState::EDITOR_WIDTH, c.width);
+        processor.uiState.set (UIState::EDITOR_HEIGHT, c.height);
+        auto editor = openEditor (processor);
+        const auto where = std::to_string (c.width) + " x " + std::to_string (c.height);
+        EXPECT_EQ (editor->getWidth(), c.windowWidth) << where;
+        EXPECT_EQ (editor->getHeight(), c.windowHeight) << where;
+        EXPECT_EQ (stored (processor, UIState::EDITOR_WIDTH), c.storedWidthAfter) << where;
+        EXPECT_EQ (stored (processor, UIState::EDITOR_HEIGHT), c.storedHeightAfter) << where;
+
+        const auto contentWidth = editor->getWidth() - 2 * juce::roundToInt (editor->getWidth() / 1010.0f * 5.0f);
+        EXPECT_FLOAT_EQ (editor->getVandrelithLookAndFeel().getUiScale(), (float) contentWidth / 1000.0f) << where;
+        EXPECT_EQ (editor->getMainView().getWidth(), contentWidth) << where;
+    }
+}
+
+TEST (EditorWindow, followsAStoredSizeOneUpdateLaterAndStoresSizesTheHostGivesIt)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto editor = openEditor (processor);
+
+    processor.uiState.set (UIState::EDITOR_WIDTH, 1200);
+    processor.uiState.set (UIState::EDITOR_WIDTH, 1300);
+    EXPECT_EQ (editor->getWidth(), 1010) << "not inside the property write";
+    EditorHarness::dispatchMessages();
+    EXPECT_EQ (editor->getWidth(), 1312);
+    EXPECT_EQ (editor->getHeight(), 897);
+    EXPECT_EQ (stored (processor, UIState::EDITOR_HEIGHT), 681) << "its own resize writes nothing back";
+
+    // A size from outside (the host) is brought inside the rules and stored.
+    editor->setSize (1200, 800);
+    EditorHarness::dispatchMessages();
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 821);
+    EXPECT_EQ (stored (processor, UIState::EDITOR_WIDTH), 1188);
+    EXPECT_EQ (stored (processor, UIState::EDITOR_HEIGHT), 809);
+}
+
+TEST (EditorWindow, resetReturnsEveryParameterToItsDefaultAsAnUndoStepOfItsOwn)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto editor = openEditor (processor);
+
+    processor.undoManager.beginNewTransaction ("Mixer plot edit");
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
+    for (const auto& id : PluginParameters::hiddenParameterList)
+        if (auto* hidden = processor.hiddenParameters.getParameter (id))
+            hidden->setValueNotifyingHost (hidden->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
+    processor.uiState.set (UIState::CURRENT_PRESET_NAME, "Deep Growl");
+    processor.presetManager->setDirty (true);
+
+    processor.uiState.set (UIState::RESET_TO_DEFAULT, stored (processor, UIState::RESET_TO_DEFAULT) + 1);
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
+    for (const auto& id : PluginParameters::hiddenParameterList)
+        if (auto* hidden = processor.hiddenParameters.getParameter (id))
+            EXPECT_EQ (hidden->getValue(), hidden->getDefaultValue()) << id;
+    EXPECT_FALSE (processor.presetManager->isDirty());
+    EXPECT_EQ (processor.uiState.get (UIState::CURRENT_PRESET_NAME).toString(), "");
+    EXPECT_NE (processor.undoManager.getUndoDescription(), "Mixer plot edit") << "the reset joined the mixer edit";
+}
+
+TEST (EditorWindow, appearsInTheStoredThemeAndFollowsThemeChangesInOneRefresh)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    processor.uiState.set (UIState::THEME, 1);
+    auto editor = openEditor (processor);
+    auto& lookAndFeel = editor->getVandrelithLookAndFeel();
+    EXPECT_EQ (lookAndFeel.getTheme(), 1);
+    EXPECT_EQ (editor->getFrame().getFrameColour(), lookAndFeel.getColours().windowBackground);
+
+    processor.uiState.set (UIState::THEME, 0);
+    processor.uiState.set (UIState::SIGNATURE_COLOUR, "#FF8040");
+    EXPECT_EQ (lookAndFeel.getTheme(), 1) << "posted, not inside the write";
+    EditorHarness::dispatchMessages();
+    EXPECT_EQ (lookAndFeel.getTheme(), 0);
+    EXPECT_EQ (lookAndFeel.getPrefs().signatureArgb, 0xFFFF8040u);
+    EXPECT_EQ (editor->getMainView().mixer.getTheme(), vandrelith::Theme::dark);
+    EXPECT_EQ (editor->getFrame().getFrameColour(), lookAndFeel.getColours().windowBackground);
+}
+
+TEST (EditorWindow, closingWithTheSettingsOpenLeavesThemClosed)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto editor = openEditor (processor);
+    processor.uiState.set (UIState::SETTINGS_MODAL_OPEN, true);
+    EXPECT_EQ (editor->getMainView().modalHandler.activeModal, vandrelith::ModalId::settings);
+
+    editor.reset();
+    EXPECT_FALSE (static_cast<bool> (processor.uiState.get (UIState::SETTINGS_MODAL_OPEN)));
+
+    // An audio-settings request in a plug-in opens nothing and harms nothing.
+    editor = openEditor (processor);
+    processor.uiState.set (UIState::SHOW_AUDIO_SETTINGS, stored (processor, UIState::SHOW_AUDIO_SETTINGS) + 1);
+    EditorHarness::dispatchMessages();
+}
+
+TEST (EditorWindow, tellsTheHostWhichParameterAControlBelongsTo)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto editor = openEditor (processor);
+
+    juce::Component holder, inner, plain;
+    holder.setComponentID ("out_gain");
+    holder.addChildComponent (inner);
+    EXPECT_EQ (editor->getControlParameterIndex (inner), processor.parameters.getParameter ("out_gain")->getParameterIndex());
+    EXPECT_EQ (editor->getControlParameterIndex (plain), -1);
+
+    plain.setComponentID ("processing_mode"); // hidden: never reported
+    EXPECT_EQ (editor->getControlParameterIndex (plain), -1);
+}
+
+//==============================================================================
+// The browser end to end through the editor.
+#include "presets/browser/PresetBrowserImpl.h"
+#include "presets/browser/PresetCell.h"
+
+namespace
+{
+juce::MouseEvent clickOn (juce::Component& component, int clicks)
+{
+    const auto centre = component.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+             &component, &component, now, centre, now, clicks, false };
+}
+
+/** Two presses and releases, then the double-click notification, as the framework delivers them. */
+void doubleClick (juce::Component& row)
+{
+    for (int clicks : { 1, 2 })
+    {
+        row.mouseDown (clickOn (row, clicks));
+        row.mouseUp (clickOn (row, clicks));
+    }
+    row.mouseDoubleClick (clickOn (row, 2));
+}
+} // namespace
+
+TEST (EditorWindow, opensTheBrowserFromTheHeaderAndADoubleClickedPresetNamesTheHeader)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto& library = *processor.presetManager;
+    const auto pack = library.getOptions().presetsFolder.getChildFile ("Deep Cuts");
+    ASSERT_TRUE (pack.createDirectory());
+    for (const auto* name : { "Round Floor", "Warm Growl" })
+        library.writePresetFile (pack.getChildFile (juce::String (name) + library.getOptions().extension),
+                                 library.createPresetObject (name), true);
+    library.reloadDatabase();
+
+    auto editor = openEditor (processor);
+    auto& view = editor->getMainView();
+    view.header.browserButton.onClick();
+    ASSERT_TRUE (view.presetBrowser.isVisible());
+    EXPECT_TRUE (static_cast<bool> (processor.uiState.get (UIState::PRESET_BROWSER_OPEN)));
+
+    auto& panel = view.presetBrowser.getPanel();
+    for (const auto& p : library.getPacks())
+        if (p.name == "Deep Cuts")
+            panel.selectPack (&p);
+
+    juce::Component* row = nullptr;
+    for (int i = 0; i < panel.presetList.getNumRows() && row == nullptr; ++i)
+        if (auto* cell = dynamic_cast<plain_preset_manager::gui::presets::PresetCell*> (panel.presetList.getRow (i)))
+            if (! cell->isHeader() && cell->getPreset()->name == "Warm Growl")
+                row = cell;
+    ASSERT_NE (row, nullptr) << "the preset is listed";
+
+    doubleClick (*row);
+    h.advance (200);
+
+    EXPECT_FALSE (view.presetBrowser.isVisible()) << "a double-click closes the browser";
+    EXPECT_FALSE (static_cast<bool> (processor.uiState.get (UIState::PRESET_BROWSER_OPEN)));
+    ASSERT_NE (library.getCurrentPreset(), nullptr);
+    EXPECT_EQ (library.getCurrentPreset()->name, "Warm Growl");
+    EXPECT_EQ (view.header.presetLabel.getText(), "WARM GROWL");
+}

@@ -1,0 +1,108 @@
+#include "gui/shell/EditorFrame.h"
+
+namespace vandrelith
+{
+EditorContentHost::EditorContentHost() = default;
+EditorContentHost::~EditorContentHost() = default;
+
+//==============================================================================
+EditorFrameCornerCaps::EditorFrameCornerCaps()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void EditorFrameCornerCaps::paint (juce::Graphics& g)
+{
+    if (cornerRadius <= 0.0f)
+        return;
+
+    const auto bounds = getLocalBounds().toFloat();
+    juce::Path mask;
+    mask.setUsingNonZeroWinding (false);
+    mask.addRectangle (bounds);
+    mask.addRoundedRectangle (bounds, cornerRadius);
+
+    g.setColour (juce::Colours::black);
+    g.fillPath (mask);
+}
+
+//==============================================================================
+InvisibleBorderResizer::InvisibleBorderResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& constrainer)
+    : juce::ResizableBorderComponent (&componentToResize, &constrainer)
+{
+}
+
+//==============================================================================
+EditorFrame::EditorFrame (juce::Component& editor, juce::ComponentBoundsConstrainer& constrainer, UIState& uiState)
+    : borderResizer (editor, constrainer),
+      cornerResizer (editor, constrainer, uiState)
+{
+    setOpaque (true);
+
+    for (auto* part : std::initializer_list<juce::Component*> { &contentHost, &cornerCaps, &borderResizer, &cornerResizer })
+        addAndMakeVisible (part);
+
+    borderResizer.setAlwaysOnTop (true);
+    cornerResizer.setAlwaysOnTop (true);
+}
+
+EditorFrame::~EditorFrame()
+{
+    onMetrics = nullptr;
+}
+
+void EditorFrame::setCornerResizerAppearance (Theme theme, juce::Colour signatureColour)
+{
+    cornerResizer.setAppearance (theme, signatureColour);
+}
+
+void EditorFrame::setFrameColour (juce::Colour colour)
+{
+    if (colour == frameColour)
+        return;
+
+    frameColour = colour;
+    repaint();
+}
+
+void EditorFrame::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+
+    const auto geometry = EditorFrameGeometry::forFrameSize (getWidth(), getHeight());
+    const auto content = geometry.metrics.content.toFloat();
+    g.setColour (frameColour);
+    g.fillRoundedRectangle (content, content.getWidth() / 1000.0f * 10.0f);
+}
+
+void EditorFrame::resized()
+{
+    const auto geometry = EditorFrameGeometry::forFrameSize (getWidth(), getHeight());
+    const auto& metrics = geometry.metrics;
+
+    contentHost.setBounds (metrics.content);
+    cornerCaps.setBounds (metrics.content);
+    if (cornerCaps.cornerRadius != metrics.cornerRadius)
+    {
+        cornerCaps.cornerRadius = metrics.cornerRadius;
+        cornerCaps.repaint();
+    }
+
+    borderResizer.setBounds (getLocalBounds());
+    borderResizer.setBorderThickness (juce::BorderSize<int> (0, metrics.border, metrics.border, metrics.border));
+
+    if (cornerResizer.gripSize != geometry.grip)
+    {
+        cornerResizer.gripSize = geometry.grip;
+        cornerResizer.repaint();
+    }
+    cornerResizer.setBounds (geometry.cornerResizer);
+
+    cornerCaps.toFront (false);
+    borderResizer.toFront (false);
+    cornerResizer.toFront (false);
+
+    if (onMetrics)
+        onMetrics (metrics);
+}
+} // namespace vandrelith

@@ -1,0 +1,273 @@
+#include "EditorTestSupport.h"
+#include "bench/ResidentMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int settleMs = 10000; // the most any wait for the editor may take (under valgrind); it ends when the editor is there
+
+std::string describe (WindowSize size) { return std::to_string (size.width) + " x " + std::to_string (size.height); }
+
+/** A host running the plug-in with the editor open in its window. */
+struct HostWithEditor
+{
+    VstHost host { pluginPath() };
+    EditorHostWindow editor { host };
+
+    explicit HostWithEditor (int screenX = 0, int screenY = 0)
+    {
+        host.start (44100.0, blockSize);
+        if (! editor.open (screenX, screenY) || ! editor.idleUntil ([this] { return editor.editorHasPainted(); }, settleMs))
+            throw std::runtime_error ("the plug-in did not open its editor");
+    }
+};
+
+bool settledAt (EditorHostWindow& editor, WindowSize size)
+{
+    return editor.editorRect() == size && editor.windowSize() == size && editor.pluginWindowSize() == size;
+}
+
+/** "Compression Style" picks a ready-made compressor setting; the editor writes that style's ratio
+    (the link lives in the editor and runs on the thread that idles it). */
+struct CompressionStyle
+{
+    int style = -1, ratio = -1;
+
+    explicit CompressionStyle (VstHost& host)
+        : style (parameterIndex (host, "Compression Style")), ratio (parameterIndex (host, "Compression Ratio"))
+    {
+    }
+
+    static constexpr float punch = 1.0f / 3.0f; // the second of four choices
+    static constexpr const char* punchRatio = "4.0";
+
+    std::string ratioText (VstHost& host) const { return host.dispatchString (effGetParamDisplay, ratio); }
+};
+
+size_t heapInUse()
+{
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+TEST (EditorHost, opensAtItsStoredSizeAndShowsTheEditorInTheHostsWindow)
+{
+    VstHost host (pluginPath());
+    EditorHostWindow editor (host);
+
+    EXPECT_EQ (editor.editorRect(), editorFromTheHost::defaultSize) << "before opening";
+    ASSERT_TRUE (editor.open());
+
+    // The editor covers the host's black window once it has painted.
+    const auto painted = editor.idleUntil ([&]
+    {
+        return editorFromTheHost::showsTheEditor (editor.capture());
+    }, settleMs);
+
+    const auto pixels = editor.capture();
+    keepCapture (pixels, "editor-default-size");
+    EXPECT_TRUE (painted) << "share of the editor's background: " << pixels.shareNear (editorFromTheHost::backgroundColour, 3)
+                          << ", of black: " << pixels.shareNear (0x000000, 0);
+    EXPECT_GT (pixels.shareNear (0xffffff, 48), 0.0) << "no light pixels: the editor drew nothing on its background";
+
+    EXPECT_TRUE (settledAt (editor, editorFromTheHost::defaultSize))
+        << "editor " << describe (editor.editorRect()) << ", host window " << describe (editor.windowSize())
+        << ", plug-in window " << describe (editor.pluginWindowSize());
+}
+
+TEST (EditorHost, takesTheAllowedSizeNearestToWhatTheHostGivesItAndAsksTheHostForIt)
+{
+    // The host resizes its window and the plug-in's; the editor keeps the 1000 : 681 aspect within
+    // its limits (the width decides) and asks the host for that size.
+    HostWithEditor running;
+    auto& editor = running.editor;
+    for (const auto& [request, expected] : editorFromTheHost::hostRequests)
+    {
+        editor.requestSize (request);
+        EXPECT_TRUE (editor.idleUntil ([&] { return settledAt (editor, expected) && editor.lastSizeRequest() == expected; }, settleMs))
+            << "asked for " << describe (request) << ": editor " << describe (editor.editorRect()) << ", host window "
+            << describe (editor.windowSize()) << ", plug-in window " << describe (editor.pluginWindowSize())
+            << ", last request to the host " << describe (editor.lastSizeRequest());
+    }
+}
+
+TEST (EditorHost, hostAutomationWhileTheEditorIsOpenReachesTheParameters)
+{
+    // The same automation reaches a second instance without an editor: the open editor must neither
+    // lose nor change a value. The compressor values that a style writes are left out (next test).
+    const std::string styledByTheEditor[] = { "Compression Style", "Compression Ratio", "Compression Attack",
+                                              "Compression Release", "Compression Detection", "Compression Auto Makeup" };
+
+    HostWithEditor running;
+    VstHost reference (pluginPath()), untouched (pluginPath());
+    reference.start (44100.0, blockSize);
+    auto& host = running.host;
+
+    std::vector<int> automated;
+    for (int i = 0; i < host.numParameters(); ++i)
+        if (std::find (std::begin (styledByTheEditor), std::end (styledByTheEditor), host.dispatchString (effGetParamName, i))
+            == std::end (styledByTheEditor))
+            automated.push_back (i);
+    ASSERT_EQ (automated.size(), (size_t) host.numParameters() - std::size (styledByTheEditor));
+
+    {
+        AudioThread audio (host, blockSize);
+        std::atomic<bool> automationDone { false };
+        std::thread automation ([&]
+        {
+            for (int pass = 1; pass <= 3; ++pass)
+                for (auto index : automated)
+                {
+                    const auto value = (float) ((index * 37 + pass * 11) % 100) / 99.0f;
+                    host.setParameter (index, value);
+                    reference.setParameter (index, value);
+                }
+            automationDone = true;
+        });
+
+        running.editor.idleUntil ([&] { return automationDone.load(); }, 60000);
+        automation.join();
+        running.editor.idleFor (100); // whatever the editor does in answer has happened
+    }
+
+    int moved = 0;
+    for (auto index : automated)
+    {
+        const auto name = host.dispatchString (effGetParamName, index);
+        EXPECT_EQ (host.getParameter (index), reference.getParameter (index)) << name;
+        EXPECT_EQ (host.dispatchString (effGetParamDisplay, index), reference.dispatchString (effGetParamDisplay, index)) << name;
+        moved += host.dispatchString (effGetParamDisplay, index) != untouched.dispatchString (effGetParamDisplay, index) ? 1 : 0;
+    }
+    EXPECT_GT (moved, (int) automated.size() / 2) << "the automation left most parameters where they were";
+}
+
+TEST (EditorHost, aStyleTheHostAutomatesWhileTheEditorIsOpenSetsTheCompressor)
+{
+    HostWithEditor running;
+    auto& host = running.host;
+    const CompressionStyle compression (host);
+    ASSERT_GE (compression.style, 0);
+    ASSERT_GE (compression.ratio, 0);
+
+    AudioThread audio (host, blockSize);
+    std::thread automation ([&] { host.setParameter (compression.style, CompressionStyle::punch); });
+    automation.join();
+
+    EXPECT_TRUE (running.editor.idleUntil ([&] { return compression.ratioText (host) == CompressionStyle::punchRatio; }, settleMs))
+        << "ratio " << compression.ratioText (host);
+}
+
+TEST (EditorHost, closesAndReopensAHundredTimesWithoutGrowingMemory)
+{
+    // Long for a test (about 2 s): the cycles are what shows a leak of a few kilobytes per editor.
+    constexpr int warmUpCycles = 5, measuredCycles = 100;
+    constexpr size_t toleranceBytes = 256 * 1024;
+
+    VstHost host (pluginPath());
+    host.start (44100.0, blockSize);
+    EditorHostWindow editor (host, 250); // idled faster than hosts do, to reach each first paint sooner
+
+    const auto cycle = [&]
+    {
+        ASSERT_TRUE (editor.open());
+        EXPECT_TRUE (editor.idleUntil ([&] { return editor.editorHasPainted(); }, settleMs));
+        editor.close();
+    };
+
+    for (int i = 0; i < warmUpCycles; ++i)
+        cycle();
+
+    const auto heapBefore = heapInUse();
+    const auto residentBefore = resident_kib();
+    for (int i = 0; i < measuredCycles; ++i)
+        cycle();
+    const auto heapAfter = heapInUse();
+
+    EXPECT_LE (heapAfter, heapBefore + toleranceBytes)
+        << "heap grew by " << ((long) heapAfter - (long) heapBefore) / 1024 << " KiB over " << measuredCycles
+        << " cycles; resident memory by " << resident_kib() - residentBefore << " KiB";
+}
+
+TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)
+{
+    HostWithEditor first (0, 0);
+    HostWithEditor second (200, 150);
+    const CompressionStyle firstCompression (first.host), secondCompression (second.host);
+    const auto secondRatio = secondCompression.ratioText (second.host);
+
+    const auto idleBoth = [&] (int ms)
+    {
+        first.editor.idleFor (ms / 2);
+        second.editor.idleFor (ms / 2);
+    };
+
+    // A size and a style for the first leave the second as it was.
+    const WindowSize resized { 1200, 821 }; // an allowed size
+    first.editor.requestSize (resized);
+    first.host.setParameter (firstCompression.style, CompressionStyle::punch);
+    EXPECT_TRUE (first.editor.idleUntil ([&] { return settledAt (first.editor, resized)
+                                                      && firstCompression.ratioText (first.host) == CompressionStyle::punchRatio; }, settleMs));
+    idleBoth (100);
+    EXPECT_TRUE (settledAt (second.editor, editorFromTheHost::defaultSize)) << describe (second.editor.editorRect());
+    EXPECT_EQ (secondCompression.ratioText (second.host), secondRatio);
+
+    // The second editor keeps working after the first has closed.
+    first.editor.close();
+    second.host.setParameter (secondCompression.style, CompressionStyle::punch);
+    EXPECT_TRUE (second.editor.idleUntil ([&] { return secondCompression.ratioText (second.host) == CompressionStyle::punchRatio; }, settleMs))
+        << "ratio " << secondCompression.ratioText (second.host);
+    EXPECT_TRUE (settledAt (second.editor, editorFromTheHost::defaultSize));
+}
+
+namespace
+{
+/** The share of pixels that differ by more than `tolerance` in some channel between two captures of
+    the same area. */
+double changedShare (const WindowPixels& before, const WindowPixels& after, int x0, int y0, int x1, int y1, int tolerance = 24)
+{
+    int changed = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++total)
+        {
+            const auto a = before.at (x, y), b = after.at (x, y);
+            for (int shift : { 0, 8, 16 })
+                if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
+                {
+                    ++changed;
+                    break;
+                }
+        }
+    return total > 0 ? (double) changed / total : 0.0;
+}
+} // namespace
+
+TEST (EditorHost, aGearClickOpensTheCalibrationPageAndTheSettingsSwitchTheTheme)
+{
+    HostWithEditor running;
+    auto& editor = running.editor;
+    editor.idleFor (300);
+    const auto before = editor.capture();
+
+    // The sub layer cell's gear (design 28..38, 333..343 inside the 5 pixel surround): its page covers
+    // the right of the spectrum.
+    editor.click (5 + 33, 5 + 338);
+    EXPECT_TRUE (editor.idleUntil ([&] { return changedShare (before, editor.capture(), 640, 50, 1000, 290) > 0.1; }, settleMs))
+        << "changed: " << changedShare (before, editor.capture(), 640, 50, 1000, 290);
+    keepCapture (editor.capture(), "editor-calibration-page");
+
+    // The header's gear opens the settings; "LIGHT" switches the whole editor to the light theme.
+    editor.click (5 + 13, 5 + 19);
+    editor.idleFor (300);
+    editor.click (229, 89); // "LIGHT", the popup right under the header (no tooltip bar)
+    EXPECT_TRUE (editor.idleUntil ([&] { return editor.capture().shareNear (0xf5f5f5, 12) > 0.2; }, settleMs))
+        << "light share: " << editor.capture().shareNear (0xf5f5f5, 12);
+    keepCapture (editor.capture(), "editor-light-theme");
+}

@@ -1,0 +1,212 @@
+#include "EditorHostWindow.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+EditorHostWindow::EditorHostWindow (VstHost& hostToUse, int idleRateHz)
+    : host (hostToUse), frameInterval (1000000 / std::max (1, idleRateHz))
+{
+    host.setSizeWindowHandler ([this] (int width, int height) { return honourSizeRequest (width, height); });
+}
+
+EditorHostWindow::~EditorHostWindow()
+{
+    close();
+    host.setSizeWindowHandler ({});
+}
+
+bool EditorHostWindow::open (int screenX, int screenY)
+{
+    if (isOpen() || (host.plugin().flags & effFlagsHasEditor) == 0)
+        return false;
+
+    const auto size = editorRect();
+    if (size.width <= 0 || size.height <= 0)
+        return false;
+
+    auto* x = display.get();
+    const auto screen = DefaultScreen (x);
+    window = ::XCreateSimpleWindow (x, RootWindow (x, screen), screenX, screenY, (unsigned) size.width, (unsigned) size.height,
+                                    0, BlackPixel (x, screen), BlackPixel (x, screen));
+    ::XStoreName (x, window, "Vandrelith test host");
+    ::XSelectInput (x, window, StructureNotifyMask | ExposureMask);
+    display.keepContentsOf (window);
+    ::XMapWindow (x, window);
+    ::XSync (x, False);
+
+    sizeRequests = 0;
+    lastRequested = {};
+    if (host.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (window)) == 0)
+    {
+        ::XDestroyWindow (x, window);
+        ::XSync (x, False);
+        window = 0;
+        return false;
+    }
+
+    // Hosts size their window to what the editor reports once it is open.
+    const auto opened = editorRect();
+    if (opened.width > 0 && opened.height > 0)
+        ::XResizeWindow (x, window, (unsigned) opened.width, (unsigned) opened.height);
+    ::XSync (x, False);
+    return true;
+}
+
+void EditorHostWindow::close()
+{
+    if (! isOpen())
+        return;
+
+    host.dispatch (effEditClose);
+    ::XDestroyWindow (display.get(), window);
+    ::XSync (display.get(), False);
+    window = 0;
+}
+
+void EditorHostWindow::handlePendingEvents()
+{
+    auto* x = display.get();
+    while (::XPending (x) > 0)
+    {
+        XEvent event;
+        ::XNextEvent (x, &event); // the host window draws nothing itself; sizes are read when asked
+    }
+}
+
+void EditorHostWindow::idleFor (int milliseconds)
+{
+    idleUntil ([] { return false; }, milliseconds);
+}
+
+bool EditorHostWindow::idleUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMilliseconds);
+    auto nextFrame = Clock::now();
+
+    for (;;)
+    {
+        handlePendingEvents();
+        if (isOpen())
+            host.dispatch (effEditIdle);
+
+        if (condition())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+
+        nextFrame += frameInterval;
+        std::this_thread::sleep_until (std::min (nextFrame, deadline));
+    }
+}
+
+WindowSize EditorHostWindow::editorRect()
+{
+    ERect* rect = nullptr;
+    host.dispatch (effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr)
+        return {};
+    return { rect->right - rect->left, rect->bottom - rect->top };
+}
+
+WindowSize EditorHostWindow::windowSize() const { return display.sizeOf (window); }
+
+unsigned long EditorHostWindow::findPluginWindow() const
+{
+    if (! isOpen())
+        return 0;
+
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (::XQueryTree (display.get(), window, &root, &parent, &children, &count) == 0)
+        return 0;
+
+    const auto found = count > 0 ? children[0] : 0;
+    if (children != nullptr)
+        ::XFree (children);
+    return found;
+}
+
+WindowSize EditorHostWindow::pluginWindowSize() const { return display.sizeOf (findPluginWindow()); }
+
+void EditorHostWindow::requestSize (WindowSize size)
+{
+    if (! isOpen() || size.width <= 0 || size.height <= 0)
+        return;
+
+    const auto plugin = findPluginWindow();
+
+    // The plug-in answers every size of its window with a resize of that window of its own, which it
+    // may hold unsent until it next reads its events; the host's new size would then be undone. An
+    // expose makes it read them and send what it holds, before the host resizes.
+    if (plugin != 0)
+    {
+        ::XClearArea (display.get(), plugin, 0, 0, 0, 0, True);
+        ::XSync (display.get(), False);
+        idleFor ((int) (frameInterval.count() / 1000));
+    }
+
+    ::XResizeWindow (display.get(), window, (unsigned) size.width, (unsigned) size.height);
+    if (plugin != 0)
+        ::XResizeWindow (display.get(), plugin, (unsigned) size.width, (unsigned) size.height);
+    ::XSync (display.get(), False);
+}
+
+void EditorHostWindow::click (int x, int y)
+{
+    const auto plugin = findPluginWindow();
+    if (plugin == 0)
+        return;
+
+    const auto send = [&] (int type, long mask)
+    {
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = display.get();
+        event.xbutton.window = plugin;
+        event.xbutton.root = DefaultRootWindow (display.get());
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.same_screen = True;
+        event.xbutton.time = CurrentTime;
+        if (type == MotionNotify)
+            event.xmotion.is_hint = NotifyNormal;
+        else
+            event.xbutton.button = Button1;
+        if (type == ButtonRelease)
+            event.xbutton.state = Button1Mask;
+        ::XSendEvent (display.get(), plugin, True, mask, &event);
+        ::XSync (display.get(), False);
+        idleFor (30);
+    };
+
+    send (MotionNotify, PointerMotionMask);
+    send (ButtonPress, ButtonPressMask);
+    send (ButtonRelease, ButtonReleaseMask);
+}
+
+bool EditorHostWindow::honourSizeRequest (int width, int height)
+{
+    ++sizeRequests;
+    lastRequested = { width, height };
+
+    if (! isOpen() || width <= 0 || height <= 0)
+        return false;
+
+    ::XResizeWindow (display.get(), window, (unsigned) width, (unsigned) height);
+    ::XSync (display.get(), False);
+    return true;
+}
+
+WindowPixels EditorHostWindow::capture() const { return display.capture (window); }
+
+bool EditorHostWindow::editorHasPainted() const
+{
+    // A strip across the middle: every editor draws something there, and reading it is cheap.
+    const auto size = windowSize();
+    const auto strip = display.capture (window, 0, size.height / 2, size.width, 1);
+    return ! strip.rgb.empty() && strip.shareNear (0x000000, 0) < 1.0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "VstHost.h"
+#include "X11Display.h"
+
+#include <chrono>
+#include <functional>
+
+/** The host's side of a plug-in editor, as a Linux VST2 host does it: a plain top-level X11 window
+    that the plug-in's editor is embedded in (effEditOpen), driven from the thread that opened it
+    (effEditIdle and the window's events, at a host's usual 60 Hz), and resized when the plug-in asks
+    (audioMasterSizeWindow). Use it on one thread. Needs an X display: the constructor throws without one. */
+class EditorHostWindow
+{
+public:
+    /** Idles the editor `idleRateHz` times a second (hosts use 30 to 60). */
+    explicit EditorHostWindow (VstHost& host, int idleRateHz = 60);
+    ~EditorHostWindow();
+
+    EditorHostWindow (const EditorHostWindow&) = delete;
+    EditorHostWindow& operator= (const EditorHostWindow&) = delete;
+
+    /** Asks the plug-in for its editor's size, makes and shows a window of that size at the given
+        screen position and opens the editor in it. False when the plug-in has no editor or refuses. */
+    bool open (int screenX = 0, int screenY = 0);
+    /** Closes the editor (effEditClose), then the window. */
+    void close();
+    bool isOpen() const noexcept { return window != 0; }
+
+    /** Runs the host's event loop for the given time: this window's events, and effEditIdle every
+        frame (the plug-in's timers, repaints and posted messages run inside those calls). */
+    void idleFor (int milliseconds);
+    /** Idles until the condition holds (checked after every frame) or the time is up; the result is
+        the condition's last answer. */
+    bool idleUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
+
+    /** The editor's size as the plug-in reports it (effEditGetRect). */
+    WindowSize editorRect();
+    /** The size of the host's window now. */
+    WindowSize windowSize() const;
+    /** The size of the plug-in's own window inside the host's window (0 x 0 when there is none). */
+    WindowSize pluginWindowSize() const;
+
+    /** What a host does when the user resizes its window around a resizable editor: resizes its
+        own window and the plug-in's window in it. The plug-in answers (if at all) in later idles. */
+    void requestSize (WindowSize size);
+
+    /** The plug-in's requests to resize the host's window (audioMasterSizeWindow) since the editor
+        opened; this host honours each by resizing its window to exactly that size. */
+    int sizeRequestCount() const noexcept { return sizeRequests; }
+    WindowSize lastSizeRequest() const noexcept { return lastRequested; }
+
+    /** A left click at a point of the plug-in's window, as the X server delivers one (press and
+        release, with the pointer moved there first); the plug-in reads it in later idles. */
+    void click (int x, int y);
+
+    /** The host window's pixels, the embedded editor included (the window must not be covered). */
+    WindowPixels capture() const;
+    /** True once the editor has drawn over the middle of the host's black window. */
+    bool editorHasPainted() const;
+
+private:
+    bool honourSizeRequest (int width, int height);
+    void handlePendingEvents();
+    unsigned long findPluginWindow() const;
+
+    VstHost& host;
+    const std::chrono::microseconds frameInterval;
+    X11Display display;
+    unsigned long window = 0;
+    int sizeRequests = 0;
+    WindowSize lastRequested;
+};

@@ -1,0 +1,180 @@
+// The stand-alone application is built in the plain configuration only (not in sanitizer builds).
+#ifdef VANDRELITH_STANDALONE_PATH
+
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** The application in a process of its own, with a home folder of its own (its settings file goes
+    there) and no sound: ALSA reads an empty configuration and JACK looks for a server that nobody
+    runs, so any machine looks like one without a sound card. Its output goes into a log. */
+class StandaloneProcess
+{
+public:
+    StandaloneProcess()
+    {
+        char pattern[] = "/tmp/vandrelith-standalone-XXXXXX";
+        if (::mkdtemp (pattern) == nullptr)
+            throw std::runtime_error ("no temporary folder");
+        home = pattern;
+        std::ofstream (home / "empty-alsa.conf").flush();
+
+        std::vector<std::string> variables;
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+        {
+            const std::string text (*variable);
+            const auto name = text.substr (0, text.find ('='));
+            if (name != "HOME" && name != "XDG_DATA_HOME" && name != "XDG_CONFIG_HOME" && name.rfind ("ALSA_", 0) != 0
+                && name.rfind ("JACK_", 0) != 0)
+                variables.push_back (text);
+        }
+        variables.push_back ("HOME=" + home.string());
+        variables.push_back ("XDG_DATA_HOME=" + (home / "data").string());
+        variables.push_back ("ALSA_CONFIG_PATH=" + (home / "empty-alsa.conf").string());
+        variables.push_back ("JACK_DEFAULT_SERVER=vandrelith-test-no-server");
+        variables.push_back ("JACK_NO_START_SERVER=1");
+
+        std::vector<char*> environment;
+        for (auto& variable : variables)
+            environment.push_back (variable.data());
+        environment.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init (&actions);
+        const auto log = (home / "output.log").string();
+        ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+
+        std::string path = VANDRELITH_STANDALONE_PATH;
+        char* arguments[] = { path.data(), nullptr };
+        const auto failed = ::posix_spawn (&pid, path.c_str(), &actions, nullptr, arguments, environment.data());
+        ::posix_spawn_file_actions_destroy (&actions);
+        if (failed != 0)
+            throw std::runtime_error ("cannot start " + path);
+    }
+
+    ~StandaloneProcess()
+    {
+        if (! exitStatus)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all (home, ignored);
+    }
+
+    pid_t id() const noexcept { return pid; }
+
+    /** The raw wait status once the process has ended, nothing while it runs. */
+    std::optional<int> exited()
+    {
+        int status = 0;
+        if (! exitStatus && ::waitpid (pid, &status, WNOHANG) == pid)
+            exitStatus = status;
+        return exitStatus;
+    }
+
+    std::string output() const
+    {
+        std::ifstream in (home / "output.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return "application output:\n" + text.str();
+    }
+
+private:
+    std::filesystem::path home;
+    pid_t pid = -1;
+    std::optional<int> exitStatus;
+};
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! condition())
+    {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return true;
+}
+} // namespace
+
+TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
+{
+    X11Display display;
+    StandaloneProcess app;
+
+    const auto windowsOfTheApp = [&]
+    {
+        std::vector<X11Display::TopLevelWindow> found;
+        for (const auto& window : display.shownTopLevelWindows())
+            if (window.processId == app.id())
+                found.push_back (window);
+        return found;
+    };
+
+    // Starting must neither hang nor crash: its window within a generous time for a cold start. The
+    // application shows a first window that it replaces while it starts: the one that stays counts.
+    X11Display::TopLevelWindow window;
+    WindowSize size;
+    int unchangedPolls = 0;
+    const auto settled = [&]
+    {
+        X11Display::TopLevelWindow found;
+        for (const auto& candidate : windowsOfTheApp())
+            if (candidate.name == "Vandrelith")
+                found = candidate;
+        const auto foundSize = display.sizeOf (found.id);
+        unchangedPolls = found.id != 0 && found.id == window.id && foundSize == size ? unchangedPolls + 1 : 0;
+        window = found;
+        size = foundSize;
+        return unchangedPolls >= 10 || app.exited().has_value();
+    };
+    ASSERT_TRUE (waitFor (settled, 30000)) << app.output();
+    ASSERT_FALSE (app.exited()) << app.output();
+
+    // The editor sits at the bottom of the window, below the framework's note on the muted input; it
+    // fills the window's width, so the window has no title bar or frame of the framework's own.
+    const auto editorSize = editorFromTheHost::defaultSize;
+    EXPECT_EQ (size.width, editorSize.width);
+    ASSERT_GE (size.height, editorSize.height);
+
+    display.keepContentsOf (window.id);
+    const auto editorArea = [&] { return display.capture (window.id, 0, size.height - editorSize.height, editorSize.width, editorSize.height); };
+    EXPECT_TRUE (waitFor ([&] { return editorFromTheHost::showsTheEditor (editorArea()); }, 5000));
+    keepCapture (display.capture (window.id), "standalone-window");
+
+    // No error box or second window popped up.
+    EXPECT_EQ (windowsOfTheApp().size(), 1u);
+
+    display.askToClose (window.id);
+    ASSERT_TRUE (waitFor ([&] { return app.exited().has_value(); }, 10000)) << "still running after the close request\n" << app.output();
+    const auto status = *app.exited();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status)) : "exit code " + std::to_string (WEXITSTATUS (status)))
+        << "\n" << app.output();
+}
+
+#endif

@@ -1,0 +1,237 @@
+#include "X11Display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace
+{
+// The plug-in's window code talks to Xlib from its own threads too: a host turns on Xlib's locking
+// before any other Xlib call of the process, as this static initialiser does.
+[[maybe_unused]] const bool xlibThreadsEnabled = ::XInitThreads() != 0;
+
+// Xlib's default handler ends the process on any protocol error; the framework's window code causes
+// some (an unknown atom without a window manager, for one) that a host must survive.
+std::atomic<int> xErrors { 0 };
+int countXError (Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
+
+/** A pixel of an image in any true-colour visual as 0xRRGGBB. */
+uint32_t toRgb (unsigned long pixel, const XImage& image)
+{
+    const auto channel = [pixel] (unsigned long mask) -> uint32_t
+    {
+        if (mask == 0)
+            return 0;
+        const auto shift = __builtin_ctzl (mask);
+        const auto bits = __builtin_popcountl (mask);
+        const auto value = (pixel & mask) >> shift;
+        return bits >= 8 ? (uint32_t) (value >> (bits - 8)) : (uint32_t) (value * 255 / ((1ul << bits) - 1));
+    };
+    return channel (image.red_mask) << 16 | channel (image.green_mask) << 8 | channel (image.blue_mask);
+}
+
+void writeBigEndian (std::vector<unsigned char>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back ((unsigned char) (value >> shift));
+}
+
+void appendChunk (std::vector<unsigned char>& file, const char* type, const std::vector<unsigned char>& data)
+{
+    writeBigEndian (file, (uint32_t) data.size());
+    const auto typeStart = file.size();
+    file.insert (file.end(), type, type + 4);
+    file.insert (file.end(), data.begin(), data.end());
+    writeBigEndian (file, (uint32_t) ::crc32 (0, file.data() + typeStart, (uInt) (file.size() - typeStart)));
+}
+} // namespace
+
+X11Display::X11Display()
+{
+    display = ::XOpenDisplay (nullptr);
+    if (display == nullptr)
+        throw std::runtime_error ("no X display: the editor's host tests run under xvfb-run -a");
+    ::XSetErrorHandler (countXError);
+
+    // A window manager's presence makes these exist; the framework only looks them up (at its start)
+    // and ignores a close request whose atoms it did not find then.
+    ::XInternAtom (display, "WM_PROTOCOLS", False);
+    ::XInternAtom (display, "WM_DELETE_WINDOW", False);
+    ::XSync (display, False);
+}
+
+X11Display::~X11Display() { ::XCloseDisplay (display); }
+
+int X11Display::errorCount() { return xErrors.load(); }
+
+WindowSize X11Display::sizeOf (unsigned long window) const
+{
+    XWindowAttributes attributes;
+    if (window == 0 || ::XGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+    return { attributes.width, attributes.height };
+}
+
+void X11Display::keepContentsOf (unsigned long window) const
+{
+    int eventBase = 0, errorBase = 0;
+    if (window == 0 || ! ::XCompositeQueryExtension (display, &eventBase, &errorBase))
+        return;
+
+    ::XCompositeRedirectWindow (display, window, CompositeRedirectAutomatic);
+    ::XClearArea (display, window, 0, 0, 0, 0, True);
+    ::XSync (display, False);
+}
+
+WindowPixels X11Display::capture (unsigned long window, int x, int y, int width, int height) const
+{
+    WindowPixels pixels;
+    auto size = sizeOf (window);
+    if (width > 0 && height > 0)
+        size = { std::min (width, size.width - x), std::min (height, size.height - y) };
+    if (x < 0 || y < 0 || size.width <= 0 || size.height <= 0)
+        return pixels;
+
+    auto* image = ::XGetImage (display, window, x, y, (unsigned) size.width, (unsigned) size.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+
+    pixels.width = size.width;
+    pixels.height = size.height;
+    pixels.rgb.resize ((size_t) size.width * (size_t) size.height);
+    for (int row = 0; row < size.height; ++row)
+        for (int column = 0; column < size.width; ++column)
+            pixels.rgb[(size_t) row * (size_t) size.width + (size_t) column] = toRgb (XGetPixel (image, column, row), *image);
+
+    XDestroyImage (image);
+    return pixels;
+}
+
+std::vector<X11Display::TopLevelWindow> X11Display::shownTopLevelWindows() const
+{
+    std::vector<TopLevelWindow> shown;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (::XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return shown;
+
+    const auto pidAtom = ::XInternAtom (display, "_NET_WM_PID", False);
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (::XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+
+        TopLevelWindow window;
+        window.id = children[i];
+
+        XTextProperty name {};
+        if (::XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            // STRING or UTF8_STRING: the bytes are the text either way for the names tests look for.
+            window.name.assign (reinterpret_cast<const char*> (name.value), name.nitems);
+            ::XFree (name.value);
+        }
+
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (::XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                  &remaining, &data) == Success && data != nullptr)
+        {
+            if (type == XA_CARDINAL && format == 32 && items == 1)
+                window.processId = (long) *reinterpret_cast<unsigned long*> (data);
+            ::XFree (data);
+        }
+
+        shown.push_back (window);
+    }
+
+    if (children != nullptr)
+        ::XFree (children);
+    return shown;
+}
+
+void X11Display::askToClose (unsigned long window) const
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = ::XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) ::XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    ::XSendEvent (display, window, False, NoEventMask, &event);
+    ::XSync (display, False);
+}
+
+double WindowPixels::shareNear (uint32_t colour, int tolerance) const
+{
+    if (rgb.empty())
+        return 0.0;
+
+    size_t near = 0;
+    for (auto pixel : rgb)
+    {
+        bool close = true;
+        for (int shift = 0; shift <= 16; shift += 8)
+            close = close && std::abs ((int) ((pixel >> shift) & 0xff) - (int) ((colour >> shift) & 0xff)) <= tolerance;
+        near += close ? 1 : 0;
+    }
+    return (double) near / (double) rgb.size();
+}
+
+bool WindowPixels::writePng (const std::string& path) const
+{
+    if (width <= 0 || height <= 0)
+        return false;
+
+    std::vector<unsigned char> raw;
+    raw.reserve ((size_t) height * (1 + (size_t) width * 3));
+    for (int y = 0; y < height; ++y)
+    {
+        raw.push_back (0); // no filter
+        for (int x = 0; x < width; ++x)
+        {
+            const auto colour = at (x, y);
+            raw.push_back ((unsigned char) (colour >> 16));
+            raw.push_back ((unsigned char) (colour >> 8));
+            raw.push_back ((unsigned char) colour);
+        }
+    }
+
+    auto packedSize = ::compressBound ((uLong) raw.size());
+    std::vector<unsigned char> packed (packedSize);
+    if (::compress2 (packed.data(), &packedSize, raw.data(), (uLong) raw.size(), Z_BEST_SPEED) != Z_OK)
+        return false;
+    packed.resize (packedSize);
+
+    std::vector<unsigned char> header;
+    writeBigEndian (header, (uint32_t) width);
+    writeBigEndian (header, (uint32_t) height);
+    header.insert (header.end(), { 8, 2, 0, 0, 0 }); // 8-bit RGB, no interlace
+
+    std::vector<unsigned char> file { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    appendChunk (file, "IHDR", header);
+    appendChunk (file, "IDAT", packed);
+    appendChunk (file, "IEND", {});
+
+    auto* out = std::fopen (path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const auto written = std::fwrite (file.data(), 1, file.size(), out) == file.size();
+    return std::fclose (out) == 0 && written;
+}

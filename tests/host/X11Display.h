@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+struct WindowSize
+{
+    int width = 0, height = 0;
+    bool operator== (const WindowSize&) const = default;
+};
+
+/** A window's pixels, 0xRRGGBB row by row. */
+struct WindowPixels
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+
+    uint32_t at (int x, int y) const { return rgb[(size_t) y * (size_t) width + (size_t) x]; }
+    /** The share of pixels within `tolerance` of a colour in every channel, 0 to 1. */
+    double shareNear (uint32_t colour, int tolerance) const;
+    /** Writes the pixels as a PNG file, for looking at what a test saw; false on failure. */
+    bool writePng (const std::string& path) const;
+};
+
+/** A connection to the X display (tests run under xvfb-run), as a host or a window manager holds one,
+    with what the tests do through it. Survives the protocol errors of other clients' windows.
+    Use it on one thread. */
+class X11Display
+{
+public:
+    /** Throws when there is no display. */
+    X11Display();
+    ~X11Display();
+
+    X11Display (const X11Display&) = delete;
+    X11Display& operator= (const X11Display&) = delete;
+
+    _XDisplay* get() const noexcept { return display; }
+
+    WindowSize sizeOf (unsigned long window) const;
+    /** Lets captures see the window's contents where other windows cover it (the server keeps them
+        off-screen; tests run side by side on one display) and asks its owner to draw it again. */
+    void keepContentsOf (unsigned long window) const;
+    /** The window's pixels as shown, its child windows included (it must not be covered); a width
+        or height of 0 takes the whole window. */
+    WindowPixels capture (unsigned long window, int x = 0, int y = 0, int width = 0, int height = 0) const;
+    struct TopLevelWindow
+    {
+        unsigned long id = 0;
+        std::string name;
+        long processId = -1; // as the window's owner declares it (_NET_WM_PID), -1 when it does not
+    };
+
+    /** The top-level windows on the screen that are shown. */
+    std::vector<TopLevelWindow> shownTopLevelWindows() const;
+    /** Asks a top-level window to close, as a window manager's close button does (WM_DELETE_WINDOW). */
+    void askToClose (unsigned long window) const;
+
+    /** X protocol errors seen by this process so far. */
+    static int errorCount();
+
+private:
+    _XDisplay* display = nullptr;
+};
