@@ -14,20 +14,35 @@ void Figures::add (const Figures& other)
     framesOctaveOff += other.framesOctaveOff;
     missedNotes += other.missedNotes;
     arrivalsMs.insert (arrivalsMs.end(), other.arrivalsMs.begin(), other.arrivalsMs.end());
+    noteArrivalsMs.insert (noteArrivalsMs.end(), other.noteArrivalsMs.begin(), other.noteArrivalsMs.end());
+    lateMs.insert (lateMs.end(), other.lateMs.begin(), other.lateMs.end());
     noteLines.insert (noteLines.end(), other.noteLines.begin(), other.noteLines.end());
     subSquares += other.subSquares;
     drySquares += other.drySquares;
     clicks += other.clicks;
 }
 
-double Figures::medianArrivalMs() const
+namespace
 {
-    if (arrivalsMs.empty())
+double median (std::vector<double> values)
+{
+    if (values.empty())
         return 0.0;
-    auto sorted = arrivalsMs;
-    const auto middle = sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2);
-    std::nth_element (sorted.begin(), middle, sorted.end());
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
     return *middle;
+}
+} // namespace
+
+double Figures::medianArrivalMs() const { return median (arrivalsMs); }
+double Figures::medianLateMs() const { return median (lateMs); }
+
+void setLateness (Figures& sub, const Figures& perfect)
+{
+    sub.lateMs.clear();
+    for (size_t k = 0; k < std::min (sub.noteArrivalsMs.size(), perfect.noteArrivalsMs.size()); ++k)
+        if (sub.noteArrivalsMs[k] >= 0.0 && perfect.noteArrivalsMs[k] >= 0.0)
+            sub.lateMs.push_back (sub.noteArrivalsMs[k] - perfect.noteArrivalsMs[k]);
 }
 
 double Figures::levelDb() const
@@ -112,6 +127,7 @@ void countNote (Figures& figures, const std::vector<Frame>& frames, double targe
             arrived = true;
         }
     }
+    figures.noteArrivalsMs.push_back (arrived ? figures.arrivalsMs.back() : -1.0);
     if (! arrived)
         figures.missedNotes += 1;
 
