@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -185,7 +186,9 @@ void measure (Job job, const Options& options)
     const auto sub = PluginRunner::render (*processor, take.dry, take.notes, row.mode, sampleRate);
     onMessageThread ([&] { processor.reset(); });
 
-    const auto figures = measureSub (sub, take.dry, take.notes, targetsFor (take, offset), sampleRate, take.family->drumHits, options.noteLines);
+    auto figures = measureSub (sub, take.dry, take.notes, targetsFor (take, offset), sampleRate, take.family->drumHits, options.noteLines);
+    if (std::abs (offset + 12.0f) < 0.01f)
+        setLateness (figures, take.ideal); // the perfect sub sits an octave down
     static std::mutex lock;
     const std::scoped_lock guard (lock);
     row.loadedName = loaded;
@@ -195,11 +198,12 @@ void measure (Job job, const Options& options)
 void printFigures (const char* family, const char* preset, const char* mode, const Figures& f, bool withSub)
 {
     if (withSub)
-        std::printf ("%-19s %-26s %-14s %6.1f %%  %6.0f ms  %4d/%-4d %6.1f %%  %6.1f dB  %5d\n", family, preset, mode, f.onTargetPercent(),
-                     f.medianArrivalMs(), f.missedNotes, f.notes, f.octavePercent(), f.levelDb(), f.clicks);
+        std::printf ("%-19s %-26s %-14s %6.1f %%  %6.0f ms  %6s  %4d/%-4d %6.1f %%  %6.1f dB  %5d\n", family, preset, mode, f.onTargetPercent(),
+                     f.medianArrivalMs(), f.lateMs.empty() ? "-" : (juce::String (f.medianLateMs(), 0) + " ms").toRawUTF8(), f.missedNotes, f.notes,
+                     f.octavePercent(), f.levelDb(), f.clicks);
     else
-        std::printf ("%-19s %-26s %-14s %6.1f %%  %6.0f ms  %4d/%-4d %6.1f %%\n", family, preset, mode, f.onTargetPercent(),
-                     f.medianArrivalMs(), f.missedNotes, f.notes, f.octavePercent());
+        std::printf ("%-19s %-26s %-14s %6.1f %%  %6.0f ms  %6s  %4d/%-4d %6.1f %%\n", family, preset, mode, f.onTargetPercent(),
+                     f.medianArrivalMs(), "", f.missedNotes, f.notes, f.octavePercent());
 }
 /** The family's lines for a perfect sub and for the dry input read by YIN (and its notes, when asked for). */
 void printReference (const std::vector<Take>& takes, const Family* family, const Options& options)
@@ -314,14 +318,15 @@ int main (int argc, char** argv)
             std::printf ("The sub layer on recorded instruments (General MIDI sound font at %d Hz), soloed and lined up by the reported latency.\n"
                          "5 ms frames, read by YIN (the same tracker on the sub as on the dry input). On target: frames from 60 ms into a note\n"
                          "until its end with the sub within 50 cents of the target octave and no more than 20 dB under the loud frames.\n"
-                         "Arrival: median time from a note's start to its first 20 ms on target. Missed: notes never on target.\n"
+                         "Arrival: median time from a note's start to its first 20 ms on target. Late: median of each note's arrival\n"
+                         "less a perfect sub's arrival on that note read the same way (the reader's own lag taken out). Missed: notes never on target.\n"
                          "Octave: frames an octave off. Level: the sub against the input. Clicks: sudden steps in the sub.\n"
                          "A perfect sub (a sine on each target from each note's start to its end) shows what the reading itself costs.\n",
                          (int) sampleRate);
             for (const auto& [id, value] : options.overrides)
                 std::printf ("Override: %s = %g\n", id.toRawUTF8(), (double) value);
-            std::printf ("\n%-19s %-26s %-14s %8s  %9s  %9s %8s  %9s  %5s\n", "Family", "Preset", "Mode", "On target", "Arrival",
-                         "Missed", "Octave", "Level", "Clicks");
+            std::printf ("\n%-19s %-26s %-14s %8s  %9s  %6s  %9s %8s  %9s  %5s\n", "Family", "Preset", "Mode", "On target", "Arrival",
+                         "Late", "Missed", "Octave", "Level", "Clicks");
 
             const Family* lastFamily = nullptr;
             for (auto& row : rows)

@@ -14,20 +14,35 @@ void Figures::add (const Figures& other)
     framesOctaveOff += other.framesOctaveOff;
     missedNotes += other.missedNotes;
     arrivalsMs.insert (arrivalsMs.end(), other.arrivalsMs.begin(), other.arrivalsMs.end());
+    noteArrivalsMs.insert (noteArrivalsMs.end(), other.noteArrivalsMs.begin(), other.noteArrivalsMs.end());
+    lateMs.insert (lateMs.end(), other.lateMs.begin(), other.lateMs.end());
     noteLines.insert (noteLines.end(), other.noteLines.begin(), other.noteLines.end());
     subSquares += other.subSquares;
     drySquares += other.drySquares;
     clicks += other.clicks;
 }
 
-double Figures::medianArrivalMs() const
+namespace
 {
-    if (arrivalsMs.empty())
+double median (std::vector<double> values)
+{
+    if (values.empty())
         return 0.0;
-    auto sorted = arrivalsMs;
-    const auto middle = sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2);
-    std::nth_element (sorted.begin(), middle, sorted.end());
+    const auto middle = values.begin() + (std::ptrdiff_t) (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
     return *middle;
+}
+} // namespace
+
+double Figures::medianArrivalMs() const { return median (arrivalsMs); }
+double Figures::medianLateMs() const { return median (lateMs); }
+
+void setLateness (Figures& sub, const Figures& perfect)
+{
+    sub.lateMs.clear();
+    for (size_t k = 0; k < std::min (sub.noteArrivalsMs.size(), perfect.noteArrivalsMs.size()); ++k)
+        if (sub.noteArrivalsMs[k] >= 0.0 && perfect.noteArrivalsMs[k] >= 0.0)
+            sub.lateMs.push_back (sub.noteArrivalsMs[k] - perfect.noteArrivalsMs[k]);
 }
 
 double Figures::levelDb() const
@@ -95,7 +110,7 @@ struct Frame
 /** Adds one note's frames: the share from settleSeconds on, and the arrival (the first frame that
     starts holdSeconds on target, counted from the note's start). */
 void countNote (Figures& figures, const std::vector<Frame>& frames, double target, double startSeconds, double endSeconds, double floor,
-                bool withNoteLine = false)
+                int velocity, bool withNoteLine = false)
 {
     const auto before = figures;
     const auto onTarget = [&] (const Frame& f) { return f.level >= floor && judge (f.hz, target) == Verdict::onTarget; };
@@ -112,6 +127,7 @@ void countNote (Figures& figures, const std::vector<Frame>& frames, double targe
             arrived = true;
         }
     }
+    figures.noteArrivalsMs.push_back (arrived ? figures.arrivalsMs.back() : -1.0);
     if (! arrived)
         figures.missedNotes += 1;
 
@@ -134,7 +150,7 @@ void countNote (Figures& figures, const std::vector<Frame>& frames, double targe
         for (size_t k = 0; k < frames.size(); k += 2)
             readings << juce::String (frames[k].hz > 0.0 ? cents (frames[k].hz, target) : 9999.0, 0) << (frames[k].level >= floor ? " " : "q ");
         figures.noteLines.push_back (juce::String (startSeconds, 2) + " s, " + juce::String ((int) std::lround (1000.0 * (endSeconds - startSeconds)))
-                                     + " ms, target " + juce::String (target, 1) + " Hz: " + juce::String (counted > 0 ? 100.0 * (figures.framesOnTarget - before.framesOnTarget) / counted : 0.0, 0)
+                                     + " ms, velocity " + juce::String (velocity) + ", target " + juce::String (target, 1) + " Hz: " + juce::String (counted > 0 ? 100.0 * (figures.framesOnTarget - before.framesOnTarget) / counted : 0.0, 0)
                                      + " %, arrival " + arrival + " | cents every 10 ms: " + readings);
     }
 }
@@ -293,7 +309,7 @@ Figures measureSub (const std::vector<float>& sub, const std::vector<float>& dry
         if (targetsHz[i] <= 0.0)
             continue;
         const auto end = measuredEnd (notes, i, drumHits);
-        countNote (figures, perNote[i], targetsHz[i], notes[i].start, end, relativeFloor * dryLevel[i], withNoteLines);
+        countNote (figures, perNote[i], targetsHz[i], notes[i].start, end, relativeFloor * dryLevel[i], notes[i].velocity, withNoteLines);
         const auto from = (size_t) ((notes[i].start + Measurement::settleSeconds) * fs), to = (size_t) (end * fs);
         figures.subSquares += sumOfSquares (sub, from, to);
         figures.drySquares += sumOfSquares (dry, from, to);
@@ -315,7 +331,7 @@ Figures measureDryWithYin (const std::vector<float>& dry, const std::vector<Play
         std::vector<Frame> frames;
         for (auto t = notes[i].start; t < end; t += Measurement::frameSeconds)
             frames.push_back ({ t, yin.read (t, 35.0, 1000.0, dryWindowSeconds, targetsHz[i]).hz, 1.0 });
-        countNote (figures, frames, targetsHz[i], notes[i].start, end, 0.5, withNoteLines);
+        countNote (figures, frames, targetsHz[i], notes[i].start, end, 0.5, notes[i].velocity, withNoteLines);
     }
     return figures;
 }

@@ -17,6 +17,8 @@ struct Figures
     int framesOctaveOff = 0;
     int missedNotes = 0;   // no 20 ms on target before the note ended
     std::vector<double> arrivalsMs;
+    std::vector<double> noteArrivalsMs; // per counted note in order, negative when it never arrived
+    std::vector<double> lateMs;         // per note: arrival minus a perfect sub's arrival read the same way
     std::vector<juce::String> noteLines; // one line per note, when asked for
     double subSquares = 0.0, drySquares = 0.0;
     int clicks = 0;
@@ -25,6 +27,7 @@ struct Figures
     double onTargetPercent() const { return frames > 0 ? 100.0 * framesOnTarget / frames : 0.0; }
     double octavePercent() const { return frames > 0 ? 100.0 * framesOctaveOff / frames : 0.0; }
     double medianArrivalMs() const;
+    double medianLateMs() const;
     double levelDb() const; // sub against the dry input over the counted frames
 };
 
@@ -48,6 +51,11 @@ Figures measureSub (const std::vector<float>& sub, const std::vector<float>& dry
 
 /** The same frames on the dry input, read by a classical YIN tracker against the played note: the
     reference for what the input allows. */
+/** Sets each note's lateness: its arrival minus the arrival of a perfect sub on the same note, read
+    the same way (the reader's own lag at a note change, 20 to 25 ms, taken out). Notes that either
+    missed are left out. */
+void setLateness (Figures& sub, const Figures& perfect);
+
 Figures measureDryWithYin (const std::vector<float>& dry, const std::vector<PlayedNote>& notes, const std::vector<double>& targetsHz,
                            double sampleRate, bool drumHits, bool withNoteLines = false);
 
