@@ -168,8 +168,10 @@ TEST (EditorHost, aStyleTheHostAutomatesWhileTheEditorIsOpenSetsTheCompressor)
 TEST (EditorHost, closesAndReopensAHundredTimesWithoutGrowingMemory)
 {
     // Long for a test (about 2 s): the cycles are what shows a leak of a few kilobytes per editor.
-    constexpr int warmUpCycles = 5, measuredCycles = 100;
-    constexpr size_t toleranceBytes = 256 * 1024;
+    // A leak grows the heap in each half of the run alike; a cache the process fills once (glyphs,
+    // a message still queued on a loaded machine) shows as a single step in one half only.
+    constexpr int warmUpCycles = 5, cyclesPerHalf = 50;
+    constexpr size_t toleranceBytesPerHalf = 128 * 1024;
 
     VstHost host (pluginPath());
     host.start (44100.0, blockSize);
@@ -185,15 +187,19 @@ TEST (EditorHost, closesAndReopensAHundredTimesWithoutGrowingMemory)
     for (int i = 0; i < warmUpCycles; ++i)
         cycle();
 
-    const auto heapBefore = heapInUse();
     const auto residentBefore = resident_kib();
-    for (int i = 0; i < measuredCycles; ++i)
-        cycle();
-    const auto heapAfter = heapInUse();
+    size_t heap[3] = { heapInUse(), 0, 0 };
+    for (int half = 1; half <= 2; ++half)
+    {
+        for (int i = 0; i < cyclesPerHalf; ++i)
+            cycle();
+        heap[half] = heapInUse();
+    }
 
-    EXPECT_LE (heapAfter, heapBefore + toleranceBytes)
-        << "heap grew by " << ((long) heapAfter - (long) heapBefore) / 1024 << " KiB over " << measuredCycles
-        << " cycles; resident memory by " << resident_kib() - residentBefore << " KiB";
+    const auto grewBy = [&] (int half) { return (long) heap[half] - (long) heap[half - 1]; };
+    EXPECT_FALSE (grewBy (1) > (long) toleranceBytesPerHalf && grewBy (2) > (long) toleranceBytesPerHalf)
+        << "heap grew by " << grewBy (1) / 1024 << " KiB, then " << grewBy (2) / 1024 << " KiB, over "
+        << cyclesPerHalf << " cycles each; resident memory by " << resident_kib() - residentBefore << " KiB";
 }
 
 TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)

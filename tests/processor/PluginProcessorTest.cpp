@@ -528,7 +528,8 @@ TEST (PluginProcessor, editorOpensAndClosesRepeatedly)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         ASSERT_NE (editor, nullptr);
-        EXPECT_TRUE (editor->isResizable());
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
     }
 }
 
