@@ -8,6 +8,7 @@ void CrepePitchSource::prepare (double sampleRate, int blockSize)
     prepareOutput (blockSize);
     runner.prepare (sampleRate, blockSize);
     currentPitch = currentConfidence = 0.0f;
+    waitingForLateFrame = false;
 }
 
 void CrepePitchSource::reset()
@@ -35,6 +36,7 @@ void CrepePitchSource::reset()
 
     runner.pushedModelSamples = runner.elapsedModelSamples = 0;
     runner.elapsedFraction = 0.0;
+    waitingForLateFrame = false;
     runner.decoder.reset();
     runner.onsets.reset();
     std::fill (runner.blockCopy.begin(), runner.blockCopy.end(), 0.0f);
@@ -128,6 +130,7 @@ void CrepePitchSource::restartModel (int fromSample) noexcept
 
     runner.pushedModelSamples = runner.elapsedModelSamples = 0;
     runner.elapsedFraction = 0.0;
+    waitingForLateFrame = false;
 
     // The window restarts at the onset: the rest of this block is heard again from there.
     if (fromSample < runner.blockCopyCount && runner.handler != nullptr)
@@ -157,15 +160,23 @@ void CrepePitchSource::retrievePitch (float* const* channels, size_t numSamples)
             restartModel (i);
         }
 
-        if (runner.pushedModelSamples >= hop && runner.handler != nullptr && runner.elapsedModelSamples >= hop
-            && runner.handler->pop_data (runner.framePointers, 1, 0) == 1)
+        if (runner.pushedModelSamples >= hop && runner.handler != nullptr && runner.elapsedModelSamples >= hop)
         {
-            runner.pushedModelSamples -= hop;
-            // Pops keep the model's pace: dropping the overshoot past the hop would make every frame
-            // period a fraction too long, and the pitch would drift behind the audio on a long note.
-            // A backlog after late frames is the runtime's to make up, so at most one pop follows at once.
-            runner.elapsedModelSamples = std::min (runner.elapsedModelSamples - hop, hop - 1);
-            decodeFrame();
+            if (runner.handler->pop_data (runner.framePointers, 1, 0) == 1)
+            {
+                runner.pushedModelSamples -= hop;
+                // Pops keep the model's pace: dropping the overshoot past the hop would make every frame
+                // period a fraction too long, and the pitch would drift behind the audio on a long note.
+                // A backlog after late frames is the runtime's to make up, so at most one pop follows at once.
+                runner.elapsedModelSamples = std::min (runner.elapsedModelSamples - hop, hop - 1);
+                waitingForLateFrame = false;
+                decodeFrame();
+            }
+            else if (! waitingForLateFrame)
+            {
+                waitingForLateFrame = true;
+                lateFrames.store (lateFrames.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            }
         }
 
         runner.delayRing.push_sample (0, mono[i]);

@@ -44,6 +44,13 @@ public:
     void releaseResources();
 
     bool hasInferenceSession() const noexcept { return runner.handler != nullptr; }
+
+    /** Frames that were due but not finished when the audio thread asked (real time only; each
+        late frame counts once however often it is asked for), since construction. Any thread. */
+    std::uint64_t getNumLateFrames() const noexcept { return lateFrames.load (std::memory_order_relaxed); }
+    /** Frames that never ran because every inference slot was busy (they come out as silence),
+        since the current session opened. */
+    std::uint64_t getNumDroppedFrames() const noexcept { return runner.handler != nullptr ? runner.handler->get_num_dropped_hops() : 0; }
     const CrepePitchTracker& getModelRunner() const noexcept { return runner; }
 
 private:
@@ -55,6 +62,8 @@ private:
     PitchDecodingSettings settings;
     float currentPitch = 0.0f;
     float currentConfidence = 0.0f;
+    bool waitingForLateFrame = false;           // audio thread only
+    std::atomic<std::uint64_t> lateFrames { 0 }; // written by the audio thread, read anywhere
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrepePitchSource)
 };

@@ -11,6 +11,18 @@ namespace
 {
 constexpr auto idleNap = std::chrono::milliseconds (1);
 
+// The system keeps at most 15 bytes of a thread's name and sets none when the name is longer, so
+// a profiler would show the host's name. Keep the first word and the trailing index instead:
+// "Resonator Analyser Thread 1" is known to the system as "Resonator 1".
+juce::String systemThreadName (const juce::String& name)
+{
+    constexpr int systemNameBytes = 15;
+    if (name.getNumBytesAsUTF8() <= (size_t) systemNameBytes)
+        return name;
+    const auto words = juce::StringArray::fromTokens (name, false);
+    return (words[0] + " " + words[words.size() - 1]).substring (0, systemNameBytes);
+}
+
 void pauseHint() noexcept
 {
    #if JUCE_INTEL
@@ -66,6 +78,8 @@ bool AnalysisComponentDsp<SampleType>::AnalysisProcessThread::waitForData()
 template <typename SampleType>
 void AnalysisComponentDsp<SampleType>::AnalysisProcessThread::run()
 {
+    juce::Thread::setCurrentThreadName (systemThreadName (getThreadName()));
+
     while (waitForData())
     {
         lastAnalysisStartMs = juce::Time::getMillisecondCounterHiRes();
