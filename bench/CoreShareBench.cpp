@@ -7,7 +7,7 @@
 // Counters (shares of one core in percent, per instance unless marked):
 //   core_share   all threads together (goal: pitch-tracked under 15, under 12 with 8 instances;
 //                zero-latency under 4);
-//   audio        the audio thread; audio_us the audio thread's time per block;
+//   audio        the audio thread inside processBlock; audio_us its time per block;
 //   workers      the inference workers together; worker_max the busiest worker (whole);
 //   analysers    the analyser threads together; analyser_max the busiest analyser (whole);
 //   other        anything else the process ran (JUCE's timer thread);
@@ -64,7 +64,7 @@ std::unique_ptr<AudioPluginAudioProcessor> preparedInstance (Mode mode, int bloc
 /** A held bass note per instance (a sawtooth, so every window is voiced), each a semitone apart. */
 struct NoteSource
 {
-    explicit NoteSource (int index) : increment (55.0 * std::pow (2.0, index / 12.0) / sampleRate) {}
+    explicit NoteSource (int index) : increment (110.0 * std::pow (2.0, index / 12.0) / sampleRate) {}
 
     void fill (juce::AudioBuffer<float>& buffer)
     {
@@ -147,6 +147,9 @@ static void BM_WholePluginCoreShare (benchmark::State& state)
             std::chrono::duration<double> (blockSize / sampleRate));
         auto deadline = std::chrono::steady_clock::now();
 
+        // The host's own share of the audio thread (its wait for the next deadline, filling the
+        // buffers) is not the plug-in's: only the time inside processBlock counts.
+        double insideProcessBlock = 0.0;
         const auto runFor = [&] (double seconds) {
             for (int block = 0; block < (int) (seconds * sampleRate) / blockSize; ++block)
             {
@@ -155,7 +158,9 @@ static void BM_WholePluginCoreShare (benchmark::State& state)
                 for (int i = 0; i < numInstances; ++i)
                 {
                     notes[(size_t) i].fill (buffer);
+                    const auto start = thread_cpu::currentThreadCpuSeconds();
                     instances[(size_t) i]->processBlock (buffer, midi);
+                    insideProcessBlock += thread_cpu::currentThreadCpuSeconds() - start;
                 }
             }
         };
@@ -167,17 +172,23 @@ static void BM_WholePluginCoreShare (benchmark::State& state)
         const auto droppedBefore = droppedFrames (instances);
         const auto threadsBefore = thread_cpu::snapshot();
         const auto processBefore = thread_cpu::processCpuSeconds();
+        insideProcessBlock = 0.0;
         runFor (measuredSeconds);
         const auto processUsed = thread_cpu::processCpuSeconds() - processBefore;
-        const auto used = thread_cpu::difference (threadsBefore, thread_cpu::snapshot());
+        auto used = thread_cpu::difference (threadsBefore, thread_cpu::snapshot());
         const auto late = lateFrames (instances) - lateBefore;
         const auto dropped = droppedFrames (instances) - droppedBefore;
 
         RoleFigures audio, workers, analysers, other;
-        for (const auto& thread : used)
+        double hostOwn = 0.0;
+        for (auto& thread : used)
         {
             if (thread.tid == audioTid)
+            {
+                hostOwn = thread.cpuSeconds - insideProcessBlock;
+                thread.cpuSeconds = insideProcessBlock;
                 audio.add (thread);
+            }
             else if (thread.name == "rtinfer worker")
                 workers.add (thread);
             else if (thread.name.rfind ("Resonator", 0) == 0)
@@ -190,7 +201,7 @@ static void BM_WholePluginCoreShare (benchmark::State& state)
         const auto whole = [&] (double cpuSeconds) { return 100.0 * cpuSeconds / measuredSeconds; };
         const auto blocks = std::floor (measuredSeconds * sampleRate / blockSize) * numInstances;
 
-        state.counters["core_share"] = perInstance (processUsed);
+        state.counters["core_share"] = perInstance (processUsed - hostOwn);
         state.counters["audio"] = perInstance (audio.cpuSeconds);
         state.counters["audio_us"] = 1.0e6 * audio.cpuSeconds / blocks;
         state.counters["workers"] = perInstance (workers.cpuSeconds);

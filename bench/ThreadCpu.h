@@ -36,6 +36,13 @@ inline double threadCpuSeconds (long tid)
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
+inline double currentThreadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
 inline double processCpuSeconds()
 {
     timespec now {};
