@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,33 @@ void setPlainValue (juce::AudioProcessorValueTreeState& tree, const juce::String
     auto* parameter = tree.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
+
+/** Runs the calling thread at a real-time priority while it lives, as a host's audio callback
+    runs (where the system grants it), so the measured thread is not held up by other programs. */
+class ScopedAudioThreadPriority
+{
+public:
+    ScopedAudioThreadPriority()
+    {
+        pthread_getschedparam (pthread_self(), &previousPolicy, &previous);
+        sched_param audio {};
+        audio.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+        raised = pthread_setschedparam (pthread_self(), SCHED_FIFO, &audio) == 0;
+    }
+
+    ~ScopedAudioThreadPriority()
+    {
+        if (raised)
+            pthread_setschedparam (pthread_self(), previousPolicy, &previous);
+    }
+
+    bool isRaised() const noexcept { return raised; }
+
+private:
+    int previousPolicy = SCHED_OTHER;
+    sched_param previous {};
+    bool raised = false;
+};
 
 std::unique_ptr<AudioPluginAudioProcessor> preparedInstance (Mode mode, int blockSize, bool realTime)
 {
@@ -165,6 +194,7 @@ static void BM_WholePluginCoreShare (benchmark::State& state)
             }
         };
 
+        const ScopedAudioThreadPriority audioPriority;
         runFor (warmUpSeconds);
 
         const auto audioTid = thread_cpu::currentTid();
@@ -219,7 +249,8 @@ static void BM_WholePluginCoreShare (benchmark::State& state)
         }
 
         const auto label = juce::String (mode == pitchTracked ? "pitch-tracked" : "zero-latency") + " x" + juce::String (numInstances)
-                         + ", " + juce::String (blockSize) + "-sample blocks, " + juce::String (workers.threads) + " workers";
+                         + ", " + juce::String (blockSize) + "-sample blocks, " + juce::String (workers.threads) + " workers"
+                         + (audioPriority.isRaised() ? "" : ", audio thread at ordinary priority");
         state.SetLabel (label.toStdString());
         printThreads (used, audioTid, measuredSeconds);
 
