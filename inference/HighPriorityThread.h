@@ -5,7 +5,7 @@
 
 namespace rtinfer
 {
-/** A worker thread that asks the system for a scheduling class above ordinary threads where it may. Derived
+/** A worker thread that asks the system for the highest scheduling class it may have. Derived
     classes must call stop() in their own destructor, before their part of the object goes. */
 class HighPriorityThread
 {
@@ -26,8 +26,8 @@ public:
     bool should_exit() const noexcept { return m_should_exit.load (std::memory_order_acquire); }
     bool is_running() const noexcept;
 
-    /** Asks for the thread's scheduling class: on Linux the lowest real-time priority when the
-        system grants it, else the thread keeps its ordinary class. */
+    /** The quality-of-service request exists only on macOS; elsewhere the threads keep the
+        scheduling class they were created with. */
     static void elevate_priority (std::thread::native_handle_type thread, bool is_main_process) noexcept;
 
 protected:
