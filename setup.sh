@@ -21,6 +21,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The editor's fonts are embedded at build time from a cache outside the source tree.
+bash ./fetch-fonts.sh
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build
 cmake --install build >/dev/null

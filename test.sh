@@ -5,13 +5,22 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Editor tests open windows and move the pointer: they get a virtual display of their own.
+with_display() {
+    if command -v xvfb-run >/dev/null; then
+        xvfb-run -a "$@"
+    else
+        "$@"
+    fi
+}
+
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
-(cd build && ctest --output-on-failure -j"$(nproc)")
+(cd build && with_display ctest --output-on-failure -j"$(nproc)")
 
 for sanitizers in ${VANDRELITH_SANITIZE:-}; do
     dir="build-sanitize-${sanitizers//,/-}"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELITH_SANITIZE="$sanitizers"
     cmake --build "$dir"
-    (cd "$dir" && ctest --output-on-failure -j"$(nproc)")
+    (cd "$dir" && with_display ctest --output-on-failure -j"$(nproc)")
 done

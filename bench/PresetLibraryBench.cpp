@@ -1,7 +1,6 @@
 // Cost of the preset library's disk work on the message thread: every edit ends with a full rescan,
 // which parses every preset file, so the scan's cost per preset is the figure to watch.
-#include "presets/PresetFileFormat.h"
-#include "presets/PresetManager.h"
+#include "BenchPresetLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,37 +31,17 @@ juce::String typicalStateXml()
 struct BenchLibrary
 {
     explicit BenchLibrary (int presetCount)
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vandrelith-preset-bench-" + juce::Uuid().toString()))
+        : root (bench_presets::freshRoot ("vandrelith-preset-bench-")), options (bench_presets::pluginOptions (root))
     {
-        ppm::presetsFormat = 1;
-        options.pluginName = "Vandrelith";
-        options.vendor = "ZORV Audio";
-        options.extension = ".zorv";
-        options.presetsFolder = root.getChildFile ("presets");
-        options.settingsFolder = root.getChildFile ("settings");
-        options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
-        options.initPresetName = "INIT";
-        options.stockPacks = { "Factory" };
-        options.packOrder = { "Factory", "User" };
-
         const auto state = typicalStateXml();
-        for (int i = 0; i < presetCount; ++i)
-        {
-            auto* preset = new juce::DynamicObject();
-            juce::var document (preset);
-            preset->setProperty ("name", "Preset " + juce::String (i));
-            preset->setProperty ("plugin", "Vandrelith");
-            preset->setProperty ("vendor", "ZORV Audio");
-            preset->setProperty ("preset_id", juce::Uuid().toString());
-            preset->setProperty ("format_version", 1);
-            auto* stateObject = new juce::DynamicObject();
-            stateObject->setProperty ("valueTreeXml", state);
-            preset->setProperty ("state", stateObject);
+        auto* stateObject = new juce::DynamicObject();
+        const juce::var stateVar (stateObject);
+        stateObject->setProperty ("valueTreeXml", state);
 
-            const auto folder = options.presetsFolder.getChildFile ("Pack " + juce::String (i % 10));
-            folder.createDirectory();
-            ppm::writeFormattedVarFile (folder.getChildFile ("Preset " + juce::String (i) + ".zorv"), document);
-        }
+        for (int i = 0; i < presetCount; ++i)
+            bench_presets::writePreset (options.presetsFolder.getChildFile ("Pack " + juce::String (i % 10))
+                                            .getChildFile ("Preset " + juce::String (i) + ".zorv"),
+                                        "Preset " + juce::String (i), stateVar);
 
         manager = std::make_unique<ppm::PresetManager> (
             options,

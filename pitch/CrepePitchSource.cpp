@@ -152,9 +152,9 @@ void CrepePitchSource::retrievePitch (float* const* channels, size_t numSamples)
     {
         const auto onset = runner.onsets.process (std::abs (mono[i]));
 
-        if (onset != CrepeOnsetDetector::Onset::none)
+        if (onset != OnsetDetector::Onset::none)
         {
-            if (onset == CrepeOnsetDetector::Onset::afterSilence)
+            if (onset == OnsetDetector::Onset::afterSilence)
                 runner.decoder.reset();
 
             restartModel (i);

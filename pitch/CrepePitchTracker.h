@@ -5,7 +5,7 @@
 #include "inference/InferenceHandler.h"
 #include "inference/RingBuffer.h"
 #include "pitch/CrepeFrameDecoder.h"
-#include "pitch/CrepeOnsetDetector.h"
+#include "pitch/OnsetDetector.h"
 #include "pitch/CrepePrePostProcessor.h"
 #include "pitch/CustomBlasInferenceBackend.h"
 #include "pitch/Resampler.h"
@@ -65,7 +65,7 @@ public:
     std::uint64_t elapsedModelSamples = 0; // model time since the last frame
     double elapsedFraction = 0.0;
 
-    CrepeOnsetDetector onsets;
+    OnsetDetector onsets;
 
     std::vector<float> blockCopy;
     int blockCopyCount = 0;

@@ -2,8 +2,15 @@
 
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
+#include "presets/PresetManager.h"
+#include "presets/RegularFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace plain_preset_manager::presets
@@ -12,6 +19,77 @@ namespace
 {
 constexpr int archiveCompressionLevel = 9;
 constexpr size_t archiveWriteBufferBytes = 16384;
+
+// The framework takes a socket or a block device for a folder, and follows links when it asks;
+// these ask the file system itself.
+bool isRealFolder (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+}
+
+bool isFolderOrLinkToOne (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+}
+
+// Never follows a link: a real folder is emptied and removed, anything else (a link included) unlinked.
+void removeEntry (const juce::File& entry)
+{
+    if (isRealFolder (entry))
+    {
+        clearFolderContents (entry);
+        ::rmdir (entry.getFullPathName().toRawUTF8());
+    }
+    else
+    {
+        ::unlink (entry.getFullPathName().toRawUTF8());
+    }
+}
+
+bool holdsPresets (const juce::File& folder, const juce::String& extension)
+{
+    return juce::RangedDirectoryIterator (folder, false, "*" + extension, juce::File::findFiles) != juce::RangedDirectoryIterator();
+}
+
+// The pack folder as it is, less what is no regular file: a FIFO would block the copy for ever and a
+// device would feed it without end.
+bool copyRegularFiles (const juce::File& source, const juce::File& target)
+{
+    if (target.createDirectory().failed())
+        return false;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+        const auto copy = target.getChildFile (file.getFileName());
+
+        if (isFolderOrLinkToOne (file))
+        {
+            if (! copyRegularFiles (file, copy))
+                return false;
+        }
+        else if (RegularFile::exists (file) && ! file.copyFileTo (copy))
+        {
+            return false;
+        }
+    }
+
+    return true;
+}
+
+// What keeps an archive file from being unpacked at all.
+ArchiveProblem problemWithArchiveFile (const juce::File& archive, const PackArchiveReader::Limits& limits)
+{
+    if (! archive.exists())
+        return ArchiveProblem::notFound;
+    if (! archive.getFileExtension().equalsIgnoreCase (PackArchive::extension) || ! RegularFile::exists (archive))
+        return ArchiveProblem::notAPackArchive;
+    if (archive.getSize() > limits.archiveBytes)
+        return ArchiveProblem::tooLarge;
+    return ArchiveProblem::none;
+}
 
 void postToMessageThread (std::function<void()> call)
 {
@@ -30,16 +108,25 @@ struct ImportSession : std::enable_shared_from_this<ImportSession>
     {
     }
 
-    void considerFolder (const juce::File& folder);
+    void considerArchive (const juce::File& archive, const juce::File& unpacked);
+    bool considerFolder (const juce::File& archive, const juce::File& folder);
+    bool refuseNestedPresets (const juce::File& archive, const juce::File& unpacked, const juce::File& folder);
+    ArchiveProblem problemWithPack (const PresetManager& library, const juce::String& name, const juce::File& target) const;
     void processNext (size_t index);
     void install (size_t index, bool overwrite);
     void finish();
 
+    struct Pending
+    {
+        PendingPackImport pack;
+        juce::File archive;
+    };
+
     juce::WeakReference<PresetManager> manager;
     PresetManager::ImportCallbacks callbacks;
-    std::vector<PendingPackImport> pending;
+    std::vector<Pending> pending;
     juce::StringArray rejected;
-    std::vector<std::pair<juce::File, ArchiveProblem>> refused;
+    std::vector<std::tuple<juce::File, ArchiveProblem, juce::String>> refused;
     bool installed = false;
     bool over = false;
 };
@@ -62,25 +149,94 @@ struct OpenQuestion
     bool answered = false;
 };
 
-void ImportSession::considerFolder (const juce::File& folder)
+// The unpack folder itself, then each folder directly in it, is a pack when it holds presets.
+void ImportSession::considerArchive (const juce::File& archive, const juce::File& unpacked)
+{
+    const auto rootIsPack = considerFolder (archive, unpacked);
+    auto foundPresets = rootIsPack;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (unpacked, false, "*", juce::File::findDirectories,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        const auto folder = entry.getFile();
+        if (considerFolder (archive, folder))
+            foundPresets = true;
+        else if (! rootIsPack && refuseNestedPresets (archive, unpacked, folder))
+            foundPresets = true;
+    }
+
+    if (! foundPresets)
+        refused.emplace_back (archive, ArchiveProblem::noPresets, juce::String());
+}
+
+// True when the folder held presets: then it was taken, refused or rejected.
+bool ImportSession::considerFolder (const juce::File& archive, const juce::File& folder)
+{
+    auto* library = manager.get();
+    if (library == nullptr || ! holdsPresets (folder, library->getOptions().extension))
+        return false;
+
+    const auto name = folder.getFileName();
+    const auto target = library->getOptions().presetsFolder.getChildFile (name);
+
+    if (const auto problem = problemWithPack (*library, name, target); problem != ArchiveProblem::none)
+        refused.emplace_back (archive, problem, name);
+    else if (library->importedPackBelongsToThisPlugin (folder))
+        pending.push_back ({ { folder, target, name }, archive });
+    else
+        rejected.add (name);
+
+    return true;
+}
+
+// Presets below a folder that holds none directly: no pack takes them. Each topmost such folder is
+// reported by its path inside the archive.
+bool ImportSession::refuseNestedPresets (const juce::File& archive, const juce::File& unpacked, const juce::File& folder)
 {
     auto* library = manager.get();
     if (library == nullptr)
-        return;
+        return false;
 
-    const auto wildcard = "*" + library->getOptions().extension;
-    if (juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles) == juce::RangedDirectoryIterator())
-        return;
+    std::vector<juce::File> nested;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories,
+                                                            juce::File::FollowSymlinks::no))
+        if (holdsPresets (entry.getFile(), library->getOptions().extension))
+            nested.push_back (entry.getFile());
 
-    // A hidden folder would install as a pack the scan never lists.
-    const auto name = folder.getFileName();
+    // A parent's path sorts before its children's.
+    std::sort (nested.begin(), nested.end());
+    std::vector<juce::File> reported;
+
+    for (const auto& candidate : nested)
+    {
+        if (std::any_of (reported.begin(), reported.end(), [&] (const juce::File& r) { return candidate.isAChildOf (r); }))
+            continue;
+
+        reported.push_back (candidate);
+        refused.emplace_back (archive, ArchiveProblem::nestedTooDeep, candidate.getRelativePathFrom (unpacked));
+    }
+
+    return ! reported.empty();
+}
+
+// Names that would install a pack the scan never lists, or change one the library keeps.
+ArchiveProblem ImportSession::problemWithPack (const PresetManager& library, const juce::String& name, const juce::File& target) const
+{
+    const auto& options = library.getOptions();
+
     if (name.startsWithChar ('.'))
-        return;
+        return ArchiveProblem::hiddenName;
 
-    if (library->importedPackBelongsToThisPlugin (folder))
-        pending.push_back ({ folder, library->getOptions().presetsFolder.getChildFile (name), name });
-    else
-        rejected.add (name);
+    if (name.equalsIgnoreCase (options.initPresetName)
+        || PresetDatabaseScanner::indexOfPackNameIgnoreCase (options.stockPacks, name) >= 0
+        || ! PresetDatabaseScanner::listsPackFolderNamed (name))
+        return ArchiveProblem::reservedName;
+
+    for (const auto& pack : library.getPacks())
+        if (pack.folder == target && library.isProtectedPack (pack))
+            return ArchiveProblem::protectedPack;
+
+    return ArchiveProblem::none;
 }
 
 void ImportSession::processNext (size_t index)
@@ -95,10 +251,10 @@ void ImportSession::processNext (size_t index)
         return;
     }
 
-    if (pending[index].target.exists() && callbacks.askOverwrite != nullptr)
+    if (pending[index].pack.target.exists() && callbacks.askOverwrite != nullptr)
     {
         auto question = std::make_shared<OpenQuestion> (shared_from_this(), index);
-        callbacks.askOverwrite (pending[index].name, [question] (bool replace)
+        callbacks.askOverwrite (pending[index].pack.name, [question] (bool replace)
         {
             if (std::exchange (question->answered, true))
                 return;
@@ -120,21 +276,23 @@ void ImportSession::install (size_t index, bool overwrite)
     if (library == nullptr || over)
         return;
 
-    const auto record = pending[index];
-    const auto& options = library->getOptions();
+    const auto [record, archive] = pending[index];
 
-    if (record.name.equalsIgnoreCase (options.initPresetName))
+    // Checked again: the library may have changed while a question was open.
+    if (const auto problem = problemWithPack (*library, record.name, record.target); problem != ArchiveProblem::none)
+    {
+        refused.emplace_back (archive, problem, record.name);
         return;
-    if (PresetDatabaseScanner::indexOfPackNameIgnoreCase (options.stockPacks, record.name) >= 0)
-        return;
-    for (const auto& pack : library->getPacks())
-        if (pack.folder == record.target && library->isProtectedPack (pack))
-            return;
+    }
+
     if (record.target.exists() && ! overwrite)
-        return;
+        return; // the user's own answer: nothing to report
 
     if (! PackArchive::installFolder (record.source, record.target))
+    {
+        refused.emplace_back (archive, ArchiveProblem::writeFailed, record.name);
         return;
+    }
 
     library->copyImportedPackThumbnail (record.source);
     installed = true;
@@ -164,8 +322,8 @@ void ImportSession::finish()
     if (callbacks.onArchiveRefused != nullptr && ! refused.empty())
         postToMessageThread ([archives = refused, onRefused = callbacks.onArchiveRefused]
         {
-            for (const auto& [archive, problem] : archives)
-                onRefused (archive, problem);
+            for (const auto& [archive, problem, packName] : archives)
+                onRefused (archive, problem, packName);
         });
 }
 } // namespace
@@ -173,12 +331,23 @@ void ImportSession::finish()
 //==============================================================================
 void clearFolderContents (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    // A link to a folder is not one: clearing must never reach a folder somewhere else.
+    if (! isRealFolder (folder))
         return;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
                                                             juce::File::FollowSymlinks::no))
-        entry.getFile().deleteRecursively (false);
+        removeEntry (entry.getFile());
+}
+
+bool ensureRealFolder (const juce::File& folder)
+{
+    if (isRealFolder (folder))
+        return true;
+
+    // A link, a file or anything else that is no folder goes; a link's target stays untouched.
+    ::unlink (folder.getFullPathName().toRawUTF8());
+    return folder.createDirectory().wasOk() && isRealFolder (folder);
 }
 
 void addFolderToZipBuilder (juce::ZipFile::Builder& builder,
@@ -225,7 +394,7 @@ bool PackArchive::exportPack (PresetManager& manager, const PackInfo& pack, cons
     const auto copied = scratch.getChildFile (folder.getFileName());
     const auto image = manager.findThumbnailForPackName (name);
 
-    if (folder.copyDirectoryTo (copied)
+    if (copyRegularFiles (folder, copied)
         && (! image.existsAsFile() || image.copyFileTo (copied.getChildFile (image.getFileName()))))
     {
         juce::ZipFile::Builder builder;
@@ -272,32 +441,29 @@ bool PackArchive::importArchives (PresetManager& manager,
 
     for (const auto& archive : archives)
     {
-        if (! archive.existsAsFile() || ! archive.getFileExtension().equalsIgnoreCase (extension))
-            continue;
-
-        if (archive.getSize() > limits.archiveBytes)
+        if (const auto problem = problemWithArchiveFile (archive, limits); problem != ArchiveProblem::none)
         {
-            session->refused.emplace_back (archive, ArchiveProblem::tooLarge);
+            session->refused.emplace_back (archive, problem, juce::String());
             continue;
         }
 
         const auto baseName = archive.getFileNameWithoutExtension();
         const auto copy = scratch.getNonexistentChildFile (baseName, extension, false);
         if (! archive.copyFileTo (copy))
+        {
+            session->refused.emplace_back (archive, ArchiveProblem::unreadable, juce::String());
             continue;
+        }
 
         const auto unpacked = scratch.getNonexistentChildFile (baseName + "_unzipped", {}, false);
         if (const auto problem = PackArchiveReader::unpack (copy, unpacked, limits); problem != ArchiveProblem::none)
         {
             unpacked.deleteRecursively (false);
-            session->refused.emplace_back (archive, problem);
+            session->refused.emplace_back (archive, problem, juce::String());
             continue;
         }
 
-        session->considerFolder (unpacked);
-        for (const auto& entry : juce::RangedDirectoryIterator (unpacked, false, "*", juce::File::findDirectories,
-                                                                juce::File::FollowSymlinks::no))
-            session->considerFolder (entry.getFile());
+        session->considerArchive (archive, unpacked);
     }
 
     if (session->pending.empty())

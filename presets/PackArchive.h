@@ -1,12 +1,18 @@
 #pragma once
 
-#include "presets/PresetManager.h"
+#include "presets/PresetTypes.h"
 
 namespace plain_preset_manager::presets
 {
+class PresetManager;
+
 /** Deletes everything directly inside the folder, recursively, following no symbolic link (a link
-    itself is removed, never what it points to); the folder stays. */
+    itself is removed, never what it points to); the folder stays. A link to a folder is left alone. */
 void clearFolderContents (const juce::File& folder);
+
+/** Makes the path a real folder: whatever else sits there (a link, a file) is removed first, never
+    followed. False when no folder could be made. */
+bool ensureRealFolder (const juce::File& folder);
 
 /** Adds every file in the folder and its sub-folders, named by the root name, a slash and the
     path inside the root folder. */
@@ -25,7 +31,7 @@ struct PackArchive
     static bool exportPack (PresetManager& manager, const PackInfo& pack, const juce::File& destination);
     static bool importArchives (PresetManager& manager,
                                 const juce::Array<juce::File>& archives,
-                                PresetManager::ImportCallbacks callbacks);
+                                PackImportCallbacks callbacks);
 
     /** Puts a complete copy of source at target, replacing what was there only once the copy
         succeeded; on failure the old target is untouched. */

@@ -4,15 +4,23 @@
 
 namespace plain_preset_manager::presets
 {
-/** Why an archive was not unpacked. */
+/** Why an archive, or one pack in it, was not installed. */
 enum class ArchiveProblem
 {
     none,
-    unreadable,         // not a zip, truncated, corrupt, or without entries
+    unreadable,         // cannot be read, or not a zip, truncated, corrupt, or without entries
     pathOutsideFolder,  // an entry would land outside the unpack folder
     symbolicLink,       // an entry is a symbolic link
     tooLarge,           // the archive, one entry, their sum or the entry count is beyond the limits
-    writeFailed         // the unpack folder could not take a file
+    writeFailed,        // the unpack folder could not take a file, or the pack could not be installed
+    invalidName,        // an entry's name is not valid UTF-8
+    notFound,           // the archive file is missing
+    notAPackArchive,    // not a regular file, or not named ".zzorv"
+    noPresets,          // the archive holds no preset file at all
+    nestedTooDeep,      // a folder of presets lies deeper than a pack can
+    reservedName,       // the pack would take a name the library keeps: INIT, a stock pack, "thumbnails"
+    hiddenName,         // the pack's name starts with a dot, so no scan would ever list it
+    protectedPack       // an installed read-only pack has that name
 };
 
 /** What one archive may hold at most. */

@@ -1,6 +1,7 @@
 #include "presets/PresetDatabaseScanner.h"
 
 #include "presets/PresetFileFormat.h"
+#include "presets/RegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,7 +33,7 @@ juce::File firstFileMatching (const juce::File& folder, const juce::String& wild
 }
 } // namespace
 
-PresetDatabaseScanner::PresetDatabaseScanner (const PresetManager::Options& optionsToUse, const juce::var& metadataToUse)
+PresetDatabaseScanner::PresetDatabaseScanner (const PresetLibraryOptions& optionsToUse, const juce::var& metadataToUse)
     : options (optionsToUse), metadata (metadataToUse)
 {
 }
@@ -47,13 +48,7 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
     for (const auto& entry : juce::RangedDirectoryIterator (options.presetsFolder, false, "*", juce::File::findDirectories))
     {
         const auto folder = entry.getFile();
-        const auto trimmedName = folder.getFileName().trim().toLowerCase();
-
-        if (trimmedName == "thumbnail" || trimmedName == "thumbnails")
-            continue;
-
-        // Hidden folders are the pack replacement's staging copies: a leftover is never a pack.
-        if (folder.getFileName().startsWithChar ('.'))
+        if (! listsPackFolderNamed (folder.getFileName()))
             continue;
 
         packs.push_back (scanPackFolder (folder, (int) packs.size()));
@@ -90,7 +85,7 @@ std::optional<PresetInfo> PresetDatabaseScanner::readPresetHeader (const juce::F
     preset.file = presetFile;
     preset.packIndex = packIndex;
 
-    const auto entry = metadata.getProperty ("presets", {}).getProperty (PresetManager::getMetadataKey (presetFile), {});
+    const auto entry = metadata.getProperty ("presets", {}).getProperty (metadataKeyFor (presetFile), {});
     preset.colourTag = colourTagFromString (readStringProperty (entry, "colourTag", "grey"));
 
     return preset;
@@ -103,8 +98,9 @@ juce::File PresetDatabaseScanner::findThumbnailForPackName (const juce::String& 
 
     for (const auto& extension : imageExtensions)
     {
+        // The editor opens what this finds: a FIFO or device there would block or flood it.
         const auto candidate = thumbnails.getChildFile (baseName + extension);
-        if (candidate.existsAsFile())
+        if (RegularFile::exists (candidate))
             return candidate;
     }
 
@@ -113,13 +109,13 @@ juce::File PresetDatabaseScanner::findThumbnailForPackName (const juce::String& 
 
 juce::File PresetDatabaseScanner::findGenericThumbnailForPack (const juce::File& packFolder) const
 {
-    const auto entry = metadata.getProperty ("packs", {}).getProperty (PresetManager::getMetadataKey (packFolder), {});
+    const auto entry = metadata.getProperty ("packs", {}).getProperty (metadataKeyFor (packFolder), {});
     const auto imageName = readStringProperty (entry, "genericThumbnail", {});
     if (imageName.isEmpty())
         return {};
 
     const auto image = options.settingsFolder.getChildFile ("generic").getChildFile (imageName);
-    if (image.existsAsFile() && hasImageExtension (image))
+    if (RegularFile::exists (image) && hasImageExtension (image))
         return image;
 
     return {};
@@ -226,7 +222,7 @@ PackInfo PresetDatabaseScanner::scanPackFolder (const juce::File& folder, int pa
 
     if (const auto& packEntries = metadata.getProperty ("packs", {}); packEntries.isObject())
     {
-        const auto entry = packEntries.getProperty (PresetManager::getMetadataKey (folder), {});
+        const auto entry = packEntries.getProperty (metadataKeyFor (folder), {});
         pack.isUserPack = readPackFlag (entry, "isUserPack");
         pack.isActive = readPackFlag (entry, "isActive");
     }
@@ -249,6 +245,16 @@ PackInfo PresetDatabaseScanner::scanPackFolder (const juce::File& folder, int pa
 juce::String PresetDatabaseScanner::presetWildcard() const
 {
     return "*" + options.extension;
+}
+
+bool PresetDatabaseScanner::listsPackFolderNamed (const juce::String& folderName)
+{
+    // Hidden folders are the pack replacement's staging copies: a leftover is never a pack.
+    if (folderName.startsWithChar ('.'))
+        return false;
+
+    const auto trimmedName = folderName.trim().toLowerCase();
+    return trimmedName != "thumbnail" && trimmedName != "thumbnails";
 }
 
 int PresetDatabaseScanner::indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::String& packName)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetManager.h"
+#include "presets/PresetTypes.h"
 
 namespace plain_preset_manager::presets
 {
@@ -10,7 +10,7 @@ namespace plain_preset_manager::presets
 class PresetDatabaseScanner
 {
 public:
-    PresetDatabaseScanner (const PresetManager::Options& options, const juce::var& metadata);
+    PresetDatabaseScanner (const PresetLibraryOptions& options, const juce::var& metadata);
 
     std::vector<PackInfo> scan() const;
 
@@ -22,6 +22,11 @@ public:
     bool packComesBefore (const PackInfo& a, const PackInfo& b) const;
     static bool presetComesBefore (const PresetInfo& a, const PresetInfo& b);
 
+    /** Whether a folder of this name, directly in the presets folder, is listed as a pack: never a
+        hidden one (a staging copy of a pack replacement), nor "thumbnail" or "thumbnails" (trimmed,
+        any case). */
+    static bool listsPackFolderNamed (const juce::String& folderName);
+
     /** Position of the name in the list, both trimmed and compared ignoring case; -1 when absent. */
     static int indexOfPackNameIgnoreCase (const juce::StringArray& names, const juce::String& packName);
 
@@ -31,7 +36,7 @@ private:
     PackInfo scanPackFolder (const juce::File& folder, int packIndex) const;
     juce::String presetWildcard() const;
 
-    const PresetManager::Options& options;
+    const PresetLibraryOptions& options;
     const juce::var& metadata;
 };
 } // namespace plain_preset_manager::presets

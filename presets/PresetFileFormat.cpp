@@ -1,5 +1,8 @@
 #include "presets/PresetFileFormat.h"
 
+#include "presets/XmlStructureGuard.h"
+#include "presets/RegularFile.h"
+
 #include <charconv>
 #include <optional>
 #include <string>
@@ -35,108 +38,33 @@ bool isXmlWhitespace (char c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Prepares typed XML for the framework's parser, or refuses it.
-// - Refuses nesting deeper than the limit. The count may overestimate the depth, never
-//   underestimate it, so quoted attribute values are skipped as the parser skips them.
-// - Refuses declarations ("<!DOCTYPE" and friends): the parser expands their entities recursively
-//   and parses markup inside them out of sight of the depth count; our writer never writes one.
-// - Writes the content of an element that holds only whitespace as character references: the parser
-//   drops such content, and a string of blanks (a preset name, say) would read back empty.
+// Prepares typed XML for the framework's parser, or refuses it: the structure guard refuses what
+// would hurt the parser (our writer never writes a declaration), and the content of an element that
+// holds only whitespace becomes character references: the parser drops such content, and a string of
+// blanks (a preset name, say) would read back empty.
 std::optional<std::string> prepareTypedXml (std::string_view text)
 {
     std::string prepared;
     prepared.reserve (text.size() + 64);
-
-    int depth = 0;
     size_t copiedUpTo = 0;
-    size_t position = 0;
 
-    auto skipPast = [&] (std::string_view terminator, size_t from)
+    const auto protectBlankContent = [&] (size_t contentStart)
     {
-        const auto end = text.find (terminator, from);
-        position = end == std::string_view::npos ? end : end + terminator.size();
-        return end != std::string_view::npos;
+        auto contentEnd = contentStart;
+        while (contentEnd < text.size() && isXmlWhitespace (text[contentEnd]))
+            ++contentEnd;
+
+        if (contentEnd == contentStart || ! startsWithAt (text, contentEnd, "</"))
+            return;
+
+        prepared.append (text.substr (copiedUpTo, contentStart - copiedUpTo));
+        for (auto i = contentStart; i < contentEnd; ++i)
+            prepared.append ("&#" + std::to_string ((int) text[i]) + ";");
+        copiedUpTo = contentEnd;
     };
 
-    while ((position = text.find ('<', position)) != std::string_view::npos)
-    {
-        if (startsWithAt (text, position, "<!--"))
-        {
-            if (! skipPast ("-->", position + 4))
-                return std::nullopt;
-        }
-        else if (startsWithAt (text, position, "<![CDATA["))
-        {
-            if (! skipPast ("]]>", position + 9))
-                return std::nullopt;
-        }
-        else if (startsWithAt (text, position, "<?"))
-        {
-            if (! skipPast ("?>", position + 2))
-                return std::nullopt;
-        }
-        else if (startsWithAt (text, position, "<!"))
-        {
-            return std::nullopt;
-        }
-        else if (startsWithAt (text, position, "</"))
-        {
-            --depth;
-            if (! skipPast (">", position + 2))
-                return std::nullopt;
-        }
-        else
-        {
-            char quote = 0;
-            auto end = position + 1;
-
-            for (; end < text.size(); ++end)
-            {
-                const auto c = text[end];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-            }
-
-            if (end >= text.size())
-                return std::nullopt;
-
-            position = end + 1;
-
-            if (text[end - 1] == '/')
-                continue;
-
-            if (++depth > maximumNestingDepth)
-                return std::nullopt;
-
-            auto contentEnd = position;
-            while (contentEnd < text.size() && isXmlWhitespace (text[contentEnd]))
-                ++contentEnd;
-
-            if (contentEnd > position && startsWithAt (text, contentEnd, "</"))
-            {
-                prepared.append (text.substr (copiedUpTo, position - copiedUpTo));
-                for (auto i = position; i < contentEnd; ++i)
-                    prepared.append ("&#" + std::to_string ((int) text[i]) + ";");
-
-                copiedUpTo = position = contentEnd;
-            }
-        }
-
-        if (position == std::string_view::npos)
-            return std::nullopt;
-    }
+    if (! hasSafeXmlStructure (text, maximumNestingDepth, protectBlankContent))
+        return std::nullopt;
 
     prepared.append (text.substr (copiedUpTo));
     return prepared;
@@ -207,10 +135,7 @@ std::string normaliseLineEnds (std::string_view text)
 
 juce::String readFileText (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
-        return {};
-
-    return file.loadFileAsString();
+    return RegularFile::readText (file, maximumFileBytes).value_or (juce::String());
 }
 
 juce::var parseTypedXml (const juce::String& text)

@@ -4,6 +4,7 @@
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
+#include "presets/RegularFile.h"
 
 #include <algorithm>
 
@@ -85,7 +86,7 @@ void PresetManager::initialise()
     options.presetsFolder.createDirectory();
     options.settingsFolder.createDirectory();
     getThumbnailFolder().createDirectory();
-    options.settingsFolder.getChildFile ("tmp_op").createDirectory();
+    getTemporaryOperationsFolder();
 
     loadMetadata();
     reloadDatabase();
@@ -163,14 +164,16 @@ juce::File PresetManager::getGenericThumbnailFolder() const
 juce::File PresetManager::getTemporaryOperationsFolder() const
 {
     options.settingsFolder.createDirectory();
+
+    // Archive operations empty this folder: a link here would have them empty what it points to.
     const auto folder = options.settingsFolder.getChildFile ("tmp_op");
-    folder.createDirectory();
+    ensureRealFolder (folder);
     return folder;
 }
 
 juce::String PresetManager::getMetadataKey (const juce::File& file)
 {
-    return juce::String::toHexString (file.getFullPathName().hashCode64());
+    return metadataKeyFor (file);
 }
 
 void PresetManager::loadMetadata()
@@ -283,6 +286,35 @@ bool PresetManager::loadPreset (const PresetInfo& preset)
     makeCurrent (chosen);
     notify (listeners, [this] (Listener& l) { l.currentPresetChanged (currentPreset); });
     return true;
+}
+
+const PresetInfo* PresetManager::findPresetByName (const juce::String& name) const
+{
+    const auto wanted = name.trim();
+    if (wanted.isEmpty())
+        return nullptr;
+
+    for (const auto& pack : packs)
+        for (const auto& preset : pack.presets)
+            if (preset.name.equalsIgnoreCase (wanted))
+                return &preset;
+
+    return nullptr;
+}
+
+void PresetManager::setCurrentPresetWithoutLoading (const PresetInfo* preset)
+{
+    if (preset != nullptr)
+    {
+        makeCurrent (*preset);
+    }
+    else
+    {
+        currentPreset = nullptr;
+        unlistedCurrent.reset();
+    }
+
+    notify (listeners, [this] (Listener& l) { l.currentPresetChanged (currentPreset); });
 }
 
 FilteredPresetList PresetManager::getFilteredPresets (const PresetFilter& filter) const
@@ -564,7 +596,7 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
     const auto isUserPack = pack.isUserPack;
     const auto isActive = pack.isActive;
 
-    if (isProtectedPack (pack) || ! image.existsAsFile() || ! hasPackImageExtension (image))
+    if (isProtectedPack (pack) || ! RegularFile::exists (image) || ! hasPackImageExtension (image))
         return false;
 
     const auto thumbnails = getThumbnailFolder();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "presets/PackArchiveReader.h"
 #include "presets/PresetTypes.h"
 
 #include <juce_events/juce_events.h>
@@ -18,28 +17,8 @@ namespace plain_preset_manager::presets
 class PresetManager : private juce::AsyncUpdater
 {
 public:
-    struct Options
-    {
-        juce::String pluginName;
-        juce::String vendor;
-        juce::String extension;
-        juce::File presetsFolder;
-        juce::File metadataFile;
-        juce::File settingsFolder;
-        juce::String initPresetName;
-        juce::StringArray stockPacks;
-        juce::StringArray packOrder;
-    };
-
-    /** What an archive import asks and tells its caller; each may be empty. The reports arrive on
-        the message thread after the import is over, so they never meet an open question. A reply
-        that is dropped without being called cancels the rest of the import. */
-    struct ImportCallbacks
-    {
-        std::function<void (const juce::String& packName)> onRejected;
-        std::function<void (const juce::String& packName, std::function<void (bool replace)> reply)> askOverwrite;
-        std::function<void (const juce::File& archive, ArchiveProblem problem)> onArchiveRefused;
-    };
+    using Options = PresetLibraryOptions;
+    using ImportCallbacks = PackImportCallbacks;
 
     class Listener
     {
@@ -106,6 +85,14 @@ public:
     //==================================================================================
     bool loadPresetFromFile (const juce::File& file);
     bool loadPreset (const PresetInfo& preset);
+
+    /** The first preset, packs in their order, whose name equals the trimmed name ignoring case;
+        null when the name is empty or no preset has it. */
+    const PresetInfo* findPresetByName (const juce::String& name) const;
+
+    /** Makes a listed preset, or none, current without applying it (the state already holds it,
+        restored by the host, say) and tells the listeners. */
+    void setCurrentPresetWithoutLoading (const PresetInfo* preset);
     FilteredPresetList getFilteredPresets (const PresetFilter& filter) const;
     const PresetInfo* getAdjacentPreset (bool next, const PresetFilter& filter) const;
     bool loadNextPreset (const PresetFilter& filter = {});

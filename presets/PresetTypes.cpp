@@ -25,4 +25,9 @@ PresetColourTag colourTagFromString (const juce::String& text)
 
     return PresetColourTag::grey;
 }
+
+juce::String metadataKeyFor (const juce::File& file)
+{
+    return juce::String::toHexString (file.getFullPathName().hashCode64());
+}
 } // namespace plain_preset_manager::presets

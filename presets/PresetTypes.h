@@ -1,7 +1,10 @@
 #pragma once
 
+#include "presets/PackArchiveReader.h"
+
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,4 +69,34 @@ struct PendingPackImport
     juce::File target;
     juce::String name;
 };
+/** What a library is built on: the plug-in it belongs to, its file extension, its folders and the
+    names of its INIT preset and stock packs. Empty fields take defaults when the library is made. */
+struct PresetLibraryOptions
+{
+    juce::String pluginName;
+    juce::String vendor;
+    juce::String extension;
+    juce::File presetsFolder;
+    juce::File metadataFile;
+    juce::File settingsFolder;
+    juce::String initPresetName;
+    juce::StringArray stockPacks;
+    juce::StringArray packOrder;
+};
+
+/** What an archive import asks and tells its caller; each may be empty. The reports arrive on
+    the message thread after the import is over, so they never meet an open question. A reply
+    that is dropped without being called cancels the rest of the import. Packs of another plug-in
+    go to onRejected; every other archive or pack that is not installed goes to onArchiveRefused,
+    with the pack's name (its path inside the archive when nested) or an empty name when the
+    whole archive was refused. */
+struct PackImportCallbacks
+{
+    std::function<void (const juce::String& packName)> onRejected;
+    std::function<void (const juce::String& packName, std::function<void (bool replace)> reply)> askOverwrite;
+    std::function<void (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)> onArchiveRefused;
+};
+
+/** The key of a preset file or pack folder in the metadata file: its full path's 64-bit hash in hex. */
+juce::String metadataKeyFor (const juce::File& file);
 } // namespace plain_preset_manager::presets

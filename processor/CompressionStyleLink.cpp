@@ -14,7 +14,8 @@ const juce::String detectionId { "comp_detection" };
 const juce::String autoMakeupId { "comp_auto_makeup" };
 
 // The five values a style sets, in the order they are captured and written back.
-const std::array<juce::String, 5> styledIds { ratioId, attackId, releaseId, detectionId, autoMakeupId };
+const std::array styledIds { ratioId, attackId, releaseId, detectionId, autoMakeupId };
+static_assert (std::tuple_size_v<decltype (styledIds)> == CompressionStyleLink::numStyledValues);
 
 constexpr float ratioTolerance = 0.05f;
 constexpr float timeTolerance = 0.0005f;

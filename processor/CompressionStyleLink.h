@@ -34,6 +34,9 @@ class CompressionStyleLink : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int customStyle = 3;
+    static_assert (customStyle == (int) compressionStylePresets.size(), "Custom follows the ready-made styles");
+    /** Ratio, attack, release, detection and automatic make-up: what a style sets. */
+    static constexpr size_t numStyledValues = 5;
 
     CompressionStyleLink (juce::AudioProcessorValueTreeState& parameters, std::function<bool()> isLoading);
     ~CompressionStyleLink() override;
@@ -60,7 +63,7 @@ private:
     std::atomic<bool> writing { false };
 
     // Message thread only.
-    std::array<float, 5> customValues {};
+    std::array<float, numStyledValues> customValues {};
     bool hasCustom = false;
     int lastStyle = 0;
 

@@ -1,5 +1,6 @@
 #include "processor/GlobalSettings.h"
 
+#include "presets/RegularFile.h"
 #include "processor/UIState.h"
 
 namespace vandrelith
@@ -41,10 +42,11 @@ void GlobalSettings::saveDefaults() const
 
 void GlobalSettings::loadDefaults()
 {
-    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
+    const auto text = plain_preset_manager::presets::RegularFile::readText (file, maximumFileBytes);
+    if (! text)
         return;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = juce::parseXML (*text);
     if (xml == nullptr)
         return;
 

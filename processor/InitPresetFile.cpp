@@ -5,12 +5,12 @@
 
 namespace vandrelith
 {
-juce::File InitPresetFile::fileFor (const plain_preset_manager::presets::PresetManager::Options& options)
+juce::File InitPresetFile::fileFor (const plain_preset_manager::presets::PresetLibraryOptions& options)
 {
     return options.settingsFolder.getChildFile (options.initPresetName + options.extension);
 }
 
-juce::var InitPresetFile::createDocument (const plain_preset_manager::presets::PresetManager::Options& options,
+juce::var InitPresetFile::createDocument (const plain_preset_manager::presets::PresetLibraryOptions& options,
                                           const juce::ValueTree& presetState)
 {
     auto state = presetState.createCopy();
@@ -27,7 +27,7 @@ juce::var InitPresetFile::createDocument (const plain_preset_manager::presets::P
     return result;
 }
 
-bool InitPresetFile::write (const plain_preset_manager::presets::PresetManager::Options& options,
+bool InitPresetFile::write (const plain_preset_manager::presets::PresetLibraryOptions& options,
                             const juce::ValueTree& presetState)
 {
     options.settingsFolder.createDirectory();

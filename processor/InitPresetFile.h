@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetManager.h"
+#include "presets/PresetTypes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -14,14 +14,14 @@ struct InitPresetFile
     static inline const juce::Identifier initPresetProperty { "initPreset" };
 
     /** settings folder / (INIT name + extension). */
-    static juce::File fileFor (const plain_preset_manager::presets::PresetManager::Options& options);
+    static juce::File fileFor (const plain_preset_manager::presets::PresetLibraryOptions& options);
 
     /** The typed preset document around the state, which gets "initPreset" = true. */
-    static juce::var createDocument (const plain_preset_manager::presets::PresetManager::Options& options,
+    static juce::var createDocument (const plain_preset_manager::presets::PresetLibraryOptions& options,
                                      const juce::ValueTree& presetState);
 
     /** Creates the settings folder and replaces the file. A failure is logged, never thrown. */
-    static bool write (const plain_preset_manager::presets::PresetManager::Options& options,
+    static bool write (const plain_preset_manager::presets::PresetLibraryOptions& options,
                        const juce::ValueTree& presetState);
 };
 } // namespace vandrelith

@@ -19,4 +19,15 @@ std::function<juce::String (double)> makeTextFromValue (juce::AudioProcessorValu
         return label.isEmpty() ? text : text + " " + label;
     };
 }
+
+juce::AudioProcessorValueTreeState* treeHolding (const juce::String& id,
+                                                 juce::AudioProcessorValueTreeState& parameters,
+                                                 juce::AudioProcessorValueTreeState& hiddenParameters)
+{
+    if (parameters.getParameter (id) != nullptr)
+        return &parameters;
+    if (hiddenParameters.getParameter (id) != nullptr)
+        return &hiddenParameters;
+    return nullptr;
+}
 }

@@ -12,4 +12,10 @@ namespace ParameterHelpers
         The parameter must outlive the function (the processor owns it; views come and go). */
     std::function<juce::String (double)> makeTextFromValue (juce::AudioProcessorValueTreeState& parameters,
                                                             const juce::String& id);
+
+    /** Which of the plug-in's two trees holds a parameter id: the main (host) tree, else the hidden
+        tree, else none. The one answer for the processor and the editor alike. */
+    juce::AudioProcessorValueTreeState* treeHolding (const juce::String& id,
+                                                     juce::AudioProcessorValueTreeState& parameters,
+                                                     juce::AudioProcessorValueTreeState& hiddenParameters);
 }

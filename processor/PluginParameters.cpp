@@ -1,5 +1,6 @@
 #include "processor/PluginParameters.h"
 
+#include "processor/GuardedParameter.h"
 #include "processor/ParameterAttributes.h"
 #include "processor/ParameterRanges.h"
 
@@ -11,30 +12,36 @@ namespace
 {
     using Parameters = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 
+    // Every parameter is guarded: a host may send any float, and a NaN would pass straight through.
+    void addGuarded (Parameters& parameters, std::unique_ptr<juce::RangedAudioParameter> parameter)
+    {
+        parameters.push_back (std::make_unique<vandrelith::GuardedParameter> (std::move (parameter)));
+    }
+
     void addFloat (Parameters& parameters, const ParameterStruct& record,
                    const ParameterRanges::Range& range, const juce::AudioParameterFloatAttributes& attributes)
     {
-        parameters.push_back (std::make_unique<juce::AudioParameterFloat> (record.id, record.name, range,
-                                                                           record.defaultValue, attributes));
+        addGuarded (parameters, std::make_unique<juce::AudioParameterFloat> (record.id, record.name, range,
+                                                                         record.defaultValue, attributes));
     }
 
     void addChoice (Parameters& parameters, const ParameterStruct& record, const juce::StringArray& choices)
     {
-        parameters.push_back (std::make_unique<juce::AudioParameterChoice> (record.id, record.name, choices,
-                                                                            (int) record.defaultValue));
+        addGuarded (parameters, std::make_unique<juce::AudioParameterChoice> (record.id, record.name, choices,
+                                                                          (int) record.defaultValue));
     }
 
     void addBool (Parameters& parameters, const ParameterStruct& record)
     {
-        parameters.push_back (std::make_unique<juce::AudioParameterBool> (record.id, record.name,
-                                                                          record.defaultValue != 0.0f));
+        addGuarded (parameters, std::make_unique<juce::AudioParameterBool> (record.id, record.name,
+                                                                        record.defaultValue != 0.0f));
     }
 
     void addInt (Parameters& parameters, const ParameterStruct& record, int minimum, int maximum,
                  const juce::AudioParameterIntAttributes& attributes)
     {
-        parameters.push_back (std::make_unique<juce::AudioParameterInt> (record.id, record.name, minimum, maximum,
-                                                                         (int) record.defaultValue, attributes));
+        addGuarded (parameters, std::make_unique<juce::AudioParameterInt> (record.id, record.name, minimum, maximum,
+                                                                       (int) record.defaultValue, attributes));
     }
 
     /** Appends the ids the list lacks. Hosts build instances on their message thread, but the lock keeps
@@ -158,13 +165,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createHiddenParameterLayout(
     return makeLayout (std::move (parameters));
 }
 
-const std::array<juce::String, 5>& getLatencyAffectingIds()
+const std::array<juce::String, numLatencyAffectingIds>& getLatencyAffectingIds()
 {
-    static const std::array<juce::String, 5> ids { Settings::PROCESSING_MODE.id.getParamID(),
-                                                   Analysis::LOOKAHEAD.id.getParamID(),
-                                                   Analysis::MIDI_INPUT.id.getParamID(),
-                                                   Saturation::QUALITY.id.getParamID(),
-                                                   Mix::LIMITER_LOOKAHEAD.id.getParamID() };
+    static const std::array ids { Settings::PROCESSING_MODE.id.getParamID(),
+                                  Analysis::LOOKAHEAD.id.getParamID(),
+                                  Analysis::MIDI_INPUT.id.getParamID(),
+                                  Saturation::QUALITY.id.getParamID(),
+                                  Mix::LIMITER_LOOKAHEAD.id.getParamID() };
+    static_assert (std::tuple_size_v<decltype (ids)> == numLatencyAffectingIds);
     return ids;
 }
 }

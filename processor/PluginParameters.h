@@ -220,6 +220,9 @@ namespace PluginParameters
         for the tree "HPARAMS" on a carrier processor the host never sees; completes hiddenParameterList. */
     juce::AudioProcessorValueTreeState::ParameterLayout createHiddenParameterLayout();
 
+    /** "processing_mode", "pitch_lookahead", "pitch_midi_input", "sat_quality", "out_limiter_lookahead". */
+    inline constexpr size_t numLatencyAffectingIds = 5;
+
     /** The ids whose change alters the plug-in's latency, in a fixed order; the same array on every call. */
-    const std::array<juce::String, 5>& getLatencyAffectingIds();
+    const std::array<juce::String, numLatencyAffectingIds>& getLatencyAffectingIds();
 }

@@ -4,16 +4,16 @@
 #include "presets/PresetFileFormat.h"
 #include "processor/DataPaths.h"
 #include "processor/InitPresetFile.h"
+#include "processor/ParameterHelpers.h"
 #include "processor/PluginParameters.h"
 #include "processor/StateXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <utility>
 
 namespace
 {
-constexpr auto pluginVersion = "1.0.2";
 constexpr int bypassStepSamples = 16;
 constexpr int midiBytesPerChunk = 32768;
 
@@ -23,8 +23,7 @@ constexpr auto pluginName = "Vandrelith";
 constexpr auto vendorName = "ZORV Audio";
 constexpr auto factoryPackName = "Factory";
 constexpr float startUpOutputGainDb = -5.0f;
-constexpr double presetFallbackMs = 60.0;
-constexpr int presetTimerIntervalMs = 20; // also how soon a latency-affecting change applies
+constexpr int timerIntervalMs = 20; // how soon a queued preset or a latency-affecting change applies
 
 bool isMessageThread()
 {
@@ -32,74 +31,21 @@ bool isMessageThread()
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager == nullptr || messageManager->isThisTheMessageThread();
 }
-
-/** Marks a state or preset apply for its length, so the parameter changes it makes mark nothing dirty.
-    Applies from the host's thread and the message thread may overlap: the marks count depth, and the
-    lock lets one apply finish before another starts or a save copies the state. */
-class ScopedStateApplication
-{
-public:
-    ScopedStateApplication (juce::CriticalSection& applicationLock, std::atomic<int>& applying, std::atomic<int>& loading)
-        : lock (applicationLock), applyingDepth (applying), loadingDepth (loading)
-    {
-        applyingDepth.fetch_add (1);
-        loadingDepth.fetch_add (1);
-    }
-
-    ~ScopedStateApplication()
-    {
-        loadingDepth.fetch_sub (1);
-        applyingDepth.fetch_sub (1);
-    }
-
-private:
-    const juce::ScopedLock lock;
-    std::atomic<int>& applyingDepth;
-    std::atomic<int>& loadingDepth;
-};
-
-/** The framework keeps "PARAM" children in the order of its own lookup table; saved states list them
-    in host order, other children after them in their order. */
-void putParametersInHostOrder (juce::ValueTree& state, const juce::StringArray& ids)
-{
-    struct HostOrder
-    {
-        const juce::StringArray& ids;
-
-        int rank (const juce::ValueTree& child) const
-        {
-            const auto index = child.hasType ("PARAM") ? ids.indexOf (child.getProperty ("id").toString()) : -1;
-            return index >= 0 ? index : ids.size();
-        }
-
-        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const { return rank (a) - rank (b); }
-    };
-
-    HostOrder order { ids };
-    state.sort (order, nullptr, true);
-}
-
-/** Writes a value into the live parameter the way every programmatic write of the processor does. */
-void writeParameter (juce::AudioProcessorValueTreeState& tree, juce::RangedAudioParameter& parameter,
-                     const juce::String& id, float plainValue, float normalised)
-{
-    AudioPluginAudioProcessor::syncStoredParameterValue (tree, id, plainValue);
-    if (std::abs (parameter.getValue() - normalised) > 1.0e-6f)
-        parameter.setValueNotifyingHost (normalised);
-}
 } // namespace
 
 AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, &undoManager, "Vandrelith", PluginParameters::createParameterLayout()),
-      hiddenParameters (hiddenCarrier, nullptr, hiddenStateType, PluginParameters::createHiddenParameterLayout()),
+      hiddenParameters (hiddenCarrier, nullptr, vandrelith::PluginState::hiddenStateType, PluginParameters::createHiddenParameterLayout()),
       uiState (parameters.state, &undoManager),
+      state (parameters, hiddenParameters, uiState, [this] { triggerAsyncUpdate(); }),
       inputGain (parameters.getRawParameterValue (lookUpId (PluginParameters::Mix::INPUT_GAIN)), -100.0f),
-      engine (audioData, parameters, hiddenParameters)
+      engine (audioData, parameters, hiddenParameters),
+      presetSwitch ([this] (const juce::ValueTree& tree) { applyTreeAsPresetLoad (tree); })
 {
-    for (auto& flag : latencyChangePending)
-        flag.store (false, std::memory_order_relaxed);
+    static_assert (bypassMixerCapacity >= vandrelith::dsp::core::VandrelithProcessor::maximumDelay,
+                   "the bypass mixer delays the dry signal by the whole engine latency");
 
     bypassParameter = parameters.getRawParameterValue (lookUpId (PluginParameters::Mix::BYPASS));
     jassert (bypassParameter != nullptr);
@@ -110,13 +56,13 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
         hiddenParameters.addParameterListener (id, this);
     uiState.tree.addListener (this);
 
-    inOutLock.store (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)));
+    state.setInOutLock (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)));
     initialisePresetLibrary();
     createGlobalSettings();
 
     // Runs for the processor's life, started once the library exists: it applies queued preset trees
-    // and tells the library's listeners of dirty flips made on other threads.
-    startTimer (presetTimerIntervalMs);
+    // and latency-affecting changes, and tells the library's listeners of dirty flips made on other threads.
+    startTimer (timerIntervalMs);
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
@@ -131,7 +77,7 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 }
 
 //==============================================================================
-const juce::String AudioPluginAudioProcessor::getName() const { return "Vandrelith"; }
+const juce::String AudioPluginAudioProcessor::getName() const { return pluginName; }
 double AudioPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool AudioPluginAudioProcessor::acceptsMidi() const { return true; }
 bool AudioPluginAudioProcessor::producesMidi() const { return false; }
@@ -184,13 +130,7 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
     bypassRamp.setCurrentAndTargetValue (bypassedNow ? 0.0f : 1.0f);
 
     for (const auto& id : PluginParameters::getLatencyAffectingIds())
-    {
-        auto* value = parameters.getRawParameterValue (id);
-        if (value == nullptr)
-            value = hiddenParameters.getRawParameterValue (id);
-        if (value != nullptr)
-            engine.applyLatencyAffectingChange (id, value->load());
-    }
+        applyLatencyAffectingChange (id);
 
     inputLevel.prepare (juce::jmax (1, getTotalNumInputChannels()), sampleRate, 0.1);
     outputLevel.prepare (juce::jmax (1, getTotalNumOutputChannels()), sampleRate, 0.1);
@@ -210,20 +150,30 @@ void AudioPluginAudioProcessor::releaseResources()
     engine.getSubSpectrum().stopThread (500);
     engine.getPitchTracker().releaseResources();
 
-    hostBypassIndex = 0;
-    hostBypassRing.clear();
+    hostBypassDelay.clear();
 
     // A preset queued behind the fade must not wait for blocks that may never come again.
-    applyPendingPresetTreeNow();
-    presetFade.resetToRest();
+    presetSwitch.applyNow();
+    presetSwitch.resetFade();
 }
 
 void AudioPluginAudioProcessor::reset()
 {
     const std::scoped_lock configuring (engineConfigurationLock);
     engine.reset();
-    hostBypassIndex = 0;
-    hostBypassRing.clear();
+    hostBypassDelay.clear();
+}
+
+//==============================================================================
+void AudioPluginAudioProcessor::configureHostBypassDelay (int latencySamples)
+{
+    hostBypassDelay.configure (latencySamples, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 1));
+}
+
+void AudioPluginAudioProcessor::applyLatencyAffectingChange (const juce::String& id)
+{
+    if (auto* tree = ParameterHelpers::treeHolding (id, parameters, hiddenParameters))
+        engine.applyLatencyAffectingChange (id, tree->getRawParameterValue (id)->load());
 }
 
 void AudioPluginAudioProcessor::recomputeLatency()
@@ -231,7 +181,7 @@ void AudioPluginAudioProcessor::recomputeLatency()
     engine.updateLatency();
 
     // The limiter's lookahead delays the output on top of the engine, so the host hears both.
-    auto* limiterLookahead = hiddenParameters.getRawParameterValue ("out_limiter_lookahead");
+    auto* limiterLookahead = hiddenParameters.getRawParameterValue (lookUpId (PluginParameters::Mix::LIMITER_LOOKAHEAD));
     const auto lookaheadMs = limiterLookahead != nullptr ? limiterLookahead->load() : 0.0f;
     const auto latency = engine.getLimiter().lookaheadSamplesFor (lookaheadMs) + engine.getTotalLatency();
 
@@ -241,20 +191,23 @@ void AudioPluginAudioProcessor::recomputeLatency()
     autoGain.setDryDelay (latency);
 }
 
-void AudioPluginAudioProcessor::configureHostBypassDelay (int latencySamples)
+void AudioPluginAudioProcessor::applyPendingLatencyChanges()
 {
-    const auto channels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 1);
-    const auto length = juce::jmax (1, latencySamples);
-    const auto delay = juce::jmax (0, latencySamples);
-
-    if (delay == hostBypassDelay && channels == hostBypassRing.getNumChannels() && length == hostBypassRing.getNumSamples())
+    const auto taken = latencyChangePending.takeAll();
+    if (std::none_of (taken.begin(), taken.end(), [] (bool flagged) { return flagged; }))
         return;
 
-    hostBypassDelay = delay;
-    hostBypassIndex = 0;
-    if (channels != hostBypassRing.getNumChannels() || length != hostBypassRing.getNumSamples())
-        hostBypassRing.setSize (channels, length);
-    hostBypassRing.clear();
+    // The host may prepare or release on its own thread while this runs on the message thread.
+    const std::scoped_lock configuring (engineConfigurationLock);
+    suspendProcessing (true);
+
+    const auto& ids = PluginParameters::getLatencyAffectingIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (taken[i])
+            applyLatencyAffectingChange (ids[i]);
+
+    recomputeLatency();
+    suspendProcessing (false);
 }
 
 //==============================================================================
@@ -327,7 +280,6 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 void AudioPluginAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto n = buffer.getNumSamples();
-    const auto channels = buffer.getNumChannels();
 
     {
         juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, n);
@@ -337,24 +289,7 @@ void AudioPluginAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, 
         if (inputWasNonFinite)
             buffer.clear();
 
-        if (hostBypassDelay > 0 && hostBypassRing.getNumSamples() > 0 && n > 0)
-        {
-            const auto ringLength = hostBypassRing.getNumSamples();
-            const auto common = juce::jmin (channels, hostBypassRing.getNumChannels());
-            for (int c = 0; c < common; ++c)
-            {
-                const auto* in = buffer.getReadPointer (c);
-                auto* ring = hostBypassRing.getWritePointer (c);
-                auto index = hostBypassIndex;
-                for (int i = 0; i < n; ++i)
-                {
-                    ring[index] = in[i];
-                    if (++index == ringLength)
-                        index = 0;
-                }
-            }
-            hostBypassIndex = (hostBypassIndex + n) % ringLength;
-        }
+        hostBypassDelay.feed (buffer, n);
 
         juce::dsp::AudioBlock<float> block (buffer);
         bypassMixer.pushDrySamples (block);
@@ -394,38 +329,14 @@ void AudioPluginAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, 
 
     audioData.loadPercent.store ((float) loadMeasurer.getLoadAsPercentage(), std::memory_order_relaxed);
 
-    presetFade.process (buffer, n, getSampleRate());
+    presetSwitch.process (buffer, n, getSampleRate());
 }
 
 void AudioPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     storeHostPlayState();
-
-    const auto n = buffer.getNumSamples();
-    if (hostBypassDelay <= 0 || hostBypassRing.getNumSamples() == 0 || n <= 0)
-        return;
-
-    const auto ringLength = hostBypassRing.getNumSamples();
-    const auto common = juce::jmin (buffer.getNumChannels(), hostBypassRing.getNumChannels());
-
-    for (int c = 0; c < common; ++c)
-    {
-        auto* io = buffer.getWritePointer (c);
-        auto* ring = hostBypassRing.getWritePointer (c);
-        auto index = hostBypassIndex;
-        for (int i = 0; i < n; ++i)
-        {
-            std::swap (io[i], ring[index]);
-            if (++index == ringLength)
-                index = 0;
-        }
-    }
-
-    for (int c = common; c < buffer.getNumChannels(); ++c)
-        buffer.clear (c, 0, n);
-
-    hostBypassIndex = (hostBypassIndex + n) % ringLength;
+    hostBypassDelay.processBypassed (buffer);
 }
 
 //==============================================================================
@@ -457,10 +368,10 @@ void AudioPluginAudioProcessor::initialisePresetLibrary()
         [this]
         {
             // A preset saved right after a load must hold the loaded values, not those still playing.
-            applyPendingPresetTreeNow();
+            presetSwitch.applyNow();
             return vandrelith::StateXml::toPresetStateObject (saveStateForPreset());
         },
-        [this] (const juce::var& state) { return applyPresetState (state); });
+        [this] (const juce::var& presetState) { return applyPresetState (presetState); });
 
     // Written before any preset is applied and before the settings file is read: every parameter at
     // its default and the preset UI properties at their built-in defaults.
@@ -484,24 +395,17 @@ void AudioPluginAudioProcessor::initialisePresetLibrary()
 
     uiState.set (vandrelith::UIState::CURRENT_PRESET_NAME, first->name);
 
-    const ScopedStateApplication applying (stateApplicationLock, applyingState, loadingState);
-    const auto id = lookUpId (PluginParameters::Mix::OUTPUT_GAIN);
-    if (auto* outputGain = parameters.getParameter (id))
-        writeParameter (parameters, *outputGain, id, startUpOutputGainDb, outputGain->convertTo0to1 (startUpOutputGainDb));
+    const vandrelith::PluginState::ScopedApplication applying (state);
+    vandrelith::PluginState::writeParameter (parameters, lookUpId (PluginParameters::Mix::OUTPUT_GAIN), startUpOutputGainDb);
 }
 
 //==============================================================================
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // A project saved now must not store the old values under the new preset's name.
-    applyPendingPresetTreeNow();
+    presetSwitch.applyNow();
 
-    auto state = copyStatesInHostOrder();
-    if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
-        vandrelith::UIState::removePropertiesNotInChunk (ui);
-    state.setProperty ("pluginVersion", pluginVersion, nullptr);
-
-    if (auto xml = state.createXml())
+    if (auto xml = state.copyForChunk().createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -517,17 +421,16 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
         return;
 
     // The host's state wins over a preset still waiting for its fade.
-    if (takePendingPresetTree().isValid())
-        presetFade.requestFadeIn();
+    presetSwitch.dropQueued();
 
     {
-        const ScopedStateApplication applying (stateApplicationLock, applyingState, loadingState);
-        applyPresetTree (tree, false);
+        const vandrelith::PluginState::ScopedApplication applying (state);
+        state.apply (tree, false);
     }
 
     if (isMessageThread())
     {
-        reloadPresetDatabaseAfterRestore();
+        followRestoredPresetName();
     }
     else
     {
@@ -536,196 +439,50 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
     }
 }
 
-void AudioPluginAudioProcessor::reloadPresetDatabaseAfterRestore()
+void AudioPluginAudioProcessor::followRestoredPresetName()
 {
-    if (presetManager != nullptr && presetManager->getCurrentPreset() != nullptr)
-    {
-        presetManager->reloadDatabase();
-        presetManager->setDirty (false);
-    }
-}
-
-juce::ValueTree AudioPluginAudioProcessor::copyStatesInHostOrder()
-{
-    // Held while copying, so a restore that is half-way onto the live trees is never saved half.
-    const juce::ScopedLock applying (stateApplicationLock);
-    const juce::ScopedLock lock (deferredUiLock);
-
-    auto state = parameters.copyState();
-    overlayDeferredUiProperties (state);
-    putParametersInHostOrder (state, PluginParameters::parameterList);
-
-    auto hidden = hiddenParameters.copyState();
-    putParametersInHostOrder (hidden, PluginParameters::hiddenParameterList);
-    state.appendChild (hidden, nullptr);
-    return state;
-}
-
-juce::ValueTree AudioPluginAudioProcessor::saveStateForPreset()
-{
-    auto state = copyStatesInHostOrder();
-
-    const auto midiInputId = lookUpId (PluginParameters::Analysis::MIDI_INPUT);
-    for (auto i = state.getNumChildren(); --i >= 0;)
-        if (state.getChild (i).getProperty ("id").toString() == midiInputId)
-            state.removeChild (i, nullptr);
-
-    if (auto ui = state.getChildWithName (vandrelith::UIState::TREE_TYPE); ui.isValid())
-        vandrelith::UIState::removePropertiesNotInPresets (ui);
-    state.setProperty ("pluginVersion", pluginVersion, nullptr);
-    return state;
-}
-
-void AudioPluginAudioProcessor::syncStoredParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
-{
-    auto child = tree.state.getChildWithProperty ("id", id);
-    if (child.isValid())
-        child.setProperty ("value", value, nullptr);
-}
-
-bool AudioPluginAudioProcessor::shouldKeepCurrentValueWhenLoadingPreset (const juce::String& id, bool lockInputAndOutput)
-{
-    if (lockInputAndOutput && (id == lookUpId (PluginParameters::Mix::INPUT_GAIN) || id == lookUpId (PluginParameters::Mix::OUTPUT_GAIN)))
-        return true;
-
-    return id == lookUpId (PluginParameters::Analysis::MIDI_INPUT)
-        || id == lookUpId (PluginParameters::Analysis::SCALE_TYPE)
-        || id == lookUpId (PluginParameters::Analysis::SCALE_ROOT)
-        || id == lookUpId (PluginParameters::Settings::PROCESSING_MODE);
-}
-
-void AudioPluginAudioProcessor::applyPresetTree (const juce::ValueTree& tree, bool presetLoad)
-{
-    if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
+    if (presetManager == nullptr)
         return;
 
-    const auto lock = inOutLock.load (std::memory_order_relaxed);
-    const auto isInit = static_cast<bool> (tree.getProperty (vandrelith::InitPresetFile::initPresetProperty, false));
-    const auto outputGainId = lookUpId (PluginParameters::Mix::OUTPUT_GAIN);
+    auto& library = *presetManager;
+    if (library.getCurrentPreset() != nullptr)
+        library.reloadDatabase();
 
-    const auto skipped = [&] (const juce::String& id)
-    {
-        // The INIT preset always sets the output gain, lock or not.
-        return presetLoad && shouldKeepCurrentValueWhenLoadingPreset (id, lock) && ! (isInit && id == outputGainId);
-    };
-
-    if (presetLoad)
-    {
-        // Older presets lack this switch; it must not survive from the previous preset.
-        const auto id = lookUpId (PluginParameters::SubLayer::PERCUSSIVE);
-        if (auto* percussive = parameters.getParameter (id))
-        {
-            const auto normalisedDefault = percussive->getDefaultValue();
-            writeParameter (parameters, *percussive, id, percussive->convertFrom0to1 (normalisedDefault), normalisedDefault);
-        }
-    }
-
-    const auto applyFrom = [&skipped] (juce::AudioProcessorValueTreeState& target, const juce::ValueTree& source, const juce::StringArray& ids)
-    {
-        for (const auto& id : ids)
-        {
-            if (skipped (id))
-                continue;
-
-            const auto child = source.getChildWithProperty ("id", id);
-            auto* parameter = target.getParameter (id);
-            if (! child.isValid() || ! child.hasProperty ("value") || parameter == nullptr)
-                continue;
-
-            const auto value = (float) child.getProperty ("value");
-            if (! std::isfinite (value))
-                continue;
-
-            writeParameter (target, *parameter, id, value, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value)));
-        }
-    };
-
-    applyFrom (parameters, tree, PluginParameters::parameterList);
-
-    const auto hiddenSource = tree.getChildWithName (hiddenStateType);
-    applyFrom (hiddenParameters, hiddenSource.isValid() ? hiddenSource : tree, PluginParameters::hiddenParameterList);
-
-    const auto uiSource = tree.getChildWithName (vandrelith::UIState::TREE_TYPE);
-    if (uiSource.isValid())
-    {
-        auto properties = uiSource.createCopy();
-        if (presetLoad)
-            vandrelith::UIState::removePropertiesNotInPresets (properties);
-        else
-            vandrelith::UIState::removePropertiesNotInChunk (properties);
-
-        applyUiProperties (properties);
-    }
-}
-
-void AudioPluginAudioProcessor::applyUiProperties (const juce::ValueTree& properties)
-{
-    if (isMessageThread())
-    {
-        // Older values still waiting from another thread must not land on top of these.
-        applyDeferredUiProperties();
-        for (int i = 0; i < properties.getNumProperties(); ++i)
-        {
-            const auto name = properties.getPropertyName (i);
-            uiState.tree.setProperty (name, properties.getProperty (name), nullptr);
-        }
-        return;
-    }
-
-    {
-        const juce::ScopedLock lock (deferredUiLock);
-        if (! deferredUiProperties.isValid())
-            deferredUiProperties = juce::ValueTree (vandrelith::UIState::TREE_TYPE);
-
-        for (int i = 0; i < properties.getNumProperties(); ++i)
-        {
-            const auto name = properties.getPropertyName (i);
-            deferredUiProperties.setProperty (name, properties.getProperty (name), nullptr);
-        }
-    }
-
-    triggerAsyncUpdate();
-}
-
-void AudioPluginAudioProcessor::applyDeferredUiProperties()
-{
-    // The lock spans the writes: a host thread saving meanwhile sees either the values still
-    // waiting here or the tree with all of them, never the tree half-way.
-    const juce::ScopedLock lock (deferredUiLock);
-    const auto properties = std::exchange (deferredUiProperties, {});
-    if (! properties.isValid())
-        return;
-
-    for (int i = 0; i < properties.getNumProperties(); ++i)
-    {
-        const auto name = properties.getPropertyName (i);
-        uiState.tree.setProperty (name, properties.getProperty (name), nullptr);
-    }
-}
-
-void AudioPluginAudioProcessor::overlayDeferredUiProperties (juce::ValueTree& stateCopy) const
-{
-    const juce::ScopedLock lock (deferredUiLock);
-    if (! deferredUiProperties.isValid())
-        return;
-
-    auto ui = stateCopy.getChildWithName (vandrelith::UIState::TREE_TYPE);
-    if (! ui.isValid())
-        return;
-
-    for (int i = 0; i < deferredUiProperties.getNumProperties(); ++i)
-    {
-        const auto name = deferredUiProperties.getPropertyName (i);
-        ui.setProperty (name, deferredUiProperties.getProperty (name), nullptr);
-    }
+    // The restored state is the preset its name names, not the one loaded before it: the current
+    // preset stays when it bears that name, otherwise the first preset with the name, or none.
+    const auto name = uiState.get (vandrelith::UIState::CURRENT_PRESET_NAME).toString().trim();
+    const auto* current = library.getCurrentPreset();
+    const auto keepsCurrent = current != nullptr && name.isNotEmpty() && current->name.trim().equalsIgnoreCase (name);
+    library.setCurrentPresetWithoutLoading (keepsCurrent ? current : library.findPresetByName (name));
+    library.setDirty (false);
 }
 
 void AudioPluginAudioProcessor::runDeferredStateWork()
 {
-    applyDeferredUiProperties();
+    state.applyDeferredUiProperties();
 
     if (databaseReloadPending.exchange (false))
-        reloadPresetDatabaseAfterRestore();
+        followRestoredPresetName();
+}
+
+juce::ValueTree AudioPluginAudioProcessor::saveStateForPreset()
+{
+    return state.copyForPreset();
+}
+
+void AudioPluginAudioProcessor::syncStoredParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
+{
+    vandrelith::PluginState::syncStoredParameterValue (tree, id, value);
+}
+
+bool AudioPluginAudioProcessor::shouldKeepCurrentValueWhenLoadingPreset (const juce::String& id, bool inOutLock)
+{
+    return vandrelith::PluginState::shouldKeepCurrentValueWhenLoadingPreset (id, inOutLock);
+}
+
+void AudioPluginAudioProcessor::applyPresetTree (const juce::ValueTree& tree, bool presetLoad)
+{
+    state.apply (tree, presetLoad);
 }
 
 //==============================================================================
@@ -738,7 +495,7 @@ bool AudioPluginAudioProcessor::applyPresetState (const juce::var& presetState)
         return false;
 
     if (getSampleRate() > 0.0)
-        queuePresetTree (tree);
+        presetSwitch.queue (tree);
     else
         applyTreeAsPresetLoad (tree);
 
@@ -747,75 +504,13 @@ bool AudioPluginAudioProcessor::applyPresetState (const juce::var& presetState)
 
 void AudioPluginAudioProcessor::applyTreeAsPresetLoad (const juce::ValueTree& tree)
 {
-    const ScopedStateApplication applying (stateApplicationLock, applyingState, loadingState);
-    applyPresetTree (tree, true);
-}
-
-void AudioPluginAudioProcessor::queuePresetTree (const juce::ValueTree& tree)
-{
-    {
-        const juce::ScopedLock lock (presetQueueLock);
-        pendingPresetTree = tree;
-        presetQueuedAtMs = juce::Time::getMillisecondCounterHiRes();
-        presetFade.requestFadeOut();
-    }
-}
-
-juce::ValueTree AudioPluginAudioProcessor::takePendingPresetTree()
-{
-    const juce::ScopedLock lock (presetQueueLock);
-    auto tree = std::exchange (pendingPresetTree, {});
-    if (tree.isValid())
-        presetFade.clearProgress();
-    return tree;
-}
-
-bool AudioPluginAudioProcessor::hasPendingPresetTree() const
-{
-    const juce::ScopedLock lock (presetQueueLock);
-    return pendingPresetTree.isValid();
-}
-
-double AudioPluginAudioProcessor::getPresetQueuedAtMs() const
-{
-    const juce::ScopedLock lock (presetQueueLock);
-    return presetQueuedAtMs;
+    const vandrelith::PluginState::ScopedApplication applying (state);
+    state.apply (tree, true);
 }
 
 void AudioPluginAudioProcessor::applyPendingPresetTreeIfReady (double nowMs)
 {
-    juce::ValueTree tree;
-    {
-        const juce::ScopedLock lock (presetQueueLock);
-        if (! pendingPresetTree.isValid())
-            return;
-
-        // A fade that has started is always waited for; the time-out only covers an audio thread that
-        // never took the request.
-        const auto faded = presetFade.isSilent();
-        const auto timedOut = ! presetFade.hasFadeStarted() && nowMs - presetQueuedAtMs > presetFallbackMs;
-        if (! faded && ! timedOut)
-            return;
-
-        tree = std::exchange (pendingPresetTree, {});
-        presetFade.clearProgress();
-    }
-
-    applyTreeAsPresetLoad (tree);
-
-    // Also after the time-out: the audio thread may have taken the fade-out just now, and the output
-    // must come back rather than stay silent.
-    presetFade.requestFadeIn();
-}
-
-void AudioPluginAudioProcessor::applyPendingPresetTreeNow()
-{
-    const auto tree = takePendingPresetTree();
-    if (! tree.isValid())
-        return;
-
-    applyTreeAsPresetLoad (tree);
-    presetFade.requestFadeIn();
+    presetSwitch.applyIfReady (nowMs);
 }
 
 //==============================================================================
@@ -824,26 +519,17 @@ void AudioPluginAudioProcessor::parameterChanged (const juce::String& parameterI
     // Any thread, the audio thread included: the flip only changes the library's flag, and the timer
     // tells its listeners on the message thread; a latency-affecting change only raises its flag for
     // the timer too. So automation never locks or posts from here.
-    if (presetManager != nullptr && applyingState.load() == 0 && loadingState.load() == 0
-        && ! shouldKeepCurrentValueWhenLoadingPreset (parameterID, inOutLock.load (std::memory_order_relaxed)))
+    if (presetManager != nullptr && ! state.isApplying() && ! state.isLoading()
+        && ! shouldKeepCurrentValueWhenLoadingPreset (parameterID, state.getInOutLock()))
         presetManager->setDirtyWithoutNotifying (true);
 
-    const auto& ids = PluginParameters::getLatencyAffectingIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        if (ids[i] == parameterID)
-        {
-            // Picked up by the timer: posting an update from here would lock the message queue.
-            latencyChangePending[i].store (true);
-            return;
-        }
-    }
+    latencyChangePending.raise (parameterID);
 }
 
 void AudioPluginAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (tree == uiState.tree && property == vandrelith::UIState::IN_OUT_LOCK.key)
-        inOutLock.store (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)), std::memory_order_relaxed);
+        state.setInOutLock (static_cast<bool> (uiState.get (vandrelith::UIState::IN_OUT_LOCK)));
 }
 
 void AudioPluginAudioProcessor::handleAsyncUpdate()
@@ -853,43 +539,9 @@ void AudioPluginAudioProcessor::handleAsyncUpdate()
     applyPendingLatencyChanges();
 }
 
-void AudioPluginAudioProcessor::applyPendingLatencyChanges()
-{
-    const auto& ids = PluginParameters::getLatencyAffectingIds();
-    std::array<bool, 5> taken {};
-    auto any = false;
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        taken[i] = latencyChangePending[i].exchange (false);
-        any = any || taken[i];
-    }
-
-    if (! any)
-        return;
-
-    // The host may prepare or release on its own thread while this runs on the message thread.
-    const std::scoped_lock configuring (engineConfigurationLock);
-    suspendProcessing (true);
-
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        if (! taken[i])
-            continue;
-
-        auto* value = parameters.getRawParameterValue (ids[i]);
-        if (value == nullptr)
-            value = hiddenParameters.getRawParameterValue (ids[i]);
-        if (value != nullptr)
-            engine.applyLatencyAffectingChange (ids[i], value->load());
-    }
-
-    recomputeLatency();
-    suspendProcessing (false);
-}
-
 void AudioPluginAudioProcessor::timerCallback()
 {
-    applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes());
+    presetSwitch.applyIfReady (juce::Time::getMillisecondCounterHiRes());
 
     applyPendingLatencyChanges();
 

@@ -2,26 +2,34 @@
 
 #include "dsp/analysis/AutoGainMatcher.h"
 #include "dsp/analysis/LevelSource.h"
+#include "dsp/DelayCapacity.h"
 #include "dsp/core/VandrelithProcessor.h"
 #include "dsp/mix/Gain.h"
 #include "presets/PresetManager.h"
 #include "processor/AudioDataBridge.h"
 #include "processor/DummyProcessor.h"
 #include "processor/GlobalSettings.h"
+#include "processor/HostBypassDelay.h"
+#include "processor/LatencyChangeFlags.h"
 #include "processor/MidiSlicer.h"
-#include "processor/PresetSwitchFade.h"
+#include "processor/PluginState.h"
+#include "processor/PresetSwitch.h"
 #include "processor/UIState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <atomic>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
-/** The object the host talks to: owns the parameter trees, the engine, the meters and the bypass
-    path, and answers the host's questions about the plug-in. */
+/** The object the host talks to: owns the parameter trees, the engine, the meters, the bypass path,
+    the state and the preset library, and answers the host's questions about the plug-in.
+
+    An editor reaches it only through the members and functions under "For the editor": the two
+    parameter trees, the undo manager, the UI-state tree, the data bridge, the two spectrum feeds,
+    the level meters, the band meter, the loudness matcher, the preset library and two flags.
+    Everything there is owned here and outlives every editor. */
 class AudioPluginAudioProcessor : public juce::AudioProcessor,
                                   public juce::AudioProcessorValueTreeState::Listener,
                                   public juce::ValueTree::Listener,
@@ -32,6 +40,8 @@ public:
     AudioPluginAudioProcessor();
     ~AudioPluginAudioProcessor() override;
 
+    //==============================================================================
+    // For the host
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
@@ -57,10 +67,35 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
+    //==============================================================================
+    // For the editor (message thread unless a comment says otherwise). Which of the two trees holds
+    // a parameter id: ParameterHelpers::treeHolding.
+
+    /** The spectrum feed of the final output (after the limiter); the editor only reads it. */
+    SpectrumProcessor& getOutputSpectrum() noexcept { return engine.getOutputSpectrum(); }
+
+    /** The spectrum feed of the generated sub layer (after its band-pass and gain, before the gate
+        and the envelope depth); the editor only reads it. */
+    SpectrumProcessor& getSubSpectrum() noexcept { return engine.getSubSpectrum(); }
+
+    /** The levels of the sub, low and high output bands; the editor only reads them. */
+    vandrelith::BandLevelAnalyser& getBandLevels() noexcept { return engine.getBandLevels(); }
+
+    /** True while a state chunk or a preset tree is being written into the trees ("loadingState"):
+        the compression-style link's predicate. Any thread. */
+    bool isLoadingState() const noexcept { return state.isLoading(); }
+
+    /** For as long as the returned object lives, parameter changes mark the current preset not dirty
+        ("suppressDirty", the same mark as a state apply's "applyingState"); the editor's reset to
+        defaults holds one around its parameter writes. Any thread; scopes may nest. */
+    [[nodiscard]] vandrelith::PluginState::ScopedDirtySuppression suppressDirty() noexcept
+    {
+        return vandrelith::PluginState::ScopedDirtySuppression (state);
+    }
+
+    //==============================================================================
+    // State and presets: the host's chunk above, the preset library's two callbacks and the rules
+    // every programmatic parameter write follows.
 
     /** Writes a parameter's stored "value" straight into its tree child, without undo. */
     static void syncStoredParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value);
@@ -85,61 +120,67 @@ public:
         60 ms after queueing when the audio thread never took the fade request (no audio running). */
     void applyPendingPresetTreeIfReady (double nowMs);
 
-    bool hasPendingPresetTree() const;
-    double getPresetQueuedAtMs() const;
-
-    /** Resizes the host-bypass delay; message thread while processing is suspended, or prepareToPlay. */
-    void configureHostBypassDelay (int latencySamples);
-
-    std::array<std::atomic<bool>, 5> latencyChangePending {};
-
-    juce::UndoManager undoManager { 30000, 30 };
-    juce::AudioProcessorValueTreeState parameters;
-    zorv::DummyProcessor hiddenCarrier;
-    const juce::Identifier hiddenStateType { "HPARAMS" };
-    juce::AudioProcessorValueTreeState hiddenParameters;
-    vandrelith::UIState uiState;
-    vandrelith::AudioDataBridge audioData;
-    vandrelith::dsp::mix::Gain inputGain;
-    vandrelith::LevelSource inputLevel, outputLevel;
-    vandrelith::AutoGainMatcher autoGain;
-
-    /** Non-zero while a state chunk or a preset tree is being applied; read from any thread. */
-    std::atomic<int> loadingState { 0 };
-
-    vandrelith::dsp::core::VandrelithProcessor engine;
-
-    std::unique_ptr<plain_preset_manager::presets::PresetManager> presetManager;
-    std::unique_ptr<vandrelith::GlobalSettings> globalSettings;
+    //==============================================================================
+    // The processor's own listener, update and timer callbacks.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
 private:
+    // Tests look at the internals through this one declared door.
+    friend struct ProcessorInternals;
+
     void initialisePresetLibrary();
     void createGlobalSettings();
-    juce::ValueTree copyStatesInHostOrder();
     void applyTreeAsPresetLoad (const juce::ValueTree& tree);
-    void queuePresetTree (const juce::ValueTree& tree);
-    juce::ValueTree takePendingPresetTree();
-    void applyPendingPresetTreeNow();
-    void applyUiProperties (const juce::ValueTree& properties);
-    void applyDeferredUiProperties();
-    void overlayDeferredUiProperties (juce::ValueTree& stateCopy) const;
-    void reloadPresetDatabaseAfterRestore();
+    void followRestoredPresetName();
     void runDeferredStateWork();
     /** Message thread: applies the latency-affecting changes flagged since the last call, with
         processing suspended; nothing when none is flagged. */
     void applyPendingLatencyChanges();
+    void applyLatencyAffectingChange (const juce::String& id);
+    void recomputeLatency();
+    /** Resizes the host-bypass delay; message thread while processing is suspended, or prepareToPlay. */
+    void configureHostBypassDelay (int latencySamples);
 
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void recomputeLatency();
     void storeHostPlayState() noexcept;
     static bool containsNonFinite (const juce::AudioBuffer<float>& buffer) noexcept;
 
+    // Carries the hidden tree, which the host never sees; declared first so it outlives that tree.
+    zorv::DummyProcessor hiddenCarrier;
+
+public:
+    //==============================================================================
+    // For the editor: owned here, outliving every editor.
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;       // the host parameters, state type "Vandrelith"
+    juce::AudioProcessorValueTreeState hiddenParameters; // "HPARAMS": parameters the host never sees
+    vandrelith::UIState uiState;
+    vandrelith::AudioDataBridge audioData;
+    vandrelith::LevelSource inputLevel, outputLevel;
+    vandrelith::AutoGainMatcher autoGain;
+
+private:
+    vandrelith::PluginState state;
+    vandrelith::LatencyChangeFlags latencyChangePending;
+    vandrelith::dsp::mix::Gain inputGain;
+    vandrelith::dsp::core::VandrelithProcessor engine;
+
+public:
+    /** The preset library, which an editor treats as possibly absent (null). */
+    std::unique_ptr<plain_preset_manager::presets::PresetManager> presetManager;
+
+private:
+    std::unique_ptr<vandrelith::GlobalSettings> globalSettings;
+    vandrelith::PresetSwitch presetSwitch;
+
     std::atomic<float>* bypassParameter = nullptr;
-    juce::dsp::DryWetMixer<float> bypassMixer { 48000 };
+    static constexpr int bypassMixerCapacity = vandrelith::dsp::maximumDelaySamples;
+    juce::dsp::DryWetMixer<float> bypassMixer { bypassMixerCapacity };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassRamp;
-    juce::AudioBuffer<float> hostBypassRing;
-    int hostBypassDelay = 0;
-    int hostBypassIndex = 0;
+    vandrelith::HostBypassDelay hostBypassDelay;
     juce::AudioProcessLoadMeasurer loadMeasurer;
 
     /** Serialises engine (re)configuration between the host's prepare/release/reset and the
@@ -149,27 +190,8 @@ private:
     int preparedBlockSize = 0;
     vandrelith::MidiSlicer midiSlicer;
 
-    // Cached "inOutLock": written by the message thread (UI-state listener), read by parameterChanged
-    // on any thread.
-    std::atomic<bool> inOutLock { true };
-    // Set by the thread that applies a state or preset; read by parameterChanged on any thread.
-    std::atomic<int> applyingState { 0 };
-    // Serialises applying a state or preset tree with copying the state for a save (never the audio thread).
-    juce::CriticalSection stateApplicationLock;
+    // A restore off the message thread asks it to bring the preset library up to date.
     std::atomic<bool> databaseReloadPending { false };
-
-    // UI properties restored off the message thread, waiting for it (listeners of the UI-state tree
-    // are views, the editor and the settings file). Host threads write, the message thread applies;
-    // the lock also spans every copy of the state, so a save sees a restore whole or not at all.
-    juce::CriticalSection deferredUiLock;
-    juce::ValueTree deferredUiProperties;
-
-    // The preset tree waiting for the fade. Message thread, and host threads that must not leave it
-    // behind (releaseResources, get/setStateInformation); never the audio thread.
-    juce::CriticalSection presetQueueLock;
-    juce::ValueTree pendingPresetTree;
-    double presetQueuedAtMs = 0.0;
-    vandrelith::PresetSwitchFade presetFade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

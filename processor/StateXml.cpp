@@ -1,95 +1,13 @@
 #include "processor/StateXml.h"
 
+#include "presets/XmlStructureGuard.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <string_view>
 
 namespace vandrelith
 {
-namespace
-{
-bool startsWithAt (std::string_view text, size_t position, std::string_view prefix) noexcept
-{
-    return text.substr (position, prefix.size()) == prefix;
-}
-
-// The framework's parser recurses once per element level and expands entities declared in a DTD;
-// a crafted chunk or preset would overflow the stack or the memory. The count may overestimate the
-// depth, never underestimate it: quoted attribute values are skipped as the parser skips them.
-bool hasSafeStructure (std::string_view text) noexcept
-{
-    int depth = 0;
-    size_t position = 0;
-
-    auto skipPast = [&] (std::string_view terminator, size_t from)
-    {
-        const auto end = text.find (terminator, from);
-        position = end == std::string_view::npos ? text.size() : end + terminator.size();
-        return end != std::string_view::npos;
-    };
-
-    while ((position = text.find ('<', position)) != std::string_view::npos)
-    {
-        if (startsWithAt (text, position, "<!--"))
-        {
-            if (! skipPast ("-->", position + 4))
-                return false;
-        }
-        else if (startsWithAt (text, position, "<![CDATA["))
-        {
-            if (! skipPast ("]]>", position + 9))
-                return false;
-        }
-        else if (startsWithAt (text, position, "<?"))
-        {
-            if (! skipPast ("?>", position + 2))
-                return false;
-        }
-        else if (startsWithAt (text, position, "<!"))
-        {
-            return false;
-        }
-        else if (startsWithAt (text, position, "</"))
-        {
-            --depth;
-            if (! skipPast (">", position + 2))
-                return false;
-        }
-        else
-        {
-            char quote = 0;
-            auto end = position + 1;
-            for (; end < text.size(); ++end)
-            {
-                const auto c = text[end];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-            }
-
-            if (end >= text.size())
-                return false;
-
-            position = end + 1;
-            if (text[end - 1] != '/' && ++depth > StateXml::maximumNestingDepth)
-                return false;
-        }
-    }
-
-    return true;
-}
-} // namespace
-
 juce::String StateXml::toText (const juce::ValueTree& state)
 {
     if (const auto xml = state.createXml())
@@ -152,6 +70,6 @@ bool StateXml::isSafeToParse (const juce::String& text)
     if (bytes > (size_t) maximumTextBytes)
         return false;
 
-    return hasSafeStructure (std::string_view (text.toRawUTF8(), bytes));
+    return plain_preset_manager::presets::hasSafeXmlStructure (std::string_view (text.toRawUTF8(), bytes), maximumNestingDepth);
 }
 } // namespace vandrelith

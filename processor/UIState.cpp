@@ -15,7 +15,7 @@ void removeDescribedPropertiesUnless (juce::ValueTree& uiStateTree, Keep keep)
 
 const std::array<const UIProperty*, UIState::numProperties>& UIState::allProperties()
 {
-    static const std::array<const UIProperty*, numProperties> properties {
+    static const std::array properties {
         &THEME, &FREQ_DISPLAY, &SHOW_TOOLTIPS, &ACTIVE_SETTINGS_SOURCE, &ACTIVE_SETTINGS_TAB,
         &SETTINGS_MODAL_OPEN, &BYPASS_MODAL_OPEN, &PRESET_BROWSER_OPEN, &CURRENT_PRESET_PATH,
         &CURRENT_PRESET_NAME, &TOOLTIP_TEXT, &SHOW_AUDIO_SETTINGS, &SAVE_PRESET, &SAVE_DEFAULT,
@@ -25,6 +25,7 @@ const std::array<const UIProperty*, UIState::numProperties>& UIState::allPropert
         &SPECTRUM_CURVE_SMOOTHING, &SPECTRUM_CURVE_SMOOTHING_SPEED, &SPECTRUM_FREQ_INFO_MODE,
         &SPECTRUM_SIGNAL_FLOW, &SIGNATURE_COLOUR, &IN_OUT_LOCK
     };
+    static_assert (std::tuple_size_v<decltype (properties)> == numProperties, "every descriptor once, in order");
     return properties;
 }
 

@@ -118,7 +118,7 @@ void BandLevelAnalyser::measureBand (Band band, int numChannels, int numSamples)
     published[(size_t) band].store (level, std::memory_order_relaxed);
 }
 
-void BandLevelAnalyser::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void BandLevelAnalyser::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto numChannels = juce::jmin (buffer.getNumChannels(), bandBuffers[0].getNumChannels(), (int) chunkPointers.size());
     if (numSamples <= 0 || numChannels <= 0 || numSamples > bandBuffers[0].getNumSamples())

@@ -34,7 +34,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     /** Smoothed band level in dB (at least -96); written by the audio thread once per block,
         read by the editor at any time. */

@@ -281,13 +281,13 @@ void VandrelithProcessor::fillPitchFeed (PitchConsumer consumer, std::vector<flo
         feed[(size_t) i] = pitchTracker.getPitchAtSample (consumer, i);
 }
 
-void VandrelithProcessor::processSub (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples)
+void VandrelithProcessor::processSub (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept
 {
     const auto n = juce::jlimit (0, preparedBlockSize, numSamples);
     const auto channels = buffer.getNumChannels();
     auto* mono = monoBuffer.getWritePointer (0);
 
-    // 1. Mono sum.
+    // The mono sum of the input.
     if (n > 0 && channels > 0)
     {
         if (channels == 1)
@@ -303,7 +303,7 @@ void VandrelithProcessor::processSub (juce::AudioBuffer<float>& buffer, juce::Mi
         juce::FloatVectorOperations::clear (mono, n);
     }
 
-    // 2. Silence follower, and the undelayed copy the gate listens to.
+    // The silence follower, and the undelayed copy the gate listens to.
     auto* gate = gateInput.getWritePointer (0);
     if (n > 0)
         juce::FloatVectorOperations::copy (gate, mono, n);
@@ -312,50 +312,50 @@ void VandrelithProcessor::processSub (juce::AudioBuffer<float>& buffer, juce::Mi
     inputSilent = silenceLevel < silenceThreshold;
     pitchTracker.setInputSilence (silenceLevel, inputSilent);
 
-    // 3. The detection signal.
+    // The detection signal: the mono sum through the transient shaper.
     auto* detection = detectionBuffer.getWritePointer (0);
     if (n > 0)
         juce::FloatVectorOperations::copy (detection, mono, n);
     transientShaper.process (detectionBuffer, n);
 
-    // 4. Pitch layer, first half.
+    // The pitch layer's first half: MIDI and the detection signal go in.
     pitchTracker.beginBlock (midi, detectionBuffer.getArrayOfWritePointers(), n);
 
-    // 5.-6. The raw sub: shifter or octave divider, in the mode last applied.
+    // The raw sub: shifter or octave divider, in the mode last applied.
     subExtraction.generate (mono, n);
 
-    // 7. Pitch layer, second half (the model source delays the mono buffer in place).
+    // The pitch layer's second half: the pitch comes out (the model source delays the mono buffer in place).
     pitchTracker.finishBlock (monoBuffer.getArrayOfWritePointers(), n);
 
-    // 8. Polyphony analysis, in every mode.
+    // Polyphony analysis, in every mode.
     const auto& source = pitchTracker.getActiveSource();
     polyphony.process (mono, n, source.getCurrentPitch(), source.getCurrentConfidence());
 
-    // 9. Gate and envelope of the input, delayed to meet the sub.
+    // Gate and envelope of the input, delayed to meet the sub.
     envelopeFollower.analyse (gate, n);
 
-    // 10. Lookahead.
+    // The sub layer's lookahead delay.
     subExtraction.applyLookahead (n);
 
-    // 11.-12. Band-pass around the sub frequency, then gain.
+    // Band-pass around the sub frequency, then the sub gain.
     if (n > 0)
         juce::FloatVectorOperations::clear (mono, n);
     subExtraction.extract (centreBuffer.getWritePointer (0), n);
 
-    // 13. The sub spectrum sees the sub before the gate and the envelope.
+    // The sub spectrum sees the sub before the gate and the envelope.
     if (n > 0)
         juce::FloatVectorOperations::add (mono, subExtraction.getSub().getReadPointer (0), n);
     subSpectrum.processBlock (monoBuffer, n);
 
-    // 14. Gate and envelope depth.
+    // Gate and envelope depth.
     envelopeFollower.apply (mono, n);
 
-    // 15. The sub replaces the input on the first two channels.
+    // The sub replaces the input on the first two channels.
     for (int c = 0; c < std::min (channels, 2); ++c)
         if (n > 0)
             buffer.copyFrom (c, 0, monoBuffer, 0, 0, n);
 
-    // 16. With MIDI input on and no note held, the sub fades out.
+    // With MIDI input on and no note held, the sub fades out.
     const auto fadeTarget = midiFadeTarget();
     if (! juce::approximatelyEqual (fadeTarget, midiFade.getTargetValue()))
         midiFade.setTargetValue (fadeTarget);
@@ -375,12 +375,12 @@ void VandrelithProcessor::processSub (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 }
 
-void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples)
+void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept
 {
     const auto n = juce::jlimit (0, preparedBlockSize, numSamples);
     const auto channels = std::min (buffer.getNumChannels(), preparedChannels);
 
-    // 1. The dry copy for the final mix, and the dry leg delayed to meet the sub.
+    // The dry copy for the final mix, and the dry leg delayed to meet the sub.
     if (channels > 0 && n > 0)
     {
         for (int c = 0; c < channels; ++c)
@@ -394,17 +394,17 @@ void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         runDelay (dryLegDelay, dryLeg, channels, n);
     }
 
-    // 2. The sub layer replaces the input.
+    // The sub layer replaces the input.
     processSub (buffer, midi, n);
 
-    // 3. Dry-leg peak, a 20 ms decay between blocks.
+    // The dry leg's peak, with a 20 ms decay between blocks.
     auto blockPeak = 0.0f;
     if (! dryLeg.hasBeenCleared())
         for (int c = 0; c < std::min (channels, 2); ++c)
             blockPeak = std::max (blockPeak, helpers::peakMagnitude (dryLeg.getReadPointer (c), n));
     dryLegPeak = std::max (dryLegPeak * std::exp ((float) n / (-0.02f * (float) sampleRate)), blockPeak);
 
-    // 4. A dry all-pass change waits until the dry leg is quiet, or 1.5 s at most.
+    // A dry all-pass change waits until the dry leg is quiet, or 1.5 s at most.
     const auto desired = dryAllpassRule();
     if (desired == dryAllpassOn)
     {
@@ -420,7 +420,7 @@ void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         }
     }
 
-    // 5. The dry leg gets the sub band-pass's phase turn.
+    // The dry leg gets the sub band-pass's phase turn.
     const sublayer::SubDryAllpass::Settings allpassSettings {
         dryAllpassOn,
         std::clamp ((int) load (slopeParameter, 1.0f), 0, 3) + 1,
@@ -430,10 +430,10 @@ void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     const std::span<const float> centres (centreBuffer.getReadPointer (0), (size_t) n);
     dryLegAllpass.process (dryLeg, centres, allpassSettings);
 
-    // 6. Saturation sums the dry leg into the sub.
+    // Saturation sums the dry leg into the sub.
     saturation.process (dryLeg, buffer, n);
 
-    // 7. Resonance, root boost and compressor, the first two on their tracked frequencies.
+    // Resonance, root boost and compressor, the first two on their tracked frequencies.
     fillPitchFeed (PitchConsumer::Resonance, resonancePitch, n);
     resonance.setTrackedPitch (pitchTracker.getPitch (PitchConsumer::Resonance), { resonancePitch.data(), (size_t) n });
     resonance.process (buffer, n);
@@ -442,22 +442,22 @@ void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     rootBoost.process (buffer, n);
     compressor.process (buffer, n);
 
-    // 8. Gain reduction for the editor's meter.
+    // The gain reduction for the editor's meter.
     audioData.compressionGainReductionDb.store (compressor.getGainReductionDb(), std::memory_order_relaxed);
 
-    // 9. Mix target: the wet path alone while the sub is soloed.
+    // The mix target: the wet path alone while the sub is soloed.
     const auto target = mixTarget();
     if (! juce::approximatelyEqual (target, mixRamp.getTargetValue()))
         mixRamp.setTargetValue (target);
 
-    // 10. The dry copy, delayed by the whole engine latency and phase-matched.
+    // The dry copy, delayed by the whole engine latency and phase-matched.
     if (channels > 0 && n > 0)
         runDelay (mixDelay, dryCopy, channels, n);
     mixAllpass.process (dryCopy, centres, allpassSettings);
 
     if (n > 0)
     {
-        // 11. Dry/wet crossfade.
+        // The dry/wet crossfade.
         if (mixRamp.isSmoothing())
         {
             std::array<float*, maxChannels> wet {};
@@ -488,11 +488,11 @@ void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
             }
         }
 
-        // 12.-13. Band meters and the output equaliser.
+        // Band meters and the output equaliser.
         bandLevels.process (buffer, n);
     }
 
-    // 14.-17. Mono bass and high-pass, output gain, limiter, output spectrum.
+    // Mono bass and high-pass, output gain, limiter, output spectrum.
     monoBass.process (buffer, n);
     outputGain.process (buffer, n);
     limiter.process (buffer, n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DelayCapacity.h"
 #include "dsp/Processor.h"
 #include "dsp/analysis/BandLevelAnalyser.h"
 #include "dsp/analysis/SpectrumProcessor.h"
@@ -38,7 +39,10 @@ public:
         pitchTrackedMode = 1
     };
 
-    static constexpr int maximumDelay = 48000;
+    static constexpr int maximumDelay = maximumDelaySamples;
+    // The dry leg waits for the sub layer's lookahead, and the gate line for as long as the dry leg.
+    static_assert (maximumDelay >= sublayer::SubExtraction::maximumLookahead);
+    static_assert (sublayer::EnvelopeFollower::maximumDelay >= maximumDelay);
     /** The host layouts are mono and stereo. */
     static constexpr int maxChannels = 2;
 
@@ -49,10 +53,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept override;
 
     /** Pitch layer and sub generation: replaces channels 0 and 1 of buffer with the sub layer. */
-    void processSub (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples);
+    void processSub (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Applies "processing_mode", "pitch_lookahead", "pitch_midi_input" or "sat_quality" (plain
         value) and recomputes the latency; any other id changes nothing. No block may run. */

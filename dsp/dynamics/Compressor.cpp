@@ -122,7 +122,7 @@ void Compressor::reset()
     gainReductionDb = 0.0f;
 }
 
-void Compressor::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void Compressor::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     if (numSamples <= 0 || numChannels <= 0)

@@ -20,7 +20,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     /** The deepest reduction of the last block in dB (0 or positive); audio thread only, the engine
         copies it into the data bridge. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DelayCapacity.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -15,7 +17,7 @@ namespace vandrelith::dsp::sublayer
 class EnvelopeFollower
 {
 public:
-    static constexpr int maximumDelay = 48000;
+    static constexpr int maximumDelay = maximumDelaySamples;
 
     explicit EnvelopeFollower (juce::AudioProcessorValueTreeState& parameters);
 

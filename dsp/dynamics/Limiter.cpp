@@ -10,9 +10,30 @@ namespace
 constexpr float floorDb = -100.0f;
 constexpr float tinyLevel = 1.0e-9f;
 
+constexpr float defaultReleaseMs = 100.0f;
+constexpr float defaultHoldMs = 2.0f;
+constexpr float longestHoldMs = 1000.0f; // keeps the hold's sample count an int at any rate
+
 float decibels (float v) noexcept
 {
     return v > 0.0f ? juce::jmax (20.0f * std::log10 (v), floorDb) : floorDb;
+}
+
+// The stage guards its own settings too: whatever a value is, the ceiling holds.
+bool isOn (float value) noexcept
+{
+    return ! (std::isfinite (value) && value <= 0.5f);
+}
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+// Never above full scale; a threshold that is not a number keeps the one before.
+float thresholdFrom (float valueDb, float previousDb) noexcept
+{
+    return juce::jlimit (floorDb, 0.0f, finiteOr (valueDb, previousDb));
 }
 } // namespace
 
@@ -34,7 +55,8 @@ float Limiter::load (std::atomic<float>* p, float fallback) const noexcept
 
 int Limiter::lookaheadSamplesFor (float lookaheadMs) const noexcept
 {
-    return juce::jlimit (0, maxLookahead, juce::roundToInt ((double) lookaheadMs * 0.001 * sampleRate));
+    const auto samples = (double) finiteOr (lookaheadMs, 0.0f) * 0.001 * sampleRate;
+    return juce::roundToInt (juce::jlimit (0.0, (double) maxLookahead, samples));
 }
 
 void Limiter::prepare (const juce::dsp::ProcessSpec& spec)
@@ -44,11 +66,11 @@ void Limiter::prepare (const juce::dsp::ProcessSpec& spec)
 
     mixer.prepare (spec);
 
-    const auto on = load (enabledParameter, 1.0f) > 0.5f ? 1.0f : 0.0f;
+    const auto on = isOn (load (enabledParameter, 1.0f)) ? 1.0f : 0.0f;
     onOff.reset ((int) std::floor (0.05 * sampleRate));
     onOff.setCurrentAndTargetValue (on);
     threshold.reset ((int) std::floor (0.02 * sampleRate));
-    threshold.setCurrentAndTargetValue (load (thresholdParameter, -0.1f));
+    threshold.setCurrentAndTargetValue (thresholdFrom (load (thresholdParameter, -0.1f), threshold.getTargetValue()));
     reductionCoefficient = (float) std::exp (-1.0 / (sampleRate * 0.080000006));
 
     // The mixer starts at the switch's position (its reset below snaps to it) instead of gliding from fully wet.
@@ -82,10 +104,10 @@ void Limiter::clearState() noexcept
     sampleCounter = 0;
 }
 
-void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    onOff.setTargetValue (load (enabledParameter, 1.0f) > 0.5f ? 1.0f : 0.0f);
-    threshold.setTargetValue (load (thresholdParameter, -0.1f));
+    onOff.setTargetValue (isOn (load (enabledParameter, 1.0f)) ? 1.0f : 0.0f);
+    threshold.setTargetValue (thresholdFrom (load (thresholdParameter, -0.1f), threshold.getTargetValue()));
 
     const auto delay = lookaheadSamplesFor (load (lookaheadParameter, 1.0f));
     lookahead.setDelay ((float) delay);
@@ -100,8 +122,10 @@ void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
 
     const auto fs = (float) sampleRate;
     const auto glideStep = delay < 1 ? 2.0f : 1.0f / (float) delay;
-    const auto holdSamples = juce::roundToInt (juce::jmax (load (holdParameter, 2.0f), 0.0f) * 0.001f * fs);
-    const auto slowRate = 12.0f / (juce::jmax (load (releaseParameter, 100.0f), 1.0f) * 0.001f);
+    const auto holdMs = juce::jlimit (0.0f, longestHoldMs, finiteOr (load (holdParameter, defaultHoldMs), defaultHoldMs));
+    const auto releaseMs = juce::jmax (finiteOr (load (releaseParameter, defaultReleaseMs), defaultReleaseMs), 1.0f);
+    const auto holdSamples = juce::roundToInt (holdMs * 0.001f * fs);
+    const auto slowRate = 12.0f / (releaseMs * 0.001f);
     const auto fastRate = 4.0f * slowRate;
     const auto k = 1.0f / (20.0f * fs);
 
@@ -160,6 +184,9 @@ void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
             next = juce::jmin (gain * releaseFactor, needed);
         }
 
+        // A gain that is not a number opens nothing: it falls back to the gain the window needs.
+        next = juce::jlimit (0.0f, 1.0f, std::isfinite (next) ? next : needed);
+
         // Whatever the glide did, the sample leaving now must not pass the ceiling; the quotient can
         // round one step too high, so step it down until the product holds.
         if (q * next > ceiling)
@@ -169,7 +196,7 @@ void Limiter::process (juce::AudioBuffer<float>& buffer, int numSamples)
                 next = std::nextafter (next, 0.0f);
         }
 
-        gain = std::isfinite (next) ? juce::jlimit (0.0f, 1.0f, next) : 1.0f;
+        gain = next;
 
         for (int c = 0; c < numLimited; ++c)
             channels[c][i] = popped[(size_t) c] * gain;

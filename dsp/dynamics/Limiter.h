@@ -22,7 +22,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     /** The lookahead in samples that a value of "out_limiter_lookahead" (ms) gives at the prepared
         rate; the processor adds it to the latency it reports. */

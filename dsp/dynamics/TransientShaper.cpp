@@ -72,7 +72,7 @@ void TransientShaper::updateLowPass() noexcept
             section.setCoefficients (coefficients);
 }
 
-void TransientShaper::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void TransientShaper::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto numChannels = std::min (buffer.getNumChannels(), maxChannels);
     const auto balance = juce::jlimit (-1.0f, 1.0f, balanceParameter != nullptr ? balanceParameter->load (std::memory_order_relaxed) : 0.5f);

@@ -19,7 +19,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
 private:
     struct Follower

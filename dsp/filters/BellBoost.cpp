@@ -64,7 +64,7 @@ void BellBoost::reset()
     redesign (smoothedFrequency, gainNow, load (quality));
 }
 
-void BellBoost::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void BellBoost::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto q = load (quality);
     const auto ms = load (frequencySmoothing);

@@ -40,7 +40,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     /** The peaking design (a0 normalised to 1); Q below 0.1 is treated as 0.1. */
     static Coefficients makeCoefficients (float frequencyHz, float gainDb, float q, double sampleRate) noexcept;

@@ -145,7 +145,7 @@ double MonoBassHpf::filterThroughSet (int setIndex, ChannelState& state, double 
     return u;
 }
 
-void MonoBassHpf::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void MonoBassHpf::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
 

@@ -24,7 +24,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     /** The filter order of a slope choice (0 to 3 give 2, 4, 8 and 16). */
     static constexpr int orderForSlope (int slopeIndex) noexcept { return 2 << std::clamp (slopeIndex, 0, numSlopes - 1); }

@@ -122,7 +122,7 @@ float ResonantFilter::nextSlopeGain() noexcept
     return 1.0f;
 }
 
-void ResonantFilter::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void ResonantFilter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto requestedSlope = (int) load (slope);
     if (requestedSlope != appliedSlope && requestedSlope != pendingSlope)

@@ -25,7 +25,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     int getSlopeFadeLength() const noexcept { return fadeLength; }
     float getSmoothedFrequency() const noexcept { return smoothedFrequency; }

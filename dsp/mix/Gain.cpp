@@ -28,7 +28,7 @@ void Gain::prepare (const juce::dsp::ProcessSpec& spec)
     smoother.setCurrentAndTargetValue (targetGain());
 }
 
-void Gain::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void Gain::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto g = targetGain();
 

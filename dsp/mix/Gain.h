@@ -12,7 +12,7 @@ public:
     Gain (std::atomic<float>* decibelParameter, float floorDb) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     static float gainForDecibels (float decibels, float floorDb) noexcept;
 

@@ -214,7 +214,7 @@ void Module::applyFades (juce::dsp::AudioBlock<float>& block, juce::dsp::AudioBl
     }
 }
 
-void Module::process (juce::AudioBuffer<float>& buffer, int numSamples)
+void Module::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto numChannels = juce::jmin (buffer.getNumChannels(), inputCopy.getNumChannels());
     if (numSamples < 1 || numChannels < 1)

@@ -24,7 +24,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void reset() override;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept override;
 
     /** Oversampling latency of the quality "sat_quality" asks for now: the value the engine reports. */
     float getLatencyInSamples() const noexcept;

@@ -165,7 +165,7 @@ void Saturation::runLegReference (LegReferences& references, juce::AudioBuffer<f
     }
 }
 
-void Saturation::process (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& sub, int numSamples)
+void Saturation::process (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& sub, int numSamples) noexcept
 {
     if (numSamples < 1)
         return;

@@ -25,7 +25,7 @@ public:
     void reset() override;
 
     /** On return sub holds the saturated sub plus the dry leg; dry holds the dry leg as processed. */
-    void process (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& sub, int numSamples) override;
+    void process (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& sub, int numSamples) noexcept override;
 
     /** The oversampling latency the engine adds for the current "sat_quality". */
     float getLatencyInSamples() const noexcept { return module1.getLatencyInSamples(); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/sublayer/OctaveDivider.h"
-#include "dsp/sublayer/OnsetDetector.h"
+#include "pitch/OnsetDetector.h"
 #include "dsp/sublayer/Shifter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DelayCapacity.h"
 #include "dsp/sublayer/PitchShifterProcessor.h"
 #include "dsp/sublayer/TrackingBandPassProcessor.h"
 #include "pitch/PitchTracker.h"
@@ -18,7 +19,7 @@ namespace vandrelith::dsp::sublayer
 class SubExtraction
 {
 public:
-    static constexpr int maximumLookahead = 48000;
+    static constexpr int maximumLookahead = maximumDelaySamples;
 
     SubExtraction (const analysis::PitchTracker& tracker, juce::AudioProcessorValueTreeState& parameters);
 

@@ -3,7 +3,9 @@
 #include "processor/PluginProcessor.h"
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p)
-    : juce::AudioProcessorEditor (&p), processorRef (p)
+    : juce::AudioProcessorEditor (&p),
+      processorRef (p),
+      mCompressionStyleLink (p.parameters, [&p] { return p.isLoadingState(); })
 {
     title.setText ("Vandrelith", juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);

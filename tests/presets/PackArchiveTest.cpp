@@ -1,14 +1,32 @@
 #include "PackTestSupport.h"
 #include "ZipTestSupport.h"
 #include "presets/PackArchive.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
 
 using namespace preset_test;
 using ppm::ArchiveProblem;
 
 namespace
 {
+/** One report of onArchiveRefused: the archive's file name, the pack's name (empty for the whole
+    archive) and the reason. */
+struct Refusal
+{
+    juce::String archive, pack;
+    ArchiveProblem problem;
+
+    bool operator== (const Refusal&) const = default;
+    friend std::ostream& operator<< (std::ostream& out, const Refusal& r)
+    {
+        return out << r.archive << " / \"" << r.pack << "\": " << (int) r.problem;
+    }
+};
+
 /** Records what an import asked and reported; questions are answered by the test. */
 struct ImportRecorder
 {
@@ -16,9 +34,9 @@ struct ImportRecorder
     {
         ppm::PresetManager::ImportCallbacks result;
         result.onRejected = [this] (const juce::String& name) { rejected.add (name); };
-        result.onArchiveRefused = [this] (const juce::File& archive, ArchiveProblem problem)
+        result.onArchiveRefused = [this] (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
         {
-            refused.push_back ({ archive.getFileName(), problem });
+            refused.push_back ({ archive.getFileName(), packName, problem });
         };
         if (withQuestions)
             result.askOverwrite = [this] (const juce::String& name, std::function<void (bool)> reply)
@@ -30,7 +48,7 @@ struct ImportRecorder
     }
 
     juce::StringArray rejected, asked;
-    std::vector<std::pair<juce::String, ArchiveProblem>> refused;
+    std::vector<Refusal> refused;
     std::vector<std::function<void (bool)>> replies;
 };
 
@@ -53,6 +71,12 @@ juce::StringArray presetNames (const ppm::PackInfo& pack)
     for (const auto& preset : pack.presets)
         names.add (preset.name);
     return names;
+}
+
+std::vector<Refusal> sortedByPack (std::vector<Refusal> refusals)
+{
+    std::sort (refusals.begin(), refusals.end(), [] (const Refusal& a, const Refusal& b) { return a.pack.compareIgnoreCase (b.pack) < 0; });
+    return refusals;
 }
 
 juce::StringArray entryNames (const juce::File& archive)
@@ -164,6 +188,25 @@ TEST (PackArchive, importFindsPacksAtTheRootAndOneLevelDown)
     EXPECT_FALSE (library.manager->importPackArchives ({ wrongExtension }, {}));
 }
 
+TEST (PackArchive, packNamesInAnyScriptInstall)
+{
+    PackLibrary library;
+    const juce::String names[] { juce::String::fromUTF8 ("B\xc3\xa4sse"), juce::String::fromUTF8 ("\xe4\xbd\x8e\xe9\x9f\xb3"),
+                                 juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8 Riffs"), juce::String::fromUTF8 ("\xef\xbf\xbd") };
+    std::vector<ZipItem> items;
+    for (const auto& name : names)
+        items.push_back (presetEntry (name + "/" + name + ".zorv", name));
+
+    const auto archive = writeArchive (library.folder.root.getChildFile ("Scripts.zzorv"), makeZip (items));
+    ImportRecorder recorder;
+    ASSERT_TRUE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+    pumpMessages();
+
+    EXPECT_TRUE (recorder.refused.empty());
+    for (const auto& name : names)
+        EXPECT_EQ (presetNames (library.pack (name)), juce::StringArray ({ name })) << name;
+}
+
 TEST (PackArchive, aPackWithAnyForeignPresetIsRejectedWholeAndReportedLater)
 {
     PackLibrary library;
@@ -223,7 +266,7 @@ TEST (PackArchive, overwriteQuestionsComeOneAtATime)
     EXPECT_EQ (presetNames (library.pack ("User")), juce::StringArray ({ "Snare" }));
 }
 
-TEST (PackArchive, stockAndInitNamedPacksAreNeverChanged)
+TEST (PackArchive, stockAndInitNamedPacksAreNeverChangedNorAskedAboutButReported)
 {
     PackLibrary library;
     const auto archive = writeArchive (library.folder.root.getChildFile ("Sneaky.zzorv"),
@@ -233,19 +276,161 @@ TEST (PackArchive, stockAndInitNamedPacksAreNeverChanged)
 
     ImportRecorder recorder;
     library.listener.reset();
-    ASSERT_TRUE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
-    while (! recorder.replies.empty())
-    {
-        auto reply = std::move (recorder.replies.back());
-        recorder.replies.pop_back();
-        reply (true);
-    }
+    EXPECT_FALSE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+    pumpMessages();
 
-    EXPECT_TRUE (recorder.asked.contains ("Factory"));
+    // Asking whether to replace "Factory" would promise what can't be done.
+    EXPECT_TRUE (recorder.asked.isEmpty());
+    EXPECT_EQ (sortedByPack (recorder.refused), std::vector<Refusal> ({ { "Sneaky.zzorv", "Factory", ArchiveProblem::reservedName },
+                                                                        { "Sneaky.zzorv", "factory ", ArchiveProblem::reservedName },
+                                                                        { "Sneaky.zzorv", "INIT", ArchiveProblem::reservedName } }));
     EXPECT_EQ (snapshot (library.packFolder ("Factory")), before);
     EXPECT_FALSE (library.packFolder ("factory ").exists());
     EXPECT_FALSE (library.packFolder ("INIT").exists());
     EXPECT_EQ (library.listener.databaseChanges, 0) << "nothing installed, no rescan";
+}
+
+TEST (PackArchive, everyArchiveOrPackNotInstalledIsReportedWithItsReasonAndNothingUnlistedIsInstalled)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ZipItem> items;
+        std::vector<std::pair<const char*, ArchiveProblem>> refusals; // pack name, reason
+    };
+
+    const Case cases[] = {
+        { "init", { presetEntry ("init/I.zorv", "I") }, { { "init", ArchiveProblem::reservedName } } },
+        { "stock", { presetEntry ("FACTORY /X.zorv", "X") }, { { "FACTORY ", ArchiveProblem::reservedName } } },
+        { "thumbnails", { presetEntry ("thumbnails/T.zorv", "T"), presetEntry (" Thumbnail /T.zorv", "T") },
+          { { " Thumbnail ", ArchiveProblem::reservedName }, { "thumbnails", ArchiveProblem::reservedName } } },
+        { "hidden", { presetEntry (".Hidden/H.zorv", "H") }, { { ".Hidden", ArchiveProblem::hiddenName } } },
+        { "nested", { presetEntry ("Outer/Inner/Deep.zorv", "Deep"), zipText ("Outer/notes.txt", "notes") },
+          { { "Outer/Inner", ArchiveProblem::nestedTooDeep } } },
+        { "locked", { presetEntry ("Locked/L.zorv", "L") }, { { "Locked", ArchiveProblem::protectedPack } } },
+        { "no presets", { zipText ("Notes/readme.txt", "no presets here") }, { { "", ArchiveProblem::noPresets } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PackLibrary library;
+
+        // A pack the metadata marks read-only, though no stock pack.
+        writePreset (library.packFolder ("Locked").getChildFile ("Own.zorv"), "Own");
+        auto metadata = library.metadataOnDisk();
+        ppm::ensureChildObject (metadata, "packs")->setProperty (ppm::PresetManager::getMetadataKey (library.packFolder ("Locked")),
+                                                                makeObject ({ { "isUserPack", false } }));
+        ppm::writeFormattedVarFile (library.options.metadataFile, metadata);
+        library.manager->reloadDatabase();
+
+        const auto archive = writeArchive (library.folder.root.getChildFile (juce::String ("incoming/") + c.name + ".zzorv"), makeZip (c.items));
+        const auto presetsBefore = snapshot (library.options.presetsFolder);
+        const auto thumbnailsBefore = snapshot (library.thumbnails());
+
+        ImportRecorder recorder;
+        EXPECT_FALSE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+        pumpMessages();
+
+        std::vector<Refusal> expected;
+        for (const auto& [pack, problem] : c.refusals)
+            expected.push_back ({ archive.getFileName(), pack, problem });
+        EXPECT_EQ (sortedByPack (recorder.refused), expected);
+        EXPECT_TRUE (recorder.asked.isEmpty());
+        EXPECT_EQ (snapshot (library.options.presetsFolder), presetsBefore);
+        EXPECT_EQ (snapshot (library.thumbnails()), thumbnailsBefore);
+    }
+}
+
+TEST (PackArchive, filesThatAreNoPackArchivesAreReportedAndNeverOpened)
+{
+    PackLibrary library;
+    special_files::Maker files;
+    const auto in = library.folder.root.getChildFile ("incoming");
+    const auto sound = makeZip ({ presetEntry ("Fine/A.zorv", "A") });
+
+    const auto missing = in.getChildFile ("Gone.zzorv");
+    const auto wrongExtension = writeArchive (in.getChildFile ("Other.zip"), sound);
+    const auto folder = in.getChildFile ("Folder.zzorv");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto fifo = in.getChildFile ("Pipe.zzorv");
+    ASSERT_TRUE (files.make (special_files::Kind::fifo, fifo)); // opening it would wait for a writer
+    const auto endless = in.getChildFile ("Zero.zzorv");
+    ASSERT_TRUE (files.make (special_files::Kind::linkToDevZero, endless));
+
+    ImportRecorder recorder;
+    EXPECT_FALSE (library.manager->importPackArchives ({ missing, wrongExtension, folder, fifo, endless }, recorder.callbacks()));
+    pumpMessages();
+
+    EXPECT_EQ (recorder.refused, std::vector<Refusal> ({ { "Gone.zzorv", {}, ArchiveProblem::notFound },
+                                                         { "Other.zip", {}, ArchiveProblem::notAPackArchive },
+                                                         { "Folder.zzorv", {}, ArchiveProblem::notAPackArchive },
+                                                         { "Pipe.zzorv", {}, ArchiveProblem::notAPackArchive },
+                                                         { "Zero.zzorv", {}, ArchiveProblem::notAPackArchive } }));
+    EXPECT_EQ (library.findPack ("Fine"), nullptr);
+}
+
+TEST (PackArchive, theScratchFolderIsARealFolderWhateverSitsAtItsNameAndClearingFollowsNoLink)
+{
+    struct Case { const char* name; bool (*replaceScratch) (const juce::File& scratch, const juce::File& precious); };
+    const Case cases[] = {
+        { "a link to a user's folder", [] (const juce::File& scratch, const juce::File& precious)
+          { return scratch.deleteRecursively() && precious.createSymbolicLink (scratch, true); } },
+        { "a file", [] (const juce::File& scratch, const juce::File&)
+          { return scratch.deleteRecursively() && scratch.replaceWithText ("not a folder"); } },
+        { "a real folder holding a link to a user's folder", [] (const juce::File& scratch, const juce::File& precious)
+          { return precious.createSymbolicLink (scratch.getChildFile ("left over"), true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PackLibrary library;
+        const auto precious = library.folder.root.getChildFile ("Documents");
+        writeBytes (precious.getChildFile ("thesis.txt"), "years of work");
+        writeBytes (precious.getChildFile ("photos/cat.jpg"), "cat");
+        const auto preciousBefore = snapshot (precious);
+        const auto archive = writeArchive (library.folder.root.getChildFile ("New.zzorv"), makeZip ({ presetEntry ("New/N.zorv", "N") }));
+
+        ASSERT_TRUE (c.replaceScratch (library.scratch(), precious));
+        EXPECT_TRUE (library.manager->exportPackToArchive (library.pack ("User"), library.folder.root.getChildFile ("out/User.zzorv")));
+        EXPECT_EQ (snapshot (precious), preciousBefore);
+
+        ASSERT_TRUE (c.replaceScratch (library.scratch(), precious));
+        EXPECT_TRUE (library.manager->importPackArchives ({ archive }, {}));
+        EXPECT_EQ (snapshot (precious), preciousBefore);
+        EXPECT_EQ (presetNames (library.pack ("New")), juce::StringArray ({ "N" }));
+
+        ASSERT_TRUE (c.replaceScratch (library.scratch(), precious));
+        const auto scratch = library.manager->getTemporaryOperationsFolder();
+        EXPECT_TRUE (scratch.isDirectory() && ! scratch.isSymbolicLink());
+        ppm::clearFolderContents (scratch);
+        EXPECT_EQ (snapshot (precious), preciousBefore);
+        EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    // Clearing a link itself leaves what it points to alone.
+    TemporaryFolder folder;
+    const auto precious = folder.root.getChildFile ("Documents");
+    writeBytes (precious.getChildFile ("thesis.txt"), "years of work");
+    const auto link = folder.root.getChildFile ("link");
+    ASSERT_TRUE (precious.createSymbolicLink (link, true));
+    ppm::clearFolderContents (link);
+    EXPECT_EQ (fileBytes (precious.getChildFile ("thesis.txt")), "years of work");
+}
+
+TEST (PackArchive, anExportSkipsWhatIsNoRegularFileInThePack)
+{
+    PackLibrary library;
+    special_files::Maker files;
+    ASSERT_TRUE (files.make (special_files::Kind::fifo, library.packFolder ("Deep Cuts").getChildFile ("Pipe.zorv")));
+    ASSERT_TRUE (files.make (special_files::Kind::linkToDevZero, library.packFolder ("Deep Cuts").getChildFile ("Zero.zorv")));
+    ASSERT_TRUE (files.make (special_files::Kind::fifo, library.thumbnails().getChildFile ("Deep Cuts.png")));
+    library.manager->reloadDatabase();
+
+    const auto out = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
+    ASSERT_TRUE (library.manager->exportPackToArchive (library.pack ("Deep Cuts"), out));
+    EXPECT_EQ (entryNames (out), juce::StringArray ({ "Deep Cuts/Alpha.zorv", "Deep Cuts/Beta.zorv" }));
 }
 
 TEST (PackArchive, replacingAPackKeepsTheOldOneUntilTheNewOneIsComplete)
@@ -277,6 +462,13 @@ TEST (PackArchive, hostileArchivesAreRefusedAndTouchNothingOutsideTheScratchFold
     const juce::MemoryBlock megabyte (1024 * 1024, true);
     const auto sound = makeZip ({ presetEntry ("Fine/A.zorv", "A") });
 
+    // A pack folder whose name is the given bytes, with one preset in it.
+    const auto notUtf8 = [] (const std::string& bytes)
+    {
+        const std::string placeholder (bytes.size(), 'Q');
+        return withEntryNameBytes (makeZip ({ presetEntry (placeholder + "/a.zorv", "A") }), placeholder + "/a.zorv", bytes + "/a.zorv");
+    };
+
     struct Case
     {
         const char* name;
@@ -291,6 +483,12 @@ TEST (PackArchive, hostileArchivesAreRefusedAndTouchNothingOutsideTheScratchFold
         { "zip bomb", withDeclaredSize (makeZip ({ { "Fine/bomb.zorv", megabyte } }), 100), ArchiveProblem::tooLarge },
         { "declared giant", withDeclaredSize (makeZip ({ { "Fine/big.zorv", megabyte } }), 0xf0000000u), ArchiveProblem::tooLarge },
         { "truncated", juce::MemoryBlock (sound.getData(), sound.getSize() - 30), ArchiveProblem::unreadable },
+        { "a lone FF in a name", notUtf8 ("\xff"), ArchiveProblem::invalidName },
+        { "a lead byte before a slash", notUtf8 ("\xc3"), ArchiveProblem::invalidName },
+        { "a lead byte beyond Unicode", notUtf8 ("\xf5"), ArchiveProblem::invalidName },
+        { "a sequence cut short by a slash", notUtf8 ("\xe2\x82"), ArchiveProblem::invalidName },
+        { "an overlong slash", notUtf8 ("\xc0\xaf"), ArchiveProblem::invalidName },
+        { "a surrogate half", notUtf8 ("\xed\xa0\x80"), ArchiveProblem::invalidName },
         { "another plug-in", makeZip ({ presetEntry ("Theirs/T.zorv", "T", "Another Plugin") }), ArchiveProblem::none },
     };
 
@@ -313,9 +511,7 @@ TEST (PackArchive, hostileArchivesAreRefusedAndTouchNothingOutsideTheScratchFold
         }
         else
         {
-            ASSERT_EQ (recorder.refused.size(), 1u);
-            EXPECT_EQ (recorder.refused[0].first, "hostile.zzorv");
-            EXPECT_EQ (recorder.refused[0].second, c.problem);
+            EXPECT_EQ (recorder.refused, std::vector<Refusal> ({ { "hostile.zzorv", {}, c.problem } }));
         }
 
         EXPECT_EQ (snapshot (library.folder.root, library.scratch()), before);
@@ -334,8 +530,7 @@ TEST (PackArchive, aRefusedArchiveDoesNotStopTheOthers)
     ASSERT_TRUE (library.manager->importPackArchives ({ bad, good }, recorder.callbacks()));
     pumpMessages();
     EXPECT_EQ (presetNames (library.pack ("Good")), juce::StringArray ({ "G" }));
-    ASSERT_EQ (recorder.refused.size(), 1u);
-    EXPECT_EQ (recorder.refused[0].first, "bad.zzorv");
+    EXPECT_EQ (recorder.refused, std::vector<Refusal> ({ { "bad.zzorv", {}, ArchiveProblem::pathOutsideFolder } }));
 }
 
 TEST (PackArchive, aRejectionNeverMeetsAnOpenQuestionAndADroppedQuestionEndsTheImport)

@@ -1,4 +1,5 @@
 #include "PackTestSupport.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,15 @@ TEST (PackOperations, packImagesAreInstalledAsOneLowerCaseFile)
     EXPECT_FALSE (library.manager->setPackThumbnail (library.pack ("Deep Cuts"), source.getChildFile ("anim.gif")));
     EXPECT_FALSE (library.manager->setPackThumbnail (library.pack ("Deep Cuts"), source.getChildFile ("missing.png")));
     EXPECT_FALSE (library.manager->setPackThumbnail (library.pack ("Factory"), source.getChildFile ("cover.PNG")));
+
+    // Named like an image but no file: a FIFO would block the copy, a device feed it for ever.
+    special_files::Maker files;
+    for (const auto kind : special_files::allKinds)
+    {
+        const auto fake = source.getChildFile (special_files::nameOf (kind)).withFileExtension ("png");
+        ASSERT_TRUE (files.make (kind, fake));
+        EXPECT_FALSE (library.manager->setPackThumbnail (library.pack ("Deep Cuts"), fake)) << special_files::nameOf (kind);
+    }
     EXPECT_EQ (library.thumbnails().getChildFile ("Deep Cuts.jpg").loadFileAsString(), "old cover");
     EXPECT_FALSE (library.thumbnails().getChildFile ("Factory.png").exists());
 

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -313,4 +314,26 @@ TEST_F (ScanFixture, rescanKeepsTheCurrentPresetWhileItsFileExists)
     EXPECT_EQ (library.getCurrentPreset(), nullptr);
 
     library.removeListener (&listener);
+}
+
+TEST_F (ScanFixture, filesThatAreNoRegularFilesAreSkippedWithoutBlockingOrReadingForever)
+{
+    for (const auto kind : special_files::allKinds)
+    {
+        SCOPED_TRACE (special_files::nameOf (kind));
+        folder.root.deleteRecursively();
+        special_files::Maker files;
+        writePreset (pack ("Bass").getChildFile ("Real.zorv"), "Real");
+        ASSERT_TRUE (files.make (kind, pack ("Bass").getChildFile ("Trap.zorv")));
+        ASSERT_TRUE (files.make (kind, settings().getChildFile ("INIT.zorv")));
+        ASSERT_TRUE (files.make (kind, options.metadataFile));
+
+        auto& library = scanned();
+
+        EXPECT_EQ (packNames(), juce::StringArray ({ "Bass" })) << "no INIT pack from what is no file";
+        ASSERT_NE (findPack ("Bass"), nullptr);
+        ASSERT_EQ (findPack ("Bass")->presets.size(), 1u);
+        EXPECT_EQ (findPack ("Bass")->presets[0].name, "Real");
+        EXPECT_FALSE (library.loadPresetFromFile (pack ("Bass").getChildFile ("Trap.zorv")));
+    }
 }

@@ -129,6 +129,39 @@ TEST_F (LibraryFixture, loadingAFileAppliesItsStateMakesItCurrentAndClean)
     EXPECT_EQ (listener.currentChanges, juce::StringArray ({ "Growl" }));
 }
 
+TEST_F (LibraryFixture, aPresetFoundByNameBecomesCurrentWithoutBeingApplied)
+{
+    // A second "Growl" in a later pack: the name finds the first one, packs in their order.
+    writePreset (packFolder ("User").getChildFile ("Growl.zorv"), "Growl");
+    manager->reloadDatabase();
+
+    struct Case { const char* name; const char* found; };
+    const Case cases[] = {
+        { "Growl", "Factory" }, { " gROWL  ", "Factory" }, { "Kick", "User" }, { "Gamma", nullptr }, { "", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto* found = manager->findPresetByName (c.name);
+        if (c.found == nullptr)
+        {
+            EXPECT_EQ (found, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE (found, nullptr) << c.name;
+        EXPECT_EQ (manager->getPacks()[(size_t) found->packIndex].name, c.found) << c.name;
+    }
+
+    listener.reset();
+    manager->setCurrentPresetWithoutLoading (manager->findPresetByName ("beta"));
+    EXPECT_EQ (manager->getCurrentPreset(), &preset ("Beta"));
+    manager->setCurrentPresetWithoutLoading (nullptr);
+    EXPECT_EQ (manager->getCurrentPreset(), nullptr);
+
+    EXPECT_TRUE (applied.isEmpty());
+    EXPECT_EQ (listener.currentChanges, juce::StringArray ({ "Beta", "<none>" }));
+}
+
 TEST_F (LibraryFixture, aFileWithoutStateIsAppliedWhole)
 {
     const auto file = folder.root.getChildFile ("bare.zorv");

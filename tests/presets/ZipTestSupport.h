@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace preset_test
@@ -72,6 +76,22 @@ inline juce::MemoryBlock withSymbolicLinkEntries (juce::MemoryBlock zip)
 {
     for (const auto offset : findRecords (zip, centralHeaderSignature))
         writeLittleEndian32 (zip, offset + 38, 0xA1FFu << 16);
+    return zip;
+}
+
+/** Gives an entry a name as raw bytes (which no String need hold): every place the given name's
+    bytes appear (the local and the central header) takes the new bytes, which must be as long. */
+inline juce::MemoryBlock withEntryNameBytes (juce::MemoryBlock zip, const std::string& name, const std::string& bytes)
+{
+    if (name.size() != bytes.size())
+        throw std::logic_error ("the new name must be as long as the old");
+    auto* data = static_cast<char*> (zip.getData());
+    const std::string_view view (data, zip.getSize());
+    int replaced = 0;
+    for (auto at = view.find (name); at != std::string_view::npos; at = view.find (name, at + 1), ++replaced)
+        std::copy (bytes.begin(), bytes.end(), data + at);
+    if (replaced != 2)
+        throw std::logic_error ("the name must appear once in each header");
     return zip;
 }
 

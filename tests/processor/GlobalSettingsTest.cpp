@@ -1,7 +1,9 @@
+#include "ProcessorInternals.h"
 #include "processor/DataPaths.h"
 #include "processor/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UIState.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -174,8 +176,8 @@ TEST (GlobalSettings, instancesShareTheFileThroughTheDataFolder)
     PreservedSharedSettings preserved;
 
     AudioPluginAudioProcessor first;
-    ASSERT_NE (first.globalSettings, nullptr);
-    EXPECT_EQ (first.globalSettings->getFile(), preserved.file);
+    ASSERT_NE (ProcessorInternals::globalSettings (first), nullptr);
+    EXPECT_EQ (ProcessorInternals::globalSettings (first)->getFile(), preserved.file);
     EXPECT_TRUE (preserved.file.existsAsFile()) << "written at construction when missing";
 
     first.uiState.set (UIState::THEME, 1);
@@ -194,4 +196,21 @@ TEST (GlobalSettings, instancesShareTheFileThroughTheDataFolder)
     first.uiState.set (UIState::THEME, 0);
     first.uiState.set (UIState::RESET_TO_DEFAULT, 1);
     EXPECT_EQ ((int) first.uiState.get (UIState::THEME), 1);
+}
+
+TEST (GlobalSettings, aSettingsFileThatIsNoRegularFileIsNeitherReadNorWaitedFor)
+{
+    for (const auto kind : special_files::allKinds)
+    {
+        SCOPED_TRACE (special_files::nameOf (kind));
+        SettingsRig rig;
+        special_files::Maker files;
+        ASSERT_TRUE (files.make (kind, rig.file));
+        const auto before = rig.uiState.tree.createCopy();
+
+        GlobalSettings settings (rig.file, rig.uiState.tree);
+        EXPECT_TRUE (rig.uiState.tree.isEquivalentTo (before));
+
+        rig.bump (UIState::RESET_TO_DEFAULT); // nor does a reset wait
+    }
 }

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "ProcessorTestSupport.h"
 #include "processor/PluginParameters.h"
 
@@ -65,7 +66,7 @@ TEST (LatencyReporting, theReportedLatencyFollowsModeMidiLookaheadRateAndQuality
                     {
                         const LatencySetup setup { mode, lookahead, 1.0f, quality, midi };
                         PreparedProcessor prepared (fs, 512, setup);
-                        const auto modelSource = prepared.processor->engine.getPitchTracker().getModelSource().getLatency();
+                        const auto modelSource = ProcessorInternals::engine (*prepared.processor).getPitchTracker().getModelSource().getLatency();
                         EXPECT_EQ (prepared.processor->getLatencySamples(), expectedLatency (fs, setup, modelSource))
                             << fs << " Hz, mode " << mode << ", MIDI " << midi << ", lookahead " << lookahead << " ms, quality " << quality;
                     }
@@ -114,13 +115,13 @@ TEST (LatencyReporting, aChangeIsAppliedOnTheNextUpdateAndReportedOnce)
     applyNow (processor);
     EXPECT_EQ (processor.getLatencySamples(), 192 + 1920 + 144);
     EXPECT_FALSE (processor.isSuspended());
-    for (const auto& flag : processor.latencyChangePending)
-        EXPECT_FALSE (flag.load());
+    for (size_t i = 0; i < PluginParameters::numLatencyAffectingIds; ++i)
+        EXPECT_FALSE (ProcessorInternals::latencyChanges (processor).isRaised (i));
 
     // Other parameters raise no flag.
     setPlainValue (processor.parameters, "sub_gain", -6.0f);
-    for (const auto& flag : processor.latencyChangePending)
-        EXPECT_FALSE (flag.load());
+    for (size_t i = 0; i < PluginParameters::numLatencyAffectingIds; ++i)
+        EXPECT_FALSE (ProcessorInternals::latencyChanges (processor).isRaised (i));
 }
 
 TEST (LatencyReporting, atZeroMixTheOutputIsTheInputDelayedByTheReportedLatency)
@@ -156,8 +157,8 @@ TEST (LatencyReporting, atZeroMixTheOutputIsTheInputDelayedByTheReportedLatency)
         const auto runAndCompare = [&] (int blocks, long compareFrom)
         {
             const auto latency = processor.getLatencySamples();
-            const auto limiter = latency - processor.engine.getTotalLatency();
-            const auto mixDelay = processor.engine.getMixDelay();
+            const auto limiter = latency - ProcessorInternals::engine (processor).getTotalLatency();
+            const auto mixDelay = ProcessorInternals::engine (processor).getMixDelay();
             const auto whole = (long) std::floor (mixDelay);
             const auto fraction = mixDelay - (float) whole;
             EXPECT_EQ (whole + limiter, latency) << c.name;
@@ -190,7 +191,7 @@ TEST (LatencyReporting, atZeroMixTheOutputIsTheInputDelayedByTheReportedLatency)
         // The engine's delay lines keep their history, so the new alignment holds as soon as the
         // samples the limiter's lookahead still held from before have left; a flush to zero latency
         // restarts the dry path empty, so the comparison waits one block more.
-        const auto limiterLookahead = processor.getLatencySamples() - processor.engine.getTotalLatency();
-        runAndCompare (30, processed + limiterLookahead + (processor.engine.getTotalLatency() == 0 ? blockSize : 0));
+        const auto limiterLookahead = processor.getLatencySamples() - ProcessorInternals::engine (processor).getTotalLatency();
+        runAndCompare (30, processed + limiterLookahead + (ProcessorInternals::engine (processor).getTotalLatency() == 0 ? blockSize : 0));
     }
 }

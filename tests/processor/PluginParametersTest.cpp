@@ -1,5 +1,6 @@
 #include "tests/processor/ParameterHost.h"
 
+#include "processor/GuardedParameter.h"
 #include "processor/PluginParameters.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 namespace
 {
-enum class Kind { Float, Choice, Bool, Int };
+enum class Kind { Float, Choice, Bool, Int, None };
 
 using namespace PluginParameters;
 
@@ -108,8 +109,14 @@ const HostParameter hostParameters[] = {
     { 78, &Mix::GLOBAL_HPF, "out_hpf", "Output HPF", Kind::Float, 0.0f, "Off", "" },
     { 79, &Mix::GLOBAL_HPF_SLOPE, "out_hpf_slope", "Output HPF Slope", Kind::Choice, 0.0f, "12 dB/Oct", "" },};
 
-Kind kindOf (juce::AudioProcessorParameter& parameter)
+Kind kindOf (juce::AudioProcessorParameter& host)
 {
+    // Every parameter is the framework's own kind behind the guard on host values.
+    auto* guard = dynamic_cast<vandrelith::GuardedParameter*> (&host);
+    if (guard == nullptr)
+        return Kind::None;
+
+    auto& parameter = guard->getGuarded();
     if (dynamic_cast<juce::AudioParameterFloat*> (&parameter) != nullptr)  return Kind::Float;
     if (dynamic_cast<juce::AudioParameterChoice*> (&parameter) != nullptr) return Kind::Choice;
     if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)   return Kind::Bool;

@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 #include "processor/PluginParameters.h"
 #include "support/AllocationCounter.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -528,5 +529,25 @@ TEST (PluginProcessor, editorOpensAndClosesRepeatedly)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         ASSERT_NE (editor, nullptr);
         EXPECT_TRUE (editor->isResizable());
+    }
+}
+
+TEST (PluginProcessor, anInstanceStartsWhateverSitsAtTheNamesOfItsFiles)
+{
+    for (const auto kind : special_files::allKinds)
+    {
+        SCOPED_TRACE (special_files::nameOf (kind));
+        ScopedDataHome home;
+        special_files::Maker files;
+        for (const auto* name : { "settings.zorv", "preset_metadata.xml", "INIT.zorv" })
+            ASSERT_TRUE (files.make (kind, home.settingsFolder().getChildFile (name)));
+        ASSERT_TRUE (files.make (kind, home.presetsFolder().getChildFile ("Bass/Trap.zorv")));
+
+        AudioPluginAudioProcessor processor; // used to wait for ever on a FIFO, or read /dev/zero until it crashed
+
+        ASSERT_NE (processor.presetManager, nullptr);
+        for (const auto& pack : processor.presetManager->getPacks())
+            for (const auto& preset : pack.presets)
+                EXPECT_NE (preset.file.getFileName(), "Trap.zorv");
     }
 }

@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 #include "presets/PresetFileFormat.h"
+#include "processor/ParameterHelpers.h"
 #include "processor/PluginParameters.h"
 #include "processor/StateXml.h"
 #include "processor/UIState.h"
@@ -383,8 +384,7 @@ TEST (PresetState, parameterChangesMarkThePresetDirtyUnlessPresetLoadsKeepThem)
         processor.uiState.set (UIState::IN_OUT_LOCK, c.locked);
         ASSERT_FALSE (processor.presetManager->isDirty());
 
-        auto& tree = processor.parameters.getParameter (c.id) != nullptr ? processor.parameters : processor.hiddenParameters;
-        setPlainValue (tree, c.id, c.value);
+        setPlainValue (*ParameterHelpers::treeHolding (c.id, processor.parameters, processor.hiddenParameters), c.id, c.value);
         EXPECT_EQ (processor.presetManager->isDirty(), c.dirty) << c.id << (c.locked ? " locked" : " unlocked");
     }
 }

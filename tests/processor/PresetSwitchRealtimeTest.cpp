@@ -1,4 +1,5 @@
 #include "AudioThreadStandIn.h"
+#include "ProcessorInternals.h"
 #include "ProcessorTestSupport.h"
 #include "StateTestSupport.h"
 #include "support/AllocationCounter.h"
@@ -93,7 +94,7 @@ TEST (PresetSwitchRealtime, theAudioThreadNeitherAllocatesNorLocksThroughAWholeS
         const auto timerTick = [&] { processor->applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes()); };
 
         ASSERT_TRUE (library.loadPresetFromFile (presetFile));
-        ASSERT_TRUE (processor->hasPendingPresetTree());
+        ASSERT_TRUE (hasPendingPresetTree (*processor));
 
         // Fade-out, with the timer looking in after every block as it would: nothing applies before silence.
         for (int b = 0; b < fadeBlocks; ++b)
@@ -102,17 +103,17 @@ TEST (PresetSwitchRealtime, theAudioThreadNeitherAllocatesNorLocksThroughAWholeS
             if (b + 1 < fadeBlocks)
             {
                 timerTick();
-                ASSERT_TRUE (processor->hasPendingPresetTree()) << "applied before silence, block " << b;
+                ASSERT_TRUE (hasPendingPresetTree (*processor)) << "applied before silence, block " << b;
             }
         }
 
         // Silence holds until the next tick.
         for (int b = 0; b < 4; ++b)
             EXPECT_EQ (block ("wait block " + std::to_string (b)), 0.0f);
-        ASSERT_TRUE (processor->hasPendingPresetTree());
+        ASSERT_TRUE (hasPendingPresetTree (*processor));
 
         timerTick();
-        ASSERT_FALSE (processor->hasPendingPresetTree());
+        ASSERT_FALSE (hasPendingPresetTree (*processor));
         EXPECT_NEAR (plainValue (processor->parameters, "sub_gain"), -20.0f, 0.05f);
 
         auto lastMagnitude = 0.0f;

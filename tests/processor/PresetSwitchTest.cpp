@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "ProcessorTestSupport.h"
 #include "StateTestSupport.h"
 #include "processor/StateXml.h"
@@ -78,19 +79,19 @@ TEST (PresetSwitch, withAudioRunningTheOutputFadesOutTheTreeAppliesInSilenceAndT
     f.expectBlocks (4, [] (int) { return 1.0f; }, "before");
 
     ASSERT_TRUE (f.switching->applyPresetState (presetObjectOf (tree)));
-    EXPECT_TRUE (f.switching->hasPendingPresetTree());
+    EXPECT_TRUE (hasPendingPresetTree (*f.switching));
     EXPECT_FLOAT_EQ (plainValue (f.switching->parameters, "sub_gain"), 0.0f);
 
     constexpr int fadeBlocks = (fadeLength + blockSize - 1) / blockSize;
     f.expectBlocks (fadeBlocks + 3, [] (int i) { return i < fadeLength ? (float) (fadeLength - 1 - i) / fadeLength : 0.0f; }, "fade-out");
 
     // Silence holds, with the old values, until the timer's next tick.
-    EXPECT_TRUE (f.switching->hasPendingPresetTree());
+    EXPECT_TRUE (hasPendingPresetTree (*f.switching));
     EXPECT_FLOAT_EQ (plainValue (f.switching->parameters, "sub_gain"), 0.0f);
 
     f.switching->applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes());
     f.twin->applyPresetTree (tree, true);
-    EXPECT_FALSE (f.switching->hasPendingPresetTree());
+    EXPECT_FALSE (hasPendingPresetTree (*f.switching));
     EXPECT_NEAR (plainValue (f.switching->parameters, "sub_gain"), -20.0f, 0.05f);
 
     // The new values are heard from the first fade-in sample.
@@ -101,26 +102,26 @@ TEST (PresetSwitch, withoutAudioTheTreeAppliesSixtyMillisecondsAfterQueueing)
 {
     auto processor = preparedProcessor();
     ASSERT_TRUE (processor->applyPresetState (presetObjectOf (presetTree (-20.0f))));
-    const auto queuedAt = processor->getPresetQueuedAtMs();
+    const auto queuedAt = presetQueuedAtMs (*processor);
 
     for (const auto elapsed : { 0.0, 20.0, 40.0, 59.0, 60.0 })
     {
         processor->applyPendingPresetTreeIfReady (queuedAt + elapsed);
-        EXPECT_TRUE (processor->hasPendingPresetTree()) << elapsed;
+        EXPECT_TRUE (hasPendingPresetTree (*processor)) << elapsed;
         EXPECT_FLOAT_EQ (plainValue (processor->parameters, "sub_gain"), 0.0f) << elapsed;
     }
 
     processor->applyPendingPresetTreeIfReady (queuedAt + 61.0);
-    EXPECT_FALSE (processor->hasPendingPresetTree());
+    EXPECT_FALSE (hasPendingPresetTree (*processor));
     EXPECT_NEAR (plainValue (processor->parameters, "sub_gain"), -20.0f, 0.05f);
 
     // The same through the real 20 ms timer.
     ASSERT_TRUE (processor->applyPresetState (presetObjectOf (presetTree (-8.0f))));
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (processor->hasPendingPresetTree() && juce::Time::getMillisecondCounterHiRes() - start < 2000.0)
+    while (hasPendingPresetTree (*processor) && juce::Time::getMillisecondCounterHiRes() - start < 2000.0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
-    EXPECT_GT (juce::Time::getMillisecondCounterHiRes() - processor->getPresetQueuedAtMs(), 60.0);
+    EXPECT_GT (juce::Time::getMillisecondCounterHiRes() - presetQueuedAtMs (*processor), 60.0);
     EXPECT_NEAR (plainValue (processor->parameters, "sub_gain"), -8.0f, 0.05f);
 
     // Blocks that come afterwards are not faded: they are what a twin that took the tree at once gives.
@@ -178,7 +179,7 @@ TEST (PresetSwitch, aTreeAppliedByTheTimeOutWhileSilenceWasHeldStillFadesBackIn)
 
     // Blocks stop; a second preset arrives and the time-out applies it without the audio thread.
     ASSERT_TRUE (f.switching->applyPresetState (presetObjectOf (second)));
-    f.switching->applyPendingPresetTreeIfReady (f.switching->getPresetQueuedAtMs() + 61.0);
+    f.switching->applyPendingPresetTreeIfReady (presetQueuedAtMs (*f.switching) + 61.0);
     EXPECT_NEAR (plainValue (f.switching->parameters, "sub_gain"), -6.0f, 0.05f);
     f.twin->applyPresetTree (second, true);
 
@@ -195,11 +196,11 @@ TEST (PresetSwitch, aTreeStillQueuedIsAppliedOnReleaseOrBeforeTheStateOrAPresetI
         f.expectBlocks (2, [] (int i) { return (float) (fadeLength - 1 - i) / fadeLength; }, "fade-out");
 
         // The fade has started, so no time-out applies it; the host stops the audio.
-        f.switching->applyPendingPresetTreeIfReady (f.switching->getPresetQueuedAtMs() + 1000.0);
-        ASSERT_TRUE (f.switching->hasPendingPresetTree());
+        f.switching->applyPendingPresetTreeIfReady (presetQueuedAtMs (*f.switching) + 1000.0);
+        ASSERT_TRUE (hasPendingPresetTree (*f.switching));
 
         f.switching->releaseResources();
-        EXPECT_FALSE (f.switching->hasPendingPresetTree());
+        EXPECT_FALSE (hasPendingPresetTree (*f.switching));
         EXPECT_NEAR (plainValue (f.switching->parameters, "sub_gain"), -20.0f, 0.05f);
 
         f.twin->applyPresetTree (tree, true);
@@ -215,7 +216,7 @@ TEST (PresetSwitch, aTreeStillQueuedIsAppliedOnReleaseOrBeforeTheStateOrAPresetI
 
         const auto saved = chunkTree (*processor);
         EXPECT_NEAR ((float) saved.getChildWithProperty ("id", "sub_gain").getProperty ("value"), -20.0f, 0.05f);
-        EXPECT_FALSE (processor->hasPendingPresetTree());
+        EXPECT_FALSE (hasPendingPresetTree (*processor));
     }
 
     {
@@ -225,7 +226,7 @@ TEST (PresetSwitch, aTreeStillQueuedIsAppliedOnReleaseOrBeforeTheStateOrAPresetI
         const auto stored = processor->presetManager->createPresetObject ("Saved at once");
         const auto state = vandrelith::StateXml::fromPresetStateObject (stored["state"], "Vandrelith");
         EXPECT_NEAR ((float) state.getChildWithProperty ("id", "sub_gain").getProperty ("value"), -20.0f, 0.05f);
-        EXPECT_FALSE (processor->hasPendingPresetTree());
+        EXPECT_FALSE (hasPendingPresetTree (*processor));
     }
 }
 
@@ -239,7 +240,7 @@ TEST (PresetSwitch, aHostRestoreWinsOverAQueuedPreset)
 
     ASSERT_TRUE (processor->applyPresetState (presetObjectOf (presetTree (-20.0f))));
     restoreChunk (*processor, chunk);
-    EXPECT_FALSE (processor->hasPendingPresetTree());
+    EXPECT_FALSE (hasPendingPresetTree (*processor));
 
     processor->applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes() + 1000.0);
     EXPECT_NEAR (plainValue (processor->parameters, "sub_gain"), -5.0f, 0.05f);

@@ -42,10 +42,9 @@ TEST (SpectrumAnalyserRestart, prepareAfterReleaseRestartsTheOutputAndTheSubLaye
 {
     PreparedProcessor prepared (fs, blockSize);
     auto& processor = *prepared.processor;
-    auto& engine = processor.engine;
 
     struct Feed { const char* name; SpectrumProcessor& feed; };
-    const Feed feeds[] = { { "output", engine.getOutputSpectrum() }, { "sub layer", engine.getSubSpectrum() } };
+    const Feed feeds[] = { { "output", processor.getOutputSpectrum() }, { "sub layer", processor.getSubSpectrum() } };
     constexpr int framesPerTone = 4096 / Bank::samplesPerFrame;
 
     for (int cycle = 0; cycle < 3; ++cycle)

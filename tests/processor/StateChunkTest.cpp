@@ -317,3 +317,68 @@ TEST (StateChunk, aHostRestoreOverlappingPresetLoadsLeavesChangesMarkingThePrese
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (processor.presetManager->isDirty());
 }
+
+TEST (StateChunk, aRestoredChunkMakesThePresetItNamesCurrentAndClean)
+{
+    ScopedDataHome home;
+    home.installFactoryPack();
+
+    // Each instance starts with the first factory preset; the other one then loads another, as
+    // the browser does, and its project is saved.
+    AudioPluginAudioProcessor ours, theirs;
+    std::vector<plain_preset_manager::presets::PresetInfo> factory;
+    for (const auto& pack : theirs.presetManager->getPacks())
+        if (pack.name == "Factory")
+            factory = pack.presets;
+    ASSERT_GE (factory.size(), 3u);
+
+    const auto& chosen = factory[2];
+    ASSERT_TRUE (theirs.presetManager->loadPreset (chosen));
+    theirs.uiState.set (UIState::CURRENT_PRESET_NAME, chosen.name);
+    juce::MemoryBlock theirChunk;
+    theirs.getStateInformation (theirChunk);
+
+    const auto renamed = [&] (const juce::String& name)
+    {
+        auto tree = chunkTree (theirs);
+        uiChild (tree).setProperty ("currentPresetName", name, nullptr);
+        return chunkOf (tree);
+    };
+
+    struct Case { const char* name; juce::MemoryBlock chunk; bool offMessageThread; const juce::File* current; };
+    const Case cases[] = {
+        { "the other instance's chunk", theirChunk, false, &chosen.file },
+        { "the same, restored on a host thread", theirChunk, true, &chosen.file },
+        { "the name in other case and blanks", renamed ("  " + chosen.name.toUpperCase() + " "), false, &chosen.file },
+        { "a name no preset has", renamed ("Not A Preset"), false, nullptr },
+        { "no name", renamed (""), false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (ours.presetManager->loadPreset (factory[0]));
+        setPlainValue (ours.parameters, "sub_gain", -13.0f);
+        ASSERT_TRUE (ours.presetManager->isDirty());
+
+        if (c.offMessageThread)
+            std::thread ([&] { restoreChunk (ours, c.chunk); }).join();
+        else
+            restoreChunk (ours, c.chunk);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+        auto& library = *ours.presetManager;
+        EXPECT_FALSE (library.isDirty()) << c.name;
+        if (c.current == nullptr)
+        {
+            EXPECT_EQ (library.getCurrentPreset(), nullptr) << c.name;
+            continue;
+        }
+
+        ASSERT_NE (library.getCurrentPreset(), nullptr) << c.name;
+        EXPECT_EQ (library.getCurrentPreset()->file, *c.current) << c.name;
+
+        // "Next" steps on from the restored preset, as it does in the instance that saved it.
+        ASSERT_TRUE (library.loadNextPreset()) << c.name;
+        EXPECT_EQ (library.getCurrentPreset()->file, factory[3].file) << c.name;
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 
 using vandrelith::dsp::mix::Limiter;
@@ -119,6 +121,45 @@ TEST_F (LimiterFixture, OutputNeverExceedsTheThresholdForAnySignalUpToPlus24Deci
             for (size_t i = 0; i < channel.size(); ++i)
                 ASSERT_LE (std::abs (channel[i]), ceiling) << "seed " << seed << ", sample " << i;
     }
+}
+
+TEST_F (LimiterFixture, NoValueOfItsSettingsOpensItsCeiling)
+{
+    // Values the parameters themselves never take, written straight into what the stage reads.
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const float values[] { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e30f, -1.0e30f };
+    const char* settings[] { "out_limiter_threshold", "out_limiter_release", "out_limiter_hold", "out_limiter_lookahead", "out_limiter" };
+
+    for (const auto* id : settings)
+        for (const auto value : values)
+        {
+            const auto isSwitch = std::strcmp (id, "out_limiter") == 0;
+            if (isSwitch && std::isfinite (value) && value < 0.5f)
+                continue; // a plain "off"
+
+            SCOPED_TRACE (::testing::Message() << id << " at " << value);
+            parameters.set ("out_limiter", 1.0f);
+            parameters.set ("out_limiter_threshold", -0.1f);
+            parameters.set ("out_limiter_release", 100.0f);
+            parameters.set ("out_limiter_hold", 2.0f);
+            hidden.set ("out_limiter_lookahead", 1.0f);
+            prepare (48000.0, 2);
+
+            auto& tree = std::strcmp (id, "out_limiter_lookahead") == 0 ? hidden.tree() : parameters.tree();
+            tree.getRawParameterValue (id)->store (value);
+
+            // A threshold above full scale is held at full scale.
+            const auto thresholdRow = std::strcmp (id, "out_limiter_threshold") == 0;
+            const auto ceiling = thresholdRow ? 1.0f : ceilingFor (-0.1f);
+
+            const auto out = run ({ ts::noise (4800, 100.0f, 3), ts::sine (80.0, fs, 4800, 100.0f) }, 256);
+            for (const auto& channel : out)
+                for (size_t i = 0; i < channel.size(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (channel[i])) << i;
+                    ASSERT_LE (std::abs (channel[i]), ceiling) << i;
+                }
+        }
 }
 
 TEST_F (LimiterFixture, OffPassesTheInputDelayedByTheLookahead)

@@ -1,26 +1,27 @@
-#include "pitch/CrepeOnsetDetector.h"
+#include "pitch/OnsetDetector.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr double sampleRate = 44100.0;
 
-using Onset = CrepeOnsetDetector::Onset;
+using Onset = OnsetDetector::Onset;
 
 /** Sample indices of every onset of the given kind over a signal. */
 std::vector<int> onsetsOf (const std::vector<float>& signal, Onset kind)
 {
-    CrepeOnsetDetector detector;
+    OnsetDetector detector;
     detector.prepare (sampleRate);
     std::vector<int> found;
     for (size_t i = 0; i < signal.size(); ++i)
-        if (detector.process (std::abs (signal[i])) == kind)
+        if (detector.process (signal[i]) == kind)
             found.push_back ((int) i);
     return found;
 }
@@ -39,7 +40,7 @@ std::vector<float> strikes (double spacingSeconds, float clickLevel, double seco
 }
 } // namespace
 
-TEST (CrepeOnsetDetector, SoundAfterSilenceIsOneOnsetAtTheThreshold)
+TEST (OnsetDetector, SoundAfterSilenceIsOneOnsetAtTheThreshold)
 {
     std::vector<float> signal ((size_t) sampleRate, 0.0f);
     std::fill (signal.begin() + 1000, signal.begin() + 1010, 0.0029f); // below the threshold
@@ -51,9 +52,14 @@ TEST (CrepeOnsetDetector, SoundAfterSilenceIsOneOnsetAtTheThreshold)
     // A sound that fades below the threshold and returns is a new note after silence.
     std::fill (signal.begin() + 30000, signal.begin() + 40000, 0.0f);
     EXPECT_EQ (onsetsOf (signal, Onset::afterSilence), (std::vector<int> { 20000, 40000 }));
+
+    // The sign plays no part: the level follows the magnitude.
+    for (auto& sample : signal)
+        sample = -sample;
+    EXPECT_EQ (onsetsOf (signal, Onset::afterSilence), (std::vector<int> { 20000, 40000 }));
 }
 
-TEST (CrepeOnsetDetector, StrikesCountWhenStrongEnoughAndAtLeast60MillisecondsApart)
+TEST (OnsetDetector, StrikesCountWhenStrongEnoughAndAtLeast60MillisecondsApart)
 {
     struct Case
     {
@@ -73,11 +79,16 @@ TEST (CrepeOnsetDetector, StrikesCountWhenStrongEnoughAndAtLeast60MillisecondsAp
         EXPECT_EQ ((int) onsetsOf (strikes (c.spacing, c.click), Onset::transient).size(), c.expected) << c.name;
 }
 
-TEST (CrepeOnsetDetector, ResetReturnsToSilence)
+TEST (OnsetDetector, ResetReturnsToSilence)
 {
-    CrepeOnsetDetector detector;
+    OnsetDetector detector;
+    for (const auto& [rate, gap] : { std::pair { 44100.0, 2646 }, { 48000.0, 2880 }, { 96000.0, 5760 }, { 22050.0, 1323 } })
+    {
+        detector.prepare (rate);
+        EXPECT_EQ (detector.getMinimumGap(), gap) << rate;
+    }
+
     detector.prepare (sampleRate);
-    EXPECT_EQ (detector.getMinimumGap(), 2646);
     EXPECT_EQ (detector.process (0.5f), Onset::afterSilence);
     EXPECT_FALSE (detector.isSilent());
 

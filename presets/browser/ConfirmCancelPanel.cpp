@@ -1,0 +1,193 @@
+#include "presets/browser/ConfirmCancelPanel.h"
+
+#include "presets/browser/BrowserAssets.h"
+#include "presets/browser/BrowserGeometry.h"
+#include "presets/browser/BrowserLook.h"
+
+namespace plain_preset_manager::gui::presets
+{
+DialogActionButton::DialogActionButton (const juce::String& name) : juce::Button (name)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    litArrow = sharedIcon (assets::Icon_Right_svg, assets::Icon_Right_svgSize, juce::Colour (colours::accent), true);
+}
+
+void DialogActionButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto lit = highlighted || down;
+    const auto bounds = getLocalBounds();
+
+    g.setColour (lit ? juce::Colour (colours::accent) : juce::Colours::white);
+    g.setFont (getPresetFont (22.0f));
+    g.drawText (getName(), bounds.reduced (12, 0), juce::Justification::centredLeft, true);
+
+    // The arrow only shows while lit; unlit it is fully transparent.
+    if (lit && litArrow != nullptr)
+        litArrow->drawWithin (g, juce::Rectangle<float> (0.0f, (float) bounds.getHeight() / 2.0f - 4.0f, 10.0f, 10.0f),
+                              juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
+}
+
+//==============================================================================
+ConfirmCancelPanel::ConfirmCancelPanel()
+{
+    setOpaque (false);
+    setVisible (false);
+
+    input.setMultiLine (false);
+    input.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
+    input.setColour (juce::TextEditor::highlightColourId, juce::Colours::grey);
+    input.setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
+    input.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::black);
+    input.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    input.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+    input.setTextToShowWhenEmpty ("Type here", juce::Colours::grey);
+    input.setInputRestrictions (64);
+    input.setFont (getPresetFont (24.0f));
+    input.setJustification (juce::Justification::centredLeft);
+
+    addChildComponent (input);
+    addAndMakeVisible (cancelButton);
+    addAndMakeVisible (actionButton);
+
+    cancelButton.onClick = [this] { cancel(); };
+    actionButton.onClick = [this] { confirm(); };
+}
+
+void ConfirmCancelPanel::showInfo (const juce::String& newTitle, const juce::String& newMessage,
+                                   std::function<void()> onDone, const juce::String& buttonLabel)
+{
+    present ({ newTitle, newMessage, {}, buttonLabel, false, false,
+               [onDone = std::move (onDone)] (const juce::String&) { if (onDone != nullptr) onDone(); }, nullptr });
+}
+
+void ConfirmCancelPanel::showTextInput (const juce::String& newTitle, const juce::String& newMessage, const juce::String& initialText,
+                                        const juce::String& buttonLabel, ConfirmCallback confirmed, CancelCallback cancelled)
+{
+    present ({ newTitle, newMessage, initialText, buttonLabel, true, true, std::move (confirmed), std::move (cancelled) });
+}
+
+void ConfirmCancelPanel::showConfirm (const juce::String& newTitle, const juce::String& newMessage, const juce::String& buttonLabel,
+                                      std::function<void()> confirmed, CancelCallback cancelled)
+{
+    present ({ newTitle, newMessage, {}, buttonLabel, false, true,
+               [confirmed = std::move (confirmed)] (const juce::String&) { if (confirmed != nullptr) confirmed(); },
+               std::move (cancelled) });
+}
+
+void ConfirmCancelPanel::queueInfo (const juce::String& newTitle, const juce::String& newMessage, const juce::String& buttonLabel)
+{
+    enqueue ({ newTitle, newMessage, {}, buttonLabel, false, false, nullptr, nullptr });
+}
+
+void ConfirmCancelPanel::queueConfirm (const juce::String& newTitle, const juce::String& newMessage, const juce::String& buttonLabel,
+                                       std::function<void()> confirmed, CancelCallback cancelled)
+{
+    enqueue ({ newTitle, newMessage, {}, buttonLabel, false, true,
+               [confirmed = std::move (confirmed)] (const juce::String&) { if (confirmed != nullptr) confirmed(); },
+               std::move (cancelled) });
+}
+
+void ConfirmCancelPanel::enqueue (Dialog dialog)
+{
+    if (isVisible())
+        queued.push_back (std::move (dialog));
+    else
+        present (std::move (dialog));
+}
+
+void ConfirmCancelPanel::present (Dialog dialog)
+{
+    // A question that is replaced answers no, after the new dialog is up: an import waiting on it
+    // goes on (its next question queues behind the new dialog) instead of waiting for ever.
+    auto replacedCancel = isVisible() ? std::exchange (onCancel, nullptr) : CancelCallback();
+
+    title = dialog.title;
+    message = dialog.message;
+    textInput = dialog.textInput;
+    onConfirm = std::move (dialog.onConfirm);
+    onCancel = std::move (dialog.onCancel);
+    actionButton.setButtonText (dialog.buttonLabel);
+    actionButton.setName (dialog.buttonLabel);
+    cancelButton.setVisible (dialog.withCancel);
+
+    if (textInput)
+    {
+        input.setText (dialog.initialText, juce::dontSendNotification);
+        input.selectAll();
+    }
+    input.setVisible (textInput);
+
+    setVisible (true);
+    toFront (true);
+    resized();
+    repaint();
+
+    if (textInput)
+        input.grabKeyboardFocus();
+
+    if (replacedCancel != nullptr)
+        replacedCancel();
+}
+
+void ConfirmCancelPanel::confirm()
+{
+    close (true);
+}
+
+void ConfirmCancelPanel::cancel()
+{
+    close (false);
+}
+
+void ConfirmCancelPanel::close (bool confirmed)
+{
+    const auto text = input.getText().trim();
+    auto confirmedCallback = std::exchange (onConfirm, nullptr);
+    auto cancelledCallback = std::exchange (onCancel, nullptr);
+
+    setVisible (false);
+    input.setVisible (false);
+    title.clear();
+    message.clear();
+
+    // The callback may open the next dialog or even delete the browser.
+    juce::Component::SafePointer<ConfirmCancelPanel> self (this);
+    if (confirmed && confirmedCallback != nullptr)
+        confirmedCallback (text);
+    else if (! confirmed && cancelledCallback != nullptr)
+        cancelledCallback();
+
+    if (self == nullptr || isVisible() || queued.empty())
+        return;
+
+    auto next = std::move (queued.front());
+    queued.pop_front();
+    present (std::move (next));
+}
+
+void ConfirmCancelPanel::resized()
+{
+    const auto layout = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible());
+    input.setBounds (layout.input);
+    cancelButton.setBounds (layout.cancelButton);
+    actionButton.setBounds (layout.actionButton);
+}
+
+void ConfirmCancelPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha (0.65f));
+
+    const auto card = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible()).card;
+    g.setColour (juce::Colour (colours::dialogCard));
+    g.fillRect (card);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (getPresetFont (30.0f));
+    g.drawText (title, card.withHeight (68), juce::Justification::centred, true);
+
+    g.setFont (getPresetFont (24.0f));
+    const auto messageArea = textInput ? juce::Rectangle<int> (card.getX() + 24, card.getY() + 34, card.getWidth() - 48, 48)
+                                       : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
+    g.drawFittedText (message, messageArea, juce::Justification::centred, 2);
+}
+} // namespace plain_preset_manager::gui::presets

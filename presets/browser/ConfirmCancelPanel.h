@@ -1,0 +1,101 @@
+#pragma once
+
+#include "presets/browser/SvgButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <functional>
+
+namespace plain_preset_manager::gui::presets
+{
+/** A text button of the browser's dialogs: its label with a small arrow that lights up in the
+    accent colour under the pointer. */
+class DialogActionButton : public juce::Button
+{
+public:
+    explicit DialogActionButton (const juce::String& name);
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    std::shared_ptr<const juce::Drawable> litArrow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialogActionButton)
+};
+
+/** The browser's one dialog, drawn over the preset list: a message with one button, a question with
+    two, or a text field. Showing a dialog replaces the one shown; a replaced question answers no
+    (its cancel callback runs), so whatever waits on it goes on. Dialogs that arrive on their own
+    (reports and questions of an import) queue behind the one shown instead of replacing it. */
+class ConfirmCancelPanel : public juce::Component
+{
+public:
+    using ConfirmCallback = std::function<void (const juce::String& text)>;
+    using CancelCallback = std::function<void()>;
+
+    ConfirmCancelPanel();
+
+    void showInfo (const juce::String& title, const juce::String& message, std::function<void()> onDone, const juce::String& buttonLabel);
+    void showTextInput (const juce::String& title,
+                        const juce::String& message,
+                        const juce::String& initialText,
+                        const juce::String& buttonLabel,
+                        ConfirmCallback onConfirm,
+                        CancelCallback onCancel);
+    void showConfirm (const juce::String& title,
+                      const juce::String& message,
+                      const juce::String& buttonLabel,
+                      std::function<void()> onConfirm,
+                      CancelCallback onCancel);
+
+    /** Like showInfo and showConfirm, but wait while another dialog is shown. */
+    void queueInfo (const juce::String& title, const juce::String& message, const juce::String& buttonLabel);
+    void queueConfirm (const juce::String& title,
+                       const juce::String& message,
+                       const juce::String& buttonLabel,
+                       std::function<void()> onConfirm,
+                       CancelCallback onCancel);
+
+    /** What the two buttons do. */
+    void confirm();
+    void cancel();
+
+    bool isShowingDialog() const noexcept { return isVisible(); }
+    bool isTextInput() const noexcept { return textInput; }
+    const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getMessage() const noexcept { return message; }
+    int getNumQueued() const noexcept { return (int) queued.size(); }
+
+    juce::TextEditor& getInput() noexcept { return input; }
+    DialogActionButton& getActionButton() noexcept { return actionButton; }
+    DialogActionButton& getCancelButton() noexcept { return cancelButton; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    struct Dialog
+    {
+        juce::String title, message, initialText, buttonLabel;
+        bool textInput = false;
+        bool withCancel = false;
+        ConfirmCallback onConfirm;
+        CancelCallback onCancel;
+    };
+
+    void present (Dialog dialog);
+    void enqueue (Dialog dialog);
+    void close (bool confirmed);
+
+    DialogActionButton cancelButton { "cancel" };
+    DialogActionButton actionButton { "continue" };
+    juce::TextEditor input;
+    juce::String title, message;
+    bool textInput = false;
+    ConfirmCallback onConfirm;
+    CancelCallback onCancel;
+    std::deque<Dialog> queued;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmCancelPanel)
+};
+} // namespace plain_preset_manager::gui::presets

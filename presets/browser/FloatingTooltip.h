@@ -1,0 +1,47 @@
+#pragma once
+
+#include "presets/browser/BrowserGeometry.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace plain_preset_manager::gui::presets
+{
+/** What the browser's tooltip says about a control, keyed by the control's component ID. */
+struct TooltipEntry
+{
+    const char* componentId;
+    const char* text;
+    int width;
+    geometry::TooltipPlacement placement;
+    juce::Point<int> offset;
+};
+
+/** The entry for a component ID, or null for a control the tooltip does not describe. */
+const TooltipEntry* findTooltipEntry (const juce::String& componentId);
+
+/** The browser's small floating label: a black rounded box with a white outline and one line of
+    text. It never takes the mouse, so it may lie over anything. */
+class FloatingTooltip : public juce::Component
+{
+public:
+    static constexpr int height = 40;
+
+    FloatingTooltip();
+
+    void setText (const juce::String& newText);
+    const juce::String& getText() const noexcept { return text; }
+
+    /** The width for a text: the entry's width, or wider when the text needs it (the browser's face
+        runs wider than the one the widths were made for), with room at both ends. */
+    int widthFor (const juce::String& textToShow, int entryWidth) const;
+
+    void paint (juce::Graphics& g) override;
+
+    float textScale = 0.6f;
+
+private:
+    juce::String text;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FloatingTooltip)
+};
+} // namespace plain_preset_manager::gui::presets

@@ -1,0 +1,203 @@
+// The browser's dialogs: saving with the overwrite question, creating, renaming and deleting packs,
+// deleting presets, and the warnings and failure reports.
+#include "presets/PresetFileFormat.h"
+#include "presets/browser/PresetBrowserImpl.h"
+
+namespace plain_preset_manager::gui::presets
+{
+using Impl = PresetBrowserComponent::Impl;
+
+namespace
+{
+juce::String quoted (const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+} // namespace
+
+void Impl::reportFailure (const juce::String& title, const juce::String& message)
+{
+    dialogPanel.queueInfo (title, message, "continue");
+}
+
+void Impl::showReadOnlyWarning (const juce::String& name)
+{
+    dialogPanel.showInfo ("Read-only preset content", quoted (name) + " is read-only and cannot be modified or deleted.", nullptr, "cancel");
+}
+
+//==============================================================================
+void Impl::showSaveDialog()
+{
+    dialogPanel.showTextInput ("Save preset", "Preset name", {}, "continue",
+                               guarded ([] (Impl& self, const juce::String& name)
+                               {
+                                   if (name.isNotEmpty())
+                                       self.saveOverlay.open (name);
+                               }),
+                               nullptr);
+}
+
+void Impl::savePresetWithOverwriteCheck (const juce::String& name, const juce::File& packFolder)
+{
+    const auto* pack = findPackByFolder (packFolder);
+    if (pack == nullptr)
+        return;
+
+    if (manager.isProtectedPack (*pack))
+    {
+        showReadOnlyWarning (pack->name);
+        return;
+    }
+
+    if (manager.presetExistsInPack (name, *pack))
+    {
+        dialogPanel.showConfirm ("Overwrite preset",
+                                 "The preset " + quoted (name) + " already exists in this pack. Do you want to overwrite it?",
+                                 "continue",
+                                 guarded ([name, packFolder] (Impl& self) { self.savePresetInto (name, packFolder, true); }),
+                                 nullptr);
+        return;
+    }
+
+    savePresetInto (name, packFolder, false);
+}
+
+void Impl::savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite)
+{
+    // The pack may have gone while the question was open.
+    const auto* pack = findPackByFolder (packFolder);
+    if (pack == nullptr)
+        return;
+
+    if (! manager.savePreset (name, *pack, overwrite))
+        reportFailure ("Save preset", "Could not save the preset " + quoted (name) + ".");
+}
+
+//==============================================================================
+juce::String Impl::checkPackName (const juce::String& name, const juce::File& renamedFolder) const
+{
+    const auto trimmed = name.trim();
+    const auto lower = trimmed.toLowerCase();
+    const auto& options = manager.getOptions();
+
+    // Names the lists hide, the INIT pseudo-pack, the stock packs, and names that would make a
+    // hidden folder or climb out of the presets folder.
+    const auto reserved = trimmed.startsWithChar ('.') || lower == "sequencer" || lower == "thumbnail" || lower == "thumbnails"
+                       || trimmed.equalsIgnoreCase (options.initPresetName) || options.stockPacks.contains (trimmed, true);
+    if (reserved)
+        return quoted (trimmed) + " can't be used as a pack name. Please choose another name.";
+
+    const auto folder = options.presetsFolder.getChildFile (plain_preset_manager::presets::sanitiseFileName (trimmed));
+    if (folder.exists() && folder != renamedFolder)
+        return "A preset pack named " + quoted (trimmed) + " already exists.";
+
+    return {};
+}
+
+void Impl::showCreatePackDialog()
+{
+    dialogPanel.showTextInput ("Create preset pack", "Type the pack name", {}, "create",
+                               guarded ([] (Impl& self, const juce::String& name)
+                               {
+                                   if (name.isEmpty())
+                                       return;
+
+                                   if (const auto problem = self.checkPackName (name); problem.isNotEmpty())
+                                       self.reportFailure ("Create preset pack", problem);
+                                   else if (! self.manager.createPack (name))
+                                       self.reportFailure ("Create preset pack", "Could not create the preset pack " + quoted (name) + ".");
+                               }),
+                               nullptr);
+}
+
+void Impl::showRenamePackDialog (const PackInfo& pack)
+{
+    if (manager.isProtectedPack (pack))
+    {
+        showReadOnlyWarning (pack.name);
+        return;
+    }
+
+    dialogPanel.showTextInput ("Rename preset pack", "Type the new pack name", pack.name, "rename",
+                               guarded ([folder = pack.folder] (Impl& self, const juce::String& name)
+                               {
+                                   const auto* target = self.findPackByFolder (folder);
+                                   if (name.isEmpty() || target == nullptr || name == target->name)
+                                       return;
+
+                                   if (const auto problem = self.checkPackName (name, folder); problem.isNotEmpty())
+                                       self.reportFailure ("Rename preset pack", problem);
+                                   else if (! self.manager.renamePack (*target, name))
+                                       self.reportFailure ("Rename preset pack", "Could not rename the preset pack " + quoted (target->name) + ".");
+                               }),
+                               nullptr);
+}
+
+void Impl::deletePack (const PackInfo& pack)
+{
+    if (manager.isProtectedPack (pack) || ! pack.folder.isDirectory())
+    {
+        showReadOnlyWarning (pack.name);
+        return;
+    }
+
+    dialogPanel.showConfirm ("Delete pack " + pack.name, "Are you sure you want to delete this preset pack?", "delete",
+                             guarded ([copy = pack] (Impl& self)
+                             {
+                                 const auto deleted = self.manager.deletePack (copy);
+                                 self.selectedPackIndex = 0;
+                                 self.repaint();
+                                 if (! deleted)
+                                     self.reportFailure ("Delete pack " + copy.name, "Could not delete the preset pack " + quoted (copy.name) + ".");
+                             }),
+                             nullptr);
+}
+
+void Impl::deleteCurrentPreset()
+{
+    const PresetInfo* target = nullptr;
+    if (referencePresetId.isNotEmpty() || referencePresetPath.isNotEmpty())
+        for (const auto& pack : manager.getPacks())
+            for (const auto& preset : pack.presets)
+                if (target == nullptr && matchesReference (preset))
+                    target = &preset;
+
+    if (target == nullptr)
+        target = manager.getCurrentPreset();
+    if (target == nullptr || ! target->file.existsAsFile())
+        return;
+
+    if (manager.isProtectedPreset (*target))
+    {
+        showReadOnlyWarning (target->name);
+        return;
+    }
+
+    dialogPanel.showConfirm ("Delete preset " + target->name, "Are you sure you want to delete this preset?", "delete",
+                             guarded ([file = target->file, name = target->name] (Impl& self) { self.deletePresetFile (file, name); }),
+                             nullptr);
+}
+
+void Impl::deletePresetFile (const juce::File& file, const juce::String& name)
+{
+    const PresetInfo* listed = nullptr;
+    for (const auto& pack : manager.getPacks())
+        for (const auto& preset : pack.presets)
+            if (listed == nullptr && preset.file == file)
+                listed = &preset;
+
+    auto deleted = false;
+    if (listed != nullptr)
+    {
+        deleted = manager.deletePreset (*listed); // rescans, deleted or not
+    }
+    else
+    {
+        deleted = file.deleteFile();
+        manager.reloadDatabase();
+    }
+
+    if (! deleted)
+        reportFailure ("Delete preset " + name, "Could not delete the preset " + quoted (name) + ".");
+}
+} // namespace plain_preset_manager::gui::presets

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "presets/browser/BrowserFileDialog.h"
+#include "presets/browser/BrowserGeometry.h"
+#include "presets/browser/ColourButton.h"
+#include "presets/browser/ColourFilterPanel.h"
+#include "presets/browser/ConfirmCancelPanel.h"
+#include "presets/browser/PackPictures.h"
+#include "presets/browser/PresetBrowserComponent.h"
+#include "presets/browser/SavePackSelectionOverlay.h"
+#include "presets/browser/ScrollableList.h"
+#include "presets/browser/SearchComponent.h"
+#include "presets/browser/SvgButton.h"
+
+#include <array>
+
+namespace plain_preset_manager::gui::presets
+{
+class PackCell;
+class PresetCell;
+
+/** The browser's inner panel: the pack column on the left, the top bar and the preset list on the
+    right, and the dialogs over the list. Everything the browser does happens here; the shell around
+    it only places it and runs the tooltip. Its parts are public for the shell, the rows and tests. */
+class PresetBrowserComponent::Impl : public juce::Component,
+                                     public PresetManager::Listener,
+                                     public juce::TextEditor::Listener
+{
+public:
+    using PresetFilter = plain_preset_manager::presets::PresetFilter;
+    using FilteredPresetList = plain_preset_manager::presets::FilteredPresetList;
+    using PresetColourTag = plain_preset_manager::presets::PresetColourTag;
+    using SvgButton = presets::SvgButton;
+    using ColourButton = presets::ColourButton;
+    using ColourFilterPanel = presets::ColourFilterPanel;
+    using ConfirmCancelPanel = presets::ConfirmCancelPanel;
+    using DialogActionButton = presets::DialogActionButton;
+    using SavePackSelectionOverlay = presets::SavePackSelectionOverlay;
+    using ScrollableList = presets::ScrollableList;
+    using SearchComponent = presets::SearchComponent;
+    using PresetCell = presets::PresetCell;
+    using PackCell = presets::PackCell;
+
+    /** Where the shop link leads. */
+    static constexpr const char* shopAddress = "https://zorvaudio.com/vandrelith/packs";
+
+    Impl (PresetBrowserComponent& owner, PresetManager& manager);
+    ~Impl() override;
+
+    static juce::Font getPresetFont (float height);
+    static juce::Colour getColourForTag (PresetColourTag tag);
+
+    //==============================================================================
+    // The lists and the current reference.
+    void rebuildFilteredData();
+    void rebuildPackRows();
+    void rebuildPresetRows();
+
+    const PackInfo* getSelectedPack() const;
+    void selectPack (const PackInfo* pack);
+    void selectPresetFromCell (const PresetInfo& preset);
+    void loadPresetFromCell (const PresetInfo& preset, bool doubleClick);
+
+    void revealPresetReference (const juce::String& presetId, const juce::String& presetPath, const juce::String& packPath);
+    void revealCurrentPresetReference();
+    int findPackIndexForCurrentReference() const;
+    int findVisiblePresetRowForCurrentReference() const;
+    bool matchesReference (const PresetInfo& preset) const;
+
+    bool isHiddenBrowserPack (const PackInfo& pack) const;
+    bool isInitPack (const PackInfo& pack) const;
+    const PackInfo* findPackByFolder (const juce::File& folder) const;
+
+    //==============================================================================
+    // Dialogs, saving and pack management.
+    void showReadOnlyWarning (const juce::String& name);
+    void showSaveDialog();
+    void savePresetWithOverwriteCheck (const juce::String& name, const juce::File& packFolder);
+    void showCreatePackDialog();
+    void showRenamePackDialog (const PackInfo& pack);
+    void deletePack (const PackInfo& pack);
+    void deleteCurrentPreset();
+
+    /** Why a name cannot name a pack, or empty when it can. */
+    juce::String checkPackName (const juce::String& name, const juce::File& renamedFolder = {}) const;
+
+    //==============================================================================
+    // Pack images, archives and colour tags.
+    void choosePackImage (const PackInfo& pack);
+    void exportPack (const PackInfo& pack);
+    void importPacks();
+    void clearScratchFolder();
+    void showPresetColourPanel (const PresetInfo& preset, juce::Point<int> screenPoint);
+    void setPresetColourTagForFile (const juce::File& file, PresetColourTag tag);
+    void updateColourButtons();
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void textEditorTextChanged (juce::TextEditor&) override {}
+    void presetDatabaseChanged() override;
+    void currentPresetChanged (const PresetInfo* preset) override;
+    void presetDirtyStateChanged (bool) override {}
+
+    //==============================================================================
+    struct PackHeaderRow
+    {
+        const PackInfo* pack;
+        int row;
+    };
+
+    PresetBrowserComponent& owner;
+    PresetManager& manager;
+    PresetFilter filter;
+    FilteredPresetList filtered;
+    juce::String referencePresetId, referencePresetPath, referencePackPath;
+    bool suppressReveal = false;
+    PackPictures pictures;
+
+    SearchComponent search { *this };
+    SvgButton importButton, createPackButton, shopButton, previousButton, nextButton, deleteButton, saveButton, randomButton,
+        closeFilterButton;
+    ColourButton colourFilterButton { "Colour filter" };
+    ColourButton allColoursButton { "All colours" };
+    ColourButton greyButton { "Grey", PresetColourTag::grey }, yellowButton { "Yellow", PresetColourTag::yellow },
+        orangeButton { "Orange", PresetColourTag::orange }, redButton { "Red", PresetColourTag::red };
+    ColourButton presetGreyButton { "Preset grey", PresetColourTag::grey }, presetYellowButton { "Preset yellow", PresetColourTag::yellow },
+        presetOrangeButton { "Preset orange", PresetColourTag::orange }, presetRedButton { "Preset red", PresetColourTag::red };
+    juce::String colourPanelPresetPath;
+    ColourFilterPanel filterPanel, presetColourPanel;
+    ConfirmCancelPanel dialogPanel;
+    SavePackSelectionOverlay saveOverlay { *this };
+    ScrollableList packList { 200, false };
+    ScrollableList presetList { 44, true };
+    int selectedPackIndex = 0;
+    std::vector<PackHeaderRow> packHeaderRows;
+    std::unique_ptr<BrowserFileDialog> activeFileChooser;
+    geometry::PanelLayout layout;
+
+    /** A callback that calls fn with this panel, and does nothing once the panel is gone. */
+    template <typename Fn>
+    auto guarded (Fn fn)
+    {
+        return [weak = juce::WeakReference<Impl> (this), fn = std::move (fn)] (auto&&... args)
+        {
+            if (auto* self = weak.get())
+                fn (*self, std::forward<decltype (args)> (args)...);
+        };
+    }
+
+    std::array<ColourButton*, 5> filterButtons() { return { &allColoursButton, &greyButton, &yellowButton, &orangeButton, &redButton }; }
+    std::array<ColourButton*, 4> presetColourButtons() { return { &presetGreyButton, &presetYellowButton, &presetOrangeButton, &presetRedButton }; }
+
+private:
+    void wireButtons();
+    void startFileDialog (const FileDialogRequest& request, BrowserFileDialog::Completion completion);
+    void reportFailure (const juce::String& title, const juce::String& message);
+    void savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite);
+    void deletePresetFile (const juce::File& file, const juce::String& name);
+    void importArchives (const juce::Array<juce::File>& archives);
+
+    /** Walks the preset list's rows as rebuildPresetRows lays them out. */
+    template <typename OnHeader, typename OnPreset>
+    void forEachPresetRow (OnHeader&& onHeader, OnPreset&& onPreset) const;
+    void hidePresetColourPanel();
+    void repaintLists();
+
+    // Completions of a dialog that was replaced meanwhile are dropped.
+    int fileDialogSerial = 0;
+
+    // The file a single click just loaded, so the double-click that follows does not load it again.
+    juce::File fileLoadedByLastClick;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Impl)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)
+};
+} // namespace plain_preset_manager::gui::presets

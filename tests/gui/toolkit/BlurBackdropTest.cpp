@@ -1,0 +1,234 @@
+#include "gui/toolkit/BlurBackdrop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Colour contentColour { 0xFF0000FF };
+const juce::Colour popupColour { 0xFFFF0000 };
+
+struct Filled : juce::Component
+{
+    explicit Filled (juce::Colour c) : colour (c) {}
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    juce::Colour colour;
+};
+
+struct Popup : Filled
+{
+    Popup() : Filled (popupColour) {}
+    void visibilityChanged() override { ++visibilityChanges; }
+    int visibilityChanges = 0;
+};
+
+struct Backdrop : vandrelith::BlurBackdrop
+{
+    bool pointerIsBusy() const override { return busy; }
+    bool busy = false;
+};
+
+int redPixels (const juce::Image& image)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += image.getPixelAt (x, y).getRed() > 0 ? 1 : 0;
+
+    return count;
+}
+
+// A blue editor, the backdrop over all of it, a red popup on top: what a popup opening looks like.
+class BlurBackdropTest : public ::testing::Test
+{
+protected:
+    BlurBackdropTest()
+    {
+        editor.setBounds (0, 0, 320, 200);
+        editor.addAndMakeVisible (backdrop);
+        editor.addAndMakeVisible (popup);
+        backdrop.setBounds (editor.getLocalBounds());
+        popup.setBounds (100, 50, 120, 100);
+        popup.visibilityChanges = 0;
+    }
+
+    void tick (int times)
+    {
+        for (int i = 0; i < times; ++i)
+            backdrop.timerCallback();
+    }
+
+    Filled editor { contentColour };
+    Backdrop backdrop;
+    Popup popup;
+};
+} // namespace
+
+TEST_F (BlurBackdropTest, opensOnAQuarterSizeSnapshotThatLeavesThePopupOutWithoutHidingIt)
+{
+    backdrop.open (&popup, nullptr);
+
+    EXPECT_TRUE (backdrop.isVisible());
+    EXPECT_TRUE (backdrop.wantsOpen());
+    EXPECT_TRUE (backdrop.isTimerRunning());
+    EXPECT_EQ (backdrop.getSnapshot().getBounds(), juce::Rectangle<int> (0, 0, 80, 50));
+    EXPECT_TRUE (backdrop.getCurrentBlur().isValid());
+    EXPECT_FALSE (backdrop.getPreviousBlur().isValid());
+    EXPECT_EQ (backdrop.getCrossFade(), 1.0f);
+
+    EXPECT_EQ (redPixels (backdrop.getSnapshot()), 0);
+    EXPECT_EQ (popup.visibilityChanges, 0); // never hidden, so a text field in it keeps the focus
+    EXPECT_TRUE (popup.isVisible());
+    EXPECT_EQ (popup.getAlpha(), 1.0f);
+}
+
+TEST_F (BlurBackdropTest, fadesInOverThreeTicksAndPaintsTheBlurUnderItsTint)
+{
+    backdrop.open (&popup, nullptr);
+    EXPECT_EQ (backdrop.getOpacity(), 0.0f);
+    EXPECT_FALSE (backdrop.createComponentSnapshot (backdrop.getLocalBounds()).getPixelAt (10, 10).getAlpha() > 0);
+
+    const float expected[] = { 1.0f / 3.0f, 2.0f / 3.0f, 1.0f, 1.0f };
+
+    for (auto opacity : expected)
+    {
+        tick (1);
+        EXPECT_NEAR (backdrop.getOpacity(), opacity, 1.0e-6f);
+    }
+
+    // Blue under black at 0.3.
+    const auto painted = backdrop.createComponentSnapshot (backdrop.getLocalBounds()).getPixelAt (160, 100);
+    EXPECT_EQ (painted.getAlpha(), 255);
+    EXPECT_NEAR (painted.getBlue(), 0.7 * 255, 2.0);
+    EXPECT_EQ (painted.getRed(), 0);
+}
+
+TEST_F (BlurBackdropTest, reCapturesEverySixthTickAndCrossFadesOverSixMore)
+{
+    backdrop.open (&popup, nullptr);
+    tick (5);
+    const auto first = backdrop.getCurrentBlur();
+    EXPECT_TRUE (backdrop.getCurrentBlur() == first);
+
+    tick (1);
+    EXPECT_FALSE (backdrop.getCurrentBlur() == first);
+    EXPECT_TRUE (backdrop.getPreviousBlur() == first);
+    EXPECT_EQ (backdrop.getCrossFade(), 0.0f);
+
+    // The re-capture sees the editor, not the backdrop's own darkening over it, nor the popup.
+    EXPECT_EQ (backdrop.getSnapshot().getPixelAt (40, 25), contentColour);
+    EXPECT_EQ (redPixels (backdrop.getSnapshot()), 0);
+
+    tick (5);
+    EXPECT_NEAR (backdrop.getCrossFade(), 5.0f / 6.0f, 1.0e-5f);
+    EXPECT_EQ (popup.visibilityChanges, 0);
+}
+
+TEST_F (BlurBackdropTest, skipsReCapturesWhileThePointerIsBusyAndResumesAfterwards)
+{
+    backdrop.open (&popup, nullptr);
+    const auto first = backdrop.getSnapshot();
+
+    backdrop.busy = true;
+    tick (12);
+    EXPECT_TRUE (backdrop.getSnapshot() == first);
+
+    backdrop.busy = false;
+    tick (6);
+    EXPECT_FALSE (backdrop.getSnapshot() == first);
+}
+
+TEST_F (BlurBackdropTest, closingFadesOutFromTheCurrentOpacityThenHidesAndStops)
+{
+    struct Case { int ticksOpen; int ticksToHide; };
+    const Case cases[] = { { 0, 1 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 10, 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.ticksOpen);
+        backdrop.open (&popup, nullptr);
+        tick (c.ticksOpen);
+        backdrop.close();
+        EXPECT_TRUE (backdrop.isTimerRunning());
+
+        tick (c.ticksToHide - 1);
+        EXPECT_TRUE (backdrop.isVisible());
+
+        tick (1);
+        EXPECT_EQ (backdrop.getOpacity(), 0.0f);
+        EXPECT_FALSE (backdrop.isVisible());
+        EXPECT_FALSE (backdrop.isTimerRunning());
+    }
+}
+
+TEST_F (BlurBackdropTest, aSecondOpenStartsFromAFreshCaptureWithoutCrossFade)
+{
+    backdrop.open (&popup, nullptr);
+    tick (6);
+    ASSERT_TRUE (backdrop.getPreviousBlur().isValid());
+
+    backdrop.open (&popup, nullptr);
+    EXPECT_FALSE (backdrop.getPreviousBlur().isValid());
+    EXPECT_TRUE (backdrop.getCurrentBlur().isValid());
+    EXPECT_EQ (backdrop.getCrossFade(), 1.0f);
+}
+
+TEST_F (BlurBackdropTest, blursTheGivenContentInsteadOfTheParent)
+{
+    Filled content (juce::Colour (0xFF00FF00));
+    content.setBounds (0, 0, 320, 200);
+    backdrop.open (nullptr, &content);
+
+    EXPECT_EQ (backdrop.getSnapshot().getPixelAt (40, 25), juce::Colour (0xFF00FF00));
+}
+
+TEST (BlurBackdrop, doesNotOpenWithoutSomethingToCapture)
+{
+    Filled editor { contentColour };
+    editor.setBounds (0, 0, 100, 100);
+    Filled emptyContent { contentColour };
+
+    struct Case { const char* what; bool inEditor; juce::Rectangle<int> bounds; juce::Component* content; };
+    const Case cases[] = {
+        { "no parent and no content", false, { 0, 0, 50, 50 }, nullptr },
+        { "zero size", true, { 10, 10, 0, 0 }, nullptr },
+        { "content of zero size", false, { 0, 0, 50, 50 }, &emptyContent },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vandrelith::BlurBackdrop backdrop;
+
+        if (c.inEditor)
+            editor.addChildComponent (backdrop);
+
+        backdrop.setBounds (c.bounds);
+        backdrop.open (nullptr, c.content);
+
+        EXPECT_FALSE (backdrop.isVisible());
+        EXPECT_FALSE (backdrop.wantsOpen());
+        EXPECT_FALSE (backdrop.isTimerRunning());
+        EXPECT_FALSE (backdrop.getCurrentBlur().isValid());
+    }
+}
+
+TEST_F (BlurBackdropTest, aPressOnTheBackdropReachesItsOwner)
+{
+    int presses = 0;
+    backdrop.onMouseDown = [&presses] { ++presses; };
+    backdrop.open (&popup, nullptr);
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (mouse, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier,
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                  juce::MouseInputSource::defaultTiltY, &backdrop, &backdrop, now, { 5.0f, 5.0f },
+                                  now, 1, false);
+    backdrop.mouseDown (press);
+    backdrop.mouseDown (press);
+
+    EXPECT_EQ (presses, 2);
+    EXPECT_EQ (backdrop.getComponentAt (5, 5), &backdrop);
+}

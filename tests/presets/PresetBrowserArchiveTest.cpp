@@ -1,0 +1,235 @@
+#include "BrowserTestSupport.h"
+#include "ZipTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace browser_test;
+
+namespace
+{
+/** A zip entry holding a preset file as the library writes it. */
+ZipItem presetFileEntry (const juce::String& path, const juce::String& name, const juce::String& plugin = "Vandrelith")
+{
+    const TemporaryFolder scratch;
+    const auto file = scratch.root.getChildFile ("entry.zorv");
+    writePreset (file, name, plugin);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return { path, bytes };
+}
+
+void writePng (const juce::File& file, juce::Colour colour)
+{
+    juce::Image image (juce::Image::RGB, 32, 32, false);
+    image.clear (image.getBounds(), colour);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+TEST (PresetBrowserArchives, aChosenImageBecomesThePacksPicture)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    const auto image = fixture.folder.root.getChildFile ("pictures/red.png");
+    writePng (image, juce::Colours::red);
+
+    fixture.panel().choosePackImage (fixture.pack ("User"));
+    ASSERT_EQ (dialogs.launches.size(), 1u);
+    EXPECT_EQ (dialogs.last().request.title, "Choose pack image");
+    EXPECT_EQ (dialogs.last().request.patterns, "*.png;*.jpg;*.jpeg");
+    EXPECT_EQ (dialogs.last().request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+
+    dialogs.answer ({ image });
+    EXPECT_TRUE (dialogs.last().closed) << "the finished dialog is deleted";
+    EXPECT_TRUE (fixture.thumbnails().getChildFile ("User.png").existsAsFile());
+    const auto picture = fixture.panel().pictures.get (fixture.pack ("User").thumbnail);
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getPixelAt (4, 4), juce::Colours::red);
+
+    // A second dialog replaces the first, whose late answer is ignored.
+    fixture.panel().choosePackImage (fixture.pack ("Deep Cuts"));
+    auto first = dialogs.launches.back();
+    fixture.panel().choosePackImage (fixture.pack ("Deep Cuts"));
+    EXPECT_TRUE (first->closed);
+    first->completion ({ image });
+    EXPECT_FALSE (fixture.thumbnails().getChildFile ("Deep Cuts.png").exists());
+
+    // A file that is not a picture: the library refuses, the browser says so.
+    const auto text = fixture.folder.root.getChildFile ("pictures/notes.txt");
+    text.replaceWithText ("not a picture");
+    dialogs.answer ({ text });
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not use \"notes.txt\" as the pack image.");
+}
+
+TEST (PresetBrowserArchives, exportProposesTheDocumentsFolderAndCancellingClearsTheScratchFolder)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    fixture.manager->createPack ("Vol. 2");
+
+    fixture.panel().exportPack (fixture.pack ("Vol. 2"));
+    EXPECT_EQ (dialogs.last().request.title, "Export preset pack");
+    EXPECT_EQ (dialogs.last().request.patterns, "*.zzorv");
+    EXPECT_EQ (dialogs.last().request.startLocation,
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Vol.zzorv"));
+    EXPECT_EQ (dialogs.last().request.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+
+    writeBytes (fixture.scratch().getChildFile ("left/over.txt"), "x");
+    writeBytes (fixture.scratch().getChildFile (".hidden"), "x");
+    dialogs.answer ({});
+    EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+    EXPECT_FALSE (fixture.scratch().getChildFile (".hidden").exists());
+    EXPECT_TRUE (fixture.scratch().isDirectory());
+
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    const auto target = fixture.folder.root.getChildFile ("out/Deep Cuts");
+    target.getParentDirectory().createDirectory();
+    dialogs.answer ({ target });
+    EXPECT_TRUE (target.withFileExtension (".zzorv").existsAsFile());
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+    // A destination that can't be written: reported.
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ fixture.folder.root.getChildFile ("out/Deep Cuts.zzorv/inside.zzorv") });
+    EXPECT_EQ (fixture.dialog().getTitle(), "Export preset pack");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not export the preset pack \"Deep Cuts\".");
+}
+
+TEST (PresetBrowserArchives, importAsksBeforeReplacingAndGoesOnAfterANo)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    const auto incoming = fixture.folder.root.getChildFile ("incoming");
+    const auto deepCuts = writeArchive (incoming.getChildFile ("deep.zzorv"),
+                                        makeZip ({ presetFileEntry ("Deep Cuts/Omega.zorv", "Omega") }));
+    const auto user = writeArchive (incoming.getChildFile ("user.zzorv"), makeZip ({ presetFileEntry ("User/Snare.zorv", "Snare") }));
+    const auto fresh = writeArchive (incoming.getChildFile ("fresh.zzorv"), makeZip ({ presetFileEntry ("Fresh/Zeta.zorv", "Zeta") }));
+
+    click (fixture.panel().importButton);
+    EXPECT_EQ (dialogs.last().request.title, "Import preset packs");
+    EXPECT_EQ (dialogs.last().request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                                 | juce::FileBrowserComponent::canSelectMultipleItems);
+    dialogs.answer ({ deepCuts, user, fresh });
+
+    EXPECT_EQ (fixture.dialog().getTitle(), "Import preset pack");
+    EXPECT_EQ (fixture.dialog().getMessage(),
+               "You are importing the preset pack \"Deep Cuts\" which is already present on your system. Do you want to overwrite it?");
+    click (fixture.dialog().getCancelButton());
+    pumpMessages (10);
+
+    EXPECT_EQ (fixture.dialog().getMessage(),
+               "You are importing the preset pack \"User\" which is already present on your system. Do you want to overwrite it?");
+    click (fixture.dialog().getActionButton());
+    pumpMessages (10);
+
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+    EXPECT_TRUE (fixture.packFolder ("Deep Cuts").getChildFile ("Alpha.zorv").existsAsFile()) << "skipped";
+    EXPECT_FALSE (fixture.packFolder ("User").getChildFile ("Kick.zorv").exists()) << "replaced";
+    EXPECT_TRUE (fixture.packFolder ("User").getChildFile ("Snare.zorv").existsAsFile());
+    EXPECT_TRUE (fixture.presetRows().contains ("Zeta"));
+    EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // Cancelling the import dialog empties the scratch folder.
+    writeBytes (fixture.scratch().getChildFile ("stale/file.txt"), "x");
+    click (fixture.panel().importButton);
+    dialogs.answer ({});
+    EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (PresetBrowserArchives, aBrowserThatGoesAwayLeavesNoImportWaiting)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    const auto archive = writeArchive (fixture.folder.root.getChildFile ("incoming/user.zzorv"),
+                                       makeZip ({ presetFileEntry ("User/Snare.zorv", "Snare") }));
+    click (fixture.panel().importButton);
+    dialogs.answer ({ archive });
+    ASSERT_TRUE (fixture.dialog().isShowingDialog());
+
+    fixture.browser.reset();
+    pumpMessages (10);
+    EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (fixture.packFolder ("User").getChildFile ("Kick.zorv").existsAsFile());
+}
+
+TEST (PresetBrowserArchives, refusedArchivesLeaveTheLibraryAsItWasAndSayWhy)
+{
+    const juce::MemoryBlock megabyte (1024 * 1024, true);
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock archive;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "path escape", makeZip ({ presetFileEntry ("Fine/A.zorv", "A"), presetFileEntry ("../../presets/Vandrelith/Evil/E.zorv", "E") }),
+          "The archive \"hostile.zzorv\" was refused: it would write files outside its pack." },
+        { "link", withSymbolicLinkEntries (makeZip ({ presetFileEntry ("Fine/A.zorv", "A") })),
+          "The archive \"hostile.zzorv\" was refused: it holds a link to a file elsewhere." },
+        { "bomb", withDeclaredSize (makeZip ({ { "Fine/bomb.zorv", megabyte } }), 100),
+          "The archive \"hostile.zzorv\" was refused: it is too large to be a preset pack." },
+        { "damaged", juce::MemoryBlock ("PK not really a zip", 19), "\"hostile.zzorv\" is not a preset pack archive, or it is damaged." },
+        { "other plug-in", makeZip ({ presetFileEntry ("Theirs_unzipped/T.zorv", "T", "Another Plugin") }),
+          "The preset pack \"Theirs\" you are trying to import does not belong to this plugin." },
+        { "no pack", makeZip ({ zipText ("readme.txt", "hello") }), "The archive \"hostile.zzorv\" holds no presets." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BrowserFixture fixture;
+        FakeFileDialogs dialogs;
+        const auto archive = writeArchive (fixture.folder.root.getChildFile ("incoming/hostile.zzorv"), c.archive);
+        const auto before = snapshot (fixture.folder.root, fixture.scratch());
+        const auto rows = fixture.presetRows();
+
+        click (fixture.panel().importButton);
+        dialogs.answer ({ archive });
+
+        EXPECT_EQ (fixture.dialog().getTitle(), "Import preset pack");
+        EXPECT_EQ (fixture.dialog().getMessage(), c.message);
+        EXPECT_EQ (fixture.dialog().getNumQueued(), 0) << "one report, no more";
+        EXPECT_EQ (snapshot (fixture.folder.root, fixture.scratch()), before);
+        EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (fixture.presetRows(), rows);
+    }
+}
+
+TEST (PresetBrowserArchives, theColourPanelTagsOnePresetAndClosesOnAClickElsewhere)
+{
+    BrowserFixture fixture;
+    auto& panel = fixture.panel();
+    juce::StringArray selected;
+    fixture.browser->onPresetSelected = [&] (const ppm::PresetInfo& p) { selected.add (p.name); };
+
+    auto& row = fixture.presetRow ("Beta");
+    click (*row.getColourButton());
+    EXPECT_EQ (selected, juce::StringArray ({ "Beta" }));
+    ASSERT_TRUE (panel.presetColourPanel.isVisible());
+    EXPECT_EQ (panel.colourPanelPresetPath, fixture.preset ("Beta").file.getFullPathName());
+    EXPECT_TRUE (panel.presetGreyButton.getToggleState());
+    EXPECT_FALSE (panel.presetRedButton.getToggleState());
+
+    // Its right edge meets the dot's left edge, its middle level with the dot's.
+    const auto dot = panel.getLocalArea (&row, row.getColourButton()->getBounds());
+    EXPECT_EQ (panel.presetColourPanel.getRight(), dot.getX());
+    EXPECT_EQ (panel.presetColourPanel.getBounds().getCentreY(), dot.getCentreY());
+
+    // A click inside leaves it open; outside closes it without a change.
+    panel.mouseDown (mouseEventOn (panel.presetRedButton));
+    EXPECT_TRUE (panel.presetColourPanel.isVisible());
+    panel.mouseDown (mouseEventOn (panel.saveButton));
+    EXPECT_FALSE (panel.presetColourPanel.isVisible());
+    EXPECT_TRUE (panel.colourPanelPresetPath.isEmpty());
+    EXPECT_EQ (fixture.preset ("Beta").colourTag, ppm::PresetColourTag::grey);
+
+    click (*fixture.presetRow ("Beta").getColourButton());
+    click (panel.presetOrangeButton);
+    EXPECT_FALSE (panel.presetColourPanel.isVisible());
+    EXPECT_EQ (fixture.preset ("Beta").colourTag, ppm::PresetColourTag::orange);
+    EXPECT_EQ (fixture.presetRow ("Beta").getColourButton()->getTag(), ppm::PresetColourTag::orange);
+    EXPECT_EQ (fixture.presetRow ("Alpha").getColourButton()->getTag(), ppm::PresetColourTag::grey);
+}

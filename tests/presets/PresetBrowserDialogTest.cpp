@@ -1,0 +1,277 @@
+#include "BrowserTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace browser_test;
+
+TEST (PresetBrowserDialogs, savingAsksForANameThenAPackAndListsTheNewPreset)
+{
+    BrowserFixture fixture;
+    auto& overlay = fixture.panel().saveOverlay;
+
+    fixture.browser->showSaveView();
+    EXPECT_TRUE (fixture.dialog().isShowingDialog());
+    EXPECT_EQ (fixture.dialog().getTitle(), "Save preset");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Preset name");
+    EXPECT_TRUE (fixture.dialog().isTextInput());
+    EXPECT_EQ (fixture.dialog().getActionButton().getName(), "continue");
+    EXPECT_TRUE (fixture.dialog().getCancelButton().isVisible());
+
+    fixture.answerText ("  Night Bass  ");
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+    ASSERT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getPresetName(), "Night Bass");
+
+    // Only the packs the user may change, the first one chosen.
+    juce::StringArray cards;
+    for (const auto& card : overlay.getCards())
+        cards.add (card->getName());
+    EXPECT_EQ (cards, juce::StringArray ({ "User", "Deep Cuts" }));
+    EXPECT_EQ (overlay.getSelectedPackFolder(), fixture.packFolder ("User"));
+
+    click (*overlay.getCards()[1]);
+    EXPECT_EQ (overlay.getSelectedPackFolder(), fixture.packFolder ("Deep Cuts"));
+    click (overlay.getSaveButton());
+
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (fixture.packFolder ("Deep Cuts").getChildFile ("Night Bass.zorv").existsAsFile());
+    EXPECT_TRUE (fixture.presetRows().contains ("Night Bass"));
+    EXPECT_TRUE (fixture.panel().matchesReference (fixture.preset ("Night Bass")));
+
+    // Cancel closes; the next save starts from the first card again.
+    fixture.browser->showSaveView();
+    fixture.answerText ("Other");
+    click (*overlay.getCards()[1]);
+    click (overlay.getCancelButton());
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (overlay.getCards().empty());
+    fixture.browser->showSaveView();
+    fixture.answerText ("Other");
+    EXPECT_EQ (overlay.getSelectedPackFolder(), fixture.packFolder ("User"));
+}
+
+TEST (PresetBrowserDialogs, anExistingPresetIsOverwrittenOnlyAfterTheQuestion)
+{
+    BrowserFixture fixture;
+    const auto file = fixture.packFolder ("Deep Cuts").getChildFile ("Alpha.zorv");
+    const auto before = fileBytes (file);
+
+    fixture.panel().savePresetWithOverwriteCheck ("Alpha", fixture.packFolder ("Deep Cuts"));
+    EXPECT_EQ (fixture.dialog().getTitle(), "Overwrite preset");
+    EXPECT_EQ (fixture.dialog().getMessage(), "The preset \"Alpha\" already exists in this pack. Do you want to overwrite it?");
+    click (fixture.dialog().getCancelButton());
+    EXPECT_EQ (fileBytes (file), before);
+
+    fixture.panel().savePresetWithOverwriteCheck ("Alpha", fixture.packFolder ("Deep Cuts"));
+    click (fixture.dialog().getActionButton());
+    EXPECT_NE (fileBytes (file), before);
+
+    // A protected target: the warning; a folder that is not a pack: nothing.
+    fixture.panel().savePresetWithOverwriteCheck ("Sneaky", fixture.packFolder ("Factory"));
+    EXPECT_EQ (fixture.dialog().getTitle(), "Read-only preset content");
+    EXPECT_EQ (fixture.dialog().getMessage(), "\"Factory\" is read-only and cannot be modified or deleted.");
+    EXPECT_FALSE (fixture.dialog().getCancelButton().isVisible());
+    EXPECT_EQ (fixture.dialog().getActionButton().getName(), "cancel");
+    EXPECT_FALSE (fixture.packFolder ("Factory").getChildFile ("Sneaky.zorv").exists());
+    click (fixture.dialog().getActionButton());
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+}
+
+TEST (PresetBrowserDialogs, blankNamesCloseTheDialogAndDoNothing)
+{
+    BrowserFixture fixture;
+    const auto before = snapshot (fixture.folder.root);
+
+    fixture.browser->showSaveView();
+    fixture.answerText ("    ");
+    EXPECT_FALSE (fixture.panel().saveOverlay.isVisible());
+
+    click (fixture.panel().createPackButton);
+    fixture.answerText (" ");
+    fixture.panel().showRenamePackDialog (fixture.pack ("User"));
+    EXPECT_EQ (fixture.dialog().getInput().getText(), "User");
+    EXPECT_EQ (fixture.dialog().getInput().getHighlightedRegion().getLength(), 4) << "the name starts selected";
+    fixture.answerText ("");
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+    EXPECT_EQ (snapshot (fixture.folder.root), before);
+}
+
+TEST (PresetBrowserDialogs, packsAreCreatedRenamedAndDeletedThroughTheirDialogs)
+{
+    BrowserFixture fixture;
+
+    click (fixture.panel().createPackButton);
+    EXPECT_EQ (fixture.dialog().getTitle(), "Create preset pack");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Type the pack name");
+    EXPECT_EQ (fixture.dialog().getActionButton().getName(), "create");
+    fixture.answerText ("Night Drive");
+    EXPECT_TRUE (fixture.packFolder ("Night Drive").isDirectory());
+    EXPECT_TRUE (fixture.packCards().contains ("Night Drive"));
+
+    fixture.panel().showRenamePackDialog (fixture.pack ("Night Drive"));
+    EXPECT_EQ (fixture.dialog().getTitle(), "Rename preset pack");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Type the new pack name");
+    EXPECT_EQ (fixture.dialog().getActionButton().getName(), "rename");
+    fixture.answerText ("Day Drive");
+    EXPECT_FALSE (fixture.packFolder ("Night Drive").exists());
+    EXPECT_TRUE (fixture.packFolder ("Day Drive").isDirectory());
+
+    fixture.panel().selectedPackIndex = 3;
+    fixture.panel().deletePack (fixture.pack ("Day Drive"));
+    EXPECT_EQ (fixture.dialog().getTitle(), "Delete pack Day Drive");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Are you sure you want to delete this preset pack?");
+    EXPECT_EQ (fixture.dialog().getActionButton().getName(), "delete");
+    click (fixture.dialog().getActionButton());
+    EXPECT_FALSE (fixture.packFolder ("Day Drive").exists());
+    EXPECT_EQ (fixture.panel().selectedPackIndex, 0);
+    EXPECT_FALSE (fixture.packCards().contains ("Day Drive"));
+}
+
+TEST (PresetBrowserDialogs, reservedAndTakenPackNamesAreRefusedWithAReason)
+{
+    BrowserFixture fixture;
+    const auto before = snapshot (fixture.folder.root);
+
+    struct Case
+    {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "...", "\"...\" can't be used as a pack name. Please choose another name." },
+        { "..", "\"..\" can't be used as a pack name. Please choose another name." },
+        { ".hidden", "\".hidden\" can't be used as a pack name. Please choose another name." },
+        { "  Thumbnails ", "\"Thumbnails\" can't be used as a pack name. Please choose another name." },
+        { "thumbnail", "\"thumbnail\" can't be used as a pack name. Please choose another name." },
+        { "SEQUENCER", "\"SEQUENCER\" can't be used as a pack name. Please choose another name." },
+        { "init", "\"init\" can't be used as a pack name. Please choose another name." },
+        { "factory", "\"factory\" can't be used as a pack name. Please choose another name." },
+        { "Deep Cuts", "A preset pack named \"Deep Cuts\" already exists." },
+    };
+
+    for (const auto& c : cases)
+    {
+        click (fixture.panel().createPackButton);
+        fixture.answerText (c.name);
+        EXPECT_EQ (fixture.dialog().getTitle(), "Create preset pack") << c.name;
+        EXPECT_EQ (fixture.dialog().getMessage(), c.message) << c.name;
+        click (fixture.dialog().getActionButton());
+
+        fixture.panel().showRenamePackDialog (fixture.pack ("User"));
+        fixture.answerText (c.name);
+        EXPECT_EQ (fixture.dialog().getTitle(), "Rename preset pack") << c.name;
+        EXPECT_EQ (fixture.dialog().getMessage(), c.message) << c.name;
+        click (fixture.dialog().getActionButton());
+    }
+
+    EXPECT_EQ (snapshot (fixture.folder.root), before);
+    EXPECT_EQ (fixture.packCards(), juce::StringArray ({ "Factory", "User", "Deep Cuts" }));
+}
+
+TEST (PresetBrowserDialogs, protectedPacksAndPresetsOnlyGetTheReadOnlyWarning)
+{
+    BrowserFixture fixture;
+    const auto before = snapshot (fixture.folder.root);
+    FakeFileDialogs dialogs;
+
+    const std::function<void()> attempts[] = {
+        [&] { fixture.panel().showRenamePackDialog (fixture.pack ("Factory")); },
+        [&] { fixture.panel().deletePack (fixture.pack ("Factory")); },
+        [&] { fixture.panel().choosePackImage (fixture.pack ("Factory")); },
+        [&] { fixture.panel().exportPack (fixture.pack ("Factory")); },
+        [&] { fixture.browser->revealPresetReference ({}, fixture.preset ("Growl").file.getFullPathName(), {});
+              click (fixture.panel().deleteButton); },
+    };
+    for (const auto& attempt : attempts)
+    {
+        attempt();
+        EXPECT_EQ (fixture.dialog().getTitle(), "Read-only preset content");
+        EXPECT_TRUE (fixture.dialog().getMessage().startsWith ("\"Factory\"") || fixture.dialog().getMessage().startsWith ("\"Growl\""));
+        click (fixture.dialog().getActionButton());
+    }
+
+    EXPECT_TRUE (dialogs.launches.empty());
+    EXPECT_EQ (snapshot (fixture.folder.root), before);
+}
+
+TEST (PresetBrowserDialogs, theDeleteButtonDeletesTheReferencedPresetAfterTheQuestion)
+{
+    BrowserFixture fixture;
+    click (fixture.presetRow ("Alpha"));
+    click (fixture.panel().deleteButton);
+    EXPECT_EQ (fixture.dialog().getTitle(), "Delete preset Alpha");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Are you sure you want to delete this preset?");
+    click (fixture.dialog().getActionButton());
+
+    EXPECT_FALSE (fixture.packFolder ("Deep Cuts").getChildFile ("Alpha.zorv").exists());
+    EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Beta" }));
+
+    // The INIT preset is protected; a preset whose file is gone: nothing at all.
+    click (fixture.presetRow ("INIT"));
+    click (fixture.panel().deleteButton);
+    EXPECT_EQ (fixture.dialog().getMessage(), "\"INIT\" is read-only and cannot be modified or deleted.");
+    click (fixture.dialog().getActionButton());
+
+    click (fixture.presetRow ("Beta"));
+    fixture.preset ("Beta").file.deleteFile();
+    click (fixture.panel().deleteButton);
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+}
+
+TEST (PresetBrowserDialogs, failuresAreReportedInsteadOfClosingAsIfTheyWorked)
+{
+    BrowserFixture fixture;
+
+    // The pack's folder can't take the file: a directory sits where the preset would go.
+    fixture.packFolder ("User").getChildFile ("Blocked.zorv").createDirectory();
+    fixture.panel().savePresetWithOverwriteCheck ("Blocked", fixture.packFolder ("User"));
+    EXPECT_EQ (fixture.dialog().getTitle(), "Save preset");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not save the preset \"Blocked\".");
+    click (fixture.dialog().getActionButton());
+
+    // A preset file that can't be deleted (its folder is read-only).
+    const auto kick = fixture.preset ("Kick").file;
+    click (fixture.presetRow ("Kick"));
+    fixture.packFolder ("User").setReadOnly (true);
+    click (fixture.panel().deleteButton);
+    click (fixture.dialog().getActionButton());
+    fixture.packFolder ("User").setReadOnly (false);
+    if (kick.existsAsFile()) // not when the tests run with privileges that ignore it
+    {
+        EXPECT_EQ (fixture.dialog().getMessage(), "Could not delete the preset \"Kick\".");
+        click (fixture.dialog().getActionButton());
+    }
+}
+
+TEST (PresetBrowserDialogs, replacingAQuestionAnswersNoAndReportsWaitForTheOpenDialog)
+{
+    BrowserFixture fixture;
+    auto& dialog = fixture.dialog();
+    juce::StringArray answers;
+
+    dialog.queueConfirm ("Question", "First?", "continue", [&] { answers.add ("first yes"); }, [&] { answers.add ("first no"); });
+    dialog.queueInfo ("Report", "Something happened.", "continue");
+    dialog.queueConfirm ("Question", "Second?", "continue", [&] { answers.add ("second yes"); }, [&] { answers.add ("second no"); });
+    EXPECT_EQ (dialog.getMessage(), "First?");
+    EXPECT_EQ (dialog.getNumQueued(), 2);
+
+    // The user opens another dialog: the open question answers no; the queue waits behind it.
+    fixture.browser->showSaveView();
+    EXPECT_EQ (answers, juce::StringArray ({ "first no" }));
+    EXPECT_EQ (dialog.getTitle(), "Save preset");
+    click (dialog.getCancelButton());
+
+    EXPECT_EQ (dialog.getMessage(), "Something happened.");
+    click (dialog.getActionButton());
+    EXPECT_EQ (dialog.getMessage(), "Second?");
+    click (dialog.getActionButton());
+    EXPECT_EQ (answers, juce::StringArray ({ "first no", "second yes" }));
+    EXPECT_FALSE (dialog.isShowingDialog());
+
+    // Cancel calls a question's cancel callback once; text inputs have none.
+    dialog.showConfirm ("Q", "M", "go", [&] { answers.add ("yes"); }, [&] { answers.add ("no"); });
+    click (dialog.getCancelButton());
+    EXPECT_EQ (answers.size(), 3);
+    EXPECT_EQ (answers[2], "no");
+}

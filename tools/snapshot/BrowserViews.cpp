@@ -1,0 +1,115 @@
+// Snapshot view of the preset browser, as the main view hosts it: its own 1274 by 1066 units drawn
+// through the host's scaling transform, over the darkened editor.
+
+#include "SnapshotViews.h"
+
+#include "gui/toolkit/LookAndFeel.h"
+#include "presets/browser/PresetBrowserComponent.h"
+#include "processor/PluginProcessor.h"
+
+namespace vandrelith::snapshot
+{
+namespace
+{
+namespace ppm = plain_preset_manager::presets;
+
+/** Three packs of 40 presets in all, a few tagged, one with a picture of its own, and a preset
+    loaded; written into the snapshot's own data root through the library. */
+void fillLibrary (ppm::PresetManager& library)
+{
+    const juce::StringArray words { "Round", "Warm", "Chest", "Floor", "Growl", "Thump", "Wide", "Deep", "Soft", "Tight" };
+    const struct { const char* pack; int count; } packs[] = { { "Deep Cuts", 14 }, { "Low End Theory", 13 }, { "Sub Stories", 13 } };
+
+    auto number = 0;
+    for (const auto& pack : packs)
+    {
+        const auto folder = library.getOptions().presetsFolder.getChildFile (pack.pack);
+        folder.createDirectory();
+        for (int i = 0; i < pack.count; ++i, ++number)
+        {
+            const auto name = words[number % words.size()] + " " + juce::String (number + 1);
+            library.writePresetFile (folder.getChildFile (name + library.getOptions().extension), library.createPresetObject (name), true);
+        }
+    }
+    library.reloadDatabase();
+
+    // A picture of our own for one pack: amber rings on a dark ground.
+    const auto picture = library.getOptions().settingsFolder.getChildFile ("snapshot-picture.png");
+    {
+        juce::Image image (juce::Image::RGB, 512, 512, true);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF2A1A0C), 0, 0, juce::Colour (0xFF0A0806), 512, 512, false));
+        g.fillAll();
+        for (int ring = 0; ring < 6; ++ring)
+        {
+            g.setColour (juce::Colour (0xFFF2A03D).withAlpha (0.15f + 0.12f * (float) ring));
+            g.drawEllipse (juce::Rectangle<float> (60.0f + 30.0f * (float) ring, 60.0f + 30.0f * (float) ring,
+                                                   392.0f - 60.0f * (float) ring, 392.0f - 60.0f * (float) ring), 6.0f);
+        }
+        juce::FileOutputStream out (picture);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    const auto findPack = [&library] (const juce::String& name) -> const ppm::PackInfo*
+    {
+        for (const auto& pack : library.getPacks())
+            if (pack.name == name)
+                return &pack;
+        return nullptr;
+    };
+    if (const auto* pack = findPack ("Low End Theory"))
+        library.setPackThumbnail (*pack, picture);
+
+    const struct { const char* pack; int index; ppm::PresetColourTag tag; } tags[] = {
+        { "Deep Cuts", 1, ppm::PresetColourTag::red },
+        { "Low End Theory", 2, ppm::PresetColourTag::yellow },
+        { "Low End Theory", 4, ppm::PresetColourTag::orange },
+    };
+    for (const auto& tag : tags)
+        if (const auto* pack = findPack (tag.pack))
+            library.setPresetColourTag (pack->presets[(size_t) tag.index], tag.tag);
+
+    if (const auto* pack = findPack ("Low End Theory"))
+        library.loadPreset (pack->presets[3]);
+}
+
+class BrowserOverEditor : public juce::Component
+{
+public:
+    explicit BrowserOverEditor (Environment& env)
+        : backdrop (env.lookAndFeel.getColours().windowBackground.interpolatedWith (juce::Colours::black, 0.55f)),
+          browser (*env.processor.presetManager)
+    {
+        // As the main view places it: its own units, scaled by the UI scale times 0.6.
+        const auto scale = env.scale * 0.6f;
+        browser.setBounds (0, 0, 1274, 1066);
+        browser.setTransform (juce::AffineTransform::scale (scale));
+        addAndMakeVisible (browser);
+        setSize (juce::roundToInt (1274.0f * scale), juce::roundToInt (1066.0f * scale));
+
+        auto& library = *env.processor.presetManager;
+        if (const auto* current = library.getCurrentPreset())
+        {
+            const auto& packs = library.getPacks();
+            const auto packFolder = juce::isPositiveAndBelow (current->packIndex, (int) packs.size())
+                                        ? packs[(size_t) current->packIndex].folder.getFullPathName()
+                                        : juce::String();
+            browser.revealPresetReference (current->presetId, current->file.getFullPathName(), packFolder);
+        }
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (backdrop); }
+
+private:
+    juce::Colour backdrop;
+    plain_preset_manager::gui::presets::PresetBrowserComponent browser;
+};
+
+const Registration browserView { "browser", "the preset browser over the darkened editor, on 3 packs and 40 presets",
+                                 [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                 {
+                                     fillLibrary (*env.processor.presetManager);
+                                     return std::make_unique<BrowserOverEditor> (env);
+                                 } };
+} // namespace
+} // namespace vandrelith::snapshot
