@@ -19,6 +19,7 @@
 
 #include "ThreadCpu.h"
 #include "processor/PluginProcessor.h"
+#include "tests/processor/ProcessorInternals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,7 +116,7 @@ std::uint64_t lateFrames (std::vector<std::unique_ptr<AudioPluginAudioProcessor>
 {
     std::uint64_t count = 0;
     for (auto& instance : instances)
-        count += instance->engine.getPitchTracker().getModelSource().getNumLateFrames();
+        count += ProcessorInternals::engine (*instance).getPitchTracker().getModelSource().getNumLateFrames();
     return count;
 }
 
@@ -123,7 +124,7 @@ std::uint64_t droppedFrames (std::vector<std::unique_ptr<AudioPluginAudioProcess
 {
     std::uint64_t count = 0;
     for (auto& instance : instances)
-        count += instance->engine.getPitchTracker().getModelSource().getNumDroppedFrames();
+        count += ProcessorInternals::engine (*instance).getPitchTracker().getModelSource().getNumDroppedFrames();
     return count;
 }
 
