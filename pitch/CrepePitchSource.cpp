@@ -8,7 +8,7 @@ void CrepePitchSource::prepare (double sampleRate, int blockSize)
     prepareOutput (blockSize);
     runner.prepare (sampleRate, blockSize);
     currentPitch = currentConfidence = 0.0f;
-    behindSchedule = false;
+    lateFramesOwed = 0;
 }
 
 void CrepePitchSource::reset()
@@ -36,7 +36,7 @@ void CrepePitchSource::reset()
 
     runner.pushedModelSamples = runner.elapsedModelSamples = 0;
     runner.elapsedFraction = 0.0;
-    behindSchedule = false;
+    lateFramesOwed = 0;
     runner.decoder.reset();
     runner.onsets.reset();
     std::fill (runner.blockCopy.begin(), runner.blockCopy.end(), 0.0f);
@@ -130,7 +130,7 @@ void CrepePitchSource::restartModel (int fromSample) noexcept
 
     runner.pushedModelSamples = runner.elapsedModelSamples = 0;
     runner.elapsedFraction = 0.0;
-    behindSchedule = false;
+    lateFramesOwed = 0;
 
     // The window restarts at the onset: the rest of this block is heard again from there.
     if (fromSample < runner.blockCopyCount && runner.handler != nullptr)
@@ -167,34 +167,27 @@ void CrepePitchSource::retrievePitch (float* const* channels, size_t numSamples)
                 runner.pushedModelSamples -= hop;
                 // Pops keep the model's pace: the overshoot past the hop stays, or every frame period
                 // would be a fraction too long and the pitch would drift behind the audio on a long
-                // note. After a late frame the frames owed meanwhile are popped as they arrive, one
+                // note. After late frames the frames owed meanwhile are popped as they arrive, one
                 // per sample, until the pops are back on the model's time.
                 runner.elapsedModelSamples -= hop;
-                if (behindSchedule)
-                {
-                    behindSchedule = runner.elapsedModelSamples >= hop;
-                    if (behindSchedule)
-                        countLateFrames (1); // the next one is overdue already
-                }
+                lateFramesOwed -= lateFramesOwed > 0 ? 1 : 0;
                 decodeFrame();
             }
             else
             {
-                if (! behindSchedule)
+                // Every frame that falls due while none is ready counts once.
+                const auto owed = runner.elapsedModelSamples / hop;
+                if (owed > lateFramesOwed)
                 {
-                    behindSchedule = true;
-                    countLateFrames (1);
+                    lateFrames.store (lateFrames.load (std::memory_order_relaxed) + owed - lateFramesOwed, std::memory_order_relaxed);
+                    lateFramesOwed = owed;
                 }
 
                 // More frames owed than the runtime holds back for: the ones in between are lost to
                 // it, and the frames would stay shifted against the audio. Start the model's window
                 // afresh from here, as at an onset.
-                const auto owed = runner.elapsedModelSamples / hop;
                 if (owed > runner.handler->get_latency (0))
-                {
-                    countLateFrames (owed - 1);
                     restartModel (i);
-                }
             }
         }
 
@@ -220,11 +213,6 @@ bool CrepePitchSource::popFrame() noexcept
     if (! runner.offline.load (std::memory_order_relaxed) && runner.handler->get_available_samples (0, 0) == 0)
         return false;
     return runner.handler->pop_data (runner.framePointers, 1, 0) == 1;
-}
-
-void CrepePitchSource::countLateFrames (std::uint64_t count) noexcept
-{
-    lateFrames.store (lateFrames.load (std::memory_order_relaxed) + count, std::memory_order_relaxed);
 }
 
 void CrepePitchSource::decodeFrame() noexcept
