@@ -12,10 +12,14 @@
 //   analysers    the analyser threads together; analyser_max the busiest analyser (whole);
 //   other        anything else the process ran (JUCE's timer thread);
 //   *_wakes      wake-ups per second of the workers or the analysers;
-//   late, dropped  pitch frames (all instances) that were not finished when the audio thread asked
-//                for them, or never ran because every slot was busy (goal: none);
+//   late, dropped  pitch frames (all instances) that fell due while none was ready, or that never
+//                ran because every slot was busy (goal: none, at 64-sample blocks too);
 //   frames       pitch frames due in the measured time (all instances).
-// Set VANDRELITH_BENCH_THREADS=1 to print every thread's figures as well.
+// The audio thread asks for real-time priority, as a host's does. Set VANDRELITH_BENCH_THREADS=1
+// to print every thread's figures as well. With the forward pass against the single-thread SGEMM
+// ideal measured in the same run:
+//   vandrelith_bench --benchmark_filter='WholePluginCoreShare|AgainstSgemm'
+
 
 #include "ThreadCpu.h"
 #include "processor/PluginProcessor.h"

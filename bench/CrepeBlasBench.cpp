@@ -115,7 +115,7 @@ void BM_CrepeForwardPassAgainstSgemm (benchmark::State& state)
     state.counters["sgemm_gflops"] = flopsPerSecond * 1.0e-9;
     state.counters["pass_us"] = passSeconds * 1.0e6;
     state.counters["ideal_us"] = idealSeconds * 1.0e6;
-    state.counters["times_ideal"] = passSeconds / idealSeconds; // goal: at most 1.5
+    state.counters["times_ideal"] = passSeconds / idealSeconds; // goal: at most 1.3
 }
 BENCHMARK (BM_CrepeForwardPassAgainstSgemm)->Unit (benchmark::kMicrosecond);
 
