@@ -9,6 +9,12 @@ packages=(g++ cmake ninja-build make pkg-config ccache juce-modules-source fst-d
           libopenblas-serial-dev libconcurrentqueue-dev libgtest-dev libgmock-dev libbenchmark-dev
           valgrind xvfb xauth)
 
+# The instrument evaluation (build/bench/vandrelith_instruments) plays General MIDI instruments
+# through fluidsynth; those packages are large, so only VANDRELITH_INSTRUMENTS=1 installs them.
+if [ "${VANDRELITH_INSTRUMENTS:-0}" = 1 ]; then
+    packages+=(fluidsynth fluid-soundfont-gm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 #include "pitch/MidiPitchSource.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -41,10 +42,17 @@ ParsedMessage parse (const juce::uint8* data, int numBytes) noexcept
 }
 } // namespace
 
-void MidiPitchSource::prepare (double, int blockSize)
+void MidiPitchSource::prepare (double sampleRate, int blockSize)
 {
     prepareOutput (blockSize);
+    trackHistory.assign ((size_t) juce::jmax (1, (int) std::ceil (maximumTrackDelaySeconds * sampleRate) + 1), TrackPoint {});
+    setTrackDelay (trackDelay);
     clearState();
+}
+
+void MidiPitchSource::setTrackDelay (int samples) noexcept
+{
+    trackDelay = juce::jlimit (0, juce::jmax (0, (int) trackHistory.size() - 1), samples);
 }
 
 void MidiPitchSource::reset()
@@ -62,6 +70,8 @@ void MidiPitchSource::clearState() noexcept
     noteHeld = false;
     blockStartPitch = 0.0f;
     blockStartConfidence = 0.0f;
+    std::fill (trackHistory.begin(), trackHistory.end(), TrackPoint {});
+    trackWrite = 0;
 }
 
 void MidiPitchSource::pushAudio (float* const*, size_t) {}
@@ -151,4 +161,22 @@ void MidiPitchSource::retrievePitch (float* const*, size_t numSamples)
     }
 
     fillUpTo (n);
+
+    delayTrack (pitch, confidence, n);
+}
+
+void MidiPitchSource::delayTrack (float* pitch, float* confidence, int numSamples) noexcept
+{
+    const auto size = (int) trackHistory.size();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        trackHistory[(size_t) trackWrite] = { pitch[i], confidence[i] };
+        auto read = trackWrite - trackDelay;
+        if (read < 0)
+            read += size;
+        trackWrite = trackWrite + 1 < size ? trackWrite + 1 : 0;
+
+        pitch[i] = trackHistory[(size_t) read].pitch;
+        confidence[i] = trackHistory[(size_t) read].confidence;
+    }
 }

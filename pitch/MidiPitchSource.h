@@ -3,11 +3,14 @@
 #include "pitch/PitchSourceBase.h"
 
 #include <array>
+#include <vector>
 
 /** Pitch from incoming MIDI notes, with no latency: the lowest held note wins, and every note event
     takes effect at its own sample. Releasing the last note drops the confidence to 0 at that sample
     and keeps the frequency. Beyond the per-block event capacity the held notes are still followed;
-    only the sample position of the latest changes is coarsened, so a note can never stick. */
+    only the sample position of the latest changes is coarsened, so a note can never stick.
+    The per-sample track can be delayed to meet audio that reaches its consumers late; the current
+    pitch and confidence always tell the notes held now. */
 class MidiPitchSource final : public PitchSourceBase
 {
 public:
@@ -26,7 +29,13 @@ public:
 
     bool isNoteHeld() const noexcept { return noteHeld; }
 
+    /** Delays the per-sample track (both channels) by this many samples, up to maximumTrackDelaySeconds;
+        what the track already holds stays. Not while a block runs. */
+    void setTrackDelay (int samples) noexcept;
+    int getTrackDelay() const noexcept { return trackDelay; }
+
     static constexpr int maxEventsPerBlock = 256;
+    static constexpr double maximumTrackDelaySeconds = 0.1;
 
 private:
     struct Event
@@ -39,6 +48,7 @@ private:
     void clearState() noexcept;
     void followHeldNotes() noexcept;
     void recordEvent (int sampleOffset) noexcept;
+    void delayTrack (float* pitch, float* confidence, int numSamples) noexcept;
 
     std::array<bool, 128> held {};
     std::array<Event, maxEventsPerBlock> events {};
@@ -50,6 +60,15 @@ private:
 
     float blockStartPitch = 0.0f;
     float blockStartConfidence = 0.0f;
+
+    struct TrackPoint
+    {
+        float pitch;
+        float confidence;
+    };
+    std::vector<TrackPoint> trackHistory; // a ring of the undelayed track, sized in prepare
+    int trackWrite = 0;
+    int trackDelay = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPitchSource)
 };

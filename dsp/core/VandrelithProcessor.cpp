@@ -117,8 +117,7 @@ void VandrelithProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     mixRamp.reset (sampleRate, 0.03);
     mixRamp.setCurrentAndTargetValue (mixTarget());
-    midiFade.reset (sampleRate, 0.005);
-    midiFade.setCurrentAndTargetValue (midiFadeTarget());
+    midiFade.prepare (sampleRate, maximumDelay, midiFadeTarget() > 0.5f);
 
     pitchTracker.prepare (sampleRate, blockSize);
     polyphony.prepare (sampleRate);
@@ -167,6 +166,7 @@ void VandrelithProcessor::reset()
     clearDryBuffers();
 
     pitchTracker.reset();
+    midiFade.clearHistory (midiFadeTarget() > 0.5f);
     polyphony.reset();
     silenceLevel = 0.0f;
     inputSilent = true;
@@ -249,6 +249,12 @@ void VandrelithProcessor::updateLatency()
     dryLegDelay.setDelay (pathLatency);
     mixDelay.setDelay (total);
     envelopeFollower.setGateDelay (gateDelay);
+
+    // The shifter's output is late by half its window: played notes reach the pitch-following
+    // stages as late, as the model's pitch does (its latency is about the same). The generated sub
+    // is late by the lookahead on top, and so are the held notes that fade it.
+    pitchTracker.getMidiSource().setTrackDelay (processingMode == pitchTrackedMode ? reportedHalfWindow (sampleRate) : 0);
+    midiFade.setDelay ((int) subExtraction.getLookaheadSamples());
 
     if (! (total > 0.0f))
     {
@@ -355,24 +361,11 @@ void VandrelithProcessor::processSub (juce::AudioBuffer<float>& buffer, juce::Mi
         if (n > 0)
             buffer.copyFrom (c, 0, monoBuffer, 0, 0, n);
 
-    // With MIDI input on and no note held, the sub fades out.
-    const auto fadeTarget = midiFadeTarget();
-    if (! juce::approximatelyEqual (fadeTarget, midiFade.getTargetValue()))
-        midiFade.setTargetValue (fadeTarget);
-
-    if (midiFade.isSmoothing())
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = midiFade.getNextValue();
-            for (int c = 0; c < channels; ++c)
-                buffer.getWritePointer (c)[i] *= g;
-        }
-    }
-    else if (n > 0)
-    {
-        buffer.applyGain (0, n, midiFade.getCurrentValue());
-    }
+    // With MIDI input on, the sub fades out while no note is held, as late as the sub itself
+    // (the MIDI track is already late by the shifter's half window).
+    const auto midiMode = pitchTracker.getSourceMode() == analysis::PitchTracker::midiSourceMode;
+    const auto* held = midiMode ? pitchTracker.getMidiSource().getOutput().getReadPointer (PitchSourceBase::confidenceChannel) : nullptr;
+    midiFade.process (buffer, held, n);
 }
 
 void VandrelithProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int numSamples) noexcept

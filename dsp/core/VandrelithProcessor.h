@@ -13,6 +13,7 @@
 #include "dsp/filters/ResonantFilter.h"
 #include "dsp/mix/Gain.h"
 #include "dsp/saturation/Saturation.h"
+#include "dsp/sublayer/MidiNoteFade.h"
 #include "dsp/sublayer/SubDryAllpass.h"
 #include "dsp/sublayer/SubExtraction.h"
 #include "pitch/PitchTracker.h"
@@ -78,7 +79,9 @@ public:
     /** The dry/wet weight of the next sample (1 = wet only). */
     float getMixWeight() const noexcept { return mixRamp.getCurrentValue(); }
     /** The gain the MIDI fade gives the sub layer now. */
-    float getMidiFadeGain() const noexcept { return midiFade.getCurrentValue(); }
+    float getMidiFadeGain() const noexcept { return midiFade.getCurrentGain(); }
+    /** How long a played note takes to reach the MIDI fade: the sub's own delay, in samples. */
+    int getMidiFadeDelay() noexcept { return pitchTracker.getMidiSource().getTrackDelay() + midiFade.getDelay(); }
     double getSampleRate() const noexcept { return sampleRate; }
 
     analysis::PitchTracker& getPitchTracker() noexcept { return pitchTracker; }
@@ -127,7 +130,7 @@ private:
     LinearDelay mixDelay { maximumDelay };
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> midiFade;
+    sublayer::MidiNoteFade midiFade;
 
     // Raw parameter values: written by whichever thread edits a parameter, read once per block.
     std::atomic<float>* mixParameter;

@@ -1,5 +1,6 @@
 #include "gui/toolkit/Painting.h"
 
+#include "gui/toolkit/HorizontalSliderBase.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/Tokens.h"
 
@@ -55,6 +56,13 @@ void paintTweakSliderRow (juce::Graphics& g, const LookAndFeel& lnf, const juce:
     if (showValue)
         g.drawText (valueText, juce::Rectangle<float> (layout.valueColumnX, rowY, layout.valueColumnWidth, rowHeight),
                     juce::Justification::centredRight, true);
+}
+
+void paintTweakSliderRow (juce::Graphics& g, const LookAndFeel& lnf, const HorizontalSliderBase& slider, const juce::String& label,
+                          float rowY, float rowHeight, const TweakRowLayout& layout, float alpha, bool showValue)
+{
+    paintTweakSliderRow (g, lnf, showValue ? slider.getDisplayText() : juce::String(), label, rowY, rowHeight, layout, alpha,
+                         showValue);
 }
 
 void paintInlineControlLabel (juce::Graphics& g, const LookAndFeel& lnf, const juce::String& text, float y, float height,

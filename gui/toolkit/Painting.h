@@ -4,6 +4,7 @@
 
 namespace vandrelith
 {
+class HorizontalSliderBase;
 class LookAndFeel;
 
 /** The three colours of a segment of a segmented control. */
@@ -36,6 +37,10 @@ void paintSectionHeading (juce::Graphics&, const LookAndFeel&, const juce::Strin
 
 /** A slider-page row's texts: the upper-cased label in the label column and, when showValue, the
     slider's display text right-aligned in the value column (ellipsis when it does not fit). */
+void paintTweakSliderRow (juce::Graphics&, const LookAndFeel&, const HorizontalSliderBase& slider, const juce::String& label,
+                          float rowY, float rowHeight, const TweakRowLayout& layout, float alpha, bool showValue);
+
+/** The same with a value text given directly (rows whose value no slider formats). */
 void paintTweakSliderRow (juce::Graphics&, const LookAndFeel&, const juce::String& valueText, const juce::String& label,
                           float rowY, float rowHeight, const TweakRowLayout& layout, float alpha, bool showValue);
 

@@ -231,3 +231,36 @@ TEST (MidiPitchSource, ProcessesBlocksWithoutAllocating)
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);
 }
+
+TEST (MidiPitchSource, ADelayedTrackFollowsTheNotesThatManySamplesLateWhileTheCurrentNoteStaysLive)
+{
+    // A note from sample 10 to 100 of a run of 64-sample blocks; the track shows it `delay` samples
+    // later, across block boundaries, and the delay is capped at a tenth of a second.
+    for (const auto delay : { 0, 1, 63, 64, 150 })
+    {
+        MidiPitchSource source;
+        source.prepare (1000.0, blockSize);
+        source.setTrackDelay (delay);
+        ASSERT_EQ (source.getTrackDelay(), std::min (delay, 100));
+        const auto expectedDelay = std::min (delay, 100);
+
+        const MidiScript script { "note", 5, { { 0, 10, on (45) }, { 1, 36, off (45) } }, {} };
+        const auto [pitch, confidence] = run (source, script);
+        for (int i = 0; i < (int) pitch.size(); ++i)
+        {
+            const auto sounding = i >= 10 + expectedDelay && i < 100 + expectedDelay;
+            const auto started = i >= 10 + expectedDelay;
+            ASSERT_EQ (confidence[(size_t) i], sounding ? 1.0f : 0.0f) << delay << " at " << i;
+            ASSERT_EQ (pitch[(size_t) i], started ? hz (45) : 0.0f) << delay << " at " << i;
+        }
+        EXPECT_EQ (source.getLatency(), 0u);
+        EXPECT_FALSE (source.isNoteHeld());
+        EXPECT_EQ (source.getCurrentPitch(), hz (45));
+
+        // reset forgets the delayed notes too.
+        source.processMidi ({});
+        source.reset();
+        source.retrievePitch (nullptr, blockSize);
+        EXPECT_EQ (source.getOutput().getSample (1, blockSize - 1), 0.0f);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vandrelith::snapshot
@@ -23,7 +24,7 @@ namespace
         }
 
         const auto channels = (int) reader->numChannels;
-        const auto length = (int) juce::jmin<juce::int64> (reader->lengthInSamples, 48000 * 600);
+        const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, 48000 * 600);
         juce::AudioBuffer<float> original (channels, length);
         reader->read (&original, 0, length, 0, true, true);
 
@@ -57,7 +58,7 @@ bool SignalPlayer::play (juce::AudioProcessor& processor, const Options& options
 
     while (remaining > 0)
     {
-        const auto n = (int) juce::jmin<juce::int64> (remaining, blockSize);
+        const auto n = (int) std::min<juce::int64> (remaining, blockSize);
         block.setSize (channels, n, false, false, true);
         block.clear();
 

@@ -18,8 +18,6 @@
 #include <iostream>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace vandrelith::snapshot
 {
 namespace
@@ -144,6 +142,7 @@ namespace
         std::unique_ptr<AudioPluginAudioProcessor> processor (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
+        processor->setNonRealtime (true); // every pitch frame is waited for: the detected pitch is the same every run
 
         if (! applyParameterValues (*processor, options, error))
             return fail (error);

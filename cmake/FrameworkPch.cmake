@@ -1,0 +1,18 @@
+# Precompiled framework headers for our own sources. The framework's module sources in the plug-in's
+# target set up macros before their includes, so they compile without it.
+set(VANDRELITH_FRAMEWORK_PCH "${CMAKE_CURRENT_LIST_DIR}/FrameworkPch.h")
+
+function(vandrelith_precompile_framework target)
+    target_precompile_headers(${target} PRIVATE "${VANDRELITH_FRAMEWORK_PCH}" ${ARGN})
+    if(CCACHE_PROGRAM)
+        # ccache caches objects built with a precompiled header only with these relaxations.
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+    endif()
+endfunction()
+
+function(vandrelith_framework_sources_skip_pch target)
+    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c")
+    set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

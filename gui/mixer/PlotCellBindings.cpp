@@ -1,0 +1,65 @@
+#include "gui/mixer/PlotCellBindings.h"
+
+#include "gui/mixer/BellCurveCell.h"
+#include "gui/mixer/ResonanceCell.h"
+#include "gui/mixer/SubLayerCell.h"
+#include "processor/PluginParameters.h"
+#include "processor/UIState.h"
+
+namespace vandrelith
+{
+namespace
+{
+    struct StepperRecords
+    {
+        const ParameterStruct& offset;
+        const ParameterStruct& frequency;
+        const ParameterStruct& autoFrequency;
+        const UIProperty& fineTune;
+    };
+
+    juce::String idOf (const ParameterStruct& record)
+    {
+        return record.id.getParamID();
+    }
+
+    void bindStepper (PlotCell& cell, Context& context, const StepperRecords& records, const juce::String& caption)
+    {
+        auto& tree = context.parameters;
+        cell.stepper.pitchParam = tree.getParameter (idOf (records.offset));
+        cell.stepper.caption = caption;
+        cell.poller.watch (tree.getRawParameterValue (idOf (records.offset)), &cell.cachedOffset);
+        cell.pitchRecord = &records.offset;
+
+        auto& uiState = context.uiState;
+        const auto& fineTune = records.fineTune;
+        cell.bindFrequencyMode (tree.getParameter (idOf (records.frequency)), tree.getRawParameterValue (idOf (records.frequency)),
+                                tree.getRawParameterValue (idOf (records.autoFrequency)),
+                                [&uiState, &fineTune] { return static_cast<bool> (uiState.get (fineTune)); }, &records.frequency);
+    }
+}
+
+void bindSubLayerCell (SubLayerCell& cell, Context& context)
+{
+    using namespace PluginParameters::SubLayer;
+    cell.poller.watch (cell.soloRaw, &cell.cachedSolo);
+    bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::SUBLAYER_PITCH_FINE_TUNE }, "AUTO PITCH");
+    cell.poller.watch (cell.gainRaw, &cell.cachedGain);
+    cell.poller.watch (cell.slopeRaw, &cell.cachedSlope);
+}
+
+void bindResonanceCell (ResonanceCell& cell, Context& context)
+{
+    using namespace PluginParameters::Resonance;
+    bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::RESONANCE_PITCH_FINE_TUNE }, {});
+    cell.poller.watch (cell.amountRaw, &cell.cachedAmount);
+}
+
+void bindRootBoostCell (BellCurveCell& cell, Context& context)
+{
+    using namespace PluginParameters::BellBoost;
+    bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::BELLBOOST_PITCH_FINE_TUNE }, {});
+    cell.poller.watch (cell.gainRaw, &cell.gain);
+    cell.poller.watch (cell.qRaw, &cell.q);
+}
+} // namespace vandrelith
