@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build make pkg-config ccache juce-modules-source fst-dev
-          libopenblas-serial-dev libconcurrentqueue-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libopenblas-serial-dev libconcurrentqueue-dev libexpat1-dev libgtest-dev libgmock-dev libbenchmark-dev
           valgrind xvfb xauth)
 
 # The instrument evaluation (build/bench/vandrelith_instruments) plays General MIDI instruments

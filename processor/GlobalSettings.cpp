@@ -1,14 +1,17 @@
 #include "processor/GlobalSettings.h"
 
 #include "presets/RegularFile.h"
+#include "presets/XmlStructureGuard.h"
 #include "processor/UIState.h"
 
 namespace vandrelith
 {
 namespace
 {
-// The file holds a dozen short attributes; anything this large was not written by us.
+// The file holds a dozen short attributes on one element; anything this large or deep was not
+// written by us.
 constexpr juce::int64 maximumFileBytes = 1024 * 1024;
+constexpr int maximumNestingDepth = 8;
 } // namespace
 
 GlobalSettings::GlobalSettings (juce::File settingsFile, juce::ValueTree uiStateTree)
@@ -42,8 +45,10 @@ void GlobalSettings::saveDefaults() const
 
 void GlobalSettings::loadDefaults()
 {
-    const auto text = plain_preset_manager::presets::RegularFile::readText (file, maximumFileBytes);
-    if (! text)
+    using namespace plain_preset_manager::presets;
+
+    const auto text = RegularFile::readText (file, maximumFileBytes);
+    if (! text || ! hasSafeXmlStructure ({ text->toRawUTF8(), text->getNumBytesAsUTF8() }, maximumNestingDepth))
         return;
 
     const auto xml = juce::parseXML (*text);

@@ -20,8 +20,8 @@ public:
     /** Writes every global-default property the tree has; failures are silent. */
     void saveDefaults() const;
 
-    /** Sets the tree's global-default properties to the file's values; a missing or broken file
-        changes nothing. */
+    /** Sets the tree's global-default properties to the file's values; a missing file, or one the
+        XML guard refuses (broken, nested absurdly deep, with a declaration), changes nothing. */
     void loadDefaults();
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;

@@ -36,7 +36,7 @@ bool isMessageThread()
 AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, &undoManager, "Vandrelith", PluginParameters::createParameterLayout()),
+      parameters (*this, &undoManager, vandrelith::PluginState::stateType, PluginParameters::createParameterLayout()),
       hiddenParameters (hiddenCarrier, nullptr, vandrelith::PluginState::hiddenStateType, PluginParameters::createHiddenParameterLayout()),
       uiState (parameters.state, &undoManager),
       state (parameters, hiddenParameters, uiState, [this] { triggerAsyncUpdate(); }),
@@ -417,7 +417,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
 
     // Another plug-in's chunk changes nothing, the preset's dirty flag included.
     const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid() || ! tree.hasType (parameters.state.getType()))
+    if (! tree.isValid() || ! tree.hasType (vandrelith::PluginState::stateType))
         return;
 
     // The host's state wins over a preset still waiting for its fade.
@@ -459,7 +459,7 @@ void AudioPluginAudioProcessor::followRestoredPresetName()
 
 void AudioPluginAudioProcessor::runDeferredStateWork()
 {
-    state.applyDeferredUiProperties();
+    state.catchUpOnMessageThread();
 
     if (databaseReloadPending.exchange (false))
         followRestoredPresetName();
@@ -490,7 +490,7 @@ bool AudioPluginAudioProcessor::applyPresetState (const juce::var& presetState)
 {
     // Only a tree of this plug-in counts as applied: the library would otherwise show a foreign or
     // broken preset as loaded and clean while nothing changed.
-    const auto tree = vandrelith::StateXml::fromPresetStateObject (presetState, parameters.state.getType());
+    const auto tree = vandrelith::StateXml::fromPresetStateObject (presetState, vandrelith::PluginState::stateType);
     if (! tree.isValid())
         return false;
 

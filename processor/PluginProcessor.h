@@ -105,8 +105,9 @@ public:
     static bool shouldKeepCurrentValueWhenLoadingPreset (const juce::String& id, bool inOutLock);
 
     /** Writes a state tree into both parameter trees and the UI-state tree; presetLoad selects the
-        preset rules (keep-list, preset UI filter), otherwise a host chunk restores everything. The
-        UI part waits for the message thread when called elsewhere. */
+        preset rules (keep-list, preset UI filter), otherwise a host chunk restores everything. Called
+        elsewhere than on the message thread, the parameters change at once and the trees (stored
+        values, UI properties) follow there. */
     void applyPresetTree (const juce::ValueTree& tree, bool presetLoad);
 
     /** A copy of the state as presets store it: no MIDI-input switch, only the preset UI properties. */

@@ -6,30 +6,43 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace vandrelith
 {
-/** The plug-in's persistent state as trees: copies of the live parameter and UI-state trees for the
-    host's chunk and for presets, and the one routine that writes such a tree back. A restore may run
-    on any thread; the UI properties it carries wait for the message thread (the tree's listeners are
-    views), and a copy made meanwhile already holds them, so a save sees a restore whole or not at all. */
-class PluginState
+/** The plug-in's persistent state: copies of it for the host's chunk and for presets, and the one
+    routine that applies such a copy.
+
+    The value trees (both parameter trees, the UI-state tree) belong to the message thread: a tree's
+    listener list is walked by every write, so a write from a second thread at the same time breaks
+    it. A host may restore and save on any thread; there the parameters take their values at once
+    through their own thread-safe path, and the trees follow on the message thread (the stored
+    values and the UI properties). A save never reads a tree: it builds its copy from the
+    parameters' values and from a shadow of the UI state that the message thread keeps, overlaid
+    with what is still on its way, so a save sees every apply whole, and a save on a host thread
+    right after a restore there holds that restore. Nothing here ever waits for the message thread,
+    and the message thread never waits for a host thread. */
+class PluginState : private juce::ValueTree::Listener
 {
 public:
     static inline const juce::String pluginVersion { "1.0.2" };
+    static inline const juce::Identifier stateType { "Vandrelith" };
     static inline const juce::Identifier hiddenStateType { "HPARAMS" };
 
-    /** wakeMessageThread is called, on the restoring thread, when UI properties wait for the message
-        thread; the owner then calls applyDeferredUiProperties there. */
+    /** Message thread. wakeMessageThread is called, on the applying thread, when an apply off the
+        message thread leaves work for it; the owner then calls catchUpOnMessageThread there. */
     PluginState (juce::AudioProcessorValueTreeState& parameters,
                  juce::AudioProcessorValueTreeState& hiddenParameters,
                  UIState& uiState,
                  std::function<void()> wakeMessageThread);
+    ~PluginState() override;
 
     /** Marks a state or preset apply for its length ("applyingState" and "loadingState"), so the
         parameter changes it makes mark nothing dirty and the compression-style link lets them stand.
-        Applies from a host thread and the message thread may overlap: the marks count depth, and the
-        lock lets one apply finish before another starts or a copy is taken. */
+        Applies on host threads take turns; the message thread never waits for them, and the marks
+        count depth where applies overlap. */
     class ScopedApplication
     {
     public:
@@ -38,7 +51,7 @@ public:
 
     private:
         PluginState& state;
-        const juce::ScopedLock lock;
+        std::unique_lock<std::recursive_mutex> hostTurn;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedApplication)
     };
@@ -69,24 +82,25 @@ public:
     bool getInOutLock() const noexcept { return inOutLock.load (std::memory_order_relaxed); }
 
     /** Writes a state tree into both parameter trees and the UI-state tree; presetLoad selects the
-        preset rules (keep-list, preset UI filter), otherwise a host chunk restores everything. The
-        caller marks the apply (ScopedApplication) when its changes must not count as edits. */
+        preset rules (keep-list, preset UI filter), otherwise a host chunk restores everything. Any
+        thread; off the message thread the trees follow there. The caller marks the apply
+        (ScopedApplication) when its changes must not count as edits. */
     void apply (const juce::ValueTree& tree, bool presetLoad);
 
-    /** The state as the host's chunk holds it: the kept UI properties and the plug-in version. */
-    juce::ValueTree copyForChunk();
+    /** The state as the host's chunk holds it: the kept UI properties and the plug-in version. Any thread. */
+    juce::ValueTree copyForChunk() const;
 
-    /** The state as presets store it: no MIDI-input switch, only the preset UI properties. */
-    juce::ValueTree copyForPreset();
+    /** The state as presets store it: no MIDI-input switch, only the preset UI properties. Any thread. */
+    juce::ValueTree copyForPreset() const;
 
-    /** Message thread: the UI properties a restore on another thread left waiting. */
-    void applyDeferredUiProperties();
+    /** Message thread: brings the trees up to what applies on other threads left waiting. */
+    void catchUpOnMessageThread();
 
-    /** Writes a parameter's stored "value" straight into its tree child, without undo. */
+    /** Message thread: writes a parameter's stored "value" straight into its tree child, without undo. */
     static void syncStoredParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value);
 
-    /** A programmatic write: the stored value, then the live parameter, whose listeners and the host
-        hear of it only when the normalised value moves by more than 1e-6. */
+    /** Message thread: a programmatic write: the stored value, then the live parameter, whose
+        listeners and the host hear of it only when the normalised value moves by more than 1e-6. */
     static void writeParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plainValue);
 
     /** The parameters that preset loads leave alone: the MIDI input, scale and processing-mode
@@ -94,14 +108,60 @@ public:
     static bool shouldKeepCurrentValueWhenLoadingPreset (const juce::String& id, bool inOutLock);
 
 private:
-    juce::ValueTree copyInHostOrder();
-    void applyUiProperties (const juce::ValueTree& properties);
-    void overlayDeferredUiProperties (juce::ValueTree& stateCopy) const;
+    /** One parameter of the saved state: the host parameters in host order, then the hidden ones. */
+    struct Slot
+    {
+        juce::AudioProcessorValueTreeState* tree;
+        juce::String id;
+        juce::RangedAudioParameter* parameter;
+        std::atomic<float>* value; // the parameter's plain value, as the engine reads it
+        juce::ValueTree stored;    // its "PARAM" child in the tree: message thread only
+    };
+
+    struct StringHash
+    {
+        size_t operator() (const juce::String& text) const noexcept { return (size_t) text.hashCode64(); }
+    };
+
+    /** What one apply writes: plain and normalised values by slot, and the UI properties. */
+    struct Plan
+    {
+        struct Write
+        {
+            size_t slot;
+            float plainValue, normalisedValue;
+        };
+
+        std::vector<Write> writes;
+        juce::NamedValueSet ui;
+    };
+
+    /** The state as a save sees it: a plain value per slot and the UI properties in tree order. */
+    struct Snapshot
+    {
+        std::vector<float> values;
+        juce::NamedValueSet ui;
+    };
+
+    class ScopedPlan;
+
+    Plan planFor (const juce::ValueTree& tree, bool presetLoad) const;
+    void applyOnMessageThread (const Plan& plan);
+    void applyElsewhere (const Plan& plan);
+    void writeUiProperties (const juce::NamedValueSet& properties);
+    void syncStoredValues();
+    Snapshot takeSnapshot() const;
+    juce::ValueTree copyInHostOrder() const;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     juce::AudioProcessorValueTreeState& parameters;
     juce::AudioProcessorValueTreeState& hiddenParameters;
     UIState& uiState;
     std::function<void()> wakeMessageThread;
+    std::vector<Slot> slots;
+    size_t numMainSlots = 0;
+    std::unordered_map<juce::String, size_t, StringHash> slotsById;
 
     // Depths of the marks above: raised and lowered by the thread that applies (or suppresses), read
     // by the parameter listener and the style link on any thread.
@@ -109,13 +169,19 @@ private:
     std::atomic<int> loadingState { 0 };
     std::atomic<bool> inOutLock { true };
 
-    // Serialises applying a state or preset tree with copying the state for a save (never the audio thread).
-    juce::CriticalSection applicationLock;
+    // Host threads apply in turn, so two restores never mix; the message thread never takes it.
+    std::recursive_mutex hostApplicationTurn;
 
-    // UI properties restored off the message thread, waiting for it. Host threads write, the message
-    // thread applies; the lock also spans every copy of the state.
-    juce::CriticalSection deferredUiLock;
-    juce::ValueTree deferredUiProperties;
+    // Raised by an apply off the message thread, taken there: stored tree values lag the parameters.
+    std::atomic<bool> storedValuesBehind { false };
+
+    // The shadow a save reads instead of the trees. Held only to copy values in or out, never across
+    // a tree write, a listener or a parameter change, so no thread ever waits on another's work.
+    mutable std::mutex shadowLock;
+    juce::NamedValueSet uiShadow;          // the UI-state tree as the message thread last wrote it
+    juce::NamedValueSet uiWaiting;         // UI properties applied elsewhere, not yet in the tree
+    std::vector<const Plan*> plansUnderWay; // applies between their first and last write
+    juce::uint64 plansGeneration = 0;       // moves whenever an apply starts or ends
 
     JUCE_DECLARE_NON_COPYABLE (PluginState)
 };

@@ -57,19 +57,29 @@ std::unique_ptr<juce::XmlElement> StateXml::fromBinaryChunk (const void* data, i
     if (declaredLength <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, declaredLength));
+    // The bytes themselves are checked, before any decoding could mend broken UTF-8. The framework
+    // writes the text and a terminating zero: the text ends at the first zero, and only zeros may
+    // follow it.
+    const std::string_view bytes (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, declaredLength));
+    const auto end = bytes.find ('\0');
+    if (end != std::string_view::npos && bytes.find_first_not_of ('\0', end) != std::string_view::npos)
+        return {};
+
+    const auto text = bytes.substr (0, end);
     if (! isSafeToParse (text))
         return {};
 
-    return juce::parseXML (text);
+    return juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
 }
 
 bool StateXml::isSafeToParse (const juce::String& text)
 {
-    const auto bytes = text.getNumBytesAsUTF8();
-    if (bytes > (size_t) maximumTextBytes)
-        return false;
+    return isSafeToParse (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
 
-    return plain_preset_manager::presets::hasSafeXmlStructure (std::string_view (text.toRawUTF8(), bytes), maximumNestingDepth);
+bool StateXml::isSafeToParse (std::string_view text)
+{
+    return text.size() <= (size_t) maximumTextBytes
+        && plain_preset_manager::presets::hasSafeXmlStructure (text, maximumNestingDepth);
 }
 } // namespace vandrelith

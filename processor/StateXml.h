@@ -2,11 +2,15 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <string_view>
+
 namespace vandrelith
 {
 /** The plug-in state as text: the XML of a state tree, the preset-state object that carries it in a
     preset file ({"valueTreeXml": text}) and the host's binary-wrapped chunk. Every reader refuses
-    text that could hurt the parser (a declaration, absurd nesting, absurd size) before parsing it. */
+    text that could hurt the parser or that it would read only in part (a declaration, absurd
+    nesting or size, anything not well-formed) before parsing it, so a text is applied whole or not
+    at all. */
 struct StateXml
 {
     static inline const juce::Identifier valueTreeXmlProperty { "valueTreeXml" };
@@ -28,8 +32,9 @@ struct StateXml
         their text is unsafe to parse. */
     static std::unique_ptr<juce::XmlElement> fromBinaryChunk (const void* data, int sizeInBytes);
 
-    /** No declarations and no nesting beyond what a state tree could need. */
+    /** Well-formed, no declarations and no nesting or size beyond what a state tree could need. */
     static bool isSafeToParse (const juce::String& text);
+    static bool isSafeToParse (std::string_view utf8Text);
 
     static constexpr int maximumNestingDepth = 64;
     static constexpr int maximumTextBytes = 8 * 1024 * 1024;

@@ -1,5 +1,8 @@
 #include "processor/UIState.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vandrelith
 {
 namespace
@@ -11,7 +14,93 @@ void removeDescribedPropertiesUnless (juce::ValueTree& uiStateTree, Keep keep)
         if (! keep (*property))
             uiStateTree.removeProperty (property->key, nullptr);
 }
+
+bool isPlainName (const juce::String& name)
+{
+    const auto* c = name.toRawUTF8();
+    const auto length = std::strlen (c);
+    if (length == 0 || length > (size_t) UIState::maximumNameLength || (c[0] >= '0' && c[0] <= '9'))
+        return false;
+
+    return std::all_of (c, c + length, [] (char x)
+    {
+        return (x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z') || (x >= '0' && x <= '9') || x == '_';
+    });
+}
+
+bool isXmlCharacter (juce::juce_wchar c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isStorableValue (const juce::var& value)
+{
+    if (value.isObject() || value.isArray() || value.isMethod())
+        return false;
+
+    // Written as base64, four characters for every three bytes.
+    if (const auto* data = value.getBinaryData())
+        return data->getSize() <= UIState::maximumValueBytes / 4 * 3;
+
+    const auto text = value.toString();
+    if (text.getNumBytesAsUTF8() > UIState::maximumValueBytes)
+        return false;
+
+    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+        if (! isXmlCharacter (c.getAndAdvance()))
+            return false;
+
+    return true;
+}
 } // namespace
+
+bool UIState::isStorable (const juce::Identifier& name, const juce::var& value)
+{
+    return isPlainName (name.toString()) && isStorableValue (value);
+}
+
+bool UIState::isDescribed (const juce::Identifier& name)
+{
+    const auto& properties = allProperties();
+    return std::any_of (properties.begin(), properties.end(), [&] (const UIProperty* p) { return p->key == name; });
+}
+
+juce::NamedValueSet UIState::acceptable (const juce::NamedValueSet& incoming, const juce::NamedValueSet& held)
+{
+    auto unknownHeld = 0;
+    for (const auto& property : held)
+        if (! isDescribed (property.name))
+            ++unknownHeld;
+
+    juce::NamedValueSet accepted;
+    for (const auto& property : incoming)
+    {
+        if (! isStorable (property.name, property.value))
+            continue;
+
+        if (! isDescribed (property.name) && ! held.contains (property.name) && ! accepted.contains (property.name))
+        {
+            if (unknownHeld >= maximumUnknownProperties)
+                continue;
+            ++unknownHeld;
+        }
+
+        accepted.set (property.name, property.value);
+    }
+    return accepted;
+}
+
+juce::NamedValueSet UIState::propertiesOf (const juce::ValueTree& tree)
+{
+    juce::NamedValueSet properties;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        properties.set (name, tree.getProperty (name));
+    }
+    return properties;
+}
 
 const std::array<const UIProperty*, UIState::numProperties>& UIState::allProperties()
 {

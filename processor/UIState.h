@@ -55,6 +55,30 @@ public:
 
     static constexpr size_t numProperties = 33;
 
+    /** What a UI property may hold to travel in a state chunk or a preset: a value of at most
+        maximumValueBytes as text, a name of at most maximumNameLength; of the properties no
+        descriptor names (a later version's, kept so that they survive a round trip), at most
+        maximumUnknownProperties. So every chunk the plug-in writes stays far below what it reads. */
+    static constexpr size_t maximumValueBytes = 1024;
+    static constexpr int maximumNameLength = 64;
+    static constexpr int maximumUnknownProperties = 16;
+
+    /** A name of ASCII letters, digits and underscores, not starting with a digit, of at most
+        maximumNameLength; a value that is no object, array or function, whose text (or binary
+        data, as base64) is at most maximumValueBytes and holds only characters XML allows. */
+    static bool isStorable (const juce::Identifier& name, const juce::var& value);
+
+    /** A descriptor names the property. */
+    static bool isDescribed (const juce::Identifier& name);
+
+    /** Of `incoming`, in order, the properties that a UI state holding `held` may take: the storable
+        ones, and of those no descriptor names only the ones `held` has already or that keep it
+        within maximumUnknownProperties. Every restore, preset load and save goes through it. */
+    static juce::NamedValueSet acceptable (const juce::NamedValueSet& incoming, const juce::NamedValueSet& held);
+
+    /** The tree's properties, in order. */
+    static juce::NamedValueSet propertiesOf (const juce::ValueTree& tree);
+
     /** The descriptors in their fixed order; every walk over the properties uses it. */
     static const std::array<const UIProperty*, numProperties>& allProperties();
 

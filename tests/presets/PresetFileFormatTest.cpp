@@ -94,6 +94,7 @@ std::vector<EncodingCase> everyKind()
         { "string with blanks around", "  padded  ", "string", 1 },
         { "multi-line string", "first line\nsecond line\n", "string", 1 },
         { "string with markup characters", "a < b && c > \"d\" 'e'", "string", 1 },
+        { "string with control characters", "tab\tbell\x07escape\x1b", "string", 1 },
         { "string outside ASCII", juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x99\xaa")), "string", 1 },
         { "empty array", juce::Array<juce::var>(), "array", 1 },
         { "nested array", nested, "array", 1 },

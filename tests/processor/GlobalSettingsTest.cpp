@@ -136,6 +136,40 @@ TEST (GlobalSettings, aBrokenFileLeavesTheDefaultsAndIsNotReplaced)
     EXPECT_TRUE (rig.uiState.tree.isEquivalentTo (before));
 }
 
+TEST (GlobalSettings, aFileTheXmlGuardRefusesLeavesTheDefaultsAndIsLeftAsItIs)
+{
+    // Each would set "theme" to 1 if it were read.
+    const auto deep = juce::String::repeatedString ("<a theme=\"1\">", 50000);
+
+    const juce::String contents[] = {
+        "<VandrelithSettings theme=\"1\">" + deep,
+        "<?xml version=\"1.0\"?><!DOCTYPE VandrelithSettings [<!ENTITY one \"1\">]><VandrelithSettings theme=\"&one;\"/>",
+        "<VandrelithSettings theme=\"1\"></Settings>",
+        "<VandrelithSettings theme=\"1\"/><VandrelithSettings theme=\"0\"/>",
+        juce::String ("<VandrelithSettings theme=\"1\" editorWidth=\"12") + juce::String::charToString (1) + "\"/>",
+    };
+
+    for (const auto& content : contents)
+    {
+        SCOPED_TRACE (content.substring (0, 80));
+        SettingsRig rig;
+        rig.file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (rig.file.replaceWithText (content));
+        const auto bytes = rig.file.getSize();
+        const auto before = rig.uiState.tree.createCopy();
+
+        {
+            GlobalSettings settings (rig.file, rig.uiState.tree);
+            EXPECT_TRUE (rig.uiState.tree.isEquivalentTo (before));
+            rig.bump (UIState::RESET_TO_DEFAULT);
+            EXPECT_EQ ((int) rig.uiState.get (UIState::THEME), 0);
+        }
+
+        EXPECT_EQ (rig.file.getSize(), bytes);
+        EXPECT_TRUE (rig.file.loadFileAsString() == content);
+    }
+}
+
 TEST (GlobalSettings, saveAndResetRequestsWriteAndReadTheFile)
 {
     SettingsRig rig;

@@ -1,6 +1,8 @@
 #include "StateTestSupport.h"
 #include "processor/PluginParameters.h"
+#include "processor/StateXml.h"
 #include "processor/UIState.h"
+#include "support/ChunkText.h"
 
 #include <gtest/gtest.h>
 
@@ -381,4 +383,132 @@ TEST (StateChunk, aRestoredChunkMakesThePresetItNamesCurrentAndClean)
         ASSERT_TRUE (library.loadNextPreset()) << c.name;
         EXPECT_EQ (library.getCurrentPreset()->file, factory[3].file) << c.name;
     }
+}
+
+namespace
+{
+std::string replacedOnce (std::string text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace (at, from.size(), to);
+}
+} // namespace
+
+TEST (StateChunk, aChunkThatIsNotWellFormedXmlIsRefusedWhole)
+{
+    AudioPluginAudioProcessor processor;
+    const auto before = chunkTree (processor);
+
+    // Another state throughout: values, hidden values and UI properties all differ.
+    AudioPluginAudioProcessor other;
+    setPlainValue (other.parameters, "sub_gain", -11.0f);
+    setPlainValue (other.parameters, "out_gain", -3.0f);
+    setPlainValue (other.hiddenParameters, "pitch_lookahead", 9.0f);
+    other.uiState.set (UIState::THEME, 1);
+    other.uiState.set (UIState::EDITOR_WIDTH, 1111);
+    juce::MemoryBlock otherChunk;
+    other.getStateInformation (otherChunk);
+    const auto good = textOfChunk (otherChunk);
+
+    const auto themeAt = good.find ("theme=\"1\"");
+    ASSERT_NE (themeAt, std::string::npos);
+    const auto withInValue = [&] (const std::string& bytes) { return std::string (good).insert (themeAt + 8, bytes); };
+
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        { "a closing tag of another element", replacedOnce (good, "</HPARAMS>", "</UIState>") },
+        { "a misspelt closing root tag", replacedOnce (good, "</Vandrelith>", "</Vandrelit>") },
+        { "an element after the root", good + "<Vandrelith/>" },
+        { "text after the root", good + "tail" },
+        { "a control character in a value", withInValue ("\x01") },
+        { "a reference to a character XML never holds", withInValue ("&#xFFFF;") },
+        { "a lone byte 0xFF", withInValue ("\xFF") },
+        { "a sequence cut short", withInValue ("\xE2\x82") },
+        { "an overlong encoding", withInValue ("\xC0\xB1") },
+        { "an encoded surrogate", withInValue ("\xED\xB0\x80") },
+        { "a repeated attribute", replacedOnce (good, "theme=\"1\"", "theme=\"1\" theme=\"1\"") },
+        { "an unclosed root", replacedOnce (good, "</Vandrelith>", "") },
+    };
+
+    const auto beforeChunk = chunkOf (before);
+    for (const auto& c : cases)
+    {
+        restoreChunk (processor, chunkOfText (c.text));
+        EXPECT_TRUE (chunkTree (processor).isEquivalentTo (before)) << c.name;
+        restoreChunk (processor, beforeChunk);
+    }
+
+    // The same chunk well formed applies.
+    restoreChunk (processor, chunkOfText (good));
+    EXPECT_FLOAT_EQ (plainValue (processor.parameters, "sub_gain"), -11.0f);
+    EXPECT_EQ ((int) processor.uiState.get (UIState::THEME), 1);
+
+    // A control character escaped as the framework's writer escapes it is no fault: the chunk
+    // applies, all but the value that no chunk could carry.
+    restoreChunk (processor, beforeChunk);
+    restoreChunk (processor, chunkOfText (replacedOnce (good, "editorWidth=\"1111\"", "editorWidth=\"11&#27;11\"")));
+    EXPECT_FLOAT_EQ (plainValue (processor.parameters, "sub_gain"), -11.0f);
+    EXPECT_EQ ((int) processor.uiState.get (UIState::THEME), 1);
+    EXPECT_EQ ((int) processor.uiState.get (UIState::EDITOR_WIDTH), (int) uiChild (before).getProperty ("editorWidth"));
+}
+
+TEST (StateChunk, everyChunkTheProcessorWritesItReadsBackEvenAfterOversizedUiProperties)
+{
+    // Properties no descriptor names travel with the state, but not without limit: two restores
+    // with a large stranger each once made a chunk beyond what a restore reads.
+    AudioPluginAudioProcessor processor, fresh;
+    for (const auto* name : { "strangerOne", "strangerTwo" })
+    {
+        auto state = chunkTree (fresh);
+        uiChild (state).setProperty (name, juce::String::repeatedString ("x", 5 * 1024 * 1024), nullptr);
+        restoreChunk (processor, chunkOf (state));
+    }
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    EXPECT_LT (chunk.getSize(), (size_t) vandrelith::StateXml::maximumTextBytes);
+
+    AudioPluginAudioProcessor reader;
+    reader.uiState.set (UIState::THEME, 1);
+    restoreChunk (reader, chunk);
+    EXPECT_EQ ((int) reader.uiState.get (UIState::THEME), 0) << "the chunk was read";
+}
+
+TEST (StateChunk, theLargestStateTheProcessorCanHoldMakesAChunkItReadsBack)
+{
+    // The longest value a UI property keeps, of the character that grows most when written as XML,
+    // in every kept property and in as many unknown properties as are kept, with the longest names.
+    const auto longest = juce::String::repeatedString ("\"", (int) UIState::maximumValueBytes);
+    const auto unknownName = [] (int i) { return "u" + juce::String (i).paddedLeft ('0', UIState::maximumNameLength - 1); };
+
+    AudioPluginAudioProcessor largest;
+    auto state = chunkTree (largest);
+    auto ui = uiChild (state);
+    for (const auto* property : UIState::allProperties())
+        ui.setProperty (property->key, longest, nullptr);
+    for (int i = 0; i < UIState::maximumUnknownProperties + 5; ++i)
+        ui.setProperty (unknownName (i), longest, nullptr);
+
+    restoreChunk (largest, chunkOf (state));
+
+    juce::MemoryBlock chunk;
+    largest.getStateInformation (chunk);
+    const auto written = chunkTree (largest);
+    const auto writtenUi = uiChild (written);
+    EXPECT_EQ (writtenUi.getProperty ("theme").toString(), longest);
+    EXPECT_EQ (writtenUi.getProperty (unknownName (UIState::maximumUnknownProperties - 1)).toString(), longest);
+    EXPECT_FALSE (writtenUi.hasProperty (unknownName (UIState::maximumUnknownProperties))) << "only the first few strangers are kept";
+    EXPECT_LE (chunk.getSize(), (size_t) vandrelith::StateXml::maximumTextBytes);
+
+    AudioPluginAudioProcessor reader;
+    restoreChunk (reader, chunk);
+    EXPECT_TRUE (chunkTree (reader).isEquivalentTo (written));
+
+    // A value or a name beyond the limits is not kept: the property keeps what it held.
+    auto oversized = written.createCopy();
+    uiChild (oversized).setProperty ("editorWidth", longest + "\"", nullptr);
+    uiChild (oversized).setProperty ("u" + juce::String::repeatedString ("1", UIState::maximumNameLength), 1, nullptr);
+    restoreChunk (reader, chunkOf (oversized));
+    EXPECT_TRUE (chunkTree (reader).isEquivalentTo (written));
 }
