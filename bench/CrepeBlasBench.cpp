@@ -7,9 +7,9 @@
 #include <cblas.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -63,26 +63,18 @@ void BM_CrepeForwardPass (benchmark::State& state)
 }
 BENCHMARK (BM_CrepeForwardPass)->Unit (benchmark::kMicrosecond)->ThreadRange (1, 4)->UseRealTime();
 
-// Single-thread SGEMM throughput on a large product, measured in the same run as the forward pass,
-// so the pass can be judged against the machine: ideal = 73.6 MFLOP per window at that throughput.
-double measureSgemmFlopsPerSecond()
+// This thread's CPU time: on a machine shared with other work, wall time also counts the time the
+// thread waited for a processor.
+double threadSeconds()
 {
-    constexpr int n = 768;
-    std::vector<float> a ((size_t) n * n, 0.5f), b ((size_t) n * n, 0.25f), c ((size_t) n * n, 0.0f);
-    const auto run = [&] { cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0f, a.data(), n, b.data(), n, 0.0f, c.data(), n); };
-    run(); // warm caches and the library's buffers
-
-    double best = 0.0;
-    for (int trial = 0; trial < 5; ++trial)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::max (best, 2.0 * n * n * (double) n / elapsed.count());
-    }
-    return best;
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
+// The forward pass against the single-thread SGEMM ideal, both measured in the same run: the ideal
+// is 73.6 MFLOP per window at the throughput of a large product (768³). The two take turns, and
+// each figure is the best of its turns, so both meet the machine in the same state.
 void BM_CrepeForwardPassAgainstSgemm (benchmark::State& state)
 {
     const auto& model = embeddedModel();
@@ -92,7 +84,10 @@ void BM_CrepeForwardPassAgainstSgemm (benchmark::State& state)
         return;
     }
 
-    const auto flopsPerSecond = measureSgemmFlopsPerSecond();
+    constexpr int n = 768;
+    std::vector<float> a ((size_t) n * n, 0.5f), b ((size_t) n * n, 0.25f), c ((size_t) n * n, 0.0f);
+    const auto product = [&] { cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0f, a.data(), n, b.data(), n, 0.0f, c.data(), n); };
+
     crepe_blas::CrepeAccel network (model);
     std::vector<float> window (crepe_blas::Model::kInputLength);
     std::mt19937 random (5);
@@ -101,23 +96,35 @@ void BM_CrepeForwardPassAgainstSgemm (benchmark::State& state)
         x = noise (random);
     std::vector<float> activations (crepe_blas::Model::kOutputBins);
 
-    const auto start = std::chrono::steady_clock::now();
+    product(); // warm caches and the library's buffers
+    network.process (window.data(), activations.data());
+
+    constexpr int turns = 40, passesPerTurn = 8;
+    double bestFlopsPerSecond = 0.0, bestPassSeconds = 1.0e9;
     for (auto _ : state)
     {
-        network.process (window.data(), activations.data());
-        benchmark::DoNotOptimize (activations.data());
+        for (int turn = 0; turn < turns; ++turn)
+        {
+            auto start = threadSeconds();
+            product();
+            bestFlopsPerSecond = std::max (bestFlopsPerSecond, 2.0 * n * n * (double) n / (threadSeconds() - start));
+
+            start = threadSeconds();
+            for (int pass = 0; pass < passesPerTurn; ++pass)
+                network.process (window.data(), activations.data());
+            benchmark::DoNotOptimize (activations.data());
+            bestPassSeconds = std::min (bestPassSeconds, (threadSeconds() - start) / passesPerTurn);
+        }
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     constexpr double flopsPerWindow = 73.6e6;
-    const auto passSeconds = elapsed.count() / (double) state.iterations();
-    const auto idealSeconds = flopsPerWindow / flopsPerSecond;
-    state.counters["sgemm_gflops"] = flopsPerSecond * 1.0e-9;
-    state.counters["pass_us"] = passSeconds * 1.0e6;
+    const auto idealSeconds = flopsPerWindow / bestFlopsPerSecond;
+    state.counters["sgemm_gflops"] = bestFlopsPerSecond * 1.0e-9;
+    state.counters["pass_us"] = bestPassSeconds * 1.0e6;
     state.counters["ideal_us"] = idealSeconds * 1.0e6;
-    state.counters["times_ideal"] = passSeconds / idealSeconds; // goal: at most 1.5
+    state.counters["times_ideal"] = bestPassSeconds / idealSeconds; // goal: at most 1.3
 }
-BENCHMARK (BM_CrepeForwardPassAgainstSgemm)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CrepeForwardPassAgainstSgemm)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 
 // One host block through the resampler to 20 kHz (args: host rate, block size).

@@ -257,6 +257,8 @@ void Context::new_data_submitted (const std::shared_ptr<SessionElement>& session
 
 void Context::drop_hop (SessionElement& session) noexcept
 {
+    session.m_dropped_hop_count.store (session.m_dropped_hop_count.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+
     const auto& spec = session.m_inference_config.m_processing_spec;
     for (std::size_t i = 0; i < session.m_send_buffers.size() && i < spec.preprocess_input_size.size(); ++i)
     {

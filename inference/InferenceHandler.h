@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace rtinfer
@@ -69,6 +70,8 @@ public:
         no inference threads. */
     void set_non_realtime (bool is_non_realtime) noexcept;
     int get_num_inference_threads() const noexcept;
+    /** Hops whose result came out as zeros because every slot was busy, since construction. */
+    std::uint64_t get_num_dropped_hops() const noexcept { return m_inference_manager.get_num_dropped_hops(); }
 
     void reset();
     void reset_non_blocking();

@@ -49,6 +49,8 @@ public:
     const std::vector<unsigned>& get_latency() const noexcept;
     std::size_t get_available_samples (std::size_t tensor_index, std::size_t channel);
     int get_session_id() const;
+    /** Hops dropped because every slot was busy, since the session opened (any thread). */
+    std::uint64_t get_num_dropped_hops() const noexcept { return m_session->m_dropped_hop_count.load (std::memory_order_relaxed); }
     const std::shared_ptr<Context>& get_context() const noexcept { return m_context; }
 
     void set_backend (InferenceBackend backend) noexcept;

@@ -3,6 +3,7 @@
 #include "WorkQueue.h"
 
 #include <chrono>
+#include <pthread.h>
 #include <sched.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,6 +37,10 @@ InferenceThread::~InferenceThread()
 
 void InferenceThread::run()
 {
+#if defined(__linux__)
+    // Named so a profiler or a host's thread list can tell the pool from the host's own threads.
+    pthread_setname_np (pthread_self(), "rtinfer worker");
+#endif
     s_num_active_threads.fetch_add (1, std::memory_order_acq_rel);
 
     if (m_wait_strategy == WaitStrategy::BLOCKING)

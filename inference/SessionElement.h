@@ -130,6 +130,10 @@ public:
     // of late results overflows the receive ring.
     std::vector<std::uint64_t> m_missing_samples;
 
+    // Hops dropped since the session opened because every slot was busy: written by the audio
+    // thread, read anywhere (a benchmark or a load display).
+    std::atomic<std::uint64_t> m_dropped_hop_count { 0 };
+
     // Copied at construction: workers may still look at a session whose configuration is gone.
     const bool m_stateful;
     const bool m_uses_semaphore; // blocking_ratio > 0

@@ -45,6 +45,10 @@ private:
     bool take_job_after_claim (InferenceData& job);
 
     moodycamel::ConcurrentQueue<InferenceData> m_queue;
-    Semaphore m_jobs; // one count per real job in m_queue
+    // One count per real job in m_queue. No spin phase before a worker sleeps: jobs come one per
+    // hop (8 ms apart for the pitch model), so a spin of its usual 10000 tries almost never met a
+    // job, yet every idle worker ran it again at each of its 5 ms wait-slices and after each job.
+    // A job already queued is still taken without sleeping.
+    Semaphore m_jobs { 0, 0 };
 };
 } // namespace rtinfer

@@ -1,5 +1,8 @@
 #include "CrepeAccel.h"
 
+#include "BlasBufferPool.h"
+#include "FairLock.h"
+
 #include <cblas.h>
 
 #include <algorithm>
@@ -10,38 +13,37 @@ namespace crepe_blas
 {
 namespace
 {
-// A single-threaded OpenBLAS build hands its packing buffers out without locking, so products that
-// run on two inference threads at once corrupt each other's results. With such a library the
-// products take turns; a threaded OpenBLAS build or another CBLAS runs them side by side.
-bool blasIsReentrant() noexcept
+// Debian's single-threaded OpenBLAS (0.3.21) is reentrant but for one place: the pool it takes
+// packing buffers from (see BlasBufferPool.h). Where that pool is made safe, products run side by
+// side; where it cannot be, they take turns, in the order they came: with eight instances a
+// thousand products a second may queue, and a plain mutex let some wait for tens of milliseconds
+// while later ones went first.
+FairLock blasLock;
+
+bool productsTakeTurns() noexcept
 {
-#ifdef OPENBLAS_VERSION
-    static const bool reentrant = openblas_get_parallel() != 0;
-    return reentrant;
-#else
-    return true;
-#endif
+    static const bool takeTurns = ! blasBufferPoolIsThreadSafe();
+    return takeTurns;
 }
 
-std::mutex blasMutex;
-
-/** Holds the BLAS lock for its lifetime when the library needs it (inference threads only). */
+/** Holds the BLAS lock for its lifetime when products must take turns (inference threads only). */
 class ScopedBlasAccess
 {
 public:
-    ScopedBlasAccess() : lock (blasMutex, std::defer_lock)
+    ScopedBlasAccess() : lock (blasLock, std::defer_lock)
     {
-        if (! blasIsReentrant())
+        if (productsTakeTurns())
             lock.lock();
     }
 
 private:
-    std::unique_lock<std::mutex> lock;
+    std::unique_lock<FairLock> lock;
 };
 } // namespace
 
 CrepeAccel::CrepeAccel (const Model& m) : model (m)
 {
+    productsTakeTurns(); // asked here once, so the first forward pass does not
     std::size_t paddedSize = 0, columnSize = 0, convSize = 0, pooledSize = 0, phaseSize = 0;
     tapWeights.resize ((std::size_t) model.numLayers());
 

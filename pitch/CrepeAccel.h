@@ -9,8 +9,9 @@ namespace crepe_blas
 
 /** Work buffers and forward pass of one inference slot over a loaded Model.
     All memory is sized at construction, so process() never allocates; one instance serves one thread
-    at a time. Instances may run on several threads at once; with a single-threaded OpenBLAS (not
-    reentrant) their matrix products take turns on a process-wide lock, so never call this on the audio thread.
+    at a time. Instances may run on several threads at once (where the BLAS library's buffer pool
+    cannot be made safe for that, their products take turns on a process-wide lock), so never call
+    this on the audio thread.
 */
 class CrepeAccel
 {

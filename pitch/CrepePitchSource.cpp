@@ -8,6 +8,7 @@ void CrepePitchSource::prepare (double sampleRate, int blockSize)
     prepareOutput (blockSize);
     runner.prepare (sampleRate, blockSize);
     currentPitch = currentConfidence = 0.0f;
+    lateFramesOwed = 0;
 }
 
 void CrepePitchSource::reset()
@@ -35,6 +36,7 @@ void CrepePitchSource::reset()
 
     runner.pushedModelSamples = runner.elapsedModelSamples = 0;
     runner.elapsedFraction = 0.0;
+    lateFramesOwed = 0;
     runner.decoder.reset();
     runner.onsets.reset();
     std::fill (runner.blockCopy.begin(), runner.blockCopy.end(), 0.0f);
@@ -128,6 +130,7 @@ void CrepePitchSource::restartModel (int fromSample) noexcept
 
     runner.pushedModelSamples = runner.elapsedModelSamples = 0;
     runner.elapsedFraction = 0.0;
+    lateFramesOwed = 0;
 
     // The window restarts at the onset: the rest of this block is heard again from there.
     if (fromSample < runner.blockCopyCount && runner.handler != nullptr)
@@ -157,15 +160,35 @@ void CrepePitchSource::retrievePitch (float* const* channels, size_t numSamples)
             restartModel (i);
         }
 
-        if (runner.pushedModelSamples >= hop && runner.handler != nullptr && runner.elapsedModelSamples >= hop
-            && runner.handler->pop_data (runner.framePointers, 1, 0) == 1)
+        if (runner.pushedModelSamples >= hop && runner.handler != nullptr && runner.elapsedModelSamples >= hop)
         {
-            runner.pushedModelSamples -= hop;
-            // Pops keep the model's pace: dropping the overshoot past the hop would make every frame
-            // period a fraction too long, and the pitch would drift behind the audio on a long note.
-            // A backlog after late frames is the runtime's to make up, so at most one pop follows at once.
-            runner.elapsedModelSamples = std::min (runner.elapsedModelSamples - hop, hop - 1);
-            decodeFrame();
+            if (popFrame())
+            {
+                runner.pushedModelSamples -= hop;
+                // Pops keep the model's pace: the overshoot past the hop stays, or every frame period
+                // would be a fraction too long and the pitch would drift behind the audio on a long
+                // note. After late frames the frames owed meanwhile are popped as they arrive, one
+                // per sample, until the pops are back on the model's time.
+                runner.elapsedModelSamples -= hop;
+                lateFramesOwed -= lateFramesOwed > 0 ? 1 : 0;
+                decodeFrame();
+            }
+            else
+            {
+                // Every frame that falls due while none is ready counts once.
+                const auto owed = runner.elapsedModelSamples / hop;
+                if (owed > lateFramesOwed)
+                {
+                    lateFrames.store (lateFrames.load (std::memory_order_relaxed) + owed - lateFramesOwed, std::memory_order_relaxed);
+                    lateFramesOwed = owed;
+                }
+
+                // More frames owed than the runtime holds back for: the ones in between are lost to
+                // it, and the frames would stay shifted against the audio. Start the model's window
+                // afresh from here, as at an onset.
+                if (owed > runner.handler->get_latency (0))
+                    restartModel (i);
+            }
         }
 
         runner.delayRing.push_sample (0, mono[i]);
@@ -179,6 +202,17 @@ void CrepePitchSource::retrievePitch (float* const* channels, size_t numSamples)
         runner.elapsedModelSamples += (std::uint64_t) whole;
         runner.elapsedFraction = step - whole;
     }
+}
+
+bool CrepePitchSource::popFrame() noexcept
+{
+    // In real time a frame that is not ready is asked for again at the next sample, not taken as
+    // zeros: asking only for what is ready keeps the runtime from counting the retries as gaps in
+    // the stream and throwing the frames away when they arrive, which would leave every later pop
+    // ahead of its frame.
+    if (! runner.offline.load (std::memory_order_relaxed) && runner.handler->get_available_samples (0, 0) == 0)
+        return false;
+    return runner.handler->pop_data (runner.framePointers, 1, 0) == 1;
 }
 
 void CrepePitchSource::decodeFrame() noexcept

@@ -44,17 +44,28 @@ public:
     void releaseResources();
 
     bool hasInferenceSession() const noexcept { return runner.handler != nullptr; }
+
+    /** Frames that were not finished when they fell due (real time only; each counts once, however
+        often it is asked for), since construction. Any thread. */
+    std::uint64_t getNumLateFrames() const noexcept { return lateFrames.load (std::memory_order_relaxed); }
+    /** Frames that never ran because every inference slot was busy (they come out as silence),
+        since the current session opened. */
+    std::uint64_t getNumDroppedFrames() const noexcept { return runner.handler != nullptr ? runner.handler->get_num_dropped_hops() : 0; }
     const CrepePitchTracker& getModelRunner() const noexcept { return runner; }
 
 private:
     void pushModelInput (const float* samples, int numSamples) noexcept;
     void restartModel (int fromSample) noexcept;
     void decodeFrame() noexcept;
+    /** Pops one frame if one is ready (in real time) or waits for it (offline). */
+    bool popFrame() noexcept;
 
     CrepePitchTracker runner;
     PitchDecodingSettings settings;
     float currentPitch = 0.0f;
     float currentConfidence = 0.0f;
+    std::uint64_t lateFramesOwed = 0;            // frames due but not ready, already counted late (audio thread)
+    std::atomic<std::uint64_t> lateFrames { 0 }; // written by the audio thread, read anywhere
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrepePitchSource)
 };

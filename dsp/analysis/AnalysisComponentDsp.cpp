@@ -1,7 +1,5 @@
 #include "dsp/analysis/AnalysisComponentDsp.h"
 
-#include <chrono>
-#include <thread>
 
 #if JUCE_INTEL
  #include <immintrin.h>
@@ -9,7 +7,17 @@
 
 namespace
 {
-constexpr auto idleNap = std::chrono::milliseconds (1);
+// The system keeps at most 15 bytes of a thread's name and sets none when the name is longer, so
+// a profiler would show the host's name. Keep the first word and the trailing index instead:
+// "Resonator Analyser Thread 1" is known to the system as "Resonator 1".
+juce::String systemThreadName (const juce::String& name)
+{
+    constexpr int systemNameBytes = 15;
+    if (name.getNumBytesAsUTF8() <= (size_t) systemNameBytes)
+        return name;
+    const auto words = juce::StringArray::fromTokens (name, false);
+    return (words[0] + " " + words[words.size() - 1]).substring (0, systemNameBytes);
+}
 
 void pauseHint() noexcept
 {
@@ -30,7 +38,7 @@ AnalysisComponentDsp<SampleType>::AnalysisProcessThread::AnalysisProcessThread (
 template <typename SampleType>
 bool AnalysisComponentDsp<SampleType>::AnalysisProcessThread::waitForData()
 {
-    // Cheap checks first, then short spins, then yield and nap so an idle analyser costs nothing.
+    // Cheap checks first, then short spins, then sleep, so an idle analyser costs nothing.
     for (int i = 0; i < 4; ++i)
     {
         if (threadShouldExit())
@@ -49,23 +57,24 @@ bool AnalysisComponentDsp<SampleType>::AnalysisProcessThread::waitForData()
         pauseHint();
     }
 
-    // A millisecond's nap: at 100 microseconds the two idle analysers of one instance woke 20000
-    // times a second, which cost about a seventh of a core in scheduling alone. The ring holds
-    // three quarters of a second, and the frames feed a display, so a millisecond later is harmless.
+    // Then sleep until the audio thread pushes more (or a stop is asked for). A timed nap woke the
+    // two analysers of an instance about 1600 times a second to find nothing new, and a timer
+    // wake-up is the dearest kind; one wake-up per host block is all the work needs.
     for (;;)
     {
         if (threadShouldExit())
             return false;
         if (owner.hasPendingSamples())
             return true;
-        std::this_thread::yield();
-        std::this_thread::sleep_for (idleNap);
+        owner.samplesArrived.wait();
     }
 }
 
 template <typename SampleType>
 void AnalysisComponentDsp<SampleType>::AnalysisProcessThread::run()
 {
+    juce::Thread::setCurrentThreadName (systemThreadName (getThreadName()));
+
     while (waitForData())
     {
         lastAnalysisStartMs = juce::Time::getMillisecondCounterHiRes();
@@ -106,6 +115,7 @@ void AnalysisComponentDsp<SampleType>::pushSamples (const SampleType* samples, i
 
     localWriteIndex = w;
     writeIndex.store (w, std::memory_order_release);
+    samplesArrived.signal(); // enters the system only when the analyser sleeps
 }
 
 template <typename SampleType>
@@ -152,6 +162,7 @@ template <typename SampleType>
 bool AnalysisComponentDsp<SampleType>::stopAnalyser (int timeoutMs)
 {
     thread.signalThreadShouldExit();
+    samplesArrived.signal(); // wakes a sleeping analyser so it sees the request
     if (! thread.waitForThreadToExit (timeoutMs))
         thread.waitForThreadToExit (-1);
     return true;

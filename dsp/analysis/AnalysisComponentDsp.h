@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <concurrentqueue/concurrentqueue.h> // portability macros the semaphore header relies on
+#include <concurrentqueue/lightweightsemaphore.h>
+
 #include <array>
 #include <atomic>
 
 /** Base of the threaded analysers: the audio thread pushes samples into a lock-free ring and the
-    analyser's own thread consumes them. One producer, one consumer; the write index is published
+    analyser's own thread consumes them, waking once per push when it has caught up. One producer, one consumer; the write index is published
     with release ordering after the samples it covers. A consumer more than a ring behind loses
     the overwritten samples and carries on. */
 template <typename SampleType>
@@ -86,6 +89,11 @@ private:
     std::atomic<int> writeIndex { 0 };                        // audio thread writes (release), analyser acquires
     int localWriteIndex = 0;                                  // audio thread only
     std::array<std::atomic<SampleType>, ringSize> ring {};    // audio thread writes, analyser reads
+
+    // Counts pushes (and stop requests) the analyser has not woken for yet: signalled by the audio
+    // thread, which enters the system only when the analyser is asleep; waited on by the analyser
+    // after its own short spin, so no spin of the semaphore's own.
+    moodycamel::LightweightSemaphore samplesArrived { 0, 0 };
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisComponentDsp)
 };

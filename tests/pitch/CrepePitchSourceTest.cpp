@@ -1,5 +1,7 @@
 #include "inference/Context.h"
+#include "inference/InferenceHandler.h"
 #include "pitch/CrepePitchSource.h"
+#include "tests/inference/FakeBackends.h"
 #include "tests/pitch/CrepeSourceRig.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace crepe_test;
@@ -162,6 +165,67 @@ TEST (CrepePitchSource, FramesKeepThePaceOfTheAudioOnALongNote)
 
         const auto modelSamplesPerBlock = (std::uint64_t) std::ceil (blockSize * CrepePitchTracker::modelRate / sampleRate);
         EXPECT_LE (source.getModelRunner().pushedModelSamples, CrepePitchTracker::hopSize + modelSamplesPerBlock) << sampleRate;
+    }
+}
+
+TEST (CrepePitchSource, InRealTimeFramesLateFromABusyPoolAreCaughtUpAndThePaceKept)
+{
+    // While every inference worker is held up the frames come late, and are counted. Once the pool
+    // is free the pops are back on the model's pace and no frame is left waiting: after a short
+    // hold the frames owed are taken as they arrive (here waited for, so the run does not depend
+    // on the machine's speed); after a hold longer than the runtime buffers for, the model's
+    // window starts afresh. Had the pops dropped the time spent waiting, a backlog would stay for
+    // good and in real time every later frame would be late.
+    using namespace rtinfer;
+    struct Case
+    {
+        int heldBlocks;
+        const char* name;
+    };
+    for (const auto c : { Case { 4, "three frames late" }, Case { 43, "half a second late" } })
+    {
+        SCOPED_TRACE (c.name);
+        CrepePitchSource source;
+        source.prepare (44100.0, blockSize);
+        source.setDecodingSettings (withoutSnap());
+
+        // A model on the same pool that holds every worker at a gate.
+        const auto workers = (unsigned) Context::get_thread_pool_size();
+        ASSERT_GT (workers, 0u);
+        auto config = fakes::make_stream_config (64, 1, 1.0f, 0.0f, workers);
+        PrePostProcessor processor (config);
+        fakes::FakeBackend gated (config);
+        gated.close_gate();
+        ContextConfig context;
+        context.num_threads = workers; // no fewer, so the pool stays as it is
+        InferenceHandler blocker (processor, config, gated, context);
+        fakes::OpenGateOnExit openGate { gated };
+        const auto held = (std::size_t) 64 * workers;
+        blocker.prepare ({ (float) held, 48000.0f, false, 0 });
+        std::vector<float> input (held, 0.25f);
+        const float* inputChannels[] { input.data() };
+        blocker.push_data (inputChannels, held);
+        while (gated.running() < (int) workers)
+            std::this_thread::yield();
+
+        const auto signal = tone (220.0, 44100.0, 3.0, false);
+        const auto blocks = [&] (int from, int to) {
+            return std::vector<float> (signal.begin() + from * blockSize, signal.begin() + to * blockSize);
+        };
+
+        runSource (source, blocks (0, c.heldBlocks), blockSize);
+        EXPECT_GE (source.getNumLateFrames(), 1u);
+
+        gated.open_gate();
+        source.setNonRealtime (true);
+        runSource (source, blocks (c.heldBlocks, 130), blockSize);
+        const auto lateAfterCatchingUp = source.getNumLateFrames();
+        const auto track = runSource (source, blocks (130, 250), blockSize);
+
+        const auto modelSamplesPerBlock = (std::uint64_t) std::ceil (blockSize * CrepePitchTracker::modelRate / 44100.0);
+        EXPECT_LE (source.getModelRunner().pushedModelSamples, CrepePitchTracker::hopSize + modelSamplesPerBlock);
+        EXPECT_EQ (source.getNumLateFrames(), lateAfterCatchingUp);
+        EXPECT_LT (std::abs (cents (track.pitch.back(), 220.0)), 20.0);
     }
 }
 

@@ -193,19 +193,20 @@ TEST (CustomBlasInferenceBackend, TensorsOfAnotherShapeGiveZerosWithoutOverrun)
     }
 }
 
-TEST (CustomBlasInferenceBackend, ConcurrentCallsStayExactWithMoreThreadsThanInstances)
+TEST (CustomBlasInferenceBackend, ConcurrentCallsStayExactWithAsManyOrMoreThreadsThanInstances)
 {
     // More threads than instances: callers wait for a free instance, and no two forward passes
-    // (nor the BLAS library underneath) ever share scratch memory.
+    // (nor the BLAS library underneath, whose small products run side by side) ever share scratch
+    // memory. With four instances all four threads run at once.
     const auto& ref = reference();
-    for (const unsigned slots : { 1u, 2u })
+    for (const unsigned slots : { 1u, 2u, 4u })
     {
         const auto config = makeCrepeConfig (slots);
         CustomBlasInferenceBackend backend (config);
         backend.prepare();
 
         constexpr int kThreads = 4;
-        constexpr int kCallsPerThread = 12;
+        constexpr int kCallsPerThread = 24;
         std::vector<float> worst (kThreads, 0.0f);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)

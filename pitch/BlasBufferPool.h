@@ -1,0 +1,16 @@
+#pragma once
+
+namespace crepe_blas
+{
+/** Whether the BLAS library's pool of packing buffers is safe to use from several threads at once.
+
+    Debian's single-threaded OpenBLAS (0.3.21) hands its packing buffers out by a search that it
+    does not lock: two threads that start a packed matrix product at the same moment can be given
+    the same buffer and spoil each other's results. This program gives the library the lock it
+    lacks by defining the library's two pool functions, which take a lock and call the library's
+    own. That works when the library looks these functions up through the dynamic linker and finds
+    this program's first, which is checked once with a real product: true when it did, or when
+    the library needs no help (a threaded build, or another CBLAS). Asks the library the first
+    time (on a preparation thread, never on the audio thread); cheap afterwards. */
+bool blasBufferPoolIsThreadSafe() noexcept;
+} // namespace crepe_blas
