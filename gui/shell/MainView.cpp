@@ -297,10 +297,8 @@ void MainView::closePresetBrowserInstant()
 
     presetBrowser.setVisible (false);
 
-    // No fade: the backdrop goes with the browser (its next opening takes new pictures).
-    browserBackdrop.close();
-    browserBackdrop.stopTimer();
-    browserBackdrop.setVisible (false);
+    // No fade: the backdrop goes with the browser.
+    browserBackdrop.closeNow();
 }
 
 void MainView::updateOverlayBounds()

@@ -61,12 +61,7 @@ void BlurBackdrop::open (juce::Component* newPopup, juce::Component* newContent)
         return;
     }
 
-    wantOpen = false;
-    opacity = 0.0f;
-    crossFade = 1.0f;
-    clearBlurs();
-    stopTimer();
-    setVisible (false);
+    closeNow();
 }
 
 void BlurBackdrop::close()
@@ -75,6 +70,17 @@ void BlurBackdrop::close()
 
     if (! isTimerRunning())
         startTimerHz (timerHz);
+}
+
+void BlurBackdrop::closeNow()
+{
+    wantOpen = false;
+    opacity = 0.0f;
+    crossFade = 1.0f;
+    stopTimer();
+    snapshot = {};
+    clearBlurs();
+    setVisible (false);
 }
 
 bool BlurBackdrop::capture()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/toolkit/CachedBlur.h"
+#include "gui/toolkit/UiTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,9 +12,10 @@ namespace vandrelith
 /** Laid over the editor while a popup is open: shows a blurred, darkened, quarter-size snapshot of what
     lies beneath it, fades in and out over 100 ms and re-blurs five times a second so that moving content
     stays live behind the popup, cross-fading between successive blurs. The popup is left out of every
-    snapshot without being hidden, so a text field in it keeps the keyboard focus. Message thread only. */
+    snapshot without being hidden, so a text field in it keeps the keyboard focus. Its ticks come from
+    the editor's UiTimer, so a manual clock drives them in tests and snapshots. Message thread only. */
 class BlurBackdrop : public juce::Component,
-                     public juce::Timer
+                     public UiTimer
 {
 public:
     BlurBackdrop();
@@ -29,6 +31,9 @@ public:
     /** Fades out from the current opacity, then hides and stops. */
     void close();
 
+    /** Hides at once, without a fade: stops and lets its pictures go (the next opening takes new ones). */
+    void closeNow();
+
     void setTint (juce::Colour newTint)            { tint = newTint; repaint(); }
 
     bool wantsOpen() const noexcept                { return wantOpen; }
@@ -42,7 +47,7 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** One 30 Hz step: the fades, and a re-capture every sixth tick while open. Tests call it by hand. */
+    /** One 30 Hz step: the fades, and a re-capture every sixth tick while open. */
     void timerCallback() override;
 
     static constexpr int timerHz = 30;

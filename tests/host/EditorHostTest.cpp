@@ -233,46 +233,38 @@ TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)
     EXPECT_TRUE (settledAt (second.editor, editorFromTheHost::defaultSize));
 }
 
-namespace
-{
-/** The share of pixels that differ by more than `tolerance` in some channel between two captures of
-    the same area. */
-double changedShare (const WindowPixels& before, const WindowPixels& after, int x0, int y0, int x1, int y1, int tolerance = 24)
-{
-    int changed = 0, total = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++total)
-        {
-            const auto a = before.at (x, y), b = after.at (x, y);
-            for (int shift : { 0, 8, 16 })
-                if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
-                {
-                    ++changed;
-                    break;
-                }
-        }
-    return total > 0 ? (double) changed / total : 0.0;
-}
-} // namespace
-
 TEST (EditorHost, aGearClickOpensTheCalibrationPageAndTheSettingsSwitchTheTheme)
 {
+    using namespace editorFromTheHost;
     HostWithEditor running;
     auto& editor = running.editor;
-    editor.idleFor (300);
-    const auto before = editor.capture();
 
-    // The sub layer cell's gear (design 28..38, 333..343 inside the 5 pixel surround): its page covers
-    // the right of the spectrum.
-    editor.click (5 + 33, 5 + 338);
-    EXPECT_TRUE (editor.idleUntil ([&] { return changedShare (before, editor.capture(), 640, 50, 1000, 290) > 0.1; }, settleMs))
-        << "changed: " << changedShare (before, editor.capture(), 640, 50, 1000, 290);
+    // Each step waits for what the previous one shows, never for a time: the tests share the machine
+    // and the display with others, so any time can be too short.
+    const auto pageArea = [] (const WindowPixels& before, const WindowPixels& after) { return changedShare (before, after, 640, 50, 1000, 290); };
+    auto before = editor.capture();
+    ASSERT_TRUE (editor.idleUntil ([&]
+                                   {
+                                       const auto now = editor.capture();
+                                       const auto still = pageArea (before, now) < 0.01;
+                                       before = now;
+                                       return still;
+                                   }, settleMs)) << "the editor never came to rest";
+
+    // The sub layer cell's gear: its page covers the right of the spectrum.
+    editor.click (subLayerGear.x, subLayerGear.y);
+    EXPECT_TRUE (editor.idleUntil ([&] { return pageArea (before, editor.capture()) > 0.1; }, settleMs))
+        << "changed: " << pageArea (before, editor.capture());
     keepCapture (editor.capture(), "editor-calibration-page");
 
     // The header's gear opens the settings; "LIGHT" switches the whole editor to the light theme.
-    editor.click (5 + 13, 5 + 19);
-    editor.idleFor (300);
-    editor.click (229, 89); // "LIGHT", the popup right under the header (no tooltip bar)
+    const auto [left, top, right, bottom] = settingsRowsArea;
+    const auto withoutSettings = editor.capture();
+    editor.click (settingsGear.x, settingsGear.y);
+    ASSERT_TRUE (editor.idleUntil ([&] { return changedShare (withoutSettings, editor.capture(), left, top, right, bottom) > 0.08; }, settleMs))
+        << "the settings did not open: " << changedShare (withoutSettings, editor.capture(), left, top, right, bottom);
+    keepCapture (editor.capture(), "editor-settings");
+    editor.click (lightThemeButton.x, lightThemeButton.y);
     EXPECT_TRUE (editor.idleUntil ([&] { return editor.capture().shareNear (0xf5f5f5, 12) > 0.2; }, settleMs))
         << "light share: " << editor.capture().shareNear (0xf5f5f5, 12);
     keepCapture (editor.capture(), "editor-light-theme");

@@ -161,31 +161,12 @@ void EditorHostWindow::click (int x, int y)
     if (plugin == 0)
         return;
 
-    const auto send = [&] (int type, long mask)
+    // The plug-in reads its events when idled: each step is idled through before the next.
+    for (const auto step : X11Display::clickSteps)
     {
-        XEvent event {};
-        event.xbutton.type = type;
-        event.xbutton.display = display.get();
-        event.xbutton.window = plugin;
-        event.xbutton.root = DefaultRootWindow (display.get());
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.same_screen = True;
-        event.xbutton.time = CurrentTime;
-        if (type == MotionNotify)
-            event.xmotion.is_hint = NotifyNormal;
-        else
-            event.xbutton.button = Button1;
-        if (type == ButtonRelease)
-            event.xbutton.state = Button1Mask;
-        ::XSendEvent (display.get(), plugin, True, mask, &event);
-        ::XSync (display.get(), False);
+        display.sendPointer (plugin, step, x, y);
         idleFor (30);
-    };
-
-    send (MotionNotify, PointerMotionMask);
-    send (ButtonPress, ButtonPressMask);
-    send (ButtonRelease, ButtonReleaseMask);
+    }
 }
 
 bool EditorHostWindow::honourSizeRequest (int width, int height)

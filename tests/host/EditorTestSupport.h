@@ -22,6 +22,17 @@ constexpr WindowSize maximumSize { 1312, 897 };
 /** The dark theme's window and header background, which the editor shows in many places. */
 constexpr uint32_t backgroundColour = 0x252528;
 
+/** Points of the editor at its default size, counted from its top left corner (the content sits in a
+    5 pixel surround); the settings popup lies right under the header while no tooltip bar shows. */
+struct Point { int x, y; };
+constexpr Point subLayerGear { 5 + 33, 5 + 338 };      // the sub layer cell's gear
+constexpr Point settingsGear { 5 + 13, 5 + 19 };       // the header's gear
+constexpr Point lightThemeButton { 229, 89 };          // "LIGHT" in the settings popup
+constexpr Point audioSettingsButton { 5 + 77, 5 + 338 }; // "Audio Settings...", in the stand-alone application only
+/** The settings popup's rows of choices (left, top, right, bottom): the popup's frosted panel shows
+    what lies beneath, so the rows' texts and outlines are what tells that it is open. */
+constexpr int settingsRowsArea[] = { 5 + 22, 5 + 80, 5 + 258, 5 + 286 };
+
 /** The editor has drawn itself: its background shows in many places and little of the host's black
     (the editor's own surround is a thin black frame). */
 inline bool showsTheEditor (const WindowPixels& pixels)
@@ -46,6 +57,25 @@ constexpr HostRequest hostRequests[] = {
     { { 3000, 100 }, maximumSize },
 };
 } // namespace editorFromTheHost
+
+/** The share of pixels that differ by more than `tolerance` in some channel between two captures of
+    the same area. */
+inline double changedShare (const WindowPixels& before, const WindowPixels& after, int x0, int y0, int x1, int y1, int tolerance = 24)
+{
+    int changed = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++total)
+        {
+            const auto a = before.at (x, y), b = after.at (x, y);
+            for (int shift : { 0, 8, 16 })
+                if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
+                {
+                    ++changed;
+                    break;
+                }
+        }
+    return total > 0 ? (double) changed / total : 0.0;
+}
 
 /** Writes a capture into $VANDRELITH_HOST_CAPTURES/<name>.png when that folder is set, to look at
     what a test saw. */

@@ -121,7 +121,7 @@ bool waitFor (Condition condition, int timeoutMs)
 }
 } // namespace
 
-TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
+TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsAndQuitsWhenClosed)
 {
     X11Display display;
     StandaloneProcess app;
@@ -168,6 +168,37 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
 
     // No error box or second window popped up.
     EXPECT_EQ (windowsOfTheApp().size(), 1u);
+
+    // The header's gear opens the settings; their "Audio Settings..." opens the framework's audio and
+    // MIDI device selector in a window of its own, which closes again and leaves the editor running.
+    using namespace editorFromTheHost;
+    const auto editorTop = size.height - editorSize.height;
+    const auto clickAt = [&] (Point point)
+    {
+        for (const auto step : X11Display::clickSteps)
+            display.sendPointer (window.id, step, point.x, editorTop + point.y);
+    };
+    const auto withoutSettings = editorArea();
+    clickAt (settingsGear);
+    const auto [left, top, right, bottom] = settingsRowsArea;
+    ASSERT_TRUE (waitFor ([&] { return changedShare (withoutSettings, editorArea(), left, top, right, bottom) > 0.08; }, 5000))
+        << "the settings did not open\n" << app.output();
+
+    clickAt (audioSettingsButton);
+    X11Display::TopLevelWindow dialog;
+    const auto dialogShown = [&]
+    {
+        for (const auto& candidate : windowsOfTheApp())
+            if (candidate.id != window.id)
+                dialog = candidate;
+        return dialog.id != 0;
+    };
+    ASSERT_TRUE (waitFor (dialogShown, 10000)) << "no audio settings window\n" << app.output();
+    EXPECT_EQ (dialog.name, "Audio/MIDI Settings");
+
+    display.askToClose (dialog.id);
+    EXPECT_TRUE (waitFor ([&] { return windowsOfTheApp().size() == 1u; }, 10000)) << "the audio settings stayed open";
+    ASSERT_FALSE (app.exited()) << app.output();
 
     display.askToClose (window.id);
     ASSERT_TRUE (waitFor ([&] { return app.exited().has_value(); }, 10000)) << "still running after the close request\n" << app.output();

@@ -178,6 +178,30 @@ void X11Display::askToClose (unsigned long window) const
     ::XSync (display, False);
 }
 
+void X11Display::sendPointer (unsigned long window, PointerStep step, int x, int y) const
+{
+    const auto type = step == PointerStep::move ? MotionNotify : step == PointerStep::press ? ButtonPress : ButtonRelease;
+    const auto mask = step == PointerStep::move ? PointerMotionMask : step == PointerStep::press ? ButtonPressMask : ButtonReleaseMask;
+
+    XEvent event {};
+    event.xbutton.type = type;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow (display);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.same_screen = True;
+    event.xbutton.time = CurrentTime;
+    if (type == MotionNotify)
+        event.xmotion.is_hint = NotifyNormal;
+    else
+        event.xbutton.button = Button1;
+    if (type == ButtonRelease)
+        event.xbutton.state = Button1Mask;
+    ::XSendEvent (display, window, True, mask, &event);
+    ::XSync (display, False);
+}
+
 double WindowPixels::shareNear (uint32_t colour, int tolerance) const
 {
     if (rgb.empty())

@@ -59,6 +59,13 @@ public:
     /** Asks a top-level window to close, as a window manager's close button does (WM_DELETE_WINDOW). */
     void askToClose (unsigned long window) const;
 
+    /** What a left click at a point of a window is made of, as the X server delivers it. */
+    enum class PointerStep { move, press, release };
+    static constexpr PointerStep clickSteps[] = { PointerStep::move, PointerStep::press, PointerStep::release };
+
+    /** Sends one step of a left click at a point of the window to its owner. */
+    void sendPointer (unsigned long window, PointerStep step, int x, int y) const;
+
     /** X protocol errors seen by this process so far. */
     static int errorCount();
 

@@ -103,13 +103,6 @@ public:
         setSize (env.pixels (1000), env.pixels (681));
     }
 
-    /** The backdrop's own 30 Hz timer is not the snapshot's clock: its fade is stepped by hand. */
-    void settleBackdrop()
-    {
-        for (int i = 0; i < 4; ++i)
-            layer.backdrop.timerCallback();
-    }
-
     ModalHandler layer;
 };
 
@@ -141,7 +134,6 @@ std::unique_ptr<juce::Component> bypassView (Environment& env)
 {
     auto view = std::make_unique<ModalOverEditor> (env);
     view->layer.show (ModalId::bypass, *view, true);
-    view->settleBackdrop();
     return view;
 }
 
@@ -178,7 +170,6 @@ std::unique_ptr<juce::Component> confirmView (Environment& env, bool polyphony)
                                             "Enable", "Cancel", {}, {});
     }
 
-    view->settleBackdrop();
     return view;
 }
 

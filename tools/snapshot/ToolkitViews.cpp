@@ -491,10 +491,7 @@ public:
         if (backdrop.wantsOpen())
             return;
 
-        backdrop.open (&popup, &content);
-        for (int tick = 0; tick < 2 * BlurBackdrop::ticksPerRecapture; ++tick)
-            backdrop.timerCallback(); // the backdrop runs on its own timer: its fade-in is stepped here
-        backdrop.stopTimer();
+        backdrop.open (&popup, &content); // the snapshot's clock runs its fade-in
     }
 
     void paint (juce::Graphics&) override {}

@@ -1,4 +1,5 @@
 #include "gui/toolkit/BlurBackdrop.h"
+#include "gui/toolkit/UiClock.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,38 @@ TEST_F (BlurBackdropTest, closingFadesOutFromTheCurrentOpacityThenHidesAndStops)
         EXPECT_EQ (backdrop.getOpacity(), 0.0f);
         EXPECT_FALSE (backdrop.isVisible());
         EXPECT_FALSE (backdrop.isTimerRunning());
+    }
+}
+
+TEST_F (BlurBackdropTest, theEditorsClockDrivesTheFadesAndClosingNowSkipsTheFadeOut)
+{
+    vandrelith::ManualUiClock clock;
+    const auto tickMs = 1000.0 / vandrelith::BlurBackdrop::timerHz;
+
+    for (const bool fadeFirst : { false, true })
+    {
+        SCOPED_TRACE (fadeFirst ? "closed now while fading out" : "closed now while open");
+        backdrop.open (&popup, nullptr);
+        clock.advance (3 * tickMs + 1.0);
+        EXPECT_EQ (backdrop.getOpacity(), 1.0f);
+
+        if (fadeFirst)
+        {
+            backdrop.close();
+            clock.advance (tickMs);
+            ASSERT_GT (backdrop.getOpacity(), 0.0f);
+        }
+
+        backdrop.closeNow();
+        EXPECT_FALSE (backdrop.isVisible());
+        EXPECT_FALSE (backdrop.wantsOpen());
+        EXPECT_FALSE (backdrop.isTimerRunning());
+        EXPECT_EQ (backdrop.getOpacity(), 0.0f);
+        EXPECT_FALSE (backdrop.getCurrentBlur().isValid());
+        EXPECT_FALSE (backdrop.getPreviousBlur().isValid());
+
+        clock.advance (10 * tickMs); // nothing left to fade, nothing to show
+        EXPECT_FALSE (backdrop.isVisible());
     }
 }
 
