@@ -15,4 +15,16 @@ function(vandrelith_framework_sources_skip_pch target)
     file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c")
     set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
+    # Sanitizer builds look for faults in our code: the framework's modules (a third of such a build,
+    # one of them six minutes alone under the address sanitizer) are built lightly there. The thread
+    # sanitizer must still see every atomic and lock, so it keeps them instrumented.
+    if(VANDRELITH_SANITIZE)
+        set(light_options -O1 -g0)
+        if(NOT VANDRELITH_SANITIZE MATCHES "thread")
+            list(APPEND light_options -fno-sanitize=all)
+        endif()
+        set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "${light_options}")
+    endif()
 endfunction()

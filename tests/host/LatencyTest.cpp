@@ -95,6 +95,15 @@ TEST (Latency, theHostSeesEveryLatencyChangeInTheInitialDelay)
 
     // Pitch-Tracked with 5 ms of lookahead: 220 + 1764 samples of pitch path ahead of the saturation
     // oversampling and the 1 ms limiter lookahead (44 samples).
+    // A new instance may still be settling its first preset's latency on a slow machine: read it
+    // once no report has come for a while.
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        const auto seen = VstHost::ioChangedCount();
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        if (VstHost::ioChangedCount() == seen)
+            break;
+    }
     const auto pitchTracked = host.latency();
     EXPECT_GE (pitchTracked, 220 + 1764 + 44);
 
