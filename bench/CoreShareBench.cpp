@@ -17,8 +17,9 @@
 //   frames       pitch frames due in the measured time (all instances).
 // The audio thread asks for real-time priority, as a host's does. Set VANDRELITH_BENCH_THREADS=1
 // to print every thread's figures as well. With the forward pass against the single-thread SGEMM
-// ideal measured in the same run:
-//   vandrelith_bench --benchmark_filter='WholePluginCoreShare|AgainstSgemm'
+// ideal measured in the same run (and a pass paced one hop apart, as the workers run it, against
+// passes back to back):
+//   vandrelith_bench --benchmark_filter='WholePluginCoreShare|AgainstSgemm|ForwardPassPaced'
 
 
 #include "ThreadCpu.h"

@@ -7,10 +7,11 @@
 #include <cblas.h>
 
 #include <algorithm>
-
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -125,6 +126,50 @@ void BM_CrepeForwardPassAgainstSgemm (benchmark::State& state)
     state.counters["times_ideal"] = bestPassSeconds / idealSeconds; // goal: at most 1.3
 }
 BENCHMARK (BM_CrepeForwardPassAgainstSgemm)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// The forward pass as the plug-in runs it, one window per 8 ms hop, against passes back to back:
+// the mean of each on the thread's CPU clock. After a hop of idling, the weights and work buffers
+// (about 3 MB) come back from memory, which costs a paced pass a good part of a warm one again.
+void BM_CrepeForwardPassPaced (benchmark::State& state)
+{
+    const auto& model = embeddedModel();
+    if (! model.isLoaded())
+    {
+        state.SkipWithError ("weights did not load");
+        return;
+    }
+
+    crepe_blas::CrepeAccel network (model);
+    std::vector<float> window (crepe_blas::Model::kInputLength);
+    std::mt19937 random (5);
+    std::normal_distribution<float> noise;
+    for (auto& x : window)
+        x = noise (random);
+    std::vector<float> activations (crepe_blas::Model::kOutputBins);
+    network.process (window.data(), activations.data());
+
+    constexpr int passes = 100;
+    const auto meanPassSeconds = [&] (bool paced) {
+        double total = 0.0;
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            if (paced)
+                std::this_thread::sleep_for (std::chrono::milliseconds (8));
+            const auto start = threadSeconds();
+            network.process (window.data(), activations.data());
+            total += threadSeconds() - start;
+        }
+        benchmark::DoNotOptimize (activations.data());
+        return total / passes;
+    };
+
+    for (auto _ : state)
+    {
+        state.counters["warm_us"] = meanPassSeconds (false) * 1.0e6;
+        state.counters["paced_us"] = meanPassSeconds (true) * 1.0e6;
+    }
+}
+BENCHMARK (BM_CrepeForwardPassPaced)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 
 // One host block through the resampler to 20 kHz (args: host rate, block size).

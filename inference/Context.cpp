@@ -150,6 +150,15 @@ void Context::new_num_threads (unsigned num_threads)
     while (m_thread_pool.size() < num_threads)
         m_thread_pool.push_back (make_inference_thread());
 
+    if (m_thread_pool.size() > num_threads)
+    {
+        // Ask every leaving worker first, then wake the whole pool: a worker that stays just
+        // waits again, and one that leaves sees its request now rather than at its wait's end.
+        for (auto worker = m_thread_pool.begin() + num_threads; worker != m_thread_pool.end(); ++worker)
+            (*worker)->request_exit();
+        m_next_inference.wake_workers (m_thread_pool.size());
+    }
+
     while (m_thread_pool.size() > num_threads)
     {
         auto& worker = m_thread_pool.back();
@@ -180,9 +189,10 @@ void Context::release_thread_pool()
 {
     std::scoped_lock lock (m_lifecycle_mutex);
 
-    // Ask every worker first, so the pool winds down in one wait slice rather than one per worker.
+    // Ask every worker first and wake them all, so none sleeps out its wait before it leaves.
     for (auto& worker : m_thread_pool)
         worker->request_exit();
+    m_next_inference.wake_workers (m_thread_pool.size());
     m_thread_pool.clear();
     m_pool_size.store (0, std::memory_order_release);
 }

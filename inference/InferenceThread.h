@@ -13,8 +13,8 @@ namespace rtinfer
 class WorkQueue;
 
 /** A worker of the shared pool: takes jobs from the global queue and runs the session's backend on
-    them. It waits by blocking on the queue (in 5 ms slices, so a stop request is seen quickly) or by
-    spinning, yielding and short sleeps. */
+    them. It waits by blocking on the queue (woken by a job, or by the pool when it asks the worker
+    to exit) or by spinning, yielding and short sleeps. */
 class InferenceThread : public HighPriorityThread
 {
 public:
@@ -40,8 +40,10 @@ public:
 
     static int get_num_active_threads() noexcept { return s_num_active_threads.load (std::memory_order_acquire); }
 
-    /** How long a blocked worker waits before it looks at its exit request again. */
-    static constexpr std::int64_t blocking_wait_usecs = 5000;
+    /** How long a blocked worker waits before it looks at its exit request again, unless woken
+        sooner. The pool wakes its workers when it asks them to exit, so this is only a backstop:
+        a short slice woke every idle worker two hundred times a second for nothing. */
+    static constexpr std::int64_t blocking_wait_usecs = 100000;
 
 protected:
     void run() override;

@@ -61,8 +61,30 @@ bool WorkQueue::try_enqueue (moodycamel::ProducerToken& token, InferenceData&& j
     return true;
 }
 
+bool WorkQueue::take_wake_up() noexcept
+{
+    auto pending = m_wake_ups.load (std::memory_order_acquire);
+    while (pending > 0)
+        if (m_wake_ups.compare_exchange_weak (pending, pending - 1, std::memory_order_acq_rel))
+            return true;
+    return false;
+}
+
+void WorkQueue::wake_workers (std::size_t count)
+{
+    if (count == 0)
+        return;
+    m_wake_ups.fetch_add (count, std::memory_order_acq_rel);
+    m_jobs.signal (static_cast<Semaphore::ssize_t> (count));
+}
+
 bool WorkQueue::take_job_after_claim (InferenceData& job)
 {
+    // A count taken while wake-ups are pending may be a job's; it stays in the semaphore for the
+    // next wait, which finds it at once.
+    if (take_wake_up())
+        return false;
+
     // The count guarantees a real job is in the queue, though another consumer may hold the slot
     // it sits in for a moment: keep trying.
     while (! m_queue.try_dequeue (job))

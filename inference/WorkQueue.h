@@ -5,6 +5,8 @@
 
 #include <concurrentqueue/concurrentqueue.h>
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -36,13 +38,19 @@ public:
 
     /** Takes a job if one is queued; never blocks. */
     bool try_dequeue (InferenceData& job);
-    /** Waits at most timeout_usecs for a job. */
+    /** Waits at most timeout_usecs for a job. False without a job also when woken by wake_workers(). */
     bool wait_dequeue_timed (InferenceData& job, std::int64_t timeout_usecs);
+
+    /** Wakes up to count waiting workers without a job, so they look at their exit requests now
+        rather than at the end of their wait (preparation thread). A wake-up no worker takes is
+        taken later by one, which then just waits again. */
+    void wake_workers (std::size_t count);
 
     std::size_t size_approx() const noexcept { return m_queue.size_approx(); }
 
 private:
     bool take_job_after_claim (InferenceData& job);
+    bool take_wake_up() noexcept;
 
     moodycamel::ConcurrentQueue<InferenceData> m_queue;
     // One count per real job in m_queue. No spin phase before a worker sleeps: jobs come one per
@@ -50,5 +58,9 @@ private:
     // job, yet every idle worker ran it again at each of its 5 ms wait-slices and after each job.
     // A job already queued is still taken without sleeping.
     Semaphore m_jobs { 0, 0 };
+    // Counts of m_jobs given by wake_workers() rather than by jobs. Raised before its counts are
+    // given and taken before any job, so a worker that finds none left always has a job to take.
+    // Written by preparation threads and workers, read by workers.
+    std::atomic<std::size_t> m_wake_ups { 0 };
 };
 } // namespace rtinfer

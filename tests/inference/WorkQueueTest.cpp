@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace rtinfer;
 
@@ -75,4 +77,44 @@ TEST (WorkQueue, ReservedProducerTakesItsJobsWithoutAllocatingAndRefusesWhenFull
     EXPECT_EQ (drained, accepted);
     EXPECT_FALSE (queue.wait_dequeue_timed (taken, 1000));
     EXPECT_EQ (job.session->m_queued_jobs.load(), 20 * 8 + accepted); // only a worker counts a job out
+}
+
+TEST (WorkQueue, AWakeUpEndsAWaitWithoutAJobAndNeverHidesOne)
+{
+    WorkQueue queue;
+    auto token = queue.make_producer_token();
+    queue.reserve (token, 4);
+
+    // A worker asleep on an empty queue returns at once when woken, long before its wait ends.
+    bool took = true;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker ([&] {
+        InferenceData job;
+        took = queue.wait_dequeue_timed (job, 60 * 1000 * 1000);
+    });
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    queue.wake_workers (1);
+    worker.join();
+    EXPECT_FALSE (took);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (30));
+
+    // Wake-ups and jobs pending together: every wake-up ends one wait empty-handed, and every job
+    // is still taken, each once.
+    Job job;
+    queue.wake_workers (3);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE (queue.try_enqueue (token, job.make (queue)));
+
+    int jobs = 0, wakeUps = 0;
+    InferenceData taken;
+    for (int i = 0; i < 5; ++i)
+    {
+        if (queue.wait_dequeue_timed (taken, 1000))
+            ++jobs;
+        else
+            ++wakeUps;
+    }
+    EXPECT_EQ (jobs, 2);
+    EXPECT_EQ (wakeUps, 3);
+    EXPECT_FALSE (queue.wait_dequeue_timed (taken, 1000));
 }
