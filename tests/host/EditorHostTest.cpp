@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "bench/ResidentMemory.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,8 @@ TEST (EditorHost, closesAndReopensAHundredTimesWithoutGrowingMemory)
     // Long for a test (about 2 s): the cycles are what shows a leak of a few kilobytes per editor.
     // A leak grows the heap in each half of the run alike; a cache the process fills once (glyphs,
     // a message still queued on a loaded machine) shows as a single step in one half only.
-    constexpr int warmUpCycles = 5, cyclesPerHalf = 50;
+    // The sanitizers' own allocators make the heap figure meaningless there: a few cycles look for faults.
+    constexpr int warmUpCycles = 5, cyclesPerHalf = test_support::sanitizerBuild ? 5 : 50;
     constexpr size_t toleranceBytesPerHalf = 128 * 1024;
 
     VstHost host (pluginPath());

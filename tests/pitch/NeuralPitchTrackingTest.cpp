@@ -8,6 +8,7 @@
 #include "tests/pitch/CrepeSourceRig.h"
 #include "tests/pitch/NpyArray.h"
 #include "tests/pitch/PitchTestParameters.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,9 @@ TEST (NeuralPitchTracking, TheRecordingAgreesWithTheOriginalNetworkOnVoicedFrame
     std::printf ("voiced frames within 50 cents of the original network:\n");
     for (const auto& stage : stages)
     {
+        if (test_support::sanitizerBuild && &stage != &stages[std::size (stages) - 1])
+            continue; // the last stage runs every other stage's code
+
         NeuralRig rig (recording.sampleRate);
         rig.shapeDetection = stage.shapedDetection;
         rig.hearOnsets = stage.onsetRestarts;
