@@ -28,6 +28,17 @@ const crepe_blas::Model& embeddedModel()
     return model;
 }
 
+/** A window of Gaussian noise: what the network reads in these benchmarks (the seed picks it). */
+std::vector<float> noiseWindow (unsigned seed)
+{
+    std::vector<float> window (crepe_blas::Model::kInputLength);
+    std::mt19937 random (seed);
+    std::normal_distribution<float> noise;
+    for (auto& x : window)
+        x = noise (random);
+    return window;
+}
+
 // One forward pass of the pitch network on a normalised noise window (no silence shortcut).
 // items_per_second is the throughput in frames per second (summed over threads in the threaded
 // runs, one instance per thread as on the inference pool); the model asks for one frame every
@@ -43,11 +54,7 @@ void BM_CrepeForwardPass (benchmark::State& state)
     }
 
     crepe_blas::CrepeAccel network (model);
-    std::vector<float> window (crepe_blas::Model::kInputLength);
-    std::mt19937 random (3);
-    std::normal_distribution<float> noise;
-    for (auto& x : window)
-        x = noise (random);
+    const auto window = noiseWindow (3);
     std::vector<float> activations (crepe_blas::Model::kOutputBins);
 
     for (auto _ : state)
@@ -90,11 +97,7 @@ void BM_CrepeForwardPassAgainstSgemm (benchmark::State& state)
     const auto product = [&] { cblas_sgemm (CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0f, a.data(), n, b.data(), n, 0.0f, c.data(), n); };
 
     crepe_blas::CrepeAccel network (model);
-    std::vector<float> window (crepe_blas::Model::kInputLength);
-    std::mt19937 random (5);
-    std::normal_distribution<float> noise;
-    for (auto& x : window)
-        x = noise (random);
+    const auto window = noiseWindow (5);
     std::vector<float> activations (crepe_blas::Model::kOutputBins);
 
     product(); // warm caches and the library's buffers
@@ -140,11 +143,7 @@ void BM_CrepeForwardPassPaced (benchmark::State& state)
     }
 
     crepe_blas::CrepeAccel network (model);
-    std::vector<float> window (crepe_blas::Model::kInputLength);
-    std::mt19937 random (5);
-    std::normal_distribution<float> noise;
-    for (auto& x : window)
-        x = noise (random);
+    const auto window = noiseWindow (5);
     std::vector<float> activations (crepe_blas::Model::kOutputBins);
     network.process (window.data(), activations.data());
 
