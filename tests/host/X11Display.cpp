@@ -7,10 +7,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -60,7 +62,14 @@ void appendChunk (std::vector<unsigned char>& file, const char* type, const std:
 
 X11Display::X11Display()
 {
+    // A virtual display that many test processes reach at once has refused one of them now and
+    // then ("Authorization required"); a moment later it lets it in.
     display = ::XOpenDisplay (nullptr);
+    for (int retry = 0; display == nullptr && std::getenv ("DISPLAY") != nullptr && retry < 20; ++retry)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        display = ::XOpenDisplay (nullptr);
+    }
     if (display == nullptr)
         throw std::runtime_error ("no X display: the editor's host tests run under xvfb-run -a");
     ::XSetErrorHandler (countXError);
