@@ -48,11 +48,13 @@ static void spectrumAnalyserThreadWork (benchmark::State& state)
 }
 BENCHMARK (spectrumAnalyserThreadWork);
 
-// The analyser's band loops alone, per vector unit: 112 bands advanced over a 16-sample frame and
-// the frame closed, as the analyser thread repeats them ("ns_per_sample" is for all 112 bands).
+// The analyser's band loops alone, per vector unit, on noise and on silence (once the bands have
+// died out): 112 bands advanced over a 16-sample frame and the frame closed, as the analyser
+// thread repeats them ("ns_per_sample" is for all 112 bands).
 static void spectrumBandLoops (benchmark::State& state)
 {
     const auto unit = (ResonatorBands::VectorUnit) state.range (0);
+    const auto silent = state.range (1) != 0;
     if (unit == ResonatorBands::VectorUnit::avx2 && ResonatorBands::widestAvailable() != unit)
     {
         state.SkipWithError ("this processor has no avx2");
@@ -69,7 +71,7 @@ static void spectrumBandLoops (benchmark::State& state)
     juce::Random random (1);
     std::array<float, ResonatorBank<float>::samplesPerFrame> frame;
     for (auto& sample : frame)
-        sample = 2.0f * random.nextFloat() - 1.0f;
+        sample = silent ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
     std::array<float, ResonatorBands::numBands> powers;
 
     juce::ScopedNoDenormals noDenormals;
@@ -80,8 +82,10 @@ static void spectrumBandLoops (benchmark::State& state)
         benchmark::DoNotOptimize (powers.data());
     }
 
-    state.SetLabel (unit == ResonatorBands::VectorUnit::avx2 ? "avx2" : "sse2");
+    state.SetLabel ((juce::String (unit == ResonatorBands::VectorUnit::avx2 ? "avx2" : "sse2") + (silent ? ", silence" : ", noise")).toStdString());
     state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * (double) frame.size(),
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (spectrumBandLoops)->ArgName ("unit")->Arg ((int) ResonatorBands::VectorUnit::sse2)->Arg ((int) ResonatorBands::VectorUnit::avx2);
+BENCHMARK (spectrumBandLoops)
+    ->ArgNames ({ "unit", "silence" })
+    ->ArgsProduct ({ { (int) ResonatorBands::VectorUnit::sse2, (int) ResonatorBands::VectorUnit::avx2 }, { 0, 1 } });

@@ -6,8 +6,9 @@
 
 /** The 112 heterodyne detectors of a ResonatorBank, laid out band by band, and the two steps its
     analyser repeats: advance every band by a run of samples, then close a frame. Both run on the
-    widest vector unit chosen at construction; every unit does the same operations in the same
-    order for each band (and never a fused multiply-add), so all of them give the same bits. */
+    vector unit chosen at construction; every unit does the same operations in the same order for
+    each band (and never a fused multiply-add), so all of them give the same bits. In silence,
+    bands whose smoothers have died out only turn their phasors, which gives the same bits too. */
 class alignas (64) ResonatorBands
 {
 public:

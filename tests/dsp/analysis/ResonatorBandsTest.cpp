@@ -104,6 +104,17 @@ std::vector<float> step (int numSamples, int at, float level)
     return signal;
 }
 
+/** A faint burst, silence long enough for every band to die out to exactly zero (the high bands
+    long before the low ones), then a tone. */
+std::vector<float> burstSilenceTone (double rate)
+{
+    auto signal = ts::noise (300, 1.0e-30f, 5);
+    signal.resize (30300, 0.0f);
+    const auto tone = ts::sine (220.0, rate, 2000, 0.5f);
+    signal.insert (signal.end(), tone.begin(), tone.end());
+    return signal;
+}
+
 /** The first band whose power differs from the reference in any bit, or -1. */
 int firstDifferentBand (const Frame& expected, const Frame& actual)
 {
@@ -123,7 +134,8 @@ struct SignalCase
 
 // Long enough for many frames (and so many renormalisations); the noise runs past the end of the
 // sample ring; the step's blocks are longer than one process() call takes; at 22050 Hz the top
-// bands are silent.
+// bands are silent; silence from the start, and silence after a signal has died out, let the
+// bands skip their smoothers until the input returns.
 const std::vector<SignalCase>& signalCases()
 {
     static const std::vector<SignalCase> cases {
@@ -132,6 +144,7 @@ const std::vector<SignalCase>& signalCases()
         { "silence", 44100.0, [] (double) { return std::vector<float> (2048, 0.0f); }, 256 },
         { "step", 22050.0, [] (double) { return step (12000, 1000, 0.7f); }, 5000 },
         { "sine 55 Hz", 96000.0, [] (double rate) { return ts::sine (55.0, rate, 6000, 1.0f); }, 64 },
+        { "burst, silence, tone", 44100.0, burstSilenceTone, 441 },
     };
     return cases;
 }
