@@ -31,6 +31,7 @@ constexpr size_t lanes = 8;
 ResonatorBands::VectorUnit ResonatorBands::widestAvailable() noexcept
 {
    #if defined(__x86_64__)
+    __builtin_cpu_init(); // in case a static constructor asks before the runtime's own has run
     if (__builtin_cpu_supports ("avx2"))
         return VectorUnit::avx2;
    #endif

@@ -108,11 +108,24 @@ std::vector<float> step (int numSamples, int at, float level)
     long before the low ones), then a tone. */
 std::vector<float> burstSilenceTone (double rate)
 {
-    auto signal = ts::noise (300, 1.0e-30f, 5);
-    signal.resize (30300, 0.0f);
+    auto signal = ts::noise (300, 1.0e-34f, 5);
+    signal.resize (9300, 0.0f);
     const auto tone = ts::sine (220.0, rate, 2000, 0.5f);
     signal.insert (signal.end(), tone.begin(), tone.end());
     return signal;
+}
+
+/** Every frame the scalar loop writes for a signal. */
+std::vector<Frame> referenceFrames (const std::vector<float>& signal, double rate)
+{
+    juce::ScopedNoDenormals noDenormals; // as on the analyser thread
+    ScalarReference reference ((float) rate);
+    std::vector<Frame> frames;
+    Frame frame {};
+    for (const auto x : signal)
+        if (reference.push (x, frame))
+            frames.push_back (frame);
+    return frames;
 }
 
 /** The first band whose power differs from the reference in any bit, or -1. */
@@ -159,47 +172,45 @@ TEST (ResonatorBands, EveryVectorUnitMatchesTheScalarLoopBitForBit)
     // Runs of uneven length, cut at frame boundaries as the analyser cuts them.
     constexpr int runLengths[] = { 1, 5, 16, 10, 3, 13, 7 };
 
-    for (const auto unit : units)
+    for (const auto& c : signalCases())
     {
-        for (const auto& c : signalCases())
+        const auto signal = c.make (c.rate);
+        const auto expected = referenceFrames (signal, c.rate);
+        const ScalarReference coefficients ((float) c.rate);
+
+        for (const auto unit : units)
         {
             SCOPED_TRACE (::testing::Message() << c.name << " at " << c.rate << " Hz, unit " << (int) unit);
             juce::ScopedNoDenormals noDenormals;
 
-            ScalarReference reference ((float) c.rate);
             ResonatorBands bands (unit);
             ASSERT_EQ (bands.getVectorUnit(), unit);
             for (int i = 0; i < ResonatorBands::numBands; ++i)
-                bands.setBand (i, reference.alpha[i], reference.oneMinusAlpha[i], reference.rotationRe[i], reference.rotationIm[i]);
+                bands.setBand (i, coefficients.alpha[i], coefficients.oneMinusAlpha[i], coefficients.rotationRe[i], coefficients.rotationIm[i]);
 
-            const auto signal = c.make (c.rate);
-            Frame expected {}, actual {};
-            int inFrame = 0, frames = 0;
-            size_t runIndex = 0;
+            Frame actual {};
+            size_t frames = 0, runIndex = 0;
+            int inFrame = 0;
 
             for (size_t start = 0; start < signal.size();)
             {
                 const auto length = std::min ({ runLengths[runIndex++ % std::size (runLengths)],
                                                 Bank::samplesPerFrame - inFrame, (int) (signal.size() - start) });
                 bands.advance (signal.data() + start, length);
-
-                bool completed = false;
-                for (int n = 0; n < length; ++n)
-                    completed = reference.push (signal[start + (size_t) n], expected);
-
                 start += (size_t) length;
                 inFrame += length;
+
                 if (inFrame == Bank::samplesPerFrame)
                 {
-                    ASSERT_TRUE (completed);
                     inFrame = 0;
                     bands.completeFrame (actual.data());
-                    ASSERT_EQ (firstDifferentBand (expected, actual), -1) << "frame " << frames;
+                    ASSERT_LT (frames, expected.size());
+                    ASSERT_EQ (firstDifferentBand (expected[frames], actual), -1) << "frame " << frames;
                     ++frames;
                 }
             }
 
-            EXPECT_EQ (frames, (int) signal.size() / Bank::samplesPerFrame);
+            EXPECT_EQ (frames, expected.size());
         }
     }
 }
@@ -209,17 +220,17 @@ TEST (ResonatorBands, AnalyserFramesMatchTheScalarLoopBitForBit)
     for (const auto& c : signalCases())
     {
         SCOPED_TRACE (::testing::Message() << c.name << " at " << c.rate << " Hz");
+        const auto signal = c.make (c.rate);
+        const auto expected = referenceFrames (signal, c.rate);
 
         Bank bank (9); // its thread never starts: the test runs process() itself
         bank.prepareToPlayInternal ((float) c.rate, c.blockSize);
         bank.resetState();
 
-        ScalarReference reference ((float) c.rate);
-        std::vector<Frame> expectedFrames;
-        Frame frame {}, actual {};
+        Frame actual {};
+        size_t frames = 0;
         auto frameIndex = bank.getFrameWriteIndex();
 
-        const auto signal = c.make (c.rate);
         for (size_t start = 0; start < signal.size(); start += (size_t) c.blockSize)
         {
             const auto length = std::min (c.blockSize, (int) (signal.size() - start));
@@ -230,21 +241,13 @@ TEST (ResonatorBands, AnalyserFramesMatchTheScalarLoopBitForBit)
                 consumed += bank.process();
             EXPECT_EQ (consumed, length);
 
+            for (; frameIndex != bank.getFrameWriteIndex(); frameIndex = (frameIndex + 1) % Bank::numFrames, ++frames)
             {
-                juce::ScopedNoDenormals noDenormals;
-                expectedFrames.clear();
-                for (int n = 0; n < length; ++n)
-                    if (reference.push (signal[start + (size_t) n], frame))
-                        expectedFrames.push_back (frame);
-            }
-
-            for (const auto& expected : expectedFrames)
-            {
+                ASSERT_LT (frames, expected.size());
                 bank.copyFrame (frameIndex, actual.data());
-                ASSERT_EQ (firstDifferentBand (expected, actual), -1) << "block at " << start << ", frame slot " << frameIndex;
-                frameIndex = (frameIndex + 1) % Bank::numFrames;
+                ASSERT_EQ (firstDifferentBand (expected[frames], actual), -1) << "frame " << frames;
             }
-            ASSERT_EQ (bank.getFrameWriteIndex(), frameIndex);
+            ASSERT_EQ (frames, (start + (size_t) length) / Bank::samplesPerFrame);
         }
     }
 }
