@@ -34,42 +34,29 @@ void ResonatorBank<SampleType>::prepareToPlayInternal (float newSampleRate, int)
     const auto period = 1.0f / rate;
     samplePeriod.store (period, std::memory_order_relaxed);
 
-    for (size_t i = 0; i < (size_t) numBands; ++i)
+    for (int i = 0; i < numBands; ++i)
     {
-        const auto f = frequencies[i];
+        const auto f = frequencies[(size_t) i];
 
         if (f >= 0.5f * rate)
         {
             // At or above Nyquist the band stays silent.
-            alpha[i] = 0.0f;
-            oneMinusAlpha[i] = 1.0f;
-            rotationRe[i] = 1.0f;
-            rotationIm[i] = 0.0f;
+            bands.setBand (i, 0.0f, 1.0f, 1.0f, 0.0f);
         }
         else
         {
             // Time constant log10(f + 1) / f: about 53 ms at 27.5 Hz, 3 ms at 1 kHz.
             const auto e = std::exp (-period * f / std::log10 (f + 1.0f));
-            alpha[i] = 1.0f - e;
-            oneMinusAlpha[i] = e;
-            rotationRe[i] = std::cos (-omegas[i] * period);
-            rotationIm[i] = std::sin (-omegas[i] * period);
+            const auto angle = -omegas[(size_t) i] * period;
+            bands.setBand (i, 1.0f - e, e, std::cos (angle), std::sin (angle));
         }
-
-        phasorRe[i] = 1.0f;
-        phasorIm[i] = 0.0f;
     }
 }
 
 template <typename SampleType>
 void ResonatorBank<SampleType>::resetState()
 {
-    phasorRe.fill (1.0f);
-    phasorIm.fill (0.0f);
-    stage1Re.fill (0.0f);
-    stage1Im.fill (0.0f);
-    stage2Re.fill (0.0f);
-    stage2Im.fill (0.0f);
+    bands.resetState();
 }
 
 template <typename SampleType>
@@ -77,62 +64,46 @@ int ResonatorBank<SampleType>::process()
 {
     juce::ScopedNoDenormals noDenormals;
 
+    constexpr auto ringMask = AnalysisComponentDsp<SampleType>::ringSize - 1;
     const auto end = this->acquireWriteIndex();
     auto read = this->getReadIndex();
-    int consumed = 0;
+    const auto pending = (end - read) & ringMask;
+    const auto toConsume = juce::jmin (pending, AnalysisComponentDsp<SampleType>::maxSamplesPerProcess);
 
-    while (read != end && consumed < AnalysisComponentDsp<SampleType>::maxSamplesPerProcess)
+    // Runs of samples up to the next frame boundary, so the bands advance a whole run per pass.
+    std::array<float, samplesPerFrame> run;
+    std::array<float, numBands> meanPowers;
+
+    for (int consumed = 0; consumed < toConsume;)
     {
-        const auto x = (float) this->sampleAt (read);
+        const auto length = juce::jmin (samplesPerFrame - frameSampleCounter, toConsume - consumed);
 
-        for (size_t i = 0; i < (size_t) numBands; ++i)
+        for (int n = 0; n < length; ++n)
         {
-            const auto pr = phasorRe[i] * rotationRe[i] - phasorIm[i] * rotationIm[i];
-            const auto pi = phasorRe[i] * rotationIm[i] + phasorIm[i] * rotationRe[i];
-            phasorRe[i] = pr;
-            phasorIm[i] = pi;
-
-            const auto ax = alpha[i] * x;
-            const auto s1r = ax * pr + oneMinusAlpha[i] * stage1Re[i];
-            const auto s1i = ax * pi + oneMinusAlpha[i] * stage1Im[i];
-            const auto s2r = alpha[i] * s1r + oneMinusAlpha[i] * stage2Re[i];
-            const auto s2i = alpha[i] * s1i + oneMinusAlpha[i] * stage2Im[i];
-            stage1Re[i] = s1r;
-            stage1Im[i] = s1i;
-            stage2Re[i] = s2r;
-            stage2Im[i] = s2i;
-            accumulator[i] += s2r * s2r + s2i * s2i;
+            run[(size_t) n] = (float) this->sampleAt (read);
+            read = (read + 1) & ringMask;
         }
 
-        if (++frameSampleCounter >= samplesPerFrame)
+        bands.advance (run.data(), length);
+        consumed += length;
+        frameSampleCounter += length;
+
+        if (frameSampleCounter >= samplesPerFrame)
         {
             frameSampleCounter = 0;
+            bands.completeFrame (meanPowers.data());
+
             const auto w = frameWriteIndex.load (std::memory_order_relaxed);
             auto& frame = frames[(size_t) w];
-
             for (size_t i = 0; i < (size_t) numBands; ++i)
-            {
-                frame[i].store (accumulator[i] * 0.0625f, std::memory_order_relaxed);
-                accumulator[i] = 0.0f;
-
-                // Renormalise so rounding never lets the phasor drift off the unit circle.
-                const auto magnitude = std::sqrt (phasorRe[i] * phasorRe[i] + phasorIm[i] * phasorIm[i]);
-                if (magnitude > 0.0f)
-                {
-                    phasorRe[i] /= magnitude;
-                    phasorIm[i] /= magnitude;
-                }
-            }
+                frame[i].store (meanPowers[i], std::memory_order_relaxed);
 
             frameWriteIndex.store (w <= numFrames - 2 ? w + 1 : 0, std::memory_order_release);
         }
-
-        read = read >= AnalysisComponentDsp<SampleType>::ringSize - 1 ? 0 : read + 1;
-        ++consumed;
     }
 
     this->setReadIndex (read);
-    return consumed;
+    return toConsume;
 }
 
 template <typename SampleType>

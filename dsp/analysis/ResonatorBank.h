@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/analysis/AnalysisComponentDsp.h"
+#include "dsp/analysis/ResonatorBands.h"
 
 /** The spectrum analyser of a feed: 112 semitone-spaced heterodyne detectors (27.5 Hz to about
     16.7 kHz), each a complex down-shift and two one-pole smoothers, writing one frame of mean band
@@ -11,9 +12,10 @@ template <typename SampleType>
 class alignas (64) ResonatorBank : public AnalysisComponentDsp<SampleType>
 {
 public:
-    static constexpr int numBands = 112;
+    static constexpr int numBands = ResonatorBands::numBands;
     static constexpr int numFrames = 512;
     static constexpr int samplesPerFrame = 16;
+    static_assert (ResonatorBands::frameScale * samplesPerFrame == 1.0f);
     static constexpr int referenceBand = 48; // 440 Hz
 
     using Frame = std::array<std::atomic<float>, numBands>;
@@ -44,12 +46,8 @@ private:
     std::array<Frame, numFrames> frames {};                  // analyser thread writes, editor reads
     std::atomic<int> frameWriteIndex { 0 };                  // analyser thread writes (release)
 
-    // Per band, laid out band by band so one sample updates all bands in a single vectorisable pass.
     std::array<float, numBands> frequencies {}, omegas {};
-    std::array<float, numBands> alpha {}, oneMinusAlpha {};
-    std::array<float, numBands> phasorRe {}, phasorIm {}, rotationRe {}, rotationIm {};
-    std::array<float, numBands> stage1Re {}, stage1Im {}, stage2Re {}, stage2Im {};
-    std::array<float, numBands> accumulator {};
+    ResonatorBands bands;                                    // analyser thread (prepare while it is stopped)
 
     int frameSampleCounter = 0;                              // analyser thread only
     std::atomic<float> samplePeriod { 1.0f / 44100.0f };     // written by prepare while the thread is stopped
