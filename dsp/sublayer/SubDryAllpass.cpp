@@ -9,6 +9,7 @@ namespace
 constexpr float lowestEdge = 25.0f;
 constexpr float edgeTolerance = 1.0f;
 constexpr float silentWeight = 0.0001f;
+constexpr auto allpass = filters::LinkwitzRileyFilter::Type::allpass;
 } // namespace
 
 SubDryAllpass::SubDryAllpass()
@@ -112,7 +113,7 @@ void SubDryAllpass::process (juce::AudioBuffer<float>& buffer, std::span<const f
             auto blended = sample;
             for (size_t k = 0; k < (size_t) maxOrder; ++k)
             {
-                turned = highEdgeFilters[k].processSample (c, lowEdgeFilters[k].processSample (c, turned));
+                turned = highEdgeFilters[k].processSampleAs<allpass> (c, lowEdgeFilters[k].processSampleAs<allpass> (c, turned));
                 blended = weights[k] * turned + (1.0f - weights[k]) * blended;
             }
             sample = blended;

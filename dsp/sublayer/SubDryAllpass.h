@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/LinkwitzRileyFilter.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -38,8 +40,8 @@ public:
     float getHighEdge() const noexcept { return lastHighEdge; }
 
 private:
-    std::array<juce::dsp::LinkwitzRileyFilter<float>, maxOrder> lowEdgeFilters;
-    std::array<juce::dsp::LinkwitzRileyFilter<float>, maxOrder> highEdgeFilters;
+    std::array<filters::LinkwitzRileyFilter, maxOrder> lowEdgeFilters;
+    std::array<filters::LinkwitzRileyFilter, maxOrder> highEdgeFilters;
     std::array<float, maxOrder> weights {};
     float lastLowEdge = -1.0f;
     float lastHighEdge = -1.0f;
