@@ -54,7 +54,9 @@ public:
         return step<knownType> (coefficients, states[(size_t) channel], x);
     }
 
-private:
+    //==============================================================================
+    // For a caller that runs its own per-sample loop and keeps the state in registers: copy the
+    // state out, step it, copy it back; the result is the same as processSampleAs.
     struct State
     {
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
@@ -65,6 +67,7 @@ private:
         float g = 0.0f, R2 = 0.0f, h = 0.0f;
     };
 
+    /** One sample through the filter of the given type with these coefficients and state. */
     template <Type stepType>
     static float step (Coefficients c, State& s, float x) noexcept
     {
@@ -95,6 +98,10 @@ private:
         }
     }
 
+    Coefficients getCoefficients() const noexcept { return coefficients; }
+    State& getState (int channel) noexcept { return states[(size_t) channel]; }
+
+private:
     template <Type stepType>
     void processChannels (juce::dsp::AudioBlock<float>& block) noexcept;
 

@@ -122,35 +122,64 @@ void SubDryAllpass::process (juce::AudioBuffer<float>& buffer, std::span<const f
         // samples as in a sample-by-sample cascade, while the recursions of neighbouring samples,
         // of the two edges and of the channels overlap.
         for (size_t k = 0; k < (size_t) maxOrder; ++k)
-            runStage (k, chunk, channels, length);
+        {
+            if (channels == 2)
+                runStage<2> (k, chunk, length);
+            else
+                runStage<1> (k, chunk, length);
+        }
 
         for (int c = 0; c < channels; ++c)
             std::copy (chunk.blended[(size_t) c].begin(), chunk.blended[(size_t) c].begin() + length, buffer.getWritePointer (c, start));
     }
 }
 
-void SubDryAllpass::runStage (size_t k, Chunk& chunk, int channels, int length) noexcept
+template <int channels>
+void SubDryAllpass::runStage (size_t k, Chunk& chunk, int length) noexcept
 {
+    using Filter = filters::LinkwitzRileyFilter;
     auto& lowFilter = lowEdgeFilters[k];
     auto& highFilter = highEdgeFilters[k];
     const auto& stageWeights = chunk.weights[k];
     int nextLow = 0, nextHigh = 0;
 
+    // The states stay in registers over the chunk; a cutoff change only swaps coefficients.
+    auto low = lowFilter.getCoefficients();
+    auto high = highFilter.getCoefficients();
+    std::array<Filter::State, channels> lowStates, highStates;
+    for (int c = 0; c < channels; ++c)
+    {
+        lowStates[(size_t) c] = lowFilter.getState (c);
+        highStates[(size_t) c] = highFilter.getState (c);
+    }
+
     for (int i = 0; i < length; ++i)
     {
         if (nextLow < chunk.lowChanges.size && chunk.lowChanges.at[(size_t) nextLow] == i)
+        {
             lowFilter.setCutoffFrequency (chunk.lowChanges.hz[(size_t) nextLow++]);
+            low = lowFilter.getCoefficients();
+        }
         if (nextHigh < chunk.highChanges.size && chunk.highChanges.at[(size_t) nextHigh] == i)
+        {
             highFilter.setCutoffFrequency (chunk.highChanges.hz[(size_t) nextHigh++]);
+            high = highFilter.getCoefficients();
+        }
 
         const auto w = stageWeights[(size_t) i];
-        for (int c = 0; c < channels; ++c)
+        for (size_t c = 0; c < (size_t) channels; ++c)
         {
-            auto& turned = chunk.turned[(size_t) c][(size_t) i];
-            auto& blended = chunk.blended[(size_t) c][(size_t) i];
-            turned = highFilter.processSampleAs<allpass> (c, lowFilter.processSampleAs<allpass> (c, turned));
+            auto& turned = chunk.turned[c][(size_t) i];
+            auto& blended = chunk.blended[c][(size_t) i];
+            turned = Filter::step<allpass> (high, highStates[c], Filter::step<allpass> (low, lowStates[c], turned));
             blended = w * turned + (1.0f - w) * blended;
         }
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        lowFilter.getState (c) = lowStates[(size_t) c];
+        highFilter.getState (c) = highStates[(size_t) c];
     }
 }
 } // namespace vandrelith::dsp::sublayer

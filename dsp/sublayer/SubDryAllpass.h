@@ -65,7 +65,8 @@ private:
         std::array<std::array<float, chunkSize>, maxChannels> turned, blended;
     };
 
-    void runStage (size_t stage, Chunk& chunk, int channels, int length) noexcept;
+    template <int channels>
+    void runStage (size_t stage, Chunk& chunk, int length) noexcept;
 
     std::array<filters::LinkwitzRileyFilter, maxOrder> lowEdgeFilters;
     std::array<filters::LinkwitzRileyFilter, maxOrder> highEdgeFilters;
