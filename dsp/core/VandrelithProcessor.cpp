@@ -269,14 +269,7 @@ void VandrelithProcessor::updateLatency()
 void VandrelithProcessor::runDelay (LinearDelay& line, juce::AudioBuffer<float>& target, int numChannels, int numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto* samples = target.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            line.pushSample (c, samples[i]);
-            samples[i] = line.popSample (c);
-        }
-    }
+        line.process (c, target.getWritePointer (c), numSamples);
 }
 
 void VandrelithProcessor::fillPitchFeed (PitchConsumer consumer, std::vector<float>& feed, int numSamples) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DelayCapacity.h"
+#include "dsp/LinearDelayLine.h"
 #include "dsp/Processor.h"
 #include "dsp/analysis/BandLevelAnalyser.h"
 #include "dsp/analysis/SpectrumProcessor.h"
@@ -99,8 +100,7 @@ private:
     float mixTarget() const noexcept;
     float midiFadeTarget() const noexcept;
     void clearDryBuffers() noexcept;
-    void runDelay (juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& line,
-                   juce::AudioBuffer<float>& target, int numChannels, int numSamples) noexcept;
+    void runDelay (LinearDelayLine& line, juce::AudioBuffer<float>& target, int numChannels, int numSamples) noexcept;
     void fillPitchFeed (PitchConsumer consumer, std::vector<float>& feed, int numSamples) noexcept;
 
     AudioDataBridge& audioData;
@@ -125,7 +125,7 @@ private:
     juce::AudioBuffer<float> dryCopy, dryLeg, monoBuffer, detectionBuffer, gateInput, centreBuffer;
     std::vector<float> resonancePitch, rootBoostPitch;
 
-    using LinearDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using LinearDelay = LinearDelayLine;
     LinearDelay dryLegDelay { maximumDelay };
     LinearDelay mixDelay { maximumDelay };
 

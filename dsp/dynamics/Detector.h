@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/StateVariableTptFilter.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace vandrelith::dsp::compression
@@ -48,7 +50,7 @@ public:
     static float staticCurveOutputDb (float inputDb, float thresholdDb, float ratio) noexcept;
 
 private:
-    juce::dsp::StateVariableTPTFilter<float> sideChainFilter;
+    filters::StateVariableTptFilter sideChainFilter;
     Mode mode = Mode::rms;
     float rmsState = 0.0f;
     float sampleRate = 48000.0f;

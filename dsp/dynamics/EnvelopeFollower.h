@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DelayCapacity.h"
+#include "dsp/LinearDelayLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -55,7 +56,7 @@ private:
     float gate = 0.0f;
     float threshold = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> gateDelay { maximumDelay };
+    LinearDelayLine gateDelay { maximumDelay };
     std::vector<float> envelope;
     std::vector<float> gateCurve;
 

@@ -26,10 +26,10 @@ void Crossover::setCutoffFrequency (float hz)
 
 void Crossover::processLowPass (juce::dsp::AudioBlock<float> block) noexcept
 {
-    lowPass.process (juce::dsp::ProcessContextReplacing<float> (block));
+    lowPass.process (block);
 }
 
 void Crossover::processHighPass (juce::dsp::AudioBlock<float> block) noexcept
 {
-    highPass.process (juce::dsp::ProcessContextReplacing<float> (block));
+    highPass.process (block);
 }

@@ -78,5 +78,5 @@ void ThreeBandSplitter::split (const juce::AudioBuffer<float>& input, juce::Audi
     crossover2.processHighPass (highBlock);
 
     crossover1.processLowPass (subBlock);
-    allPass2.process (juce::dsp::ProcessContextReplacing<float> (subBlock));
+    allPass2.process (subBlock);
 }

@@ -26,7 +26,7 @@ public:
 
 private:
     Crossover crossover1, crossover2;
-    juce::dsp::LinkwitzRileyFilter<float> allPass2;
+    vandrelith::dsp::filters::LinkwitzRileyFilter allPass2;
     std::atomic<float>* subLowCrossover;
     std::atomic<float>* lowHighCrossover;
     float lastF1 = -1.0f, lastF2 = -1.0f;

@@ -191,9 +191,8 @@ void Module::limitAddedContentToBand (juce::dsp::AudioBlock<float>& block, juce:
     lowPass.setCutoffFrequency (cutoffFor (load (narrowHigh)));
 
     block.subtract (input);
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    highPass.process (context);
-    lowPass.process (context);
+    highPass.process (block);
+    lowPass.process (block);
     block.add (input);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Processor.h"
+#include "dsp/filters/StateVariableTptFilter.h"
 #include "dsp/saturation/QualityChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -76,7 +77,7 @@ private:
     int currentQuality = 1;
     bool qualityChangePending = false;
 
-    juce::dsp::StateVariableTPTFilter<float> highPass, lowPass;
+    filters::StateVariableTptFilter highPass, lowPass;
     juce::AudioBuffer<float> inputCopy;
     juce::dsp::DryWetMixer<float> mixer { 64 };
     Smoother switchFade, qualityFade;

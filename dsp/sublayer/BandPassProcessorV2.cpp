@@ -138,7 +138,8 @@ float BandPassProcessorV2::processSample (float x) noexcept
     auto u = x;
     for (size_t k = 0; k < (size_t) maxOrder; ++k)
     {
-        const auto y = stages[k].lowPass.processSample (0, stages[k].highPass.processSample (0, u));
+        using Type = filters::LinkwitzRileyFilter::Type;
+        const auto y = stages[k].lowPass.processSampleAs<Type::lowpass> (0, stages[k].highPass.processSampleAs<Type::highpass> (0, u));
         weightCurrent[k] += (weightTarget[k] - weightCurrent[k]) * rampCoefficient;
         u = weightCurrent[k] * y + (1.0f - weightCurrent[k]) * u;
     }

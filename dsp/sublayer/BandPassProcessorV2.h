@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/LinkwitzRileyFilter.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -18,7 +20,7 @@ public:
 
     struct FilterStage
     {
-        juce::dsp::LinkwitzRileyFilter<float> highPass, lowPass;
+        filters::LinkwitzRileyFilter highPass, lowPass;
     };
 
     BandPassProcessorV2();

@@ -1,5 +1,6 @@
 #include "dsp/sublayer/SubDryAllpass.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vandrelith::dsp::sublayer
@@ -9,6 +10,7 @@ namespace
 constexpr float lowestEdge = 25.0f;
 constexpr float edgeTolerance = 1.0f;
 constexpr float silentWeight = 0.0001f;
+constexpr auto allpass = filters::LinkwitzRileyFilter::Type::allpass;
 } // namespace
 
 SubDryAllpass::SubDryAllpass()
@@ -66,57 +68,118 @@ void SubDryAllpass::process (juce::AudioBuffer<float>& buffer, std::span<const f
         return;
 
     const auto ceiling = (float) (0.45 * sampleRate);
-    std::array<float*, maxChannels> data {};
-    for (int c = 0; c < channels; ++c)
-        data[(size_t) c] = buffer.getWritePointer (c);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        auto low = centreHz[(size_t) i] - settings.widthLow;
-        if (low < lowestEdge)
-            low = lowestEdge;
-        else if (low > ceiling)
-            low = ceiling;
+        const auto length = std::min (chunkSize, numSamples - start);
+        Chunk chunk;
 
-        if (std::abs (low - lastLowEdge) > edgeTolerance)
+        // The edges, the cutoff changes they cause and the stage weights, sample by sample.
+        for (int i = 0; i < length; ++i)
         {
-            for (auto& filter : lowEdgeFilters)
-                filter.setCutoffFrequency (low);
-            lastLowEdge = low;
-        }
+            const auto centre = centreHz[(size_t) (start + i)];
+            auto low = centre - settings.widthLow;
+            if (low < lowestEdge)
+                low = lowestEdge;
+            else if (low > ceiling)
+                low = ceiling;
 
-        auto high = centreHz[(size_t) i] + settings.widthHigh;
-        if (high < low + 1.0f)
-            high = low + 1.0f;
-        else if (high > ceiling)
-            high = ceiling;
+            if (std::abs (low - lastLowEdge) > edgeTolerance)
+            {
+                chunk.lowChanges.add (i, low);
+                lastLowEdge = low;
+            }
 
-        if (std::abs (high - lastHighEdge) > edgeTolerance)
-        {
-            for (auto& filter : highEdgeFilters)
-                filter.setCutoffFrequency (high);
-            lastHighEdge = high;
-        }
+            auto high = centre + settings.widthHigh;
+            if (high < low + 1.0f)
+                high = low + 1.0f;
+            else if (high > ceiling)
+                high = ceiling;
 
-        for (size_t k = 0; k < (size_t) maxOrder; ++k)
-        {
-            weights[k] += (targets[k] - weights[k]) * rampCoefficient;
-            if (! enabled && weights[k] < silentWeight)
-                weights[k] = 0.0f;
+            if (std::abs (high - lastHighEdge) > edgeTolerance)
+            {
+                chunk.highChanges.add (i, high);
+                lastHighEdge = high;
+            }
+
+            for (size_t k = 0; k < (size_t) maxOrder; ++k)
+            {
+                weights[k] += (targets[k] - weights[k]) * rampCoefficient;
+                if (! enabled && weights[k] < silentWeight)
+                    weights[k] = 0.0f;
+                chunk.weights[k][(size_t) i] = weights[k];
+            }
         }
 
         for (int c = 0; c < channels; ++c)
         {
-            auto& sample = data[(size_t) c][i];
-            auto turned = sample;
-            auto blended = sample;
-            for (size_t k = 0; k < (size_t) maxOrder; ++k)
-            {
-                turned = highEdgeFilters[k].processSample (c, lowEdgeFilters[k].processSample (c, turned));
-                blended = weights[k] * turned + (1.0f - weights[k]) * blended;
-            }
-            sample = blended;
+            const auto* samples = buffer.getReadPointer (c, start);
+            std::copy (samples, samples + length, chunk.turned[(size_t) c].begin());
+            std::copy (samples, samples + length, chunk.blended[(size_t) c].begin());
         }
+
+        // Stage by stage over the chunk: each filter sees the same inputs and cutoffs at the same
+        // samples as in a sample-by-sample cascade, while the recursions of neighbouring samples,
+        // of the two edges and of the channels overlap.
+        for (size_t k = 0; k < (size_t) maxOrder; ++k)
+        {
+            if (channels == 2)
+                runStage<2> (k, chunk, length);
+            else
+                runStage<1> (k, chunk, length);
+        }
+
+        for (int c = 0; c < channels; ++c)
+            std::copy (chunk.blended[(size_t) c].begin(), chunk.blended[(size_t) c].begin() + length, buffer.getWritePointer (c, start));
+    }
+}
+
+template <int channels>
+void SubDryAllpass::runStage (size_t k, Chunk& chunk, int length) noexcept
+{
+    using Filter = filters::LinkwitzRileyFilter;
+    auto& lowFilter = lowEdgeFilters[k];
+    auto& highFilter = highEdgeFilters[k];
+    const auto& stageWeights = chunk.weights[k];
+    int nextLow = 0, nextHigh = 0;
+
+    // The states stay in registers over the chunk; a cutoff change only swaps coefficients.
+    auto low = lowFilter.getCoefficients();
+    auto high = highFilter.getCoefficients();
+    std::array<Filter::State, channels> lowStates, highStates;
+    for (int c = 0; c < channels; ++c)
+    {
+        lowStates[(size_t) c] = lowFilter.getState (c);
+        highStates[(size_t) c] = highFilter.getState (c);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        if (nextLow < chunk.lowChanges.size && chunk.lowChanges.at[(size_t) nextLow] == i)
+        {
+            lowFilter.setCutoffFrequency (chunk.lowChanges.hz[(size_t) nextLow++]);
+            low = lowFilter.getCoefficients();
+        }
+        if (nextHigh < chunk.highChanges.size && chunk.highChanges.at[(size_t) nextHigh] == i)
+        {
+            highFilter.setCutoffFrequency (chunk.highChanges.hz[(size_t) nextHigh++]);
+            high = highFilter.getCoefficients();
+        }
+
+        const auto w = stageWeights[(size_t) i];
+        for (size_t c = 0; c < (size_t) channels; ++c)
+        {
+            auto& turned = chunk.turned[c][(size_t) i];
+            auto& blended = chunk.blended[c][(size_t) i];
+            turned = Filter::step<allpass> (high, highStates[c], Filter::step<allpass> (low, lowStates[c], turned));
+            blended = w * turned + (1.0f - w) * blended;
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        lowFilter.getState (c) = lowStates[(size_t) c];
+        highFilter.getState (c) = highStates[(size_t) c];
     }
 }
 } // namespace vandrelith::dsp::sublayer

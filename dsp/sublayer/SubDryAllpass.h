@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/LinkwitzRileyFilter.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -38,8 +40,36 @@ public:
     float getHighEdge() const noexcept { return lastHighEdge; }
 
 private:
-    std::array<juce::dsp::LinkwitzRileyFilter<float>, maxOrder> lowEdgeFilters;
-    std::array<juce::dsp::LinkwitzRileyFilter<float>, maxOrder> highEdgeFilters;
+    static constexpr int chunkSize = 64;
+
+    /** Cutoff changes of one edge within a chunk: at which sample, to what. */
+    struct CutoffChanges
+    {
+        std::array<int, chunkSize> at {};
+        std::array<float, chunkSize> hz {};
+        int size = 0;
+
+        void add (int sample, float cutoff) noexcept
+        {
+            at[(size_t) size] = sample;
+            hz[(size_t) size++] = cutoff;
+        }
+    };
+
+    /** What the stages of one chunk share: the changes, the per-sample weights, and per channel the
+        cascade's running output and the blend so far. */
+    struct Chunk
+    {
+        CutoffChanges lowChanges, highChanges;
+        std::array<std::array<float, chunkSize>, maxOrder> weights;
+        std::array<std::array<float, chunkSize>, maxChannels> turned, blended;
+    };
+
+    template <int channels>
+    void runStage (size_t stage, Chunk& chunk, int length) noexcept;
+
+    std::array<filters::LinkwitzRileyFilter, maxOrder> lowEdgeFilters;
+    std::array<filters::LinkwitzRileyFilter, maxOrder> highEdgeFilters;
     std::array<float, maxOrder> weights {};
     float lastLowEdge = -1.0f;
     float lastHighEdge = -1.0f;

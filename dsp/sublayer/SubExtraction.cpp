@@ -99,11 +99,7 @@ void SubExtraction::applyLookahead (int numSamples) noexcept
         return;
 
     auto* samples = generated.getWritePointer (0);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        lookahead.pushSample (0, samples[i]);
-        samples[i] = lookahead.popSample (0);
-    }
+    lookahead.process (0, samples, numSamples);
 }
 
 void SubExtraction::extract (float* centreHz, int numSamples) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DelayCapacity.h"
+#include "dsp/LinearDelayLine.h"
 #include "dsp/sublayer/PitchShifterProcessor.h"
 #include "dsp/sublayer/TrackingBandPassProcessor.h"
 #include "pitch/PitchTracker.h"
@@ -70,7 +71,7 @@ private:
 
     bool lookaheadEnabled = false;
     std::size_t lookaheadSamples = 0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> lookahead { maximumLookahead };
+    LinearDelayLine lookahead { maximumLookahead };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubExtraction)
 };
