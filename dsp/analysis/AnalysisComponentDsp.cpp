@@ -57,16 +57,17 @@ bool AnalysisComponentDsp<SampleType>::AnalysisProcessThread::waitForData()
         pauseHint();
     }
 
-    // Then sleep until the audio thread pushes more (or a stop is asked for). A timed nap woke the
-    // two analysers of an instance about 1600 times a second to find nothing new, and a timer
-    // wake-up is the dearest kind; one wake-up per host block is all the work needs.
+    // Then sleep until the audio thread has pushed a wake-up's worth (or a stop is asked for). A
+    // nap of 100 microseconds woke the two analysers of an instance about 1600 times a second to
+    // find nothing new; now they wake once per wake-up's worth of samples, and the backstop picks
+    // up a last few samples that never made up a whole one.
     for (;;)
     {
         if (threadShouldExit())
             return false;
         if (owner.hasPendingSamples())
             return true;
-        owner.samplesArrived.wait();
+        owner.samplesArrived.wait (tailBackstopMicroseconds);
     }
 }
 
@@ -115,7 +116,15 @@ void AnalysisComponentDsp<SampleType>::pushSamples (const SampleType* samples, i
 
     localWriteIndex = w;
     writeIndex.store (w, std::memory_order_release);
-    samplesArrived.signal(); // enters the system only when the analyser sleeps
+
+    // Small host blocks would otherwise wake the analyser hundreds of times a second for a few
+    // frames each; the display asks for a frame at most 60 times a second.
+    samplesSinceWake += numSamples;
+    if (samplesSinceWake >= samplesPerWake)
+    {
+        samplesSinceWake = 0;
+        samplesArrived.signal(); // enters the system only when the analyser sleeps
+    }
 }
 
 template <typename SampleType>

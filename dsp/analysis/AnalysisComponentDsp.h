@@ -30,6 +30,13 @@ public:
         request promptly even with a full ring behind it on a slow or loaded machine. */
     static constexpr int maxSamplesPerProcess = 2048;
 
+    /** The audio thread wakes a sleeping analyser once this many samples have arrived since the
+        last wake-up (about 6 ms at 44.1 kHz: every host block of 256 samples or more wakes it). */
+    static constexpr int samplesPerWake = 256;
+
+    /** A sleeping analyser looks for samples that never made up a wake-up's worth this often. */
+    static constexpr std::uint64_t tailBackstopMicroseconds = 20000;
+
     /** Analyser thread: analyses what is pending (up to maxSamplesPerProcess) and returns the
         number of samples consumed. */
     virtual int process() = 0;
@@ -88,6 +95,7 @@ private:
     std::atomic<int> readIndex { 0 };                         // analyser thread writes, others only look
     std::atomic<int> writeIndex { 0 };                        // audio thread writes (release), analyser acquires
     int localWriteIndex = 0;                                  // audio thread only
+    int samplesSinceWake = 0;                                 // audio thread only
     std::array<std::atomic<SampleType>, ringSize> ring {};    // audio thread writes, analyser reads
 
     // Counts pushes (and stop requests) the analyser has not woken for yet: signalled by the audio

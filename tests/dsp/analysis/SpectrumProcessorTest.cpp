@@ -206,3 +206,25 @@ TEST (SpectrumProcessor, EditorReadsFramesWhileAudioRuns)
     feed.stopThread (500);
     EXPECT_FALSE (feed.isThreadRunning());
 }
+
+TEST (SpectrumProcessor, SmallBlocksAreAnalysedEvenWhenTheyNeverMakeUpAWakeUp)
+{
+    // Small host blocks wake the analyser only once enough has arrived; what never makes up a
+    // wake-up's worth (the last blocks before the host stops calling) is still analysed.
+    for (const auto blockSize : { 16, 64, 255 })
+    {
+        SCOPED_TRACE (::testing::Message() << blockSize << "-sample blocks");
+        SpectrumProcessor feed (0);
+        feed.prepare (44100.0, blockSize);
+        ASSERT_TRUE (waitUntilAnalysed (feed));
+        std::this_thread::sleep_for (std::chrono::milliseconds (30)); // the analyser is asleep by now
+        const auto before = feed.getAnalyser().getFrameWriteIndex();
+
+        pushSignal (feed, ts::noise (blockSize * 3 + 5, 0.5f, 5), 2, blockSize);
+        pushSignal (feed, ts::noise (blockSize, 0.5f, 6), 1, blockSize);
+
+        ASSERT_TRUE (waitUntilAnalysed (feed));
+        const auto frames = (blockSize * 4 + 5) / 16;
+        EXPECT_EQ (feed.getAnalyser().getFrameWriteIndex(), (before + frames) % Bank::numFrames);
+    }
+}
