@@ -135,10 +135,14 @@ void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
     const int paddedLength = model.paddedLength (layerIndex);
     const int left = model.leftPadding (layerIndex);
 
-    std::fill (padded.begin(), padded.begin() + (std::ptrdiff_t) in * paddedLength, 0.0f);
+    // Only the padding needs zeros: the rest of each row is overwritten.
     for (int c = 0; c < in; ++c)
-        std::copy (input + (std::ptrdiff_t) c * inputLength, input + (std::ptrdiff_t) (c + 1) * inputLength,
-                   padded.begin() + (std::ptrdiff_t) c * paddedLength + left);
+    {
+        float* row = padded.data() + (std::ptrdiff_t) c * paddedLength;
+        std::fill (row, row + left, 0.0f);
+        std::copy_n (input + (std::ptrdiff_t) c * inputLength, inputLength, row + left);
+        std::fill (row + left + inputLength, row + paddedLength, 0.0f);
+    }
 
     if (usesPerTapProducts (layerShape, outputLength))
     {
@@ -160,8 +164,9 @@ void CrepeAccel::runConvolution (int layerIndex, const float* input) noexcept
             const float* source = padded.data() + (std::ptrdiff_t) c * paddedLength;
             if (stride > 1)
             {
-                for (int i = 0; i < paddedLength; ++i)
-                    phases[(std::size_t) ((i % stride) * phaseLength + i / stride)] = source[i];
+                for (int p = 0; p < stride; ++p)
+                    for (int m = 0; p + m * stride < paddedLength; ++m)
+                        phases[(std::size_t) (p * phaseLength + m)] = source[p + m * stride];
                 source = phases.data();
             }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CacheLineAllocator.h"
 #include "CrepeBlasModel.h"
 
 #include <vector>
@@ -40,14 +41,16 @@ public:
 private:
     void runConvolution (int layerIndex, const float* input) noexcept;
 
+    using Floats = std::vector<float, CacheLineAllocator<float>>;
+
     const Model& model;
-    std::vector<float> padded;     // [in][padded length]
-    std::vector<float> columns;    // im2col: [in * kernel][output length]
-    std::vector<float> phases;     // one padded row split into its stride phases
-    std::vector<float> convOut;    // [out][output length]
-    std::vector<float> pooled;     // [out][pooled length]
-    std::vector<float> denseInput; // time-major flattening of the last layer
-    std::vector<std::vector<float>> tapWeights; // per-tap layers only: [kernel][out][in]
+    Floats padded;     // [in][padded length]
+    Floats columns;    // im2col: [in * kernel][output length]
+    Floats phases;     // one padded row split into its stride phases
+    Floats convOut;    // [out][output length]
+    Floats pooled;     // [out][pooled length]
+    Floats denseInput; // time-major flattening of the last layer
+    std::vector<Floats> tapWeights; // per-tap layers only: [kernel][out][in]
 };
 
 } // namespace crepe_blas

@@ -197,34 +197,53 @@ TEST (CustomBlasInferenceBackend, ConcurrentCallsStayExactWithAsManyOrMoreThread
 {
     // More threads than instances: callers wait for a free instance, and no two forward passes
     // (nor the BLAS library underneath, whose small products run side by side) ever share scratch
-    // memory. With four instances all four threads run at once.
+    // memory. With four instances all four threads run at once. Whichever thread and instance runs
+    // a window, its activations are the very ones one thread alone computes.
     const auto& ref = reference();
+    constexpr int kThreads = 4;
+    constexpr int kCallsPerThread = 24;
+    const auto windowOf = [&] (int thread, int call) { return (std::size_t) (thread * 97 + call * 13) % ref.frames.shape[0]; };
+
     for (const unsigned slots : { 1u, 2u, 4u })
     {
         const auto config = makeCrepeConfig (slots);
         CustomBlasInferenceBackend backend (config);
         backend.prepare();
 
-        constexpr int kThreads = 4;
-        constexpr int kCallsPerThread = 24;
+        std::vector<std::vector<float>> alone (ref.frames.shape[0]);
+        Tensors single;
+        for (int t = 0; t < kThreads; ++t)
+            for (int call = 0; call < kCallsPerThread; ++call)
+            {
+                single.setWindow (ref.frames.row (windowOf (t, call)));
+                backend.process (single.inputs, single.outputs, nullptr);
+                alone[windowOf (t, call)].assign (single.outputs[0].data(), single.outputs[0].data() + 360);
+            }
+
         std::vector<float> worst (kThreads, 0.0f);
+        std::vector<int> differing (kThreads, 0);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back ([&, t] {
                 Tensors tensors;
                 for (int call = 0; call < kCallsPerThread; ++call)
                 {
-                    const auto window = (std::size_t) (t * 97 + call * 13) % ref.frames.shape[0];
+                    const auto window = windowOf (t, call);
                     tensors.setWindow (ref.frames.row (window));
                     backend.process (tensors.inputs, tensors.outputs, nullptr);
                     worst[(std::size_t) t] = std::max (worst[(std::size_t) t],
                                                        worstError (tensors.outputs[0].data(), ref.activations.row (window), 360));
+                    if (! std::equal (alone[window].begin(), alone[window].end(), tensors.outputs[0].data()))
+                        ++differing[(std::size_t) t];
                 }
             });
         for (auto& thread : threads)
             thread.join();
 
         for (int t = 0; t < kThreads; ++t)
+        {
             EXPECT_LE (worst[(std::size_t) t], 1e-5f) << "thread " << t << " with " << slots << " instances";
+            EXPECT_EQ (differing[(std::size_t) t], 0) << "thread " << t << " with " << slots << " instances";
+        }
     }
 }
