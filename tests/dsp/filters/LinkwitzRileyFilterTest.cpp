@@ -1,6 +1,6 @@
 #include "dsp/filters/LinkwitzRileyFilter.h"
 
-#include "tests/support/BitIdentity.h"
+#include "tests/support/BlockComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -45,54 +45,18 @@ void prepareBoth (const Case& c, juce::dsp::LinkwitzRileyFilter<float>& framewor
 
 TEST (LinkwitzRileyFilterTest, blockOutputEqualsTheFrameworkFilterBitForBit)
 {
-    const std::vector<int> blockSizes { 512, 1, 64, 0, 300, 7 };
-    constexpr int numSamples = 20000;
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         juce::dsp::LinkwitzRileyFilter<float> framework;
         LinkwitzRileyFilter ours;
         prepareBoth (c, framework, ours);
-
-        std::vector<std::vector<float>> expected, actual;
-        for (int ch = 0; ch < c.usedChannels; ++ch)
+        bit_identity::expectSameBlockOutput (framework, ours, c.usedChannels, 11u, [&] (size_t block)
         {
-            expected.push_back (decayingNoise (numSamples, 11u + (unsigned) ch));
-            actual.push_back (expected.back());
-        }
-
-        size_t block = 0;
-        for (int start = 0; start < numSamples; ++block)
-        {
-            const auto n = std::min (blockSizes[block % blockSizes.size()], numSamples - start);
             const auto cutoff = c.cutoffs[block % c.cutoffs.size()];
             framework.setCutoffFrequency (cutoff);
             ours.setCutoffFrequency (cutoff);
-
-            std::vector<float*> expectedChannels, actualChannels;
-            for (int ch = 0; ch < c.usedChannels; ++ch)
-            {
-                expectedChannels.push_back (expected[(size_t) ch].data() + start);
-                actualChannels.push_back (actual[(size_t) ch].data() + start);
-            }
-            juce::dsp::AudioBlock<float> expectedBlock (expectedChannels.data(), (size_t) c.usedChannels, (size_t) n);
-            framework.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
-            ours.process (juce::dsp::AudioBlock<float> (actualChannels.data(), (size_t) c.usedChannels, (size_t) n));
-            start += n;
-
-            if (block == 3)
-            {
-                framework.reset();
-                ours.reset();
-            }
-        }
-
-        for (int ch = 0; ch < c.usedChannels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                ASSERT_TRUE (sameBits (expected[(size_t) ch][(size_t) i], actual[(size_t) ch][(size_t) i]))
-                    << "channel " << ch << ", sample " << i << ": " << expected[(size_t) ch][(size_t) i]
-                    << " != " << actual[(size_t) ch][(size_t) i];
+        });
     }
 }
 
