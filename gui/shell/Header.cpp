@@ -26,6 +26,17 @@ void setButtonActive (NavIconButton& button, bool active)
     button.refreshIcon();
 }
 
+/** Where a floating note goes: the editor window itself. Inside a host the top-level component is the
+    host wrapper's, which deletes its children when the editor closes; outside an editor (a view on
+    its own) it is the view's own window. */
+juce::Component* floatingNoteLayerFor (juce::Component& view)
+{
+    if (auto* editor = view.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return editor;
+
+    return view.getTopLevelComponent();
+}
+
 void setButtonEnabled (NavIconButton& button, bool enabled)
 {
     if (button.enabled == enabled)
@@ -366,23 +377,23 @@ void Header::mouseEnter (const juce::MouseEvent& event)
         || static_cast<bool> (uiState.get (UIState::SHOW_TOOLTIPS)))
         return;
 
-    if (auto* topLevel = pitchButton.getTopLevelComponent(); topLevel != nullptr && topLevel != &pitchButton)
-        showInfoBox (*topLevel);
+    if (auto* layer = floatingNoteLayerFor (pitchButton); layer != nullptr && layer != &pitchButton)
+        showInfoBox (*layer);
 }
 
-void Header::showInfoBox (juce::Component& topLevel)
+void Header::showInfoBox (juce::Component& layer)
 {
-    if (infoBox.getParentComponent() != &topLevel)
-        topLevel.addChildComponent (infoBox);
+    if (infoBox.getParentComponent() != &layer)
+        layer.addChildComponent (infoBox);
 
     const auto s = lookAndFeel.getUiScale();
     const auto note = infoBox.buildLayout (HoverInfoBox::layoutWidth * s);
     const auto width = juce::roundToInt (note.getWidth() + 16.0f * s);
     const auto height = juce::roundToInt (note.getHeight() + 10.0f * s);
 
-    const auto button = topLevel.getLocalArea (&pitchButton, pitchButton.getLocalBounds());
+    const auto button = layer.getLocalArea (&pitchButton, pitchButton.getLocalBounds());
     const auto margin = juce::roundToInt (8.0f * s);
-    const auto x = juce::jlimit (margin, juce::jmax (margin, juce::roundToInt ((float) topLevel.getWidth() - 8.0f * s) - width),
+    const auto x = juce::jlimit (margin, juce::jmax (margin, juce::roundToInt ((float) layer.getWidth() - 8.0f * s) - width),
                                  button.getCentreX() - width / 2);
     const auto y = button.getBottom() + juce::roundToInt (4.0f * s);
 

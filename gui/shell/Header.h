@@ -67,7 +67,7 @@ private:
     void handleAsyncUpdate() override;
 
     void refreshUndoButtons();
-    void showInfoBox (juce::Component& topLevel);
+    void showInfoBox (juce::Component& layer);
     bool midiPitchInForce() const;
     bool zeroLatencyInForce() const;
     juce::String storedPresetName() const;

@@ -6,8 +6,9 @@ namespace vandrelith
 {
 class LookAndFeel;
 
-/** A small floating note that explains why a control is unavailable while tooltips are off. It lives
-    in the control's top-level component (its owner puts it there) and never takes the mouse. */
+/** A small floating note that explains why a control is unavailable while tooltips are off. Its owner
+    puts it into the editor window, above every view (never into a host's component around the
+    editor); it never takes the mouse and leaves its parent when destroyed. */
 class HoverInfoBox : public juce::Component
 {
 public:

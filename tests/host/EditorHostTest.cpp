@@ -278,3 +278,49 @@ TEST (EditorHost, aGearClickOpensTheCalibrationPageAndTheSettingsSwitchTheTheme)
         << "light share: " << editor.capture().shareNear (0xf5f5f5, 12);
     keepCapture (editor.capture(), "editor-light-theme");
 }
+
+TEST (EditorHost, closingTheEditorWhileTheNoteOfTheUnavailablePitchButtonShowsLeavesTheHostRunning)
+{
+    // With MIDI pitch on, the header's pitch button only explains itself: the pointer resting on it
+    // (tooltips off) shows a note under it. The note is the editor's own and closes with it, whatever
+    // the host's side of the window holds. Closing it wrongly aborts the whole host.
+    using namespace editorFromTheHost;
+    VstHost host (pluginPath());
+    host.start (44100.0, blockSize);
+    const auto midiInput = parameterIndex (host, "Auto Pitch MIDI Input");
+    ASSERT_GE (midiInput, 0);
+    host.setParameter (midiInput, 1.0f);
+    EditorHostWindow editor (host);
+
+    const auto [left, top, right, bottom] = pitchNoteArea;
+    const auto noteArea = [&] (const WindowPixels& before, const WindowPixels& after) { return changedShare (before, after, left, top, right, bottom, 12); };
+
+    for (int cycle = 0; cycle < 4; ++cycle)
+    {
+        SCOPED_TRACE ("cycle " + std::to_string (cycle));
+        ASSERT_TRUE (editor.open());
+        auto withoutNote = editor.capture();
+        ASSERT_TRUE (editor.idleUntil ([&]
+                                       {
+                                           const auto now = editor.capture();
+                                           const auto still = showsTheEditor (now) && noteArea (withoutNote, now) < 0.01;
+                                           withoutNote = now;
+                                           return still;
+                                       }, settleMs)) << "the editor never came to rest";
+
+        // The header takes the mode at its next tick: the pointer leaves and rests on the button again
+        // until the note shows.
+        const auto shown = editor.idleUntil ([&]
+                                             {
+                                                 editor.movePointer (productLogo.x, productLogo.y);
+                                                 editor.movePointer (pitchButton.x, pitchButton.y);
+                                                 return noteArea (withoutNote, editor.capture()) > 0.5;
+                                             }, settleMs);
+        keepCapture (editor.capture(), "editor-pitch-note");
+        EXPECT_TRUE (shown) << "changed under the button: " << noteArea (withoutNote, editor.capture());
+
+        editor.close();
+    }
+
+    EXPECT_EQ (host.getParameter (midiInput), 1.0f) << "the host and its plug-in live on";
+}

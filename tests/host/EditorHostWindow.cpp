@@ -169,6 +169,15 @@ void EditorHostWindow::click (int x, int y)
     }
 }
 
+void EditorHostWindow::movePointer (int x, int y)
+{
+    if (const auto plugin = findPluginWindow(); plugin != 0)
+    {
+        display.sendPointer (plugin, X11Display::PointerStep::move, x, y);
+        idleFor (30);
+    }
+}
+
 bool EditorHostWindow::honourSizeRequest (int width, int height)
 {
     ++sizeRequests;

@@ -53,6 +53,8 @@ public:
     /** A left click at a point of the plug-in's window, as the X server delivers one (press and
         release, with the pointer moved there first); the plug-in reads it in later idles. */
     void click (int x, int y);
+    /** The pointer moved to a point of the plug-in's window, no button held. */
+    void movePointer (int x, int y);
 
     /** The host window's pixels, the embedded editor included (the window must not be covered). */
     WindowPixels capture() const;

@@ -27,6 +27,11 @@ constexpr uint32_t backgroundColour = 0x252528;
 struct Point { int x, y; };
 constexpr Point subLayerGear { 5 + 33, 5 + 338 };      // the sub layer cell's gear
 constexpr Point settingsGear { 5 + 13, 5 + 19 };       // the header's gear
+constexpr Point pitchButton { 5 + 43, 5 + 19 };        // the header's pitch-detection button
+constexpr Point productLogo { 5 + 190, 5 + 19 };       // the header's product logo, which does nothing
+/** Where the note of the unavailable pitch-detection button shows (left, top, right, bottom): right
+    under the header, from 8 pixels off the editor's left edge, over the spectrum's dark background. */
+constexpr int pitchNoteArea[] = { 14, 5 + 39 + 8, 200, 5 + 39 + 24 };
 constexpr Point lightThemeButton { 229, 89 };          // "LIGHT" in the settings popup
 constexpr Point audioSettingsButton { 5 + 77, 5 + 338 }; // "Audio Settings...", in the stand-alone application only
 /** The settings popup's rows of choices (left, top, right, bottom): the popup's frosted panel shows

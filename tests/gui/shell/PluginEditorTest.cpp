@@ -91,6 +91,7 @@ TEST (PluginEditor, aRestoredStateKeepsItsCompressorSettingsWhileTheEditorIsOpen
 // The editor window on the whole editor.
 #include "gui/shell/PluginEditor.h"
 #include "gui/support/EditorHarness.h"
+#include "gui/support/Pointer.h"
 #include "processor/PluginParameters.h"
 #include "processor/UIState.h"
 
@@ -253,6 +254,42 @@ TEST (EditorWindow, tellsTheHostWhichParameterAControlBelongsTo)
 
     plain.setComponentID ("processing_mode"); // hidden: never reported
     EXPECT_EQ (editor->getControlParameterIndex (plain), -1);
+}
+
+namespace
+{
+/** Stands in for a host's component around the editor: it deletes whatever children it still holds
+    when it goes, as the framework's plug-in wrapper does when the host closes the editor. */
+struct HostSide : juce::Component
+{
+    ~HostSide() override { deleteAllChildren(); }
+};
+} // namespace
+
+TEST (EditorWindow, theNoteOfTheUnavailablePitchButtonLivesInTheEditorAndLeavesWithIt)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    processor.parameters.getParameter ("pitch_midi_input")->setValueNotifyingHost (1.0f);
+    processor.uiState.set (UIState::SHOW_TOOLTIPS, false);
+
+    HostSide hostSide;
+    auto editor = openEditor (processor);
+    hostSide.setSize (editor->getWidth(), editor->getHeight());
+    hostSide.addAndMakeVisible (*editor);
+
+    auto& header = editor->getMainView().header;
+    ASSERT_TRUE (header.pitchButton.displayOnly) << "MIDI pitch: the button only explains itself";
+    header.mouseEnter (vandrelith::test::mouseEventOn (header.pitchButton, { 10, 10 }));
+    ASSERT_TRUE (header.infoBox.isVisible());
+    EXPECT_EQ (header.infoBox.getParentComponent(), editor.get()) << "above every view, inside the editor";
+    EXPECT_EQ (hostSide.getNumChildComponents(), 1) << "the host's side holds the editor alone";
+    EXPECT_EQ (header.infoBox.getPosition(), juce::Point<int> (8, 5 + 39 + 4)) << "8 pixels off the window's edge, under the button";
+
+    // The host takes its editor away and deletes the rest: nothing of ours is left to delete.
+    hostSide.removeChildComponent (editor.get());
+    editor.reset();
+    EXPECT_EQ (hostSide.getNumChildComponents(), 0);
 }
 
 //==============================================================================
