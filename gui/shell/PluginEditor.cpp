@@ -82,7 +82,6 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
     mAppearanceRefreshPending = false;
     mSizeUpdatePending = false;
-    mSizeCorrectionPending = false;
     cancelPendingUpdate();
 
     if (static_cast<bool> (uiState.get (vandrelith::UIState::SETTINGS_MODAL_OPEN)))
@@ -98,16 +97,20 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 
 void AudioPluginAudioProcessorEditor::resized()
 {
-    mFrame.setBounds (getLocalBounds());
-
-    // A host may impose any size on the window: one update later it takes the nearest size its
-    // rules allow (by the width) and asks the host for that.
-    if (! mApplyingSizeFromState && ! mFrameConstrainer.isResizing && getWidth() > 0 && getHeight() > 0
-        && allowedSizeNear (getWidth(), getHeight()) != juce::Point<int> (getWidth(), getHeight()))
+    // A host may impose any size on the window (32000 x 32000 included): the window takes the nearest
+    // size its rules allow (by the width) at once, before anything of it is laid out or painted at
+    // the imposed size. The host's wrapper then asks the host for that size.
+    if (! mApplyingSizeFromState && ! mFrameConstrainer.isResizing && getWidth() > 0 && getHeight() > 0)
     {
-        mSizeCorrectionPending = true;
-        triggerAsyncUpdate();
+        const auto allowed = allowedSizeNear (getWidth(), getHeight());
+        if (allowed != juce::Point<int> (getWidth(), getHeight()))
+        {
+            setSize (allowed.x, allowed.y); // lays the frame out, inside this call
+            return;
+        }
     }
+
+    mFrame.setBounds (getLocalBounds());
 }
 
 void AudioPluginAudioProcessorEditor::applyFrameAppearance()
@@ -199,12 +202,6 @@ void AudioPluginAudioProcessorEditor::handleAsyncUpdate()
     if (std::exchange (mSizeUpdatePending, false))
         applyEditorSizeFromState();
 
-    if (std::exchange (mSizeCorrectionPending, false))
-    {
-        const auto allowed = allowedSizeNear (getWidth(), getHeight());
-        if (allowed != juce::Point<int> (getWidth(), getHeight()))
-            setSize (allowed.x, allowed.y);
-    }
 }
 
 void AudioPluginAudioProcessorEditor::resetToDefaults()

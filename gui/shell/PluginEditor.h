@@ -64,7 +64,6 @@ private:
 
     bool mAppearanceRefreshPending = false;
     bool mSizeUpdatePending = false;
-    bool mSizeCorrectionPending = false; // a host gave the window a size outside the rules
     bool mApplyingSizeFromState = false;
     bool mStoringSizeInState = false;
     int lastAudioSettingsRequest = 0;

@@ -324,3 +324,33 @@ TEST (EditorHost, closingTheEditorWhileTheNoteOfTheUnavailablePitchButtonShowsLe
 
     EXPECT_EQ (host.getParameter (midiInput), 1.0f) << "the host and its plug-in live on";
 }
+
+TEST (EditorHost, aHugeOrTinySizeTheHostImposesNeverReachesTheEditor)
+{
+    // The editor takes its allowed size inside the call that hands it the host's size: it never lays
+    // its views out, paints them or asks the host for a size outside its rules (drawn at 16000 x 12000
+    // they stalled the host for seconds). The sanitizers' builds try a smaller huge size.
+    using namespace editorFromTheHost;
+    const WindowSize huge = test_support::sanitizerBuild ? WindowSize { 4000, 3000 } : WindowSize { 16000, 12000 };
+    const HostRequest requests[] = { { huge, maximumSize }, { { 1, 1 }, minimumSize } };
+    const auto allowed = [] (WindowSize size)
+    {
+        return size.width >= minimumSize.width && size.width <= maximumSize.width && size.height >= minimumSize.height
+            && size.height <= maximumSize.height;
+    };
+
+    HostWithEditor running;
+    auto& editor = running.editor;
+    for (const auto& [request, expected] : requests)
+    {
+        editor.requestSize (request);
+        EXPECT_TRUE (editor.idleUntil ([&] { return settledAt (editor, expected) && editor.lastSizeRequest() == expected; }, settleMs))
+            << "asked for " << describe (request) << ": editor " << describe (editor.editorRect()) << ", host window "
+            << describe (editor.windowSize()) << ", last request to the host " << describe (editor.lastSizeRequest());
+
+        for (const auto& size : editor.sizesRequested())
+            EXPECT_TRUE (allowed (size)) << "host imposed " << describe (request) << ", the plug-in asked for " << describe (size);
+    }
+
+    EXPECT_TRUE (editor.idleUntil ([&] { return showsTheEditor (editor.capture()); }, settleMs));
+}

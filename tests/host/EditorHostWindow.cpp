@@ -39,6 +39,7 @@ bool EditorHostWindow::open (int screenX, int screenY)
 
     sizeRequests = 0;
     lastRequested = {};
+    requested.clear();
     if (host.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (window)) == 0)
     {
         ::XDestroyWindow (x, window);
@@ -182,6 +183,7 @@ bool EditorHostWindow::honourSizeRequest (int width, int height)
 {
     ++sizeRequests;
     lastRequested = { width, height };
+    requested.push_back (lastRequested);
 
     if (! isOpen() || width <= 0 || height <= 0)
         return false;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 /** The host's side of a plug-in editor, as a Linux VST2 host does it: a plain top-level X11 window
     that the plug-in's editor is embedded in (effEditOpen), driven from the thread that opened it
@@ -49,6 +50,8 @@ public:
         opened; this host honours each by resizing its window to exactly that size. */
     int sizeRequestCount() const noexcept { return sizeRequests; }
     WindowSize lastSizeRequest() const noexcept { return lastRequested; }
+    /** Every size the plug-in asked for since the editor opened, in order. */
+    const std::vector<WindowSize>& sizesRequested() const noexcept { return requested; }
 
     /** A left click at a point of the plug-in's window, as the X server delivers one (press and
         release, with the pointer moved there first); the plug-in reads it in later idles. */
@@ -72,4 +75,5 @@ private:
     unsigned long window = 0;
     int sizeRequests = 0;
     WindowSize lastRequested;
+    std::vector<WindowSize> requested;
 };

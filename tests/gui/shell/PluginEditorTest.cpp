@@ -264,6 +264,28 @@ struct HostSide : juce::Component
 {
     ~HostSide() override { deleteAllChildren(); }
 };
+
+/** The largest size a component was ever given. */
+struct LargestSize : juce::ComponentListener
+{
+    void componentMovedOrResized (juce::Component& c, bool, bool) override
+    {
+        width = juce::jmax (width, c.getWidth());
+        height = juce::jmax (height, c.getHeight());
+    }
+    int width = 0, height = 0;
+};
+
+/** Every "editorWidth" the UI state was given. */
+struct StoredWidths : juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        if (property == UIState::EDITOR_WIDTH.key)
+            widths.push_back (static_cast<int> (tree[property]));
+    }
+    std::vector<int> widths;
+};
 } // namespace
 
 TEST (EditorWindow, theNoteOfTheUnavailablePitchButtonLivesInTheEditorAndLeavesWithIt)
@@ -290,6 +312,52 @@ TEST (EditorWindow, theNoteOfTheUnavailablePitchButtonLivesInTheEditorAndLeavesW
     hostSide.removeChildComponent (editor.get());
     editor.reset();
     EXPECT_EQ (hostSide.getNumChildComponents(), 0);
+}
+
+TEST (EditorWindow, aSizeTheHostImposesIsBroughtInsideTheRulesBeforeAnyViewIsLaidOutAtIt)
+{
+    // Laying out or painting the views at a host's huge size costs seconds and gigabytes (and more
+    // than the renderer can address): the window takes its allowed size at once, inside the call.
+    const struct
+    {
+        int width, height, settledWidth, settledHeight;
+    } cases[] = {
+        { 32000, 32000, 1312, 897 },
+        { 16000, 12000, 1312, 897 },
+        { 1, 1, 708, 485 },
+        { 1200, 800, 1200, 821 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto where = std::to_string (c.width) + " x " + std::to_string (c.height);
+        EditorHarness h;
+        auto& processor = h.getProcessor();
+        auto editor = openEditor (processor);
+        LargestSize mainView;
+        StoredWidths stored;
+        editor->getMainView().addComponentListener (&mainView);
+        processor.uiState.tree.addListener (&stored);
+
+        juce::Component hostSide;
+        hostSide.setSize (c.width, c.height);
+        hostSide.addAndMakeVisible (*editor);
+        editor->setBounds (hostSide.getLocalBounds()); // what the host's wrapper does with its own size
+
+        EXPECT_EQ (editor->getWidth(), c.settledWidth) << where;
+        EXPECT_EQ (editor->getHeight(), c.settledHeight) << where;
+        EXPECT_LE (mainView.width, 1300) << where;
+        EXPECT_LE (mainView.height, 885) << where;
+        EXPECT_LE (editor->getVandrelithLookAndFeel().getUiScale(), 1.3f) << where;
+        for (auto width : stored.widths)
+            EXPECT_TRUE (width >= 700 && width <= 1300) << where << ": stored " << width;
+
+        EditorHarness::dispatchMessages();
+        EXPECT_EQ (editor->getWidth(), c.settledWidth) << where << ", one update later";
+        processor.uiState.tree.removeListener (&stored);
+        editor->getMainView().removeComponentListener (&mainView);
+        hostSide.removeChildComponent (editor.get());
+    }
 }
 
 //==============================================================================
