@@ -133,11 +133,23 @@ void ModalHandler::dismiss (bool switchBypassOff)
 int ModalHandler::showConfirm (const juce::String& message, const juce::String& confirmLabel, const juce::String& cancelLabel,
                                std::function<void()> onConfirm, std::function<void()> onCancel)
 {
-    const auto wrap = [safe = SafePointer<ModalHandler> (this)] (std::function<void()> answer)
+    // A question this one replaces is declined, so its asker can put its control back. Its answer
+    // leaves the layer alone (its number is no longer current): the new question shows on it.
+    ++confirmQuestion;
+    while (confirmPopup.isAwaitingAnswer())
     {
-        return [safe, answer = std::move (answer)]
+        confirmPopup.onConfirm = nullptr;
+        if (auto declined = std::exchange (confirmPopup.onCancel, nullptr))
+            declined();
+    }
+
+    const auto question = ++confirmQuestion;
+
+    const auto wrap = [safe = SafePointer<ModalHandler> (this), question] (std::function<void()> answer)
+    {
+        return [safe, question, answer = std::move (answer)]
         {
-            if (auto* layer = safe.getComponent())
+            if (auto* layer = safe.getComponent(); layer != nullptr && layer->confirmQuestion == question)
                 layer->afterConfirmAnswered();
 
             if (answer)
@@ -161,7 +173,7 @@ int ModalHandler::showConfirm (const juce::String& message, const juce::String& 
     confirmPopup.toFront (true);
     if (confirmPopup.isShowing())
         confirmPopup.grabKeyboardFocus(); // Return and Escape answer it
-    return ++confirmQuestion;
+    return question;
 }
 
 bool ModalHandler::withdrawConfirm (int question)

@@ -48,8 +48,8 @@ public:
 
     /** Asks a question on the confirm dialog over the backdrop; an empty cancel label shows one button.
         The caller has made the layer visible with a backdrop source (the settings popup's requests come
-        while it is shown). An unanswered earlier question is dropped without running either function.
-        Returns the question's number for withdrawConfirm. */
+        while it is shown). An unanswered earlier question is declined first: its cancel function runs
+        once, as for a dismissed one. Returns the question's number for withdrawConfirm. */
     int showConfirm (const juce::String& message, const juce::String& confirmLabel, const juce::String& cancelLabel,
                      std::function<void()> onConfirm, std::function<void()> onCancel);
 

@@ -261,6 +261,29 @@ TEST_F (MainViewTest, thePolyphonyWarningGoesWithoutTakingAnotherPopupAlong)
     EXPECT_FALSE (view.polyphonyConfirmShowing);
 }
 
+TEST_F (MainViewTest, thePolyphonyWarningDeclinesAnOpenZeroLatencyQuestionSoTheRowShowsTheRealMode)
+{
+    auto& settings = view.modalHandler.settingsPopup;
+    const auto mode = [this] { return h.getProcessor().hiddenParameters.getRawParameterValue ("processing_mode")->load(); };
+
+    ui().set (UIState::SETTINGS_MODAL_OPEN, true);
+    settings.zeroLatencyRow.grid->setSelected (0, true); // "On": asks first
+    ASSERT_TRUE (view.modalHandler.confirmPopup.isVisible());
+    ASSERT_FALSE (view.modalHandler.confirmPopup.singleButton);
+    EXPECT_EQ (settings.zeroLatencyRow.selectedIndex, 0);
+
+    view.spectrum.onPolyphonyWarningShown();
+    EXPECT_TRUE (view.modalHandler.confirmPopup.singleButton) << "the warning replaced the question";
+    EXPECT_EQ (settings.zeroLatencyRow.selectedIndex, 1) << "declined: the row shows the mode in force";
+    EXPECT_EQ (mode(), 1.0f);
+
+    view.modalHandler.confirmPopup.resolve (1);
+    EXPECT_EQ (settings.zeroLatencyRow.selectedIndex, 1);
+    EXPECT_EQ (mode(), 1.0f) << "answering the warning never answers the replaced question";
+    EXPECT_EQ (view.modalHandler.activeModal, ModalId::settings) << "the settings popup stays";
+    EXPECT_FALSE (view.polyphonyConfirmShowing);
+}
+
 TEST_F (MainViewTest, theAppearanceComesFromTheUiStateAndALegacyColourIsReplaced)
 {
     ui().set (UIState::SIGNATURE_COLOUR, "#96EFFF");

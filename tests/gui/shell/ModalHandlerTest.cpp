@@ -225,13 +225,53 @@ TEST_F (ModalLayerTest, eachAnswerRunsOnceAndReturnConfirmsEscapeCancels)
     layer.confirmPopup.mouseDown (mouseEventOn (layer.confirmPopup, { card.getCentreX(), card.getY() + 5 }));
     EXPECT_FALSE (layer.confirmPopup.keyPressed (juce::KeyPress ('a')));
     EXPECT_TRUE (layer.confirmPopup.isVisible());
+}
 
-    // A new question drops the old one's answers unrun.
-    Answers second;
-    layer.showConfirm ("Again?", "Yes", "No", second.confirm(), second.cancel());
-    layer.confirmPopup.resolve (1);
-    EXPECT_EQ (answers.confirmed + answers.cancelled, 0);
-    EXPECT_EQ (second.confirmed, 1);
+TEST_F (ModalLayerTest, aQuestionReplacedByANewOneIsDeclinedOnceAndTheNewOneShows)
+{
+    const struct
+    {
+        const char* under;
+        int popup;
+    } cases[] = {
+        { "no popup", ModalId::none },
+        { "the settings popup", ModalId::settings },
+        { "the bypass popup", ModalId::bypass },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.under);
+        layer.dismiss (false);
+        if (c.popup == ModalId::none)
+        {
+            layer.setBounds (source.getLocalBounds());
+            layer.backdropSource = &source;
+            layer.setVisible (true);
+        }
+        else
+        {
+            layer.show (c.popup, source, true);
+        }
+
+        Answers replaced, current;
+        layer.showConfirm ("Switch?", "Enable", "Cancel", replaced.confirm(), replaced.cancel());
+        layer.showConfirm ("Polyphonic Signal Detected\n\nText", "Proceed", "", current.confirm(), current.cancel());
+        EXPECT_EQ (replaced.cancelled, 1);
+        EXPECT_EQ (replaced.confirmed, 0);
+
+        // The new question stands on its backdrop, over whatever popup was shown.
+        EXPECT_TRUE (layer.isVisible());
+        EXPECT_TRUE (layer.confirmPopup.isVisible());
+        EXPECT_TRUE (layer.confirmPopup.singleButton);
+        EXPECT_TRUE (layer.backdrop.wantsOpen());
+        EXPECT_EQ (layer.activeModal, c.popup);
+
+        layer.confirmPopup.resolve (1);
+        EXPECT_EQ (current.confirmed, 1);
+        EXPECT_EQ (replaced.cancelled + replaced.confirmed, 1) << "the replaced question is never answered again";
+        EXPECT_EQ (layer.isVisible(), c.popup != ModalId::none);
+    }
 }
 
 TEST_F (ModalLayerTest, answeringAQuestionOverTheBypassPopupLeavesItsBackdrop)
@@ -275,7 +315,8 @@ TEST_F (ModalLayerTest, withdrawingAQuestionCancelsOnlyThatQuestionAndLeavesEver
     EXPECT_EQ (second.cancelled, 1);
     EXPECT_EQ (layer.activeModal, ModalId::bypass) << "the bypass popup stays";
     EXPECT_EQ (bypass(), 1.0f);
-    EXPECT_EQ (first.confirmed + first.cancelled, 0);
+    EXPECT_EQ (first.cancelled, 1) << "declined once, when the newer question replaced it";
+    EXPECT_EQ (first.confirmed, 0);
 }
 
 TEST_F (ModalLayerTest, closingThePopupUnderAnOpenQuestionDeclinesIt)
