@@ -67,6 +67,8 @@ MainView::MainView (Context& c, PresetManager& library, bool isStandalone)
     };
     presetBrowser.onPresetSelected = [this] (const plain_preset_manager::presets::PresetInfo& preset)
     { uiState.set (UIState::CURRENT_PRESET_NAME, preset.name); };
+    presetBrowser.onCloseRequested = [this] (const plain_preset_manager::presets::PresetInfo*)
+    { uiState.set (UIState::PRESET_BROWSER_OPEN, false); };
 
     browserBackdrop.onMouseDown = [this] { uiState.set (UIState::PRESET_BROWSER_OPEN, false); };
 
@@ -86,6 +88,7 @@ MainView::~MainView()
     spectrum.onPolyphonyWarningHidden = nullptr;
     presetBrowser.onPresetDoubleClicked = nullptr;
     presetBrowser.onPresetSelected = nullptr;
+    presetBrowser.onCloseRequested = nullptr;
     browserBackdrop.onMouseDown = nullptr;
 
     removeAllChildren();

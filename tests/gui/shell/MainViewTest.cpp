@@ -185,8 +185,13 @@ TEST_F (MainViewTest, everyModalClosesTheBrowserAndTheBrowserDismissesEveryModal
     EXPECT_FALSE (flag (UIState::SETTINGS_MODAL_OPEN));
     EXPECT_TRUE (view.presetBrowser.isVisible());
 
-    // A click on the backdrop closes the browser with a fade.
+    // A click on the backdrop closes the browser with a fade; so does the browser's close request.
     view.browserBackdrop.onMouseDown();
+    EXPECT_FALSE (flag (UIState::PRESET_BROWSER_OPEN));
+    EXPECT_FALSE (view.presetBrowser.isVisible());
+    ui().set (UIState::PRESET_BROWSER_OPEN, true);
+    ASSERT_TRUE (view.presetBrowser.onCloseRequested != nullptr);
+    view.presetBrowser.onCloseRequested (nullptr);
     EXPECT_FALSE (flag (UIState::PRESET_BROWSER_OPEN));
     EXPECT_FALSE (view.presetBrowser.isVisible());
 
