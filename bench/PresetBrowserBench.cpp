@@ -221,4 +221,32 @@ void BM_PresetBrowserFirstOpenWithBigPictures (benchmark::State& state)
 BENCHMARK (BM_PresetBrowserFirstOpenWithBigPictures)
     ->ArgName ("jpeg4096_png4096_jpeg8192")->Arg (BigPictureLibrary::jpeg4096)->Arg (BigPictureLibrary::png4096)->Arg (BigPictureLibrary::jpeg8192)
     ->Iterations (3)->Unit (benchmark::kMillisecond);
+
+/** What the picture thread does for one large picture: read, decode, and keep a card's and a header
+    row's part at UI scale 1.3. */
+void BM_PackPictureDecode (benchmark::State& state)
+{
+    const auto png = state.range (0) == 1;
+    const auto root = bench_presets::freshRoot ("vandrelith-picture-decode-bench-");
+    root.createDirectory();
+    const auto file = root.getChildFile (png ? "picture.png" : "picture.jpg");
+    {
+        juce::Image picture (juce::Image::RGB, 4096, 3072, false);
+        juce::Graphics g (picture);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF2A1A0C), 0, 0, juce::Colour (0xFFF2A03D), 4096, 3072, false));
+        g.fillAll();
+        juce::FileOutputStream out (file);
+        if (png)
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+        else
+            juce::JPEGImageFormat().writeImageToStream (picture, out);
+    }
+
+    const ui::PackPictureDecoder::Job job { file, 1, { juce::Point<int> (114, 114), juce::Point<int> (542, 35) } };
+    for (auto _ : state)
+        benchmark::DoNotOptimize (ui::PackPictureDecoder::decode (job));
+
+    root.deleteRecursively();
+}
+BENCHMARK (BM_PackPictureDecode)->ArgName ("jpeg_png")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -113,6 +113,7 @@ struct JpegRead
     jpeg_progress_mgr progress {};
     bool created = false;
     bool headerOnly = false;
+    unsigned int shrink = 1;
     PackPictureReader::Header header { PackPictureReader::Format::jpeg };
     juce::Image picture;
     juce::uint8* pixels = nullptr;
@@ -203,19 +204,24 @@ bool runJpeg (JpegRead& read, const void* data, size_t size)
 
     const auto cmyk = read.info.jpeg_color_space == JCS_CMYK || read.info.jpeg_color_space == JCS_YCCK;
     read.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    read.info.scale_num = 1;
+    read.info.scale_denom = read.shrink;
     jpeg_start_decompress (&read.info);
 
-    if ((int) read.info.output_width != read.header.width || (int) read.info.output_height != read.header.height)
+    const auto width = (int) read.info.output_width;
+    const auto height = (int) read.info.output_height;
+    if (width != (read.header.width + (int) read.shrink - 1) / (int) read.shrink
+        || height != (read.header.height + (int) read.shrink - 1) / (int) read.shrink)
         return false;
 
-    read.picture = juce::Image (juce::Image::RGB, read.header.width, read.header.height, false);
+    read.picture = juce::Image (juce::Image::RGB, width, height, false);
     {
         const juce::Image::BitmapData pixels (read.picture, juce::Image::BitmapData::writeOnly);
         read.pixels = pixels.data;
         read.lineStride = (size_t) pixels.lineStride;
     }
     if (cmyk)
-        read.cmykLine.malloc ((size_t) read.header.width * 4);
+        read.cmykLine.malloc ((size_t) width * 4);
 
     while (read.info.output_scanline < read.info.output_height)
     {
@@ -224,7 +230,7 @@ bool runJpeg (JpegRead& read, const void* data, size_t size)
         if (jpeg_read_scanlines (&read.info, &row, 1) != 1)
             return false;
         if (cmyk)
-            cmykToBgr (read.cmykLine.get(), line, read.header.width, read.info.saw_Adobe_marker != 0);
+            cmykToBgr (read.cmykLine.get(), line, width, read.info.saw_Adobe_marker != 0);
     }
 
     jpeg_finish_decompress (&read.info);
@@ -240,9 +246,10 @@ std::optional<PackPictureReader::Header> readJpegHeader (const void* data, size_
     return read.header;
 }
 
-juce::Image decodeJpeg (const void* data, size_t size)
+juce::Image decodeJpeg (const void* data, size_t size, int shrink)
 {
     JpegRead read;
+    read.shrink = (unsigned int) (shrink == 2 || shrink == 4 || shrink == 8 ? shrink : 1);
     if (! runJpeg (read, data, size))
         return {};
     return read.picture;
@@ -261,14 +268,14 @@ std::optional<PackPictureReader::Header> PackPictureReader::readHeader (const vo
     return std::nullopt;
 }
 
-juce::Image PackPictureReader::decode (const void* data, size_t size)
+juce::Image PackPictureReader::decode (const void* data, size_t size, int shrink)
 {
     if (data == nullptr || (juce::int64) size > largestFileBytes)
         return {};
     if (startsWith (data, size, pngSignature))
         return decodePng (data, size);
     if (startsWith (data, size, jpegSignature))
-        return decodeJpeg (data, size);
+        return decodeJpeg (data, size, shrink);
     return {};
 }
 

@@ -35,8 +35,10 @@ struct PackPictureReader
     static std::optional<Header> readHeader (const void* data, size_t size);
 
     /** The whole picture: ARGB (premultiplied) when it has transparency, else RGB. Invalid when the
-        bytes are not one complete, undamaged PNG or JPEG within the limits. */
-    static juce::Image decode (const void* data, size_t size);
+        bytes are not one complete, undamaged PNG or JPEG within the limits. A JPEG may be decoded
+        at a fraction of its size, which costs a fraction of the time: 1/shrink of each side, rounded
+        up (shrink 1, 2, 4 or 8); a PNG always comes whole. */
+    static juce::Image decode (const void* data, size_t size, int shrink = 1);
 
     /** The file (a regular file of at most largestFileBytes) decoded; invalid as for decode(). */
     static juce::Image read (const juce::File& file);

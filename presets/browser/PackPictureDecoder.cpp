@@ -1,6 +1,7 @@
 #include "presets/browser/PackPictureDecoder.h"
 
 #include "presets/PackPictureReader.h"
+#include "presets/RegularFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -216,16 +217,22 @@ void PackPictureDecoder::submit (const std::shared_ptr<Inbox>& inbox, Job job)
 
 PackPictureDecoder::Result PackPictureDecoder::decode (const Job& job)
 {
+    using Reader = plain_preset_manager::presets::PackPictureReader;
+
     Result result;
     result.path = job.file.getFullPathName();
     result.version = job.version;
 
-    const auto picture = plain_preset_manager::presets::PackPictureReader::read (job.file);
-    if (! picture.isValid())
+    const auto bytes = plain_preset_manager::presets::RegularFile::read (job.file, Reader::largestFileBytes);
+    const auto header = bytes ? Reader::readHeader (bytes->getData(), bytes->getSize()) : std::nullopt;
+    if (! header)
         return result;
 
-    result.readable = true;
-    result.pictureSize = { picture.getWidth(), picture.getHeight() };
+    // What each asked placement keeps of the picture, in the picture's own pixels.
+    const juce::Point<int> pictureSize { header->width, header->height };
+    std::array<juce::Rectangle<int>, placementCount> parts;
+    std::array<juce::Point<int>, placementCount> sizes;
+    auto shrink = 8;
     for (size_t i = 0; i < placementCount; ++i)
     {
         const auto area = job.areas[i];
@@ -233,10 +240,27 @@ PackPictureDecoder::Result PackPictureDecoder::decode (const Job& job)
             continue;
 
         const auto placement = static_cast<Placement> (i);
-        result.kept[i] = picture_scaling::scaleDown (picture,
-                                                     picture_scaling::visiblePart (result.pictureSize, area, placement),
-                                                     picture_scaling::keptSize (result.pictureSize, area, placement));
+        parts[i] = picture_scaling::visiblePart (pictureSize, area, placement);
+        sizes[i] = picture_scaling::keptSize (pictureSize, area, placement);
+
+        // A JPEG decoded smaller costs a fraction of the time; never smaller than what is kept
+        // (with a pixel to spare for the rounding of each side).
+        while (shrink > 1 && (parts[i].getWidth() / shrink < sizes[i].x + 2 || parts[i].getHeight() / shrink < sizes[i].y + 2))
+            shrink /= 2;
     }
+
+    const auto picture = Reader::decode (bytes->getData(), bytes->getSize(), header->format == Reader::Format::jpeg ? shrink : 1);
+    if (! picture.isValid())
+        return result;
+
+    result.readable = true;
+    result.pictureSize = pictureSize;
+    const auto decodedScale = juce::AffineTransform::scale ((float) picture.getWidth() / (float) pictureSize.x,
+                                                            (float) picture.getHeight() / (float) pictureSize.y);
+    for (size_t i = 0; i < placementCount; ++i)
+        if (! parts[i].isEmpty())
+            result.kept[i] = picture_scaling::scaleDown (picture, parts[i].toFloat().transformedBy (decodedScale).getSmallestIntegerContainer(), sizes[i]);
+
     return result;
 }
 } // namespace plain_preset_manager::gui::presets

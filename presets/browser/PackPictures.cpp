@@ -137,8 +137,11 @@ bool PackPictures::needsDecoding (const Entry& entry) const
 
     for (size_t i = 0; i < placementCount; ++i)
     {
+        // Only a larger area than the last decode was asked for: whatever that decode gave (a
+        // picture smaller than its place, say) is what there is for it.
         const auto wanted = entry.wanted[i];
-        if (wanted.x <= 0 || wanted.y <= 0)
+        const auto requested = entry.requested[i];
+        if (wanted.x <= 0 || wanted.y <= 0 || (wanted.x <= requested.x && wanted.y <= requested.y))
             continue;
         if (entry.pictureSize.x <= 0)
             return true;
@@ -159,6 +162,7 @@ void PackPictures::handleAsyncUpdate()
             continue;
 
         entry.decoding = true;
+        entry.requested = entry.wanted;
         decoder->submit (inbox, { juce::File (path), entry.version, entry.wanted });
     }
 }
@@ -231,6 +235,7 @@ void PackPictures::keepWithinBudget()
         // Drawn again, it is decoded again at the size it is then drawn at.
         dropKept (*oldest);
         oldest->wanted = {};
+        oldest->requested = {};
     }
 }
 

@@ -94,7 +94,8 @@ private:
         bool unreadable = false;
         bool decoding = false;
         juce::Point<int> pictureSize; // known once decoded
-        std::array<juce::Point<int>, placementCount> wanted;
+        std::array<juce::Point<int>, placementCount> wanted;    // the largest areas drawn
+        std::array<juce::Point<int>, placementCount> requested; // the areas the last decode was asked for
         std::array<juce::Image, placementCount> kept;
         juce::uint64 lastDrawn = 0;
     };

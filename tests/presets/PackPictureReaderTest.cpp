@@ -62,6 +62,26 @@ TEST (PackPictureReader, wholePngAndJpegFilesDecodeWithTheirSizeAndColours)
     }
 }
 
+TEST (PackPictureReader, aJpegMayComeSmallerWhileAPngAlwaysComesWhole)
+{
+    const juce::Colour amber (0xFFF2A03D);
+    const auto jpeg = picture_test::jpeg (321, 241, amber);
+    const auto png = picture_test::png (321, 241, amber);
+
+    for (const auto shrink : { 1, 2, 4, 8 })
+    {
+        SCOPED_TRACE (shrink);
+        const auto smaller = Reader::decode (jpeg.getData(), jpeg.getSize(), shrink);
+        ASSERT_TRUE (smaller.isValid());
+        EXPECT_EQ (smaller.getWidth(), (321 + shrink - 1) / shrink);
+        EXPECT_EQ (smaller.getHeight(), (241 + shrink - 1) / shrink);
+        expectColourNear (smaller, smaller.getWidth() / 2, smaller.getHeight() / 2, amber, 4);
+        EXPECT_EQ (Reader::decode (png.getData(), png.getSize(), shrink).getWidth(), 321);
+    }
+
+    EXPECT_EQ (Reader::decode (jpeg.getData(), jpeg.getSize(), 3).getWidth(), 321) << "only halvings";
+}
+
 TEST (PackPictureReader, damagedOversizedAndFalsePicturesGiveNoPicture)
 {
     for (const auto& bad : picture_test::badPictures())
