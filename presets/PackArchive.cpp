@@ -294,7 +294,13 @@ void ImportSession::install (size_t index, bool overwrite)
         return;
     }
 
-    library->copyImportedPackThumbnail (record.source);
+    // A picture that does not decode leaves the pack too, and the user hears why it has none.
+    juce::File unreadablePicture;
+    if (! library->copyImportedPackThumbnail (record.source, &unreadablePicture) && unreadablePicture != juce::File())
+    {
+        record.target.getChildFile (unreadablePicture.getFileName()).deleteFile();
+        refused.emplace_back (archive, ArchiveProblem::unreadablePicture, record.name);
+    }
     installed = true;
 }
 

@@ -20,7 +20,8 @@ enum class ArchiveProblem
     nestedTooDeep,      // a folder of presets lies deeper than a pack can
     reservedName,       // the pack would take a name the library keeps: INIT, a stock pack, "thumbnails"
     hiddenName,         // the pack's name starts with a dot, so no scan would ever list it
-    protectedPack       // an installed read-only pack has that name
+    protectedPack,      // an installed read-only pack has that name
+    unreadablePicture   // the pack installed without its picture, which does not decode or is too large
 };
 
 /** What one archive may hold at most. */

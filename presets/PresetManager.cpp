@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/PackArchive.h"
+#include "presets/PackPictureReader.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
@@ -607,7 +608,8 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
     const auto destination = thumbnails.getChildFile (baseName + extension);
     const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + baseName, extension, false);
 
-    if (! image.copyFileTo (copy))
+    // The copy is what gets checked: the user's file may change after a look at it.
+    if (! image.copyFileTo (copy) || ! PackPictureReader::isReadable (copy))
     {
         copy.deleteFile();
         return false;
@@ -699,7 +701,7 @@ bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) c
     return any;
 }
 
-bool PresetManager::copyImportedPackThumbnail (const juce::File& unpackedPackFolder) const
+bool PresetManager::copyImportedPackThumbnail (const juce::File& unpackedPackFolder, juce::File* unreadablePicture) const
 {
     const auto thumbnails = getThumbnailFolder();
     thumbnails.createDirectory();
@@ -710,6 +712,14 @@ bool PresetManager::copyImportedPackThumbnail (const juce::File& unpackedPackFol
         const auto image = entry.getFile();
         if (! hasPackImageExtension (image))
             continue;
+
+        // A picture that does not decode would be drawn in every browser from now on: it stays out.
+        if (! PackPictureReader::isReadable (image))
+        {
+            if (unreadablePicture != nullptr)
+                *unreadablePicture = image;
+            return false;
+        }
 
         deletePackImages (baseName);
         return image.copyFileTo (thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase()));

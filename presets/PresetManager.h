@@ -117,6 +117,8 @@ public:
     bool deletePack (const PackInfo& pack);
     void setPackActive (const PackInfo& pack, bool active);
     void setPresetColourTag (const PresetInfo& preset, PresetColourTag tag);
+    /** Installs the image as the pack's own picture; false (and nothing changed) when it is no
+        PNG or JPEG that PackPictureReader decodes. */
     bool setPackThumbnail (const PackInfo& pack, const juce::File& image);
     std::vector<juce::File> getGenericThumbnailFiles() const;
 
@@ -131,7 +133,10 @@ public:
         them, asking before it replaces an existing pack. True when installing has started. */
     bool importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks);
     bool importedPackBelongsToThisPlugin (const juce::File& folder) const;
-    bool copyImportedPackThumbnail (const juce::File& unpackedPackFolder) const;
+
+    /** Installs the picture an unpacked pack brings as its thumbnail. A picture that does not
+        decode (PackPictureReader) is not installed and, when asked, named in unreadablePicture. */
+    bool copyImportedPackThumbnail (const juce::File& unpackedPackFolder, juce::File* unreadablePicture = nullptr) const;
 
 private:
     void saveMetadataAndRescan();

@@ -87,9 +87,9 @@ struct PresetLibraryOptions
 /** What an archive import asks and tells its caller; each may be empty. The reports arrive on
     the message thread after the import is over, so they never meet an open question. A reply
     that is dropped without being called cancels the rest of the import. Packs of another plug-in
-    go to onRejected; every other archive or pack that is not installed goes to onArchiveRefused,
-    with the pack's name (its path inside the archive when nested) or an empty name when the
-    whole archive was refused. */
+    go to onRejected; every other archive or pack that is not installed, and every pack installed
+    without its unreadable picture, goes to onArchiveRefused, with the pack's name (its path inside
+    the archive when nested) or an empty name when the whole archive was refused. */
 struct PackImportCallbacks
 {
     std::function<void (const juce::String& packName)> onRejected;

@@ -37,7 +37,7 @@ juce::Colour getColourForTag (PresetColourTag tag)
     return juce::Colour (0xFF404040);
 }
 
-void drawPackCardPicture (juce::Graphics& g, juce::Rectangle<int> card, const juce::Image& picture,
+void drawPackCardPicture (juce::Graphics& g, juce::Rectangle<int> card, const PackPictures::Picture& picture,
                           std::initializer_list<juce::Colour> veils)
 {
     const juce::Graphics::ScopedSaveState saved (g);
@@ -46,8 +46,7 @@ void drawPackCardPicture (juce::Graphics& g, juce::Rectangle<int> card, const ju
     g.reduceClipRegion (clip);
     g.fillAll (juce::Colours::black);
 
-    if (picture.isValid())
-        g.drawImageWithin (picture, card.getX(), card.getY(), card.getWidth(), card.getWidth(), juce::RectanglePlacement::centred);
+    picture.draw (g, card.withHeight (card.getWidth()), PackPictures::Placement::fit);
 
     for (const auto veil : veils)
         if (! veil.isTransparent())

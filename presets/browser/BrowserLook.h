@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/PresetTypes.h"
+#include "presets/browser/PackPictures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,7 +35,7 @@ juce::Colour getColourForTag (PresetColourTag tag);
 
 /** A pack card's picture: the card rounded (corner 8) and black, the picture fitted into the square
     at its top, then each veil over the whole card. */
-void drawPackCardPicture (juce::Graphics& g, juce::Rectangle<int> card, const juce::Image& picture,
+void drawPackCardPicture (juce::Graphics& g, juce::Rectangle<int> card, const PackPictures::Picture& picture,
                           std::initializer_list<juce::Colour> veils);
 
 /** Where a pack card writes its pack's name: below the picture, the given width. */

@@ -193,7 +193,7 @@ void PackCell::paintButton (juce::Graphics& g, bool, bool)
 
     const auto card = getCardArea();
     const auto transparent = juce::Colours::transparentBlack;
-    drawPackCardPicture (g, card, picture.get(),
+    drawPackCardPicture (g, card, picture,
                          { pack->isActive ? transparent : juce::Colours::black.withAlpha (0.65f),
                            editPanel.isVisible() ? juce::Colours::black.withAlpha (0.85f) : transparent });
 

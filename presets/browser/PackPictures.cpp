@@ -1,13 +1,89 @@
 #include "presets/browser/PackPictures.h"
 
+#include "presets/PackPictureReader.h"
 #include "presets/browser/BrowserAssets.h"
 #include "presets/browser/BrowserLook.h"
 
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
 namespace plain_preset_manager::gui::presets
 {
-juce::Image PackPictures::Picture::get() const
+namespace
 {
-    return owner != nullptr ? owner->imageFor (thumbnail) : defaultPicture();
+using picture_scaling::Placement;
+
+juce::RectanglePlacement placementFor (Placement placement)
+{
+    return placement == Placement::fit ? juce::RectanglePlacement::centred : juce::RectanglePlacement::fillDestination;
+}
+
+/** The device pixels an area covers when drawn through this context (a host's scaling included),
+    within what any picture may have. */
+juce::Point<int> devicePixels (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixels = [scale] (int length)
+    {
+        const auto largest = plain_preset_manager::presets::PackPictureReader::largestSide;
+        return juce::jlimit (1, largest, (int) std::ceil ((float) length * scale - 1.0e-3f));
+    };
+    return { pixels (area.getWidth()), pixels (area.getHeight()) };
+}
+
+size_t bytesOf (const juce::Image& image)
+{
+    if (! image.isValid())
+        return 0;
+    return (size_t) image.getWidth() * (size_t) image.getHeight() * (image.getFormat() == juce::Image::RGB ? 3u : 4u);
+}
+
+/** Our default picture, drawn from its embedded drawing into an area as the placement says. */
+juce::Image renderDefaultPicture (Placement placement, juce::Point<int> area)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, area.x), juce::jmax (1, area.y), true);
+    if (auto drawing = loadDrawable (assets::Default_Pack_svg, assets::Default_Pack_svgSize))
+    {
+        // The drawing's own frame (its view box), not the extent of its strokes, is the picture.
+        auto frame = drawing->getDrawableBounds();
+        if (auto* composite = dynamic_cast<juce::DrawableComposite*> (drawing.get()))
+            frame = composite->getContentArea();
+
+        juce::Graphics g (image);
+        drawing->draw (g, 1.0f, placementFor (placement).getTransformToFit (frame, image.getBounds().toFloat()));
+    }
+    return image;
+}
+} // namespace
+
+//==============================================================================
+void PackPictures::Picture::draw (juce::Graphics& g, juce::Rectangle<int> area, Placement placement) const
+{
+    if (area.isEmpty())
+        return;
+
+    const auto pixels = devicePixels (g, area);
+    auto image = owner != nullptr ? owner->imageFor (thumbnail, placement, pixels) : juce::Image();
+    if (! image.isValid())
+        image = defaultPicture (placement, pixels);
+
+    g.drawImageWithin (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), placementFor (placement));
+}
+
+//==============================================================================
+PackPictures::PackPictures (size_t budgetBytes)
+    : decoder (PackPictureDecoder::acquire()),
+      inbox (std::make_shared<PackPictureDecoder::Inbox> ([this] { takeDecoded(); })),
+      budget (budgetBytes)
+{
+}
+
+PackPictures::~PackPictures()
+{
+    // Closed first: nothing decoded for this browser reaches it once it has gone.
+    inbox->close();
+    cancelPendingUpdate();
 }
 
 PackPictures::Picture PackPictures::refer (const juce::File& thumbnail)
@@ -24,27 +100,143 @@ PackPictures::Entry& PackPictures::lookAt (const juce::File& thumbnail)
     const auto modified = thumbnail.getLastModificationTime();
     const auto size = thumbnail.getSize();
     auto& entry = entries[thumbnail.getFullPathName()];
-    if (entry.modified != modified || entry.size != size)
+    if (entry.version == 0 || entry.modified != modified || entry.size != size)
     {
+        dropKept (entry);
+        const auto used = entry.used;
+        entry = {};
         entry.modified = modified;
         entry.size = size;
-        entry.image = {};
-        entry.decoded = false;
+        entry.used = used;
+        entry.version = ++nextVersion; // a decode of the file as it was is ignored when it arrives
     }
     return entry;
 }
 
-juce::Image PackPictures::imageFor (const juce::File& thumbnail)
+juce::Image PackPictures::imageFor (const juce::File& thumbnail, Placement placement, juce::Point<int> area)
 {
     const auto found = entries.find (thumbnail.getFullPathName());
     auto& entry = found != entries.end() ? found->second : lookAt (thumbnail);
-    if (! entry.decoded)
+    entry.lastDrawn = ++drawCount;
+
+    const auto index = (size_t) placement;
+    auto& wanted = entry.wanted[index];
+    wanted = { juce::jmax (wanted.x, area.x), juce::jmax (wanted.y, area.y) };
+
+    // Sent after the paint: what every view of this paint asks for goes in one decode.
+    if (needsDecoding (entry))
+        triggerAsyncUpdate();
+
+    return entry.kept[index];
+}
+
+bool PackPictures::needsDecoding (const Entry& entry) const
+{
+    if (entry.decoding || entry.unreadable)
+        return false;
+
+    for (size_t i = 0; i < placementCount; ++i)
     {
-        entry.image = decode (thumbnail);
-        entry.decoded = true;
-        ++decodeCount;
+        // Only a larger area than the last decode was asked for: whatever that decode gave (a
+        // picture smaller than its place, say) is what there is for it.
+        const auto wanted = entry.wanted[i];
+        const auto requested = entry.requested[i];
+        if (wanted.x <= 0 || wanted.y <= 0 || (wanted.x <= requested.x && wanted.y <= requested.y))
+            continue;
+        if (entry.pictureSize.x <= 0)
+            return true;
+
+        const auto target = picture_scaling::keptSize (entry.pictureSize, wanted, static_cast<Placement> (i));
+        const auto& kept = entry.kept[i];
+        if (! kept.isValid() || kept.getWidth() < target.x || kept.getHeight() < target.y)
+            return true;
     }
-    return entry.image;
+    return false;
+}
+
+void PackPictures::handleAsyncUpdate()
+{
+    for (auto& [path, entry] : entries)
+    {
+        if (! needsDecoding (entry))
+            continue;
+
+        entry.decoding = true;
+        entry.requested = entry.wanted;
+        decoder->submit (inbox, { juce::File (path), entry.version, entry.wanted });
+    }
+}
+
+void PackPictures::takeDecoded()
+{
+    auto results = inbox->take();
+    if (results.empty())
+        return;
+
+    for (auto& result : results)
+    {
+        const auto found = entries.find (result.path);
+        if (found == entries.end() || found->second.version != result.version)
+            continue; // forgotten, or the file changed meanwhile
+
+        auto& entry = found->second;
+        entry.decoding = false;
+        ++decodeCount;
+
+        if (! result.readable)
+        {
+            entry.unreadable = true;
+            dropKept (entry);
+            continue;
+        }
+
+        entry.pictureSize = result.pictureSize;
+        for (size_t i = 0; i < placementCount; ++i)
+        {
+            if (! result.kept[i].isValid())
+                continue;
+            keptBytes -= bytesOf (entry.kept[i]);
+            entry.kept[i] = std::move (result.kept[i]);
+            keptBytes += bytesOf (entry.kept[i]);
+        }
+
+        // Drawn larger while it was being decoded.
+        if (needsDecoding (entry))
+            triggerAsyncUpdate();
+    }
+
+    keepWithinBudget();
+
+    if (onPicturesArrived != nullptr)
+        onPicturesArrived();
+}
+
+void PackPictures::dropKept (Entry& entry)
+{
+    for (auto& kept : entry.kept)
+    {
+        keptBytes -= bytesOf (kept);
+        kept = {};
+    }
+}
+
+void PackPictures::keepWithinBudget()
+{
+    while (keptBytes > budget)
+    {
+        Entry* oldest = nullptr;
+        for (auto& [path, entry] : entries)
+            if (bytesOf (entry.kept[0]) + bytesOf (entry.kept[1]) > 0 && (oldest == nullptr || entry.lastDrawn < oldest->lastDrawn))
+                oldest = &entry;
+
+        if (oldest == nullptr)
+            return;
+
+        // Drawn again, it is decoded again at the size it is then drawn at.
+        dropKept (*oldest);
+        oldest->wanted = {};
+        oldest->requested = {};
+    }
 }
 
 void PackPictures::forgetUnused()
@@ -53,6 +245,7 @@ void PackPictures::forgetUnused()
     {
         if (! it->second.used)
         {
+            dropKept (it->second);
             it = entries.erase (it);
             continue;
         }
@@ -61,40 +254,54 @@ void PackPictures::forgetUnused()
     }
 }
 
+bool PackPictures::isDecoding() const
+{
+    return isUpdatePending() || std::any_of (entries.begin(), entries.end(), [] (const auto& e) { return e.second.decoding; });
+}
+
+bool PackPictures::waitForDecoding (int timeoutMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
+
+    for (;;)
+    {
+        startDecoding();
+        if (! isDecoding())
+            return true;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline || ! inbox->waitUntilIdle ((int) (deadline - now)))
+            return false;
+
+        takeDecoded();
+    }
+}
+
+juce::Image PackPictures::getKept (const juce::File& thumbnail, Placement placement) const
+{
+    const auto found = entries.find (thumbnail.getFullPathName());
+    return found != entries.end() ? found->second.kept[(size_t) placement] : juce::Image();
+}
+
 juce::Image PackPictures::defaultPicture()
 {
-    static const juce::Image picture = []
-    {
-        juce::Image image (juce::Image::ARGB, largestSide, largestSide, true);
-        if (auto drawing = loadDrawable (assets::Default_Pack_svg, assets::Default_Pack_svgSize))
-        {
-            // The drawing's own frame (its view box), not the extent of its strokes, fills the picture.
-            auto frame = drawing->getDrawableBounds();
-            if (auto* composite = dynamic_cast<juce::DrawableComposite*> (drawing.get()))
-                frame = composite->getContentArea();
-
-            juce::Graphics g (image);
-            drawing->draw (g, 1.0f, juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                                        .getTransformToFit (frame, image.getBounds().toFloat()));
-        }
-        return image;
-    }();
+    static const juce::Image picture = renderDefaultPicture (Placement::fit, { 512, 512 });
     return picture;
 }
 
-juce::Image PackPictures::decode (const juce::File& file)
+juce::Image PackPictures::defaultPicture (Placement placement, juce::Point<int> area)
 {
-    auto image = juce::ImageFileFormat::loadFrom (file);
-    if (! image.isValid())
-        return {};
+    // Shared by every browser of the process; drawn again only when asked for more pixels.
+    static std::mutex lock;
+    static std::array<juce::Image, placementCount> pictures;
 
-    const auto longer = juce::jmax (image.getWidth(), image.getHeight());
-    if (longer <= largestSide)
-        return image;
-
-    const auto scale = (double) largestSide / longer;
-    return image.rescaled (juce::jmax (1, juce::roundToInt (image.getWidth() * scale)),
-                           juce::jmax (1, juce::roundToInt (image.getHeight() * scale)),
-                           juce::Graphics::highResamplingQuality);
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& picture = pictures[(size_t) placement];
+    if (! picture.isValid() || picture.getWidth() < area.x || picture.getHeight() < area.y)
+    {
+        const juce::Point<int> largest { juce::jmax (area.x, picture.getWidth()), juce::jmax (area.y, picture.getHeight()) };
+        picture = renderDefaultPicture (placement, largest);
+    }
+    return picture;
 }
 } // namespace plain_preset_manager::gui::presets

@@ -1,6 +1,7 @@
 // The browser's file dialogs (pack images, archive export and import), the import's questions and
 // reports, and the colour tags of presets with the colour filter.
 #include "presets/PackArchive.h"
+#include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
@@ -40,6 +41,9 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
         case ArchiveProblem::reservedName: return "The pack " + pack + " in " + name + " has a name that is reserved and was not installed.";
         case ArchiveProblem::hiddenName: return "The pack " + pack + " in " + name + " has a hidden name and was not installed.";
         case ArchiveProblem::protectedPack: return "The pack " + pack + " in " + name + " would replace a pack that cannot be changed and was not installed.";
+        case ArchiveProblem::unreadablePicture:
+            return "The pack " + pack + " from " + name + " was installed without its picture, which is damaged, larger than "
+                 + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels on a side, or not a PNG or JPEG picture.";
         case ArchiveProblem::none: break;
     }
     return "Could not import the archive " + name + ".";
@@ -96,7 +100,11 @@ void Impl::choosePackImage (const PackInfo& pack)
 
                          if (const auto* target = self.findPackByFolder (folder))
                              if (! self.manager.setPackThumbnail (*target, image))
-                                 self.reportFailure ("Choose pack image", "Could not use " + quoted (image.getFileName()) + " as the pack image.");
+                                 self.reportFailure ("Choose pack image",
+                                                     "Could not use " + quoted (image.getFileName())
+                                                         + " as the pack image: a pack image is an undamaged PNG or JPEG picture of at most "
+                                                         + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
+                                                         + " pixels on a side.");
                      }));
 }
 

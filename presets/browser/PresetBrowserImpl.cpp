@@ -24,6 +24,8 @@ Impl::Impl (PresetBrowserComponent& ownerToUse, PresetManager& managerToUse)
       closeFilterButton ("Close colour filter", assets::Icon_Close_svg, assets::Icon_Close_svgSize)
 {
     manager.addListener (this);
+    // Decoded pictures replace the default ones wherever they show: cards, header rows, save choices.
+    pictures.onPicturesArrived = [this] { repaint(); };
     // Not opaque: the panel's corners are rounded and let the host's backdrop show.
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);

@@ -85,8 +85,7 @@ void PresetCell::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     if (pack != nullptr)
     {
-        if (const auto image = picture.get(); image.isValid())
-            g.drawImageWithin (image, 0, 0, width, height, juce::RectanglePlacement::fillDestination);
+        picture.draw (g, getLocalBounds(), PackPictures::Placement::fill);
 
         const auto area = getLocalBounds().toFloat().expanded (2.0f);
         g.setGradientFill (juce::ColourGradient (juce::Colours::black, area.getX(), area.getY(),

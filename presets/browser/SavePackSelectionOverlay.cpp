@@ -21,7 +21,7 @@ void SavePackSelectionOverlay::PackChoiceButton::paintButton (juce::Graphics& g,
     const auto selected = folder == overlay.getSelectedPackFolder();
     const juce::Rectangle<int> card (20, 10, getWidth() - 40, getHeight() - 20);
     const auto cardF = card.toFloat();
-    drawPackCardPicture (g, card, picture.get(),
+    drawPackCardPicture (g, card, picture,
                          { highlighted && ! selected ? juce::Colours::white.withAlpha (0.08f) : juce::Colours::transparentBlack });
 
     g.setColour (juce::Colours::white.withAlpha (selected ? 1.0f : 0.78f));

@@ -1,4 +1,5 @@
 #include "PackTestSupport.h"
+#include "PictureTestSupport.h"
 #include "ZipTestSupport.h"
 #include "presets/PackArchive.h"
 #include "support/SpecialFiles.h"
@@ -94,9 +95,8 @@ TEST (PackArchive, exportThenImportOnACleanSystemReproducesPacksPresetsAndImages
 {
     PackLibrary source;
     writePreset (source.packFolder ("Deep Cuts").getChildFile ("sub/Gamma.zorv"), "Gamma");
-    const juce::uint8 png[] { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 1, 2, 3, 0xff };
-    source.thumbnails().getChildFile ("Deep Cuts.png").replaceWithData (png, sizeof (png));
-    writeBytes (source.thumbnails().getChildFile ("User.jpg"), "user jpeg");
+    picture_test::write (source.thumbnails().getChildFile ("Deep Cuts.png"), picture_test::png (40, 30, juce::Colours::teal));
+    picture_test::write (source.thumbnails().getChildFile ("User.jpg"), picture_test::jpeg (40, 30, juce::Colours::orange));
     source.manager->reloadDatabase();
 
     const auto out = source.folder.root.getChildFile ("exports");
@@ -135,6 +135,32 @@ TEST (PackArchive, exportThenImportOnACleanSystemReproducesPacksPresetsAndImages
     }
 
     EXPECT_EQ (target.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (PackArchive, aCoverThatGivesNoPictureIsLeftOutOfThePackAndReported)
+{
+    for (const auto& bad : picture_test::badPictures())
+    {
+        SCOPED_TRACE (bad.name);
+        PackLibrary library;
+        const auto cover = juce::String ("cover") + bad.extension;
+        const auto archive = writeArchive (library.folder.root.getChildFile ("Covered.zzorv"),
+                                           makeZip ({ presetEntry ("Covered/One.zorv", "One"), { "Covered/" + cover, bad.make() } }));
+
+        // An earlier picture of a pack of that name stays, as when the archive brings none.
+        const auto earlier = library.thumbnails().getChildFile ("Covered.jpg");
+        picture_test::write (earlier, picture_test::jpeg (20, 20, juce::Colours::orange));
+        const auto earlierBytes = fileBytes (earlier);
+
+        ImportRecorder recorder;
+        ASSERT_TRUE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+        pumpMessages();
+
+        EXPECT_EQ (presetNames (library.pack ("Covered")), juce::StringArray ({ "One" }));
+        EXPECT_FALSE (library.packFolder ("Covered").getChildFile (cover).exists());
+        EXPECT_EQ (snapshot (library.thumbnails()), (std::map<juce::String, std::string> { { "Covered.jpg", earlierBytes } }));
+        EXPECT_EQ (recorder.refused, std::vector<Refusal> ({ { "Covered.zzorv", "Covered", ArchiveProblem::unreadablePicture } }));
+    }
 }
 
 TEST (PackArchive, exportNamesTheArchiveZzorvAndRefusesReadOnlyPacks)

@@ -1,4 +1,5 @@
 #include "PackTestSupport.h"
+#include "PictureTestSupport.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,7 @@ TEST (PackOperations, packImagesAreInstalledAsOneLowerCaseFile)
 {
     PackLibrary library;
     const auto source = library.folder.root.getChildFile ("pictures");
-    writeBytes (source.getChildFile ("cover.PNG"), "new cover");
+    picture_test::write (source.getChildFile ("cover.PNG"), picture_test::png (30, 20, juce::Colours::teal));
     writeBytes (source.getChildFile ("anim.gif"), "gif");
     writeBytes (library.thumbnails().getChildFile ("Deep Cuts.jpg"), "old cover");
 
@@ -285,11 +286,30 @@ TEST (PackOperations, packImagesAreInstalledAsOneLowerCaseFile)
 
     ASSERT_TRUE (library.manager->setPackThumbnail (library.pack ("Deep Cuts"), source.getChildFile ("cover.PNG")));
     const auto installed = library.thumbnails().getChildFile ("Deep Cuts.png");
-    EXPECT_EQ (installed.loadFileAsString(), "new cover");
+    EXPECT_EQ (fileBytes (installed), fileBytes (source.getChildFile ("cover.PNG")));
     EXPECT_FALSE (library.thumbnails().getChildFile ("Deep Cuts.jpg").exists());
     EXPECT_EQ (library.thumbnails().getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_EQ (library.pack ("Deep Cuts").thumbnail, installed);
     EXPECT_EQ (library.packEntryOnDisk (library.packFolder ("Deep Cuts"))["thumbnail"].toString(), installed.getFullPathName());
+}
+
+TEST (PackOperations, anImageThatGivesNoPictureIsNotInstalled)
+{
+    PackLibrary library;
+    writeBytes (library.thumbnails().getChildFile ("Deep Cuts.jpg"), "old cover");
+    const auto before = snapshot (library.options.settingsFolder);
+
+    for (const auto& bad : picture_test::badPictures())
+    {
+        SCOPED_TRACE (bad.name);
+        const auto image = library.folder.root.getChildFile ("pictures/picked").withFileExtension (bad.extension);
+        picture_test::write (image, bad.make());
+        library.listener.reset();
+
+        EXPECT_FALSE (library.manager->setPackThumbnail (library.pack ("Deep Cuts"), image));
+        EXPECT_EQ (snapshot (library.options.settingsFolder), before) << "nothing installed, no copy left behind";
+        EXPECT_EQ (library.listener.databaseChanges, 0);
+    }
 }
 
 TEST (PackOperations, everyEditSurvivesARestartOfTheLibrary)
@@ -298,7 +318,7 @@ TEST (PackOperations, everyEditSurvivesARestartOfTheLibrary)
     writeBytes (library.generic().getChildFile ("g1.png"), "g1");
     writeBytes (library.generic().getChildFile ("g2.png"), "g2");
     const auto picture = library.folder.root.getChildFile ("p.jpeg");
-    writeBytes (picture, "picture");
+    picture_test::write (picture, picture_test::jpeg (30, 20, juce::Colours::teal));
 
     ASSERT_TRUE (library.manager->createPack ("Fresh"));
     ASSERT_TRUE (library.manager->createPack ("Gone"));

@@ -1,4 +1,5 @@
 #include "BrowserTestSupport.h"
+#include "PictureTestSupport.h"
 #include "ZipTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,7 @@ TEST (PresetBrowserArchives, aChosenImageBecomesThePacksPicture)
     dialogs.answer ({ image });
     EXPECT_TRUE (dialogs.last().closed) << "the finished dialog is deleted";
     EXPECT_TRUE (fixture.thumbnails().getChildFile ("User.png").existsAsFile());
-    const auto picture = fixture.panel().pictures.get (fixture.pack ("User").thumbnail);
-    ASSERT_TRUE (picture.isValid());
-    EXPECT_EQ (picture.getPixelAt (4, 4), juce::Colours::red);
+    EXPECT_EQ (fileBytes (fixture.pack ("User").thumbnail), fileBytes (image));
 
     // A second dialog replaces the first, whose late answer is ignored.
     fixture.panel().choosePackImage (fixture.pack ("Deep Cuts"));
@@ -57,11 +56,38 @@ TEST (PresetBrowserArchives, aChosenImageBecomesThePacksPicture)
     first->completion ({ image });
     EXPECT_FALSE (fixture.thumbnails().getChildFile ("Deep Cuts.png").exists());
 
-    // A file that is not a picture: the library refuses, the browser says so.
-    const auto text = fixture.folder.root.getChildFile ("pictures/notes.txt");
-    text.replaceWithText ("not a picture");
-    dialogs.answer ({ text });
-    EXPECT_EQ (fixture.dialog().getMessage(), "Could not use \"notes.txt\" as the pack image.");
+    // Files that are no picture, or a damaged one: the library refuses, the browser says so.
+    for (const auto& [name, bytes] : { std::pair { "notes.txt", picture_test::text ("not a picture") },
+                                       std::pair { "cut.png", picture_test::truncated (picture_test::png (64, 64, juce::Colours::red), 0.5) },
+                                       std::pair { "huge.png", picture_test::pngDeclaring (100000, 100000) } })
+    {
+        const auto file = fixture.folder.root.getChildFile ("pictures").getChildFile (name);
+        picture_test::write (file, bytes);
+        fixture.panel().choosePackImage (fixture.pack ("Deep Cuts"));
+        dialogs.answer ({ file });
+        EXPECT_EQ (fixture.dialog().getMessage(), "Could not use \"" + juce::String (name)
+                                                      + "\" as the pack image: a pack image is an undamaged PNG or JPEG picture of at most 4096 pixels on a side.");
+        click (fixture.dialog().getActionButton());
+    }
+    EXPECT_FALSE (fixture.thumbnails().getChildFile ("Deep Cuts.png").exists());
+}
+
+TEST (PresetBrowserArchives, aPackWhoseCoverGivesNoPictureInstallsWithoutItAndTheBrowserSaysSo)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    const auto archive = writeArchive (fixture.folder.root.getChildFile ("incoming/Covered.zzorv"),
+                                       makeZip ({ presetFileEntry ("Covered/One.zorv", "One"),
+                                                  { "Covered/cover.jpg", picture_test::jpegWithJunkAfterHeader() } }));
+
+    click (fixture.panel().importButton);
+    dialogs.answer ({ archive });
+
+    EXPECT_TRUE (fixture.presetRows().contains ("[Covered]"));
+    EXPECT_EQ (fixture.pack ("Covered").thumbnail, juce::File());
+    EXPECT_EQ (fixture.dialog().getTitle(), "Import preset pack");
+    EXPECT_EQ (fixture.dialog().getMessage(), "The pack \"Covered\" from \"Covered.zzorv\" was installed without its picture, which is "
+                                              "damaged, larger than 4096 pixels on a side, or not a PNG or JPEG picture.");
 }
 
 TEST (PresetBrowserArchives, exportProposesTheDocumentsFolderAndCancellingClearsTheScratchFolder)

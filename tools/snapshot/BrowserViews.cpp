@@ -5,6 +5,7 @@
 
 #include "gui/toolkit/LookAndFeel.h"
 #include "presets/browser/PresetBrowserComponent.h"
+#include "presets/browser/PresetBrowserImpl.h"
 #include "processor/PluginProcessor.h"
 
 namespace vandrelith::snapshot
@@ -96,6 +97,12 @@ public:
                                         : juce::String();
             browser.revealPresetReference (current->presetId, current->file.getFullPathName(), packFolder);
         }
+
+        // Pictures are decoded off the message thread once first drawn; the snapshot shows them decoded.
+        juce::Image firstFrame (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g (firstFrame);
+        paintEntireComponent (g, true);
+        browser.getPanel().pictures.waitForDecoding();
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (backdrop); }

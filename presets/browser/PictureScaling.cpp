@@ -1,0 +1,100 @@
+#include "presets/browser/PictureScaling.h"
+
+#include <cmath>
+
+namespace plain_preset_manager::gui::presets::picture_scaling
+{
+namespace
+{
+bool isEmpty (juce::Point<int> size)
+{
+    return size.x <= 0 || size.y <= 0;
+}
+
+/** How much the placement scales the picture to draw it into the area. */
+double drawnScale (juce::Point<int> pictureSize, juce::Point<int> areaSize, Placement placement)
+{
+    const auto sx = (double) areaSize.x / pictureSize.x;
+    const auto sy = (double) areaSize.y / pictureSize.y;
+    return placement == Placement::fit ? juce::jmin (sx, sy) : juce::jmax (sx, sy);
+}
+
+// Rounded up, less a hair of floating-point noise: a whole number of pixels stays that number.
+int pixelsCovering (double length)
+{
+    return juce::jmax (1, (int) std::ceil (length - 1.0e-6));
+}
+
+/** Half the size, each pixel the average of four: the same for premultiplied ARGB and for RGB. */
+juce::Image halve (const juce::Image& picture)
+{
+    const auto width = picture.getWidth() / 2;
+    const auto height = picture.getHeight() / 2;
+    juce::Image half (picture.getFormat(), width, height, false);
+
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (half, juce::Image::BitmapData::writeOnly);
+    const auto stride = from.pixelStride;
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* upper = from.getLinePointer (2 * y);
+        const auto* lower = from.getLinePointer (2 * y + 1);
+        auto* out = to.getLinePointer (y);
+
+        for (int x = 0; x < width; ++x, upper += 2 * stride, lower += 2 * stride, out += stride)
+            for (int c = 0; c < stride; ++c)
+                out[c] = (juce::uint8) ((upper[c] + upper[c + stride] + lower[c] + lower[c + stride] + 2) >> 2);
+    }
+    return half;
+}
+} // namespace
+
+juce::Rectangle<int> visiblePart (juce::Point<int> pictureSize, juce::Point<int> areaSize, Placement placement)
+{
+    const juce::Rectangle<int> whole (pictureSize.x, pictureSize.y);
+    if (placement == Placement::fit || isEmpty (pictureSize) || isEmpty (areaSize))
+        return whole;
+
+    const auto scale = drawnScale (pictureSize, areaSize, placement);
+    const auto width = juce::jlimit (1, pictureSize.x, juce::roundToInt (areaSize.x / scale));
+    const auto height = juce::jlimit (1, pictureSize.y, juce::roundToInt (areaSize.y / scale));
+    return whole.withSizeKeepingCentre (width, height);
+}
+
+juce::Point<int> keptSize (juce::Point<int> pictureSize, juce::Point<int> areaSize, Placement placement)
+{
+    if (isEmpty (pictureSize))
+        return {};
+
+    const auto part = visiblePart (pictureSize, areaSize, placement);
+    if (isEmpty (areaSize))
+        return { part.getWidth(), part.getHeight() };
+
+    const auto scale = juce::jmin (1.0, drawnScale (pictureSize, areaSize, placement));
+    return { juce::jmin (part.getWidth(), pixelsCovering (part.getWidth() * scale)),
+             juce::jmin (part.getHeight(), pixelsCovering (part.getHeight() * scale)) };
+}
+
+juce::Image scaleDown (const juce::Image& picture, juce::Rectangle<int> part, juce::Point<int> size)
+{
+    part = part.getIntersection (picture.getBounds());
+    if (! picture.isValid() || part.isEmpty() || isEmpty (size))
+        return {};
+
+    size = { juce::jmin (size.x, part.getWidth()), juce::jmin (size.y, part.getHeight()) };
+
+    // Every step makes pixels of its own: what is kept never holds on to the whole decoded picture.
+    auto scaled = picture.getClippedImage (part);
+    auto ownPixels = false;
+    while (scaled.getWidth() >= 2 * size.x && scaled.getHeight() >= 2 * size.y)
+    {
+        scaled = halve (scaled);
+        ownPixels = true;
+    }
+
+    if (scaled.getWidth() == size.x && scaled.getHeight() == size.y)
+        return ownPixels ? scaled : scaled.createCopy();
+    return scaled.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
+}
+} // namespace plain_preset_manager::gui::presets::picture_scaling

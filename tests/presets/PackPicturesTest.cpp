@@ -1,0 +1,305 @@
+#include "BrowserTestSupport.h"
+#include "PictureTestSupport.h"
+#include "presets/browser/SavePackSelectionOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace browser_test;
+using Placement = ui::PackPictures::Placement;
+
+namespace
+{
+constexpr float hostScaleAtUiScale1 = 0.6f;                 // the main view draws the browser at UI scale x 0.6
+constexpr float largestUiScale = 1.3f;                      // the editor's largest size is 1300 pixels wide
+constexpr float largestHostScale = largestUiScale * hostScaleAtUiScale1;
+
+/** The browser drawn as the main view draws it at a UI scale: through a scaling transform. */
+juce::Image paintBrowser (ui::PresetBrowserComponent& browser, float hostScale)
+{
+    juce::Image frame (juce::Image::ARGB, (int) std::ceil (1274.0f * hostScale), (int) std::ceil (1066.0f * hostScale), true);
+    juce::Graphics g (frame);
+    g.addTransform (juce::AffineTransform::scale (hostScale));
+    browser.paintEntireComponent (g, true);
+    return frame;
+}
+
+/** Points spread over an area of a component (inset, so no frame or outline is among them), in
+    the frame's pixels. */
+std::vector<juce::Point<int>> probePoints (ui::PresetBrowserComponent& browser, juce::Component& component,
+                                           juce::Rectangle<int> area, float hostScale)
+{
+    const auto inBrowser = browser.getLocalArea (&component, area).toFloat().reduced (8.0f);
+    std::vector<juce::Point<int>> points;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 3; ++j)
+            points.push_back ({ (int) ((inBrowser.getX() + inBrowser.getWidth() * (0.1f + 0.2f * (float) i)) * hostScale),
+                                (int) ((inBrowser.getY() + inBrowser.getHeight() * (0.2f + 0.3f * (float) j)) * hostScale) });
+    return points;
+}
+
+/** The picture square of a card (its top; the name is below it). */
+juce::Rectangle<int> pictureSquare (juce::Rectangle<int> card)
+{
+    return card.withHeight (card.getWidth());
+}
+
+/** The right part of a header row, away from the pack's name. */
+juce::Rectangle<int> headerPictureArea (const ui::PresetCell& header)
+{
+    return header.getLocalBounds().withTrimmedLeft (header.getWidth() / 2);
+}
+
+ui::PresetCell& headerRow (BrowserFixture& fixture, const juce::String& packName)
+{
+    auto& list = fixture.panel().presetList;
+    for (int i = 0; i < list.getNumRows(); ++i)
+        if (auto* cell = dynamic_cast<ui::PresetCell*> (list.getRow (i)))
+            if (cell->isHeader() && cell->getPack()->name == packName)
+                return *cell;
+    throw std::runtime_error ("no header " + packName.toStdString());
+}
+
+ui::SavePackSelectionOverlay::PackChoiceButton& saveChoice (BrowserFixture& fixture, const juce::String& packName)
+{
+    for (const auto& card : fixture.panel().saveOverlay.getCards())
+        if (card->getName() == packName)
+            return *card;
+    throw std::runtime_error ("no save choice " + packName.toStdString());
+}
+
+bool isNear (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+/** Where the same picture must show in two places: a's points against b's. Rows sit at fractions
+    of a pixel from each other, so the smoothing of their edges may differ by a level or two. */
+void expectSamePixels (const juce::Image& frame, const std::vector<juce::Point<int>>& a, const std::vector<juce::Point<int>>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto pa = frame.getPixelAt (a[i].x, a[i].y);
+        const auto pb = frame.getPixelAt (b[i].x, b[i].y);
+        EXPECT_TRUE (isNear (pa, pb, 4)) << "probe " << i << ": " << pa.toDisplayString (false) << " against " << pb.toDisplayString (false);
+    }
+}
+
+/** A pack picture written straight into the thumbnails folder (as an older version installed
+    them, or a disk holds them), then the library scanned. */
+juce::File givePackPicture (BrowserFixture& fixture, const juce::String& packName, const juce::String& extension,
+                            const picture_test::Bytes& bytes)
+{
+    const auto file = fixture.thumbnails().getChildFile (packName + extension);
+    picture_test::write (file, bytes);
+    fixture.manager->reloadDatabase();
+    return file;
+}
+} // namespace
+
+TEST (PackPictures, aPictureThatGivesNoneShowsTheDefaultPictureOnCardsHeadersAndSaveChoices)
+{
+    for (const auto& bad : picture_test::badPictures())
+    {
+        SCOPED_TRACE (bad.name);
+        BrowserFixture fixture;
+        givePackPicture (fixture, "Deep Cuts", bad.extension, bad.make());
+        ASSERT_FALSE (fixture.pack ("Deep Cuts").thumbnail == juce::File());
+
+        auto& pictures = fixture.panel().pictures;
+        paintBrowser (*fixture.browser, largestHostScale);
+        ASSERT_TRUE (pictures.waitForDecoding());
+        EXPECT_GE (pictures.getNumDecoded(), 1);
+        auto frame = paintBrowser (*fixture.browser, largestHostScale);
+
+        // "User" has no picture at all: what it shows is the default picture.
+        auto& badCard = fixture.packCard ("Deep Cuts");
+        auto& plainCard = fixture.packCard ("User");
+        expectSamePixels (frame, probePoints (*fixture.browser, badCard, pictureSquare (badCard.getCardArea()), largestHostScale),
+                          probePoints (*fixture.browser, plainCard, pictureSquare (plainCard.getCardArea()), largestHostScale));
+
+        auto& badHeader = headerRow (fixture, "Deep Cuts");
+        auto& plainHeader = headerRow (fixture, "User");
+        expectSamePixels (frame, probePoints (*fixture.browser, badHeader, headerPictureArea (badHeader), largestHostScale),
+                          probePoints (*fixture.browser, plainHeader, headerPictureArea (plainHeader), largestHostScale));
+
+        // The save choices lie over the preset list.
+        fixture.panel().saveOverlay.open ("New preset");
+        paintBrowser (*fixture.browser, largestHostScale);
+        ASSERT_TRUE (pictures.waitForDecoding());
+        frame = paintBrowser (*fixture.browser, largestHostScale);
+        auto& badChoice = saveChoice (fixture, "Deep Cuts");
+        auto& plainChoice = saveChoice (fixture, "User");
+        const juce::Rectangle<int> choiceCard (20, 10, badChoice.getWidth() - 40, badChoice.getHeight() - 20);
+        expectSamePixels (frame, probePoints (*fixture.browser, badChoice, pictureSquare (choiceCard), largestHostScale),
+                          probePoints (*fixture.browser, plainChoice, pictureSquare (choiceCard), largestHostScale));
+    }
+}
+
+TEST (PackPictures, aLargePictureIsDecodedOffTheMessageThreadWhileTheDefaultPictureShows)
+{
+    BrowserFixture fixture;
+    const juce::Colour amber (0xFFF2A03D);
+    givePackPicture (fixture, "Deep Cuts", ".jpg", picture_test::jpeg (4096, 3072, amber));
+    auto& pictures = fixture.panel().pictures;
+    const auto scale = hostScaleAtUiScale1;
+
+    // The paint that first asks for the picture returns without it: nothing was decoded here.
+    auto frame = paintBrowser (*fixture.browser, scale);
+    EXPECT_EQ (pictures.getNumDecoded(), 0);
+    auto& card = fixture.packCard ("Deep Cuts");
+    auto& none = fixture.packCard ("User");
+    const auto cardPoints = probePoints (*fixture.browser, card, pictureSquare (card.getCardArea()), scale);
+    expectSamePixels (frame, cardPoints, probePoints (*fixture.browser, none, pictureSquare (none.getCardArea()), scale));
+
+    // Once decoded, the browser is told to repaint, and the picture shows.
+    auto repaints = 0;
+    const auto previous = pictures.onPicturesArrived;
+    pictures.onPicturesArrived = [&] { ++repaints; previous(); };
+    ASSERT_TRUE (pictures.waitForDecoding());
+    EXPECT_EQ (pictures.getNumDecoded(), 1);
+    EXPECT_GE (repaints, 1);
+
+    frame = paintBrowser (*fixture.browser, scale);
+    for (const auto& p : cardPoints)
+        EXPECT_TRUE (isNear (frame.getPixelAt (p.x, p.y), amber, 6)) << p.toString() << " " << frame.getPixelAt (p.x, p.y).toDisplayString (false);
+}
+
+TEST (PackPictures, eachPictureIsKeptAtTheLargestSizeItIsDrawnAtAndNoLarger)
+{
+    BrowserFixture fixture;
+    const auto file = givePackPicture (fixture, "Deep Cuts", ".png", picture_test::png (1024, 1024, juce::Colours::teal));
+    auto& pictures = fixture.panel().pictures;
+
+    auto largest = 0.0f;
+    for (const auto uiScale : { 1.0f, largestUiScale, 1.1f })
+    {
+        SCOPED_TRACE (uiScale);
+        const auto scale = uiScale * hostScaleAtUiScale1;
+        largest = juce::jmax (largest, scale);
+        paintBrowser (*fixture.browser, scale);
+        ASSERT_TRUE (pictures.waitForDecoding());
+
+        // The header row shows the picture's middle across its whole width: kept at least as wide
+        // as drawn at the largest scale so far (no stretching), and only the strip that shows.
+        const auto headerWidth = (float) headerRow (fixture, "Deep Cuts").getWidth();
+        const auto headerHeight = (float) headerRow (fixture, "Deep Cuts").getHeight();
+        const auto strip = pictures.getKept (file, Placement::fill);
+        ASSERT_TRUE (strip.isValid());
+        EXPECT_GE (strip.getWidth(), (int) std::floor (headerWidth * largest));
+        EXPECT_LE (strip.getHeight(), (int) std::ceil (headerHeight * largest) + 1);
+
+        // The card shows the whole picture in its square: kept at the square's size, not the file's.
+        const auto square = (float) fixture.packCard ("Deep Cuts").getCardArea().getWidth();
+        const auto whole = pictures.getKept (file, Placement::fit);
+        ASSERT_TRUE (whole.isValid());
+        EXPECT_GE (whole.getWidth(), (int) std::floor (square * largest));
+        EXPECT_LE (whole.getWidth(), (int) std::ceil (square * largest) + 1);
+        EXPECT_EQ (whole.getWidth(), whole.getHeight());
+    }
+
+    // Drawn at the largest scale, the default picture is not stretched either.
+    const auto headerWidth = (float) headerRow (fixture, "User").getWidth();
+    EXPECT_GE (ui::PackPictures::defaultPicture (Placement::fill, { 1, 1 }).getWidth(), (int) std::floor (headerWidth * largestHostScale));
+}
+
+TEST (PackPictures, aPictureSmallerThanItsPlaceIsKeptAsItIs)
+{
+    BrowserFixture fixture;
+    const auto file = givePackPicture (fixture, "Deep Cuts", ".png", picture_test::png (64, 40, juce::Colours::teal));
+    auto& pictures = fixture.panel().pictures;
+    paintBrowser (*fixture.browser, largestHostScale);
+    ASSERT_TRUE (pictures.waitForDecoding());
+    EXPECT_EQ (pictures.getKept (file, Placement::fit).getBounds(), juce::Rectangle<int> (64, 40));
+    EXPECT_EQ (pictures.getKept (file, Placement::fill).getWidth(), 64);
+    EXPECT_LT (pictures.getKept (file, Placement::fill).getHeight(), 40) << "only the strip a header row shows";
+
+    // Nothing more to decode when drawn again, at any size.
+    paintBrowser (*fixture.browser, largestHostScale);
+    ASSERT_TRUE (pictures.waitForDecoding());
+    EXPECT_EQ (pictures.getNumDecoded(), 1);
+}
+
+TEST (PackPictures, aChangedFileIsDecodedAgainAndBrowsersCanCloseWhilePicturesAreDecoded)
+{
+    BrowserFixture fixture;
+    const auto file = givePackPicture (fixture, "Deep Cuts", ".png", picture_test::png (2048, 2048, juce::Colours::teal));
+    picture_test::write (fixture.thumbnails().getChildFile ("User.jpg"), picture_test::jpeg (2048, 1536, juce::Colours::orange));
+    fixture.manager->reloadDatabase();
+
+    // Several browsers of several instances in one process, each with its own pictures; some close
+    // before their pictures arrive, one while nothing was even sent to be decoded. Once the last
+    // one has gone, the next browser starts the decoder again.
+    fixture.browser.reset();
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<std::unique_ptr<ui::PresetBrowserComponent>> browsers;
+        for (int i = 0; i < 4; ++i)
+        {
+            browsers.push_back (std::make_unique<ui::PresetBrowserComponent> (*fixture.manager));
+            browsers.back()->setSize (1274, 1066);
+            paintBrowser (*browsers.back(), hostScaleAtUiScale1);
+            if (i > 0)
+                browsers.back()->getPanel().pictures.startDecoding();
+        }
+
+        browsers[1].reset();
+        browsers[0].reset();
+        ASSERT_TRUE (browsers[2]->getPanel().pictures.waitForDecoding());
+        EXPECT_TRUE (browsers[2]->getPanel().pictures.getKept (file, Placement::fit).isValid());
+        browsers.clear(); // the last one still decoding
+        pumpMessages (5);
+    }
+    fixture.openBrowser();
+
+    // A new picture under the same name is decoded again; the old one's late result is not used.
+    auto& pictures = fixture.panel().pictures;
+    paintBrowser (*fixture.browser, hostScaleAtUiScale1);
+    pictures.startDecoding();
+    picture_test::write (file, picture_test::png (300, 200, juce::Colours::red));
+    fixture.manager->reloadDatabase();
+    paintBrowser (*fixture.browser, hostScaleAtUiScale1);
+    ASSERT_TRUE (pictures.waitForDecoding());
+    const auto kept = pictures.getKept (file, Placement::fit);
+    ASSERT_TRUE (kept.isValid());
+    EXPECT_EQ (kept.getPixelAt (kept.getWidth() / 2, kept.getHeight() / 2), juce::Colours::red);
+    EXPECT_NEAR ((double) kept.getWidth() / kept.getHeight(), 1.5, 0.03);
+}
+
+TEST (PackPictures, keptPicturesStayWithinTheirBudgetLettingTheLongestUndrawnGo)
+{
+    const TemporaryFolder folder;
+    std::vector<juce::File> files;
+    for (int i = 0; i < 4; ++i)
+    {
+        files.push_back (folder.root.getChildFile ("picture" + juce::String (i) + ".png"));
+        picture_test::write (files.back(), picture_test::png (512, 512, juce::Colours::teal));
+    }
+
+    // Room for three pictures of 200 x 200 (kept as RGB: 120,000 bytes each).
+    ui::PackPictures pictures (3 * 200 * 200 * 3);
+    juce::Image canvas (juce::Image::ARGB, 200, 200, true);
+    const auto drawAll = [&] (std::initializer_list<int> order)
+    {
+        for (const auto i : order)
+        {
+            juce::Graphics g (canvas);
+            pictures.refer (files[(size_t) i]).draw (g, canvas.getBounds(), Placement::fit);
+        }
+        return pictures.waitForDecoding();
+    };
+
+    ASSERT_TRUE (drawAll ({ 0, 1, 2, 3 }));
+    EXPECT_LE (pictures.getKeptBytes(), (size_t) 3 * 200 * 200 * 3);
+    EXPECT_FALSE (pictures.getKept (files[0], Placement::fit).isValid()) << "drawn longest ago";
+    for (const auto i : { 1, 2, 3 })
+        EXPECT_TRUE (pictures.getKept (files[(size_t) i], Placement::fit).isValid()) << i;
+
+    // Drawn again, it comes back, and the one drawn longest ago now goes.
+    ASSERT_TRUE (drawAll ({ 2, 3, 0 }));
+    EXPECT_TRUE (pictures.getKept (files[0], Placement::fit).isValid());
+    EXPECT_FALSE (pictures.getKept (files[1], Placement::fit).isValid());
+    EXPECT_EQ (pictures.getNumDecoded(), 5);
+}
