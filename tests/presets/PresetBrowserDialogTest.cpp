@@ -1,4 +1,5 @@
 #include "BrowserTestSupport.h"
+#include "support/PinnedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,23 @@ TEST (PresetBrowserDialogs, reservedAndTakenPackNamesAreRefusedWithAReason)
 
     EXPECT_EQ (snapshot (fixture.folder.root), before);
     EXPECT_EQ (fixture.packCards(), juce::StringArray ({ "Factory", "User", "Deep Cuts" }));
+}
+
+TEST (PresetBrowserDialogs, aPackThatCannotGoWholeKeepsEveryPresetAndSaysSo)
+{
+    BrowserFixture fixture;
+    const PinnedFolder pin (fixture.packFolder ("Deep Cuts"));
+    if (! pin.isPinned())
+        GTEST_SKIP() << "no folder can be pinned here: " << pin.whyNotPinned();
+    const auto before = snapshot (fixture.folder.root);
+
+    fixture.panel().deletePack (fixture.pack ("Deep Cuts"));
+    click (fixture.dialog().getActionButton());
+
+    EXPECT_EQ (fixture.dialog().getTitle(), "Delete pack Deep Cuts");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not delete the preset pack \"Deep Cuts\".");
+    EXPECT_EQ (snapshot (fixture.folder.root), before);
+    EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Alpha", "Beta" }));
 }
 
 TEST (PresetBrowserDialogs, protectedPacksAndPresetsOnlyGetTheReadOnlyWarning)
