@@ -220,9 +220,16 @@ void Impl::currentPresetChanged (const PresetInfo* preset)
         if (juce::isPositiveAndBelow (preset->packIndex, (int) packs.size()))
             referencePackPath = packs[(size_t) preset->packIndex].folder.getFullPathName();
     }
+    else
+    {
+        // No current preset (a reset to the defaults, a state that names none): no row is current.
+        referencePresetId.clear();
+        referencePresetPath.clear();
+        referencePackPath.clear();
+    }
 
     // A load from the list keeps the list where the user left it; loads from elsewhere show the preset.
-    if (! suppressReveal)
+    if (preset != nullptr && ! suppressReveal)
         revealCurrentPresetReference();
     else
         repaintLists();

@@ -377,6 +377,40 @@ TEST (EditorWindow, opensTheBrowserFromTheHeaderAndADoubleClickedPresetNamesTheH
     EXPECT_EQ (view.header.presetLabel.getText(), "WARM GROWL");
 }
 
+TEST (EditorWindow, aResetLeavesNoPresetCurrentSoNothingOldShowsAndNextStartsAtTheTop)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto& library = *processor.presetManager;
+    const ScopedPack pack (library, "Reset Steps", { "Alpha", "Bravo", "Charlie" });
+    ASSERT_TRUE (library.loadPreset (listedPreset (library, "Reset Steps", "Bravo")));
+
+    auto editor = openEditor (processor);
+    auto& view = editor->getMainView();
+    auto& panel = view.presetBrowser.getPanel();
+    processor.uiState.set (UIState::PRESET_BROWSER_OPEN, true);
+    ASSERT_EQ (view.header.presetLabel.getText(), "BRAVO");
+    ASSERT_EQ (currentRows (panel, library), juce::StringArray ({ "Bravo" }));
+
+    processor.uiState.set (UIState::RESET_TO_DEFAULT, stored (processor, UIState::RESET_TO_DEFAULT) + 1);
+
+    EXPECT_EQ (library.getCurrentPreset(), nullptr);
+    EXPECT_EQ (view.header.presetLabel.getText(), "INIT");
+    EXPECT_TRUE (currentRows (panel, library).isEmpty()) << "the open browser shows no preset as current";
+
+    // Opened again, the browser shows what the header says.
+    processor.uiState.set (UIState::PRESET_BROWSER_OPEN, false);
+    processor.uiState.set (UIState::PRESET_BROWSER_OPEN, true);
+    EXPECT_EQ (currentRows (panel, library), juce::StringArray ({ "INIT" }));
+
+    const auto listed = library.getFilteredPresets ({});
+    ASSERT_GE (listed.presets.size(), 2u);
+    ASSERT_EQ (listed.presets.front()->name, "INIT");
+    view.header.nextButton.onClick();
+    ASSERT_NE (library.getCurrentPreset(), nullptr);
+    EXPECT_EQ (library.getCurrentPreset()->file, listed.presets[1]->file) << "the first preset after INIT, not the one after Bravo";
+}
+
 TEST (EditorWindow, aListedPresetThatNoLongerLoadsLeavesTheHeaderTheStoredNameAndTheEditMarkAsTheyWere)
 {
     EditorHarness h;
