@@ -6,6 +6,7 @@
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
 #include "presets/RegularFile.h"
+#include "presets/WholeFolderRemoval.h"
 
 #include <algorithm>
 
@@ -554,8 +555,12 @@ bool PresetManager::deletePack (const PackInfo& pack)
                                                                 juce::File::FollowSymlinks::no))
             presetKeys.add (getMetadataKey (entry.getFile()));
 
-    if (! folder.deleteRecursively (false))
+    // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
+    if (! WholeFolderRemoval::remove (folder))
+    {
+        reloadDatabase();
         return false;
+    }
 
     if (const auto image = findThumbnailForPackName (name); image.existsAsFile())
         image.deleteFile();

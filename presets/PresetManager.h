@@ -114,6 +114,9 @@ public:
         record the caller held (the one passed in included) is invalid afterwards. */
     bool createPack (const juce::String& name);
     bool renamePack (const PackInfo& pack, const juce::String& newName);
+
+    /** Deletes the whole pack folder or nothing of it (a folder that can't leave the presets
+        folder keeps every preset); a failure on disk also rescans. */
     bool deletePack (const PackInfo& pack);
     void setPackActive (const PackInfo& pack, bool active);
     void setPresetColourTag (const PresetInfo& preset, PresetColourTag tag);

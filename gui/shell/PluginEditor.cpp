@@ -224,6 +224,9 @@ void AudioPluginAudioProcessorEditor::resetToDefaults()
     if (auto* library = processorRef.presetManager.get())
     {
         library->reloadDatabase();
+        // The scan keeps the preset loaded before; the defaults are no preset of the library, so
+        // nothing stays current and the next preset is the first again.
+        library->setCurrentPresetWithoutLoading (nullptr);
         library->setDirty (false);
     }
 

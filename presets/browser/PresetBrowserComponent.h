@@ -30,9 +30,11 @@ public:
 
     /** Called after a preset picked in the list loaded. */
     std::function<void (const PresetInfo&)> onPresetLoaded;
-    /** Called once per double-click on a preset row; the host closes the browser here. */
+    /** Called once per double-click on a preset row that loaded; the host closes the browser here.
+        A preset that did not load leaves the browser open on the report of why. */
     std::function<void (const PresetInfo&)> onPresetDoubleClicked;
-    /** Called whenever a preset row or its colour dot is clicked, before any load. */
+    /** Called when a preset row loads (after the load) or its colour dot is clicked. A row that
+        does not load selects nothing: what the host shows as current stays as it was. */
     std::function<void (const PresetInfo&)> onPresetSelected;
     /** For the host's own close control; the browser never calls it. */
     std::function<void (const PresetInfo*)> onCloseRequested;

@@ -1,6 +1,7 @@
 // The browser's dialogs: saving with the overwrite question, creating, renaming and deleting packs,
-// deleting presets, and the warnings and failure reports.
+// deleting presets, and the warnings and failure reports (a failed load's too).
 #include "presets/PresetFileFormat.h"
+#include "presets/RegularFile.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
 namespace plain_preset_manager::gui::presets
@@ -13,11 +14,35 @@ juce::String quoted (const juce::String& name)
 {
     return "\"" + name + "\"";
 }
+
+// What stands in the way of loading a listed preset, looked up after the library said no.
+juce::String whyNotLoadable (const juce::File& file)
+{
+    if (! file.exists())
+        return "its file no longer exists";
+
+    // No regular file (a folder, a FIFO), or one this user may not read.
+    if (! plain_preset_manager::presets::RegularFile::exists (file) || ! file.hasReadAccess())
+        return "its file cannot be read";
+
+    if (file.getSize() == 0)
+        return "its file is empty";
+
+    return "its file is not a valid preset";
+}
 } // namespace
 
 void Impl::reportFailure (const juce::String& title, const juce::String& message)
 {
     dialogPanel.queueInfo (title, message, "continue");
+}
+
+void Impl::reportLoadFailure (const PresetInfo& preset)
+{
+    reportFailure ("Load preset", "Could not load the preset " + quoted (preset.name) + ": " + whyNotLoadable (preset.file) + ".");
+
+    // The list may be out of date. The rescan rebuilds every row, so it can't run inside the click of one.
+    juce::MessageManager::callAsync (guarded ([] (Impl& self) { self.manager.reloadDatabase(); }));
 }
 
 void Impl::showReadOnlyWarning (const juce::String& name)
@@ -74,7 +99,7 @@ void Impl::savePresetInto (const juce::String& name, const juce::File& packFolde
 }
 
 //==============================================================================
-juce::String Impl::checkPackName (const juce::String& name, const juce::File& renamedFolder) const
+juce::String Impl::checkPackName (const juce::String& name) const
 {
     const auto trimmed = name.trim();
     const auto lower = trimmed.toLowerCase();
@@ -87,7 +112,16 @@ juce::String Impl::checkPackName (const juce::String& name, const juce::File& re
     if (reserved)
         return quoted (trimmed) + " can't be used as a pack name. Please choose another name.";
 
-    const auto folder = options.presetsFolder.getChildFile (plain_preset_manager::presets::sanitiseFileName (trimmed));
+    return {};
+}
+
+juce::String Impl::checkPackRename (const juce::String& name, const juce::File& renamedFolder) const
+{
+    if (const auto problem = checkPackName (name); problem.isNotEmpty())
+        return problem;
+
+    const auto trimmed = name.trim();
+    const auto folder = manager.getOptions().presetsFolder.getChildFile (plain_preset_manager::presets::sanitiseFileName (trimmed));
     if (folder.exists() && folder != renamedFolder)
         return "A preset pack named " + quoted (trimmed) + " already exists.";
 
@@ -125,7 +159,7 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
                                    if (name.isEmpty() || target == nullptr || name == target->name)
                                        return;
 
-                                   if (const auto problem = self.checkPackName (name, folder); problem.isNotEmpty())
+                                   if (const auto problem = self.checkPackRename (name, folder); problem.isNotEmpty())
                                        self.reportFailure ("Rename preset pack", problem);
                                    else if (! self.manager.renamePack (*target, name))
                                        self.reportFailure ("Rename preset pack", "Could not rename the preset pack " + quoted (target->name) + ".");

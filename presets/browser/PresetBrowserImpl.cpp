@@ -222,9 +222,16 @@ void Impl::currentPresetChanged (const PresetInfo* preset)
         if (juce::isPositiveAndBelow (preset->packIndex, (int) packs.size()))
             referencePackPath = packs[(size_t) preset->packIndex].folder.getFullPathName();
     }
+    else
+    {
+        // No current preset (a reset to the defaults, a state that names none): no row is current.
+        referencePresetId.clear();
+        referencePresetPath.clear();
+        referencePackPath.clear();
+    }
 
     // A load from the list keeps the list where the user left it; loads from elsewhere show the preset.
-    if (! suppressReveal)
+    if (preset != nullptr && ! suppressReveal)
         revealCurrentPresetReference();
     else
         repaintLists();
@@ -251,8 +258,12 @@ const PresetBrowserComponent::PackInfo* Impl::findPackByFolder (const juce::File
 
 bool Impl::matchesReference (const PresetInfo& preset) const
 {
-    return (referencePresetId.isNotEmpty() && referencePresetId == preset.presetId)
-        || (referencePresetPath.isNotEmpty() && referencePresetPath == preset.file.getFullPathName());
+    // Copies of a pack (a copied folder, an archive imported again under another name) share ids:
+    // the file is what the user chose. The id only stands in when no path is known.
+    if (referencePresetPath.isNotEmpty())
+        return referencePresetPath == preset.file.getFullPathName();
+
+    return referencePresetId.isNotEmpty() && referencePresetId == preset.presetId;
 }
 
 //==============================================================================
@@ -390,15 +401,17 @@ void Impl::selectPresetFromCell (const PresetInfo& preset)
 void Impl::loadPresetFromCell (const PresetInfo& preset, bool doubleClick)
 {
     const juce::WeakReference<Impl> alive (this);
-    selectPresetFromCell (preset);
-    if (alive == nullptr)
+
+    // The first click of a double-click has just loaded this preset, or failed to: the double-click
+    // then only reports the load, and says nothing more about the failure.
+    const auto repeatsLastClick = doubleClick && fileOfLastClick == preset.file;
+    if (repeatsLastClick && ! lastClickLoaded)
         return;
 
-    // The first click of a double-click has just loaded this preset: the double-click only reports.
     const auto* current = manager.getCurrentPreset();
-    const auto alreadyLoaded = doubleClick && fileLoadedByLastClick == preset.file && current != nullptr && current->file == preset.file;
+    const auto alreadyLoaded = repeatsLastClick && current != nullptr && current->file == preset.file;
 
-    auto loaded = false;
+    auto loaded = alreadyLoaded;
     if (! alreadyLoaded)
     {
         struct RevealSuppressed
@@ -420,9 +433,23 @@ void Impl::loadPresetFromCell (const PresetInfo& preset, bool doubleClick)
     if (alive == nullptr)
         return;
 
-    fileLoadedByLastClick = ! doubleClick && loaded ? preset.file : juce::File();
+    fileOfLastClick = doubleClick ? juce::File() : preset.file;
+    lastClickLoaded = loaded;
 
-    if (loaded && owner.onPresetLoaded != nullptr)
+    // A preset that did not load is not selected either: the current row, the name the editor shows
+    // (which follows the selection) and the dirty flag stay as they were. The browser stays open to
+    // say why.
+    if (! loaded)
+    {
+        reportLoadFailure (preset);
+        return;
+    }
+
+    selectPresetFromCell (preset);
+    if (alive == nullptr)
+        return;
+
+    if (! alreadyLoaded && owner.onPresetLoaded != nullptr)
         owner.onPresetLoaded (preset);
     if (alive != nullptr && doubleClick && owner.onPresetDoubleClicked != nullptr)
         owner.onPresetDoubleClicked (preset);

@@ -65,6 +65,7 @@ public:
     void revealCurrentPresetReference();
     int findPackIndexForCurrentReference() const;
     int findVisiblePresetRowForCurrentReference() const;
+    /** Whether the preset is the one the reference names: by its file when a path is known, else by its id. */
     bool matchesReference (const PresetInfo& preset) const;
 
     bool isHiddenBrowserPack (const PackInfo& pack) const;
@@ -81,8 +82,12 @@ public:
     void deletePack (const PackInfo& pack);
     void deleteCurrentPreset();
 
-    /** Why a name cannot name a pack, or empty when it can. */
-    juce::String checkPackName (const juce::String& name, const juce::File& renamedFolder = {}) const;
+    /** Why a name cannot name a pack, or empty when it can. Creating a pack that exists is no
+        error: it makes the pack an active user pack again (how a hidden pack comes back). */
+    juce::String checkPackName (const juce::String& name) const;
+
+    /** Why a pack can't be renamed to the name: as checkPackName, or another folder has it. */
+    juce::String checkPackRename (const juce::String& name, const juce::File& renamedFolder) const;
 
     //==============================================================================
     // Pack images, archives and colour tags.
@@ -158,6 +163,7 @@ private:
     void reportFailure (const juce::String& title, const juce::String& message);
     void savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite);
     void deletePresetFile (const juce::File& file, const juce::String& name);
+    void reportLoadFailure (const PresetInfo& preset);
     void importArchives (const juce::Array<juce::File>& archives);
 
     /** Walks the preset list's rows as rebuildPresetRows lays them out. */
@@ -169,8 +175,10 @@ private:
     // Completions of a dialog that was replaced meanwhile are dropped.
     int fileDialogSerial = 0;
 
-    // The file a single click just loaded, so the double-click that follows does not load it again.
-    juce::File fileLoadedByLastClick;
+    // The file of the last single click and whether it loaded, so the double-click that follows
+    // neither loads it again nor repeats a failure.
+    juce::File fileOfLastClick;
+    bool lastClickLoaded = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Impl)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Impl)

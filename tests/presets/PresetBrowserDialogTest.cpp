@@ -1,4 +1,5 @@
 #include "BrowserTestSupport.h"
+#include "support/PinnedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,6 @@ TEST (PresetBrowserDialogs, reservedAndTakenPackNamesAreRefusedWithAReason)
         { "SEQUENCER", "\"SEQUENCER\" can't be used as a pack name. Please choose another name." },
         { "init", "\"init\" can't be used as a pack name. Please choose another name." },
         { "factory", "\"factory\" can't be used as a pack name. Please choose another name." },
-        { "Deep Cuts", "A preset pack named \"Deep Cuts\" already exists." },
     };
 
     for (const auto& c : cases)
@@ -165,8 +165,97 @@ TEST (PresetBrowserDialogs, reservedAndTakenPackNamesAreRefusedWithAReason)
         click (fixture.dialog().getActionButton());
     }
 
+    // Only a rename can't take the name of another pack.
+    fixture.panel().showRenamePackDialog (fixture.pack ("User"));
+    fixture.answerText ("Deep Cuts");
+    EXPECT_EQ (fixture.dialog().getMessage(), "A preset pack named \"Deep Cuts\" already exists.");
+    click (fixture.dialog().getActionButton());
+
     EXPECT_EQ (snapshot (fixture.folder.root), before);
     EXPECT_EQ (fixture.packCards(), juce::StringArray ({ "Factory", "User", "Deep Cuts" }));
+}
+
+TEST (PresetBrowserDialogs, creatingAPackThatExistsBringsItBackAsAnActiveUserPack)
+{
+    BrowserFixture fixture;
+    fixture.manager->setPackActive (fixture.pack ("Deep Cuts"), false);
+    ASSERT_FALSE (fixture.presetRows().contains ("Alpha"));
+
+    click (fixture.panel().createPackButton);
+    fixture.answerText ("Deep Cuts");
+
+    EXPECT_FALSE (fixture.dialog().isShowingDialog()) << fixture.dialog().getMessage();
+    EXPECT_TRUE (fixture.pack ("Deep Cuts").isActive);
+    EXPECT_TRUE (fixture.pack ("Deep Cuts").isUserPack);
+    EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Alpha", "Beta" }));
+}
+
+TEST (PresetBrowserDialogs, aPackThatCannotGoWholeKeepsEveryPresetAndSaysSo)
+{
+    BrowserFixture fixture;
+    const PinnedFolder pin (fixture.packFolder ("Deep Cuts"));
+    if (! pin.isPinned())
+        GTEST_SKIP() << "no folder can be pinned here: " << pin.whyNotPinned();
+    const auto before = snapshot (fixture.folder.root);
+
+    fixture.panel().deletePack (fixture.pack ("Deep Cuts"));
+    click (fixture.dialog().getActionButton());
+
+    EXPECT_EQ (fixture.dialog().getTitle(), "Delete pack Deep Cuts");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not delete the preset pack \"Deep Cuts\".");
+    EXPECT_EQ (snapshot (fixture.folder.root), before);
+    EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Alpha", "Beta" }));
+}
+
+TEST (PresetBrowserDialogs, theChosenFileIsCurrentAndDeletedWhenCopiesInOtherPacksShareItsId)
+{
+    BrowserFixture fixture;
+    // "Zed Cuts" holds copies, ids and all (a copied folder, an archive imported again under another name).
+    const auto copyOfAlpha = fixture.packFolder ("Zed Cuts").getChildFile ("Alpha.zorv");
+    const auto copyOfGrowl = fixture.packFolder ("Zed Cuts").getChildFile ("Growl.zorv");
+    fixture.packFolder ("Zed Cuts").createDirectory();
+    ASSERT_TRUE (fixture.preset ("Alpha").file.copyFileTo (copyOfAlpha));
+    ASSERT_TRUE (fixture.preset ("Growl").file.copyFileTo (copyOfGrowl));
+    fixture.manager->reloadDatabase();
+
+    const auto rowOf = [&fixture] (const juce::File& file) -> ui::PresetCell&
+    {
+        auto& list = fixture.panel().presetList;
+        for (int i = 0; i < list.getNumRows(); ++i)
+            if (auto* cell = dynamic_cast<ui::PresetCell*> (list.getRow (i)); cell != nullptr && ! cell->isHeader())
+                if (cell->getPreset()->file == file)
+                    return *cell;
+        throw std::runtime_error ("no row for " + file.getFullPathName().toStdString());
+    };
+    const auto currentFiles = [&fixture]
+    {
+        juce::StringArray files;
+        for (const auto& pack : fixture.manager->getPacks())
+            for (const auto& preset : pack.presets)
+                if (fixture.panel().matchesReference (preset))
+                    files.add (preset.file.getRelativePathFrom (fixture.options.presetsFolder));
+        return files;
+    };
+
+    // The copy of a protected preset is the user's own: no read-only warning.
+    for (const auto& chosen : { copyOfAlpha, copyOfGrowl })
+    {
+        SCOPED_TRACE (chosen.getFileName());
+        click (rowOf (chosen));
+        EXPECT_EQ (currentFiles(), juce::StringArray ({ chosen.getRelativePathFrom (fixture.options.presetsFolder) }));
+
+        click (fixture.panel().deleteButton);
+        EXPECT_EQ (fixture.dialog().getTitle(), "Delete preset " + chosen.getFileNameWithoutExtension());
+        click (fixture.dialog().getActionButton());
+        EXPECT_FALSE (chosen.exists());
+    }
+
+    EXPECT_TRUE (fixture.packFolder ("Deep Cuts").getChildFile ("Alpha.zorv").existsAsFile());
+    EXPECT_TRUE (fixture.packFolder ("Factory").getChildFile ("Growl.zorv").existsAsFile());
+
+    // Only where no path is known does the id stand in.
+    fixture.browser->revealPresetReference (fixture.preset ("Beta").presetId, {}, {});
+    EXPECT_EQ (currentFiles(), juce::StringArray ({ "Deep Cuts/Beta.zorv" }));
 }
 
 TEST (PresetBrowserDialogs, protectedPacksAndPresetsOnlyGetTheReadOnlyWarning)

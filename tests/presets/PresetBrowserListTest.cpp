@@ -1,4 +1,5 @@
 #include "BrowserTestSupport.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -279,11 +280,61 @@ TEST (PresetBrowserLists, aDoubleClickLoadsOnceAndReportsOnce)
     row.mouseDoubleClick (mouseEventOn (row, 2));
     EXPECT_EQ (loads, 2);
     EXPECT_EQ (doubleClicked, juce::StringArray ({ "Alpha", "Beta" }));
+}
 
-    // A failed load still selects and reports the double-click, but not a load.
-    fixture.presetRow ("Kick").getPreset()->file.deleteFile();
-    doubleClick (fixture.presetRow ("Kick"));
-    EXPECT_EQ (doubleClicked, juce::StringArray ({ "Alpha", "Beta", "Kick" }));
-    EXPECT_EQ (loaded, juce::StringArray ({ "Alpha", "Beta" }));
-    EXPECT_TRUE (fixture.panel().matchesReference (fixture.preset ("Kick")));
+TEST (PresetBrowserLists, aListedPresetThatNoLongerLoadsChangesNothingSaysWhyOnceAndLeavesTheList)
+{
+    BrowserFixture fixture;
+    special_files::Maker specials;
+    juce::StringArray reported;
+    fixture.browser->onPresetSelected = [&] (const ppm::PresetInfo& p) { reported.add ("selected " + p.name); };
+    fixture.browser->onPresetLoaded = [&] (const ppm::PresetInfo& p) { reported.add ("loaded " + p.name); };
+    fixture.browser->onPresetDoubleClicked = [&] (const ppm::PresetInfo& p) { reported.add ("double-clicked " + p.name); };
+    const auto alpha = fixture.preset ("Alpha").file;
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> spoil;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "emptied", [&] { alpha.replaceWithText ({}); }, "its file is empty" },
+        { "a FIFO in its place", [&] { specials.make (special_files::Kind::fifo, alpha); }, "its file cannot be read" },
+        { "deleted", [&] { alpha.deleteFile(); }, "its file no longer exists" },
+        { "no preset any more", [&] { alpha.replaceWithText ("<plainPresetManager"); }, "its file is not a valid preset" },
+    };
+
+    for (const auto twice : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.label) + (twice ? ", double-clicked" : ", clicked"));
+            writePreset (alpha, "Alpha");
+            fixture.manager->reloadDatabase();
+            ASSERT_TRUE (fixture.manager->loadPreset (fixture.preset ("Kick")));
+            fixture.manager->setDirty (true);
+            reported.clear();
+
+            auto& row = fixture.presetRow ("Alpha");
+            c.spoil();
+            if (twice)
+                doubleClick (row);
+            else
+                click (row);
+
+            EXPECT_EQ (fixture.manager->getCurrentPreset()->name, "Kick");
+            EXPECT_TRUE (fixture.manager->isDirty());
+            EXPECT_TRUE (fixture.panel().matchesReference (fixture.preset ("Kick")));
+            EXPECT_FALSE (fixture.panel().matchesReference (*row.getPreset()));
+            EXPECT_TRUE (reported.isEmpty()) << reported.joinIntoString (", ");
+            EXPECT_EQ (fixture.dialog().getTitle(), "Load preset");
+            EXPECT_EQ (fixture.dialog().getMessage(), "Could not load the preset \"Alpha\": " + juce::String (c.why) + ".");
+            EXPECT_EQ (fixture.dialog().getNumQueued(), 0) << "said once";
+
+            pumpMessages (10);
+            EXPECT_FALSE (fixture.presetRows().contains ("Alpha")) << "the library was scanned again";
+            click (fixture.dialog().getActionButton());
+        }
+    }
 }

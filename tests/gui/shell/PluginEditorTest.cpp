@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace
 {
@@ -387,6 +388,58 @@ void doubleClick (juce::Component& row)
     }
     row.mouseDoubleClick (clickOn (row, 2));
 }
+
+/** A pack of the given presets in the library's folder, scanned. It goes with this object, so the
+    other tests of the run (which share the data root) never see it. */
+struct ScopedPack
+{
+    ScopedPack (plain_preset_manager::presets::PresetManager& library, const juce::String& name,
+                std::initializer_list<const char*> presetNames)
+        : folder (library.getOptions().presetsFolder.getChildFile (name))
+    {
+        folder.createDirectory();
+        for (const auto* presetName : presetNames)
+            library.writePresetFile (folder.getChildFile (juce::String (presetName) + library.getOptions().extension),
+                                     library.createPresetObject (presetName), true);
+        library.reloadDatabase();
+    }
+
+    ~ScopedPack() { folder.deleteRecursively(); }
+
+    const juce::File folder;
+};
+
+const plain_preset_manager::presets::PresetInfo& listedPreset (const plain_preset_manager::presets::PresetManager& library,
+                                                               const juce::String& packName, const juce::String& presetName)
+{
+    for (const auto& pack : library.getPacks())
+        for (const auto& preset : pack.presets)
+            if (pack.name == packName && preset.name == presetName)
+                return preset;
+    throw std::runtime_error ("not listed: " + presetName.toStdString());
+}
+
+plain_preset_manager::gui::presets::PresetCell* presetRow (plain_preset_manager::gui::presets::PresetBrowserComponent::Impl& panel,
+                                                           const juce::File& file)
+{
+    for (int i = 0; i < panel.presetList.getNumRows(); ++i)
+        if (auto* cell = dynamic_cast<plain_preset_manager::gui::presets::PresetCell*> (panel.presetList.getRow (i)))
+            if (! cell->isHeader() && cell->getPreset()->file == file)
+                return cell;
+    return nullptr;
+}
+
+/** The presets the browser shows as current, by name. */
+juce::StringArray currentRows (plain_preset_manager::gui::presets::PresetBrowserComponent::Impl& panel,
+                               const plain_preset_manager::presets::PresetManager& library)
+{
+    juce::StringArray names;
+    for (const auto& pack : library.getPacks())
+        for (const auto& preset : pack.presets)
+            if (panel.matchesReference (preset))
+                names.add (preset.name);
+    return names;
+}
 } // namespace
 
 TEST (EditorWindow, opensTheBrowserFromTheHeaderAndADoubleClickedPresetNamesTheHeader)
@@ -427,4 +480,71 @@ TEST (EditorWindow, opensTheBrowserFromTheHeaderAndADoubleClickedPresetNamesTheH
     ASSERT_NE (library.getCurrentPreset(), nullptr);
     EXPECT_EQ (library.getCurrentPreset()->name, "Warm Growl");
     EXPECT_EQ (view.header.presetLabel.getText(), "WARM GROWL");
+}
+
+TEST (EditorWindow, aResetLeavesNoPresetCurrentSoNothingOldShowsAndNextStartsAtTheTop)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto& library = *processor.presetManager;
+    const ScopedPack pack (library, "Reset Steps", { "Alpha", "Bravo", "Charlie" });
+    ASSERT_TRUE (library.loadPreset (listedPreset (library, "Reset Steps", "Bravo")));
+
+    auto editor = openEditor (processor);
+    auto& view = editor->getMainView();
+    auto& panel = view.presetBrowser.getPanel();
+    processor.uiState.set (UIState::PRESET_BROWSER_OPEN, true);
+    ASSERT_EQ (view.header.presetLabel.getText(), "BRAVO");
+    ASSERT_EQ (currentRows (panel, library), juce::StringArray ({ "Bravo" }));
+
+    processor.uiState.set (UIState::RESET_TO_DEFAULT, stored (processor, UIState::RESET_TO_DEFAULT) + 1);
+
+    EXPECT_EQ (library.getCurrentPreset(), nullptr);
+    EXPECT_EQ (view.header.presetLabel.getText(), "INIT");
+    EXPECT_TRUE (currentRows (panel, library).isEmpty()) << "the open browser shows no preset as current";
+
+    // Opened again, the browser shows what the header says.
+    processor.uiState.set (UIState::PRESET_BROWSER_OPEN, false);
+    processor.uiState.set (UIState::PRESET_BROWSER_OPEN, true);
+    EXPECT_EQ (currentRows (panel, library), juce::StringArray ({ "INIT" }));
+
+    const auto listed = library.getFilteredPresets ({});
+    ASSERT_GE (listed.presets.size(), 2u);
+    ASSERT_EQ (listed.presets.front()->name, "INIT");
+    view.header.nextButton.onClick();
+    ASSERT_NE (library.getCurrentPreset(), nullptr);
+    EXPECT_EQ (library.getCurrentPreset()->file, listed.presets[1]->file) << "the first preset after INIT, not the one after Bravo";
+}
+
+TEST (EditorWindow, aListedPresetThatNoLongerLoadsLeavesTheHeaderTheStoredNameAndTheEditMarkAsTheyWere)
+{
+    EditorHarness h;
+    auto& processor = h.getProcessor();
+    auto& library = *processor.presetManager;
+    const ScopedPack pack (library, "Failing Steps", { "Alpha", "Bravo" });
+    ASSERT_TRUE (library.loadPreset (listedPreset (library, "Failing Steps", "Alpha")));
+    const auto bravo = listedPreset (library, "Failing Steps", "Bravo").file;
+
+    auto editor = openEditor (processor);
+    auto& view = editor->getMainView();
+    auto& panel = view.presetBrowser.getPanel();
+    processor.uiState.set (UIState::PRESET_BROWSER_OPEN, true);
+    library.setDirty (true);
+    ASSERT_EQ (view.header.presetLabel.getText(), "ALPHA *");
+
+    auto* row = presetRow (panel, bravo);
+    ASSERT_NE (row, nullptr);
+    bravo.replaceWithText ({}); // emptied while the browser lists it
+    doubleClick (*row);
+
+    EXPECT_EQ (view.header.presetLabel.getText(), "ALPHA *");
+    EXPECT_EQ (processor.uiState.get (UIState::CURRENT_PRESET_NAME).toString(), "Alpha");
+    ASSERT_NE (library.getCurrentPreset(), nullptr);
+    EXPECT_EQ (library.getCurrentPreset()->name, "Alpha");
+    EXPECT_TRUE (library.isDirty());
+    EXPECT_TRUE (view.presetBrowser.isVisible()) << "the browser stays to say why";
+    EXPECT_EQ (panel.dialogPanel.getMessage(), "Could not load the preset \"Bravo\": its file is empty.");
+
+    EditorHarness::dispatchMessages();
+    EXPECT_EQ (presetRow (panel, bravo), nullptr) << "rescanned: the empty file is no preset";
 }
