@@ -151,6 +151,7 @@ TEST (PresetBrowserShell, everyDescribedControlHasItsTooltipText)
         { &panel.deleteButton, "Delete preset", 130 },       { &panel.importButton, "Import preset pack", 180 },
         { &panel.createPackButton, "Create preset pack", 180 }, { &card.getEditButton(), "Edit pack", 100 },
         { &card, "Go to pack", 100 },                        { &card.getEyeButton(), "Show/Hide", 100 },
+        { fixture.presetRow ("Alpha").getColourButton(), "Tag preset", 100 },
     };
     auto& tooltip = fixture.browser->getFloatingTooltip();
     for (const auto& c : cases)
@@ -159,12 +160,17 @@ TEST (PresetBrowserShell, everyDescribedControlHasItsTooltipText)
         EXPECT_EQ (tooltip.getText(), c.text);
         EXPECT_EQ (tooltip.getHeight(), 40) << c.text;
 
-        // The table's width, or wider when the text would not fit in it.
+        // The table's width, unless the text would not fit inside its outline: then wide enough for it.
         const auto textWidth = ui::getPresetFont (tooltip.textScale * 38.0f).getStringWidthFloat (c.text);
-        EXPECT_GE (tooltip.getWidth(), c.width) << c.text;
-        EXPECT_GE ((float) tooltip.getWidth(), textWidth + 2.0f) << c.text;
-        if (textWidth + 24.0f <= (float) c.width)
+        if (textWidth <= (float) c.width - 2.0f)
+        {
             EXPECT_EQ (tooltip.getWidth(), c.width) << c.text;
+        }
+        else
+        {
+            EXPECT_GT (tooltip.getWidth(), c.width) << c.text;
+            EXPECT_GE ((float) tooltip.getWidth(), textWidth + 2.0f) << c.text;
+        }
     }
 }
 
