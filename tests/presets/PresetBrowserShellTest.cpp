@@ -72,6 +72,18 @@ TEST (PresetBrowserShell, theColourFilterButtonAndItsCloseButtonTakeTurnsInOnePl
     EXPECT_FALSE (panel.closeFilterButton.isVisible());
 }
 
+TEST (PresetBrowserShell, everyIconOfTheTopBarShowsThePointingHand)
+{
+    BrowserFixture fixture;
+    auto& panel = fixture.panel();
+    juce::Component* icons[] = { &panel.search.getSearchIcon(), &panel.search.getClearButton(), &panel.importButton,
+                                 &panel.createPackButton, &panel.shopButton, &panel.previousButton, &panel.nextButton,
+                                 &panel.deleteButton, &panel.saveButton, &panel.randomButton, &panel.closeFilterButton,
+                                 &panel.colourFilterButton };
+    for (auto* icon : icons)
+        EXPECT_EQ (icon->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << icon->getName();
+}
+
 TEST (PresetBrowserShell, theShopIconOpensOurShopThroughTheLinkOpener)
 {
     LinkRecorder links;
