@@ -1,5 +1,6 @@
-// A preset whose name is a mebibyte long (a file from anywhere may hold one): a click on its row in
-// the open browser (it loads, and the header takes its name), then one paint of the whole editor.
+// A preset whose name is a mebibyte long (a file from anywhere may hold one), selected in the open
+// browser (the header takes its name) or clicked (selected, then loaded from its file), then one paint
+// of the whole editor; beside the same with a name of ordinary length.
 #include "gui/shell/PluginEditor.h"
 #include "gui/toolkit/Icons.h"
 #include "gui/toolkit/UiClock.h"
@@ -15,30 +16,33 @@ namespace
 {
 using namespace vandrelith;
 
-void BM_HugePresetNameClickAndPaint (benchmark::State& state)
+void BM_HugePresetNameSelectAndPaint (benchmark::State& state)
 {
     ManualUiClock clock;
     Icons::ScopedCacheLifetime icons;
     std::unique_ptr<AudioPluginAudioProcessor> processor (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
     auto& library = *processor->presetManager;
 
-    const auto hugeName = juce::String::repeatedString ("Wide ", (1 << 20) / 5);
+    const auto huge = state.range (0) != 0;
+    const auto load = state.range (1) != 0;
+    state.SetLabel (juce::String (huge ? "1 MiB name" : "short name").toStdString() + (load ? ", loaded" : ", selected"));
+    const auto hugeName = huge ? juce::String::repeatedString ("Wide ", (1 << 20) / 5) : juce::String ("Wide Floor");
     const auto folder = library.getOptions().presetsFolder.getChildFile ("Hostile Names");
     folder.createDirectory();
     library.writePresetFile (folder.getChildFile ("Huge" + library.getOptions().extension), library.createPresetObject (hugeName), true);
     library.reloadDatabase();
 
-    const plain_preset_manager::presets::PresetInfo* huge = nullptr;
+    const plain_preset_manager::presets::PresetInfo* listed = nullptr;
     for (const auto& pack : library.getPacks())
         for (const auto& preset : pack.presets)
             if (preset.name == hugeName)
-                huge = &preset;
-    if (huge == nullptr)
+                listed = &preset;
+    if (listed == nullptr)
     {
-        state.SkipWithError ("the preset with the huge name is not listed");
+        state.SkipWithError ("the preset is not listed");
         return;
     }
-    const auto chosen = *huge;
+    const auto chosen = *listed;
 
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
@@ -50,7 +54,15 @@ void BM_HugePresetNameClickAndPaint (benchmark::State& state)
         juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
         for (auto _ : state)
         {
-            panel.loadPresetFromCell (chosen, false);
+            // A name the header does not show yet, so that it takes the chosen one again.
+            state.PauseTiming();
+            processor->uiState.set (UIState::CURRENT_PRESET_NAME, juce::String());
+            state.ResumeTiming();
+
+            if (load)
+                panel.loadPresetFromCell (chosen, false);
+            else
+                panel.selectPresetFromCell (chosen);
             juce::Graphics g (frame);
             editor->paintEntireComponent (g, true);
             benchmark::ClobberMemory();
@@ -59,5 +71,5 @@ void BM_HugePresetNameClickAndPaint (benchmark::State& state)
 
     folder.deleteRecursively();
 }
-BENCHMARK (BM_HugePresetNameClickAndPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HugePresetNameSelectAndPaint)->ArgNames ({ "huge", "load" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 } // namespace
