@@ -109,7 +109,7 @@ private:
     characters, a name of a mebibyte; one of them loaded. */
 void addHostileNames (ppm::PresetManager& library)
 {
-    const auto folder = library.getOptions().presetsFolder.getChildFile (juce::String::fromUTF8 ("Line\nbreak \xe2\x80\xae" "kcap"));
+    const auto folder = library.getOptions().presetsFolder.getChildFile (juce::String::fromUTF8 ("A line\nbreak \xe2\x80\xae" "kcap"));
     folder.createDirectory();
     const juce::String names[] = {
         "First line\nsecond line",
@@ -124,7 +124,7 @@ void addHostileNames (ppm::PresetManager& library)
 
     for (const auto& pack : library.getPacks())
         if (pack.folder == folder && pack.presets.size() == std::size (names))
-            library.loadPreset (pack.presets.back());
+            library.loadPreset (pack.presets.front());
 }
 
 const Registration browserView { "browser", "the preset browser over the darkened editor, on 3 packs and 40 presets",
