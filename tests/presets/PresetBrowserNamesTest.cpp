@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace browser_test;
 
 namespace
@@ -162,4 +164,42 @@ TEST (PresetBrowserNames, invisibleCharactersDrawNoBoxesAndTheFilesKeepTheirName
     EXPECT_FALSE (fixture.dialog().getMessage().containsAnyOf ("\r\n"));
     EXPECT_TRUE (fixture.dialog().getMessage().endsWith (" is read-only and cannot be modified or deleted."));
     EXPECT_LT (fixture.dialog().getMessage().length(), 110);
+}
+
+TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8ShowsThemAsQuestionMarks)
+{
+    BrowserFixture fixture;
+
+    // Folder names are bytes: renamed on disk, not through the library, which writes UTF-8 only.
+    const std::string presets = fixture.options.presetsFolder.getFullPathName().toStdString();
+    const struct
+    {
+        std::string bytes;
+        const char* shown;
+    } cases[] = { { "Bad\xff" "Name", "Bad?Name" }, { "Half\xe2\x82" "Name", "Half?Name" } };
+    for (const auto& c : cases)
+    {
+        const auto made = fixture.packFolder ("Made");
+        writePreset (made.getChildFile ("Preset.zorv"), "Preset");
+        ASSERT_EQ (std::rename (made.getFullPathName().toRawUTF8(), (presets + "/" + c.bytes).c_str()), 0);
+    }
+    fixture.reopen();
+
+    for (const auto& c : cases)
+    {
+        const auto* pack = [&]() -> const ppm::PackInfo*
+        {
+            for (const auto& listed : fixture.manager->getPacks())
+                if (listed.name.toStdString() == c.bytes)
+                    return &listed;
+            return nullptr;
+        }();
+        ASSERT_NE (pack, nullptr) << c.shown;
+
+        auto& card = fixture.packCard (pack->name);
+        const auto plain = packNamed (*pack, c.shown);
+        ui::PackCell plainCard (fixture.panel(), plain, {});
+        plainCard.setSize (card.getWidth(), card.getHeight());
+        EXPECT_TRUE (differingPixels (paintCell (card), paintCell (plainCard)).isEmpty()) << c.shown;
+    }
 }
