@@ -164,6 +164,13 @@ TEST (PresetBrowserNames, invisibleCharactersDrawNoBoxesAndTheFilesKeepTheirName
     EXPECT_FALSE (fixture.dialog().getMessage().containsAnyOf ("\r\n"));
     EXPECT_TRUE (fixture.dialog().getMessage().endsWith (" is read-only and cannot be modified or deleted."));
     EXPECT_LT (fixture.dialog().getMessage().length(), 110);
+
+    // The rename field starts with the shown name, no longer than the field takes.
+    panel.showRenamePackDialog (longPack);
+    const auto initial = fixture.dialog().getInput().getText();
+    EXPECT_TRUE (initial.startsWith ("Very long Very long"));
+    EXPECT_FALSE (initial.containsAnyOf ("\r\n"));
+    EXPECT_LE (initial.length(), ui::ConfirmCancelPanel::maxInputLength);
 }
 
 TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8ShowsThemAsQuestionMarks)
