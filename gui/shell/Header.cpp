@@ -1,10 +1,12 @@
 #include "gui/shell/Header.h"
 
 #include "gui/shell/ParameterWrites.h"
+#include "gui/shell/TextWidth.h"
 #include "gui/toolkit/IconData.h"
 #include "gui/toolkit/Icons.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/Tokens.h"
+#include "presets/DisplayName.h"
 #include "processor/PluginParameters.h"
 #include "processor/UIState.h"
 
@@ -161,14 +163,18 @@ void Header::rememberPresetName (const juce::String& name)
 
 void Header::updatePresetLabel()
 {
-    auto text = rememberedName.isNotEmpty() ? rememberedName : storedPresetName();
-    if (text.isEmpty())
-        text = "INIT";
+    auto name = rememberedName.isNotEmpty() ? rememberedName : storedPresetName();
+    if (name.isEmpty())
+        name = "INIT";
 
-    if (presetManager.isDirty())
-        text << " *";
+    // Shown as the browser shows names (one line, bounded, whatever the file holds), and cut to the
+    // label's width so that the edit mark stays in sight.
+    const auto shown = plain_preset_manager::presets::displayName (name).toUpperCase();
+    const auto mark = juce::String (presetManager.isDirty() ? " *" : "");
+    const auto textWidth = presetLabel.getBorderSize().subtractedFrom (presetLabel.getLocalBounds()).getWidth();
 
-    presetLabel.setText (text.toUpperCase(), juce::dontSendNotification);
+    presetLabel.setText (textWidth > 0 ? fitLineWithEllipsis (presetLabel.getFont(), shown, (float) textWidth, mark) : shown + mark,
+                         juce::dontSendNotification);
 }
 
 void Header::applyPitchDetectMode (bool midi, bool zeroLatency)
@@ -320,6 +326,7 @@ void Header::resized()
 {
     Component::resized();
     presetLabel.setFont (lookAndFeel.cachedFontForSpec (Tokens::Header::kPresetName));
+    updatePresetLabel();
 }
 
 void Header::uiStateChanged (const juce::Identifier& property)

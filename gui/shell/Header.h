@@ -37,7 +37,8 @@ public:
     /** Remembers a non-blank name and writes it into "currentPresetName" when that differs. */
     void rememberPresetName (const juce::String& name);
 
-    /** The remembered name (or "currentPresetName", or "INIT") in upper case, " *" while dirty. */
+    /** The remembered name (or "currentPresetName", or "INIT") in upper case, " *" while dirty, on one
+        line and cut with an ellipsis where it does not fit. */
     void updatePresetLabel();
 
     /** MIDI pitch wins over zero latency, which wins over the normal mode. */

@@ -8,4 +8,23 @@ float glyphLineWidth (const juce::Font& font, const juce::String& text)
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
+
+juce::String fitLineWithEllipsis (const juce::Font& font, const juce::String& text, float width, const juce::String& keptEnd)
+{
+    const auto whole = text + keptEnd;
+    if (glyphLineWidth (font, whole) <= width)
+        return whole;
+
+    const auto tail = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")) + keptEnd;
+    const auto room = width - glyphLineWidth (font, tail);
+
+    // One glyph per character: the longest start whose glyphs end within the room.
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    auto kept = 0;
+    while (kept < glyphs.getNumGlyphs() && glyphs.getGlyph (kept).getRight() <= room)
+        ++kept;
+
+    return text.substring (0, kept).trimEnd() + tail;
+}
 } // namespace vandrelith

@@ -41,7 +41,7 @@ ConfirmCancelPanel::ConfirmCancelPanel()
     input.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     input.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
     input.setTextToShowWhenEmpty ("Type here", juce::Colours::grey);
-    input.setInputRestrictions (64);
+    input.setInputRestrictions (maxInputLength);
     input.setFont (getPresetFont (24.0f));
     input.setJustification (juce::Justification::centredLeft);
 

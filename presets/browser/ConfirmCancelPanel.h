@@ -33,6 +33,9 @@ public:
     using ConfirmCallback = std::function<void (const juce::String& text)>;
     using CancelCallback = std::function<void()>;
 
+    /** The most characters the text field takes. */
+    static constexpr int maxInputLength = 64;
+
     ConfirmCancelPanel();
 
     void showInfo (const juce::String& title, const juce::String& message, std::function<void()> onDone, const juce::String& buttonLabel);

@@ -51,8 +51,9 @@ void FloatingTooltip::setText (const juce::String& newText)
 
 int FloatingTooltip::widthFor (const juce::String& textToShow, int entryWidth) const
 {
-    const auto font = getPresetFont (textScale * (float) (height - 2));
-    return juce::jmax (entryWidth, (int) std::ceil (font.getStringWidthFloat (textToShow)) + 24);
+    // The text sits inside the one-unit outline.
+    const auto textWidth = (int) std::ceil (getPresetFont (textScale * (float) (height - 2)).getStringWidthFloat (textToShow));
+    return juce::jmax (entryWidth, textWidth + 2);
 }
 
 void FloatingTooltip::paint (juce::Graphics& g)

@@ -31,8 +31,8 @@ public:
     void setText (const juce::String& newText);
     const juce::String& getText() const noexcept { return text; }
 
-    /** The width for a text: the entry's width, or wider when the text needs it (the browser's face
-        runs wider than the one the widths were made for), with room at both ends. */
+    /** The width for a text: the entry's width, or just wide enough for a text that would not fit in
+        it (the browser's face runs a little wider than the one the widths were made for). */
     int widthFor (const juce::String& textToShow, int entryWidth) const;
 
     void paint (juce::Graphics& g) override;

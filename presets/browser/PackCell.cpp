@@ -1,5 +1,6 @@
 #include "presets/browser/PackCell.h"
 
+#include "presets/DisplayName.h"
 #include "presets/browser/BrowserAssets.h"
 #include "presets/browser/BrowserLook.h"
 #include "presets/browser/PresetBrowserImpl.h"
@@ -61,6 +62,7 @@ PackCell::PackCell (PresetBrowserComponent::Impl& owner, const PackInfo& packToS
       impl (owner),
       pack (&packToShow),
       picture (std::move (packPicture)),
+      shownName (plain_preset_manager::presets::displayName (packToShow.name)),
       editButton ("Edit pack", assets::Icon_Edit_svg, assets::Icon_Edit_svgSize),
       closeEditButton ("Close edit pack", assets::Icon_Close_svg, assets::Icon_Close_svgSize)
 {
@@ -199,7 +201,7 @@ void PackCell::paintButton (juce::Graphics& g, bool, bool)
 
     g.setColour (pack->isActive ? juce::Colours::white : juce::Colours::white.withAlpha (0.4f));
     g.setFont (getPresetFont (22.0f));
-    g.drawText (pack->name, packCardNameArea (card, (editButton.getX() + 5 - card.getX()) - 20), juce::Justification::topLeft, true);
+    g.drawText (shownName, packCardNameArea (card, (editButton.getX() + 5 - card.getX()) - 20), juce::Justification::topLeft, true);
 }
 
 void PackCell::paintOverChildren (juce::Graphics& g)

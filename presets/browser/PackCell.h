@@ -76,6 +76,7 @@ private:
     PresetBrowserComponent::Impl& impl;
     const PackInfo* pack;
     PackPictures::Picture picture;
+    juce::String shownName; // the name as drawn: one line, bounded
     SvgButton editButton;
     SvgButton closeEditButton;
     bool isSelected = false;

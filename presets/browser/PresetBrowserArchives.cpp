@@ -1,5 +1,6 @@
 // The browser's file dialogs (pack images, archive export and import), the import's questions and
 // reports, and the colour tags of presets with the colour filter.
+#include "presets/DisplayName.h"
 #include "presets/PackArchive.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
@@ -9,21 +10,17 @@ namespace plain_preset_manager::gui::presets
 {
 using Impl = PresetBrowserComponent::Impl;
 using plain_preset_manager::presets::ArchiveProblem;
+using plain_preset_manager::presets::quotedDisplayName;
 
 namespace
 {
-juce::String quoted (const juce::String& name)
-{
-    return "\"" + name + "\"";
-}
-
 constexpr const char* importTitle = "Import preset pack";
 
 /** Why an archive was not unpacked, in the user's words. */
 juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
 {
-    const auto name = quoted (archive.getFileName());
-    const auto pack = quoted (packName);
+    const auto name = quotedDisplayName (archive.getFileName());
+    const auto pack = quotedDisplayName (packName);
     switch (problem)
     {
         case ArchiveProblem::unreadable: return name + " is not a preset pack archive, or it is damaged.";
@@ -101,7 +98,7 @@ void Impl::choosePackImage (const PackInfo& pack)
                          if (const auto* target = self.findPackByFolder (folder))
                              if (! self.manager.setPackThumbnail (*target, image))
                                  self.reportFailure ("Choose pack image",
-                                                     "Could not use " + quoted (image.getFileName())
+                                                     "Could not use " + quotedDisplayName (image.getFileName())
                                                          + " as the pack image: a pack image is an undamaged PNG or JPEG picture of at most "
                                                          + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
                                                          + " pixels on a side.");
@@ -137,7 +134,7 @@ void Impl::exportPack (const PackInfo& pack)
                          {
                              const auto name = target->name;
                              if (! self.manager.exportPackToArchive (*target, chosen.getFirst()))
-                                 self.reportFailure ("Export preset pack", "Could not export the preset pack " + quoted (name) + ".");
+                                 self.reportFailure ("Export preset pack", "Could not export the preset pack " + quotedDisplayName (name) + ".");
                          }
                      }));
 }
@@ -170,7 +167,7 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         {
             if (auto* self = weak.get())
                 self->dialogPanel.queueInfo (importTitle,
-                                             "The preset pack " + quoted (name) + " you are trying to import does not belong to this plugin.",
+                                             "The preset pack " + quotedDisplayName (name) + " you are trying to import does not belong to this plugin.",
                                              "continue");
         });
     };
@@ -189,7 +186,7 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         {
             if (auto* self = weak.get())
                 self->dialogPanel.queueConfirm (importTitle,
-                                                "You are importing the preset pack " + quoted (packName)
+                                                "You are importing the preset pack " + quotedDisplayName (packName)
                                                     + " which is already present on your system. Do you want to overwrite it?",
                                                 "continue",
                                                 [answer] { answer (true); },

@@ -1,5 +1,6 @@
 // The browser's dialogs: saving with the overwrite question, creating, renaming and deleting packs,
 // deleting presets, and the warnings and failure reports (a failed load's too).
+#include "presets/DisplayName.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/RegularFile.h"
 #include "presets/browser/PresetBrowserImpl.h"
@@ -10,11 +11,6 @@ using Impl = PresetBrowserComponent::Impl;
 
 namespace
 {
-juce::String quoted (const juce::String& name)
-{
-    return "\"" + name + "\"";
-}
-
 // What stands in the way of loading a listed preset, looked up after the library said no.
 juce::String whyNotLoadable (const juce::File& file)
 {
@@ -32,6 +28,9 @@ juce::String whyNotLoadable (const juce::File& file)
 }
 } // namespace
 
+using plain_preset_manager::presets::displayName;
+using plain_preset_manager::presets::quotedDisplayName;
+
 void Impl::reportFailure (const juce::String& title, const juce::String& message)
 {
     dialogPanel.queueInfo (title, message, "continue");
@@ -39,7 +38,7 @@ void Impl::reportFailure (const juce::String& title, const juce::String& message
 
 void Impl::reportLoadFailure (const PresetInfo& preset)
 {
-    reportFailure ("Load preset", "Could not load the preset " + quoted (preset.name) + ": " + whyNotLoadable (preset.file) + ".");
+    reportFailure ("Load preset", "Could not load the preset " + quotedDisplayName (preset.name) + ": " + whyNotLoadable (preset.file) + ".");
 
     // The list may be out of date. The rescan rebuilds every row, so it can't run inside the click of one.
     juce::MessageManager::callAsync (guarded ([] (Impl& self) { self.manager.reloadDatabase(); }));
@@ -47,7 +46,7 @@ void Impl::reportLoadFailure (const PresetInfo& preset)
 
 void Impl::showReadOnlyWarning (const juce::String& name)
 {
-    dialogPanel.showInfo ("Read-only preset content", quoted (name) + " is read-only and cannot be modified or deleted.", nullptr, "cancel");
+    dialogPanel.showInfo ("Read-only preset content", quotedDisplayName (name) + " is read-only and cannot be modified or deleted.", nullptr, "cancel");
 }
 
 //==============================================================================
@@ -77,7 +76,7 @@ void Impl::savePresetWithOverwriteCheck (const juce::String& name, const juce::F
     if (manager.presetExistsInPack (name, *pack))
     {
         dialogPanel.showConfirm ("Overwrite preset",
-                                 "The preset " + quoted (name) + " already exists in this pack. Do you want to overwrite it?",
+                                 "The preset " + quotedDisplayName (name) + " already exists in this pack. Do you want to overwrite it?",
                                  "continue",
                                  guarded ([name, packFolder] (Impl& self) { self.savePresetInto (name, packFolder, true); }),
                                  nullptr);
@@ -95,7 +94,7 @@ void Impl::savePresetInto (const juce::String& name, const juce::File& packFolde
         return;
 
     if (! manager.savePreset (name, *pack, overwrite))
-        reportFailure ("Save preset", "Could not save the preset " + quoted (name) + ".");
+        reportFailure ("Save preset", "Could not save the preset " + quotedDisplayName (name) + ".");
 }
 
 //==============================================================================
@@ -110,7 +109,7 @@ juce::String Impl::checkPackName (const juce::String& name) const
     const auto reserved = trimmed.startsWithChar ('.') || lower == "sequencer" || lower == "thumbnail" || lower == "thumbnails"
                        || trimmed.equalsIgnoreCase (options.initPresetName) || options.stockPacks.contains (trimmed, true);
     if (reserved)
-        return quoted (trimmed) + " can't be used as a pack name. Please choose another name.";
+        return quotedDisplayName (trimmed) + " can't be used as a pack name. Please choose another name.";
 
     return {};
 }
@@ -123,7 +122,7 @@ juce::String Impl::checkPackRename (const juce::String& name, const juce::File& 
     const auto trimmed = name.trim();
     const auto folder = manager.getOptions().presetsFolder.getChildFile (plain_preset_manager::presets::sanitiseFileName (trimmed));
     if (folder.exists() && folder != renamedFolder)
-        return "A preset pack named " + quoted (trimmed) + " already exists.";
+        return "A preset pack named " + quotedDisplayName (trimmed) + " already exists.";
 
     return {};
 }
@@ -139,7 +138,7 @@ void Impl::showCreatePackDialog()
                                    if (const auto problem = self.checkPackName (name); problem.isNotEmpty())
                                        self.reportFailure ("Create preset pack", problem);
                                    else if (! self.manager.createPack (name))
-                                       self.reportFailure ("Create preset pack", "Could not create the preset pack " + quoted (name) + ".");
+                                       self.reportFailure ("Create preset pack", "Could not create the preset pack " + quotedDisplayName (name) + ".");
                                }),
                                nullptr);
 }
@@ -152,7 +151,9 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
         return;
     }
 
-    dialogPanel.showTextInput ("Rename preset pack", "Type the new pack name", pack.name, "rename",
+    // The field starts with the name as it is shown: one line, no longer than the field takes.
+    dialogPanel.showTextInput ("Rename preset pack", "Type the new pack name",
+                               displayName (pack.name, ConfirmCancelPanel::maxInputLength), "rename",
                                guarded ([folder = pack.folder] (Impl& self, const juce::String& name)
                                {
                                    const auto* target = self.findPackByFolder (folder);
@@ -162,7 +163,7 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
                                    if (const auto problem = self.checkPackRename (name, folder); problem.isNotEmpty())
                                        self.reportFailure ("Rename preset pack", problem);
                                    else if (! self.manager.renamePack (*target, name))
-                                       self.reportFailure ("Rename preset pack", "Could not rename the preset pack " + quoted (target->name) + ".");
+                                       self.reportFailure ("Rename preset pack", "Could not rename the preset pack " + quotedDisplayName (target->name) + ".");
                                }),
                                nullptr);
 }
@@ -175,14 +176,14 @@ void Impl::deletePack (const PackInfo& pack)
         return;
     }
 
-    dialogPanel.showConfirm ("Delete pack " + pack.name, "Are you sure you want to delete this preset pack?", "delete",
+    dialogPanel.showConfirm ("Delete pack " + displayName (pack.name), "Are you sure you want to delete this preset pack?", "delete",
                              guarded ([copy = pack] (Impl& self)
                              {
                                  const auto deleted = self.manager.deletePack (copy);
                                  self.selectedPackIndex = 0;
                                  self.repaint();
                                  if (! deleted)
-                                     self.reportFailure ("Delete pack " + copy.name, "Could not delete the preset pack " + quoted (copy.name) + ".");
+                                     self.reportFailure ("Delete pack " + displayName (copy.name), "Could not delete the preset pack " + quotedDisplayName (copy.name) + ".");
                              }),
                              nullptr);
 }
@@ -207,7 +208,7 @@ void Impl::deleteCurrentPreset()
         return;
     }
 
-    dialogPanel.showConfirm ("Delete preset " + target->name, "Are you sure you want to delete this preset?", "delete",
+    dialogPanel.showConfirm ("Delete preset " + displayName (target->name), "Are you sure you want to delete this preset?", "delete",
                              guarded ([file = target->file, name = target->name] (Impl& self) { self.deletePresetFile (file, name); }),
                              nullptr);
 }
@@ -232,6 +233,6 @@ void Impl::deletePresetFile (const juce::File& file, const juce::String& name)
     }
 
     if (! deleted)
-        reportFailure ("Delete preset " + name, "Could not delete the preset " + quoted (name) + ".");
+        reportFailure ("Delete preset " + displayName (name), "Could not delete the preset " + quotedDisplayName (name) + ".");
 }
 } // namespace plain_preset_manager::gui::presets

@@ -1,18 +1,21 @@
 #include "presets/browser/PresetCell.h"
 
+#include "presets/DisplayName.h"
 #include "presets/browser/BrowserLook.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
 namespace plain_preset_manager::gui::presets
 {
 PresetCell::PresetCell (PresetBrowserComponent::Impl& owner, const PackInfo& packToShow, PackPictures::Picture packPicture)
-    : juce::Button ({}), impl (owner), pack (&packToShow), picture (std::move (packPicture))
+    : juce::Button ({}), impl (owner), pack (&packToShow), picture (std::move (packPicture)),
+      shownName (plain_preset_manager::presets::displayName (packToShow.name))
 {
     onClick = [this] { handleClick(); };
 }
 
 PresetCell::PresetCell (PresetBrowserComponent::Impl& owner, const PresetInfo& presetToShow)
     : juce::Button ({}), impl (owner), preset (&presetToShow),
+      shownName (plain_preset_manager::presets::displayName (presetToShow.name)),
       colourButton (std::make_unique<ColourButton> ("Preset colour", presetToShow.colourTag))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -94,7 +97,7 @@ void PresetCell::paintButton (juce::Graphics& g, bool highlighted, bool)
 
         g.setColour (juce::Colours::white);
         g.setFont (getPresetFont (36.0f));
-        g.drawFittedText (pack->name, 10, 0, width - 20, height, juce::Justification::centredLeft, 1);
+        g.drawFittedText (shownName, 10, 0, width - 20, height, juce::Justification::centredLeft, 1);
         return;
     }
 
@@ -114,6 +117,6 @@ void PresetCell::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     g.setColour (juce::Colours::white.withAlpha (alpha));
     g.setFont (getPresetFont (26.0f));
-    g.drawFittedText (preset->name, 10, 0, width - 20 - juce::jmin (width - 20, 40), height, juce::Justification::centredLeft, 1);
+    g.drawFittedText (shownName, 10, 0, width - 20 - juce::jmin (width - 20, 40), height, juce::Justification::centredLeft, 1);
 }
 } // namespace plain_preset_manager::gui::presets

@@ -37,6 +37,7 @@ private:
     const PackInfo* pack = nullptr;
     const PresetInfo* preset = nullptr;
     PackPictures::Picture picture;
+    juce::String shownName; // the name as drawn: one line, bounded
     std::unique_ptr<ColourButton> colourButton;
 
     // The framework reports a double-click twice (the second release, then the double-click); one

@@ -1,5 +1,6 @@
 #include "presets/browser/SavePackSelectionOverlay.h"
 
+#include "presets/DisplayName.h"
 #include "presets/browser/BrowserGeometry.h"
 #include "presets/browser/BrowserLook.h"
 #include "presets/browser/PresetBrowserImpl.h"
@@ -10,7 +11,8 @@ SavePackSelectionOverlay::PackChoiceButton::PackChoiceButton (SavePackSelectionO
                                                               const juce::File& packFolder,
                                                               const juce::String& name,
                                                               PackPictures::Picture image)
-    : juce::Button (name), overlay (owner), folder (packFolder), picture (std::move (image))
+    : juce::Button (name), overlay (owner), folder (packFolder), picture (std::move (image)),
+      shownName (plain_preset_manager::presets::displayName (name))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     onClick = [this] { overlay.choose (folder); };
@@ -26,7 +28,7 @@ void SavePackSelectionOverlay::PackChoiceButton::paintButton (juce::Graphics& g,
 
     g.setColour (juce::Colours::white.withAlpha (selected ? 1.0f : 0.78f));
     g.setFont (getPresetFont (22.0f));
-    g.drawText (getName(), packCardNameArea (card, card.getWidth() - 20), juce::Justification::topLeft, true);
+    g.drawText (shownName, packCardNameArea (card, card.getWidth() - 20), juce::Justification::topLeft, true);
 
     if (selected)
     {

@@ -24,6 +24,7 @@ public:
         SavePackSelectionOverlay& overlay;
         juce::File folder;
         PackPictures::Picture picture;
+        juce::String shownName; // the pack's name as drawn: one line, bounded
     };
 
     /** A plain text button ("cancel", "save"). */

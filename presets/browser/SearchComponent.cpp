@@ -12,8 +12,6 @@ SearchComponent::SearchComponent (PresetBrowserComponent::Impl& owner)
       searchIcon ("Search", assets::Icon_Search_svg, assets::Icon_Search_svgSize),
       clearButton ("Clear search", assets::Icon_Close_svg, assets::Icon_Close_svgSize)
 {
-    searchIcon.setMouseCursor (juce::MouseCursor::NormalCursor); // it does nothing when clicked
-
     editor.setMultiLine (false);
     editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
     editor.setColour (juce::TextEditor::highlightColourId, juce::Colours::grey);

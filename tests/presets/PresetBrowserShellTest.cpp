@@ -72,6 +72,18 @@ TEST (PresetBrowserShell, theColourFilterButtonAndItsCloseButtonTakeTurnsInOnePl
     EXPECT_FALSE (panel.closeFilterButton.isVisible());
 }
 
+TEST (PresetBrowserShell, everyIconOfTheTopBarShowsThePointingHand)
+{
+    BrowserFixture fixture;
+    auto& panel = fixture.panel();
+    juce::Component* icons[] = { &panel.search.getSearchIcon(), &panel.search.getClearButton(), &panel.importButton,
+                                 &panel.createPackButton, &panel.shopButton, &panel.previousButton, &panel.nextButton,
+                                 &panel.deleteButton, &panel.saveButton, &panel.randomButton, &panel.closeFilterButton,
+                                 &panel.colourFilterButton };
+    for (auto* icon : icons)
+        EXPECT_EQ (icon->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << icon->getName();
+}
+
 TEST (PresetBrowserShell, theShopIconOpensOurShopThroughTheLinkOpener)
 {
     LinkRecorder links;
@@ -151,6 +163,7 @@ TEST (PresetBrowserShell, everyDescribedControlHasItsTooltipText)
         { &panel.deleteButton, "Delete preset", 130 },       { &panel.importButton, "Import preset pack", 180 },
         { &panel.createPackButton, "Create preset pack", 180 }, { &card.getEditButton(), "Edit pack", 100 },
         { &card, "Go to pack", 100 },                        { &card.getEyeButton(), "Show/Hide", 100 },
+        { fixture.presetRow ("Alpha").getColourButton(), "Tag preset", 100 },
     };
     auto& tooltip = fixture.browser->getFloatingTooltip();
     for (const auto& c : cases)
@@ -159,12 +172,17 @@ TEST (PresetBrowserShell, everyDescribedControlHasItsTooltipText)
         EXPECT_EQ (tooltip.getText(), c.text);
         EXPECT_EQ (tooltip.getHeight(), 40) << c.text;
 
-        // The table's width, or wider when the text would not fit in it.
+        // The table's width, unless the text would not fit inside its outline: then wide enough for it.
         const auto textWidth = ui::getPresetFont (tooltip.textScale * 38.0f).getStringWidthFloat (c.text);
-        EXPECT_GE (tooltip.getWidth(), c.width) << c.text;
-        EXPECT_GE ((float) tooltip.getWidth(), textWidth + 2.0f) << c.text;
-        if (textWidth + 24.0f <= (float) c.width)
+        if (textWidth <= (float) c.width - 2.0f)
+        {
             EXPECT_EQ (tooltip.getWidth(), c.width) << c.text;
+        }
+        else
+        {
+            EXPECT_GT (tooltip.getWidth(), c.width) << c.text;
+            EXPECT_GE ((float) tooltip.getWidth(), textWidth + 2.0f) << c.text;
+        }
     }
 }
 

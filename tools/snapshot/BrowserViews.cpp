@@ -112,11 +112,41 @@ private:
     plain_preset_manager::gui::presets::PresetBrowserComponent browser;
 };
 
+/** A pack and presets with names a disk or an archive may bring: line breaks, control and format
+    characters, a name of a mebibyte; one of them loaded. */
+void addHostileNames (ppm::PresetManager& library)
+{
+    const auto folder = library.getOptions().presetsFolder.getChildFile (juce::String::fromUTF8 ("A line\nbreak \xe2\x80\xae" "kcap"));
+    folder.createDirectory();
+    const juce::String names[] = {
+        "First line\nsecond line",
+        juce::String::fromUTF8 ("\xe2\x80\xae" "Reversed\xe2\x80\xac name"),
+        "Tab\tbell\x07" "escape\x1b" "end",
+        juce::String::repeatedString ("Very long name ", 70000),
+    };
+    for (int i = 0; i < (int) std::size (names); ++i)
+        library.writePresetFile (folder.getChildFile ("Hostile " + juce::String (i) + library.getOptions().extension),
+                                 library.createPresetObject (names[i]), true);
+    library.reloadDatabase();
+
+    for (const auto& pack : library.getPacks())
+        if (pack.folder == folder && pack.presets.size() == std::size (names))
+            library.loadPreset (pack.presets.front());
+}
+
 const Registration browserView { "browser", "the preset browser over the darkened editor, on 3 packs and 40 presets",
                                  [] (Environment& env) -> std::unique_ptr<juce::Component>
                                  {
                                      fillLibrary (*env.processor.presetManager);
                                      return std::make_unique<BrowserOverEditor> (env);
                                  } };
+
+const Registration hostileNamesView { "browser-names", "the preset browser with hostile pack and preset names, one of them loaded",
+                                      [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                      {
+                                          fillLibrary (*env.processor.presetManager);
+                                          addHostileNames (*env.processor.presetManager);
+                                          return std::make_unique<BrowserOverEditor> (env);
+                                      } };
 } // namespace
 } // namespace vandrelith::snapshot

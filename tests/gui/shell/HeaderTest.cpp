@@ -1,4 +1,5 @@
 #include "gui/shell/Header.h"
+#include "gui/shell/TextWidth.h"
 #include "gui/support/EditorHarness.h"
 #include "gui/support/ImageProbe.h"
 #include "gui/support/Pointer.h"
@@ -128,6 +129,57 @@ TEST (Header, aNewHeaderTakesTheLibrarysCurrentPresetWhenTheStateNamesNone)
     // An emptied name clears the remembered one.
     h.getUiState().set (UIState::CURRENT_PRESET_NAME, "");
     EXPECT_EQ (header.presetLabel.getText(), "INIT");
+}
+
+TEST (Header, hostileNamesShowOnOneLineAndALongOneIsCutKeepingTheEditMark)
+{
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        EditorHarness h (scale);
+        auto& library = *h.getProcessor().presetManager;
+        Header header (h.context, library);
+        header.setBounds (0, 0, juce::roundToInt (1000.0f * scale), juce::roundToInt (39.0f * scale));
+        auto& label = header.presetLabel;
+        const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+        const auto ellipsis = juce::String::charToString (0x2026);
+
+        const struct
+        {
+            juce::String stored;
+            bool cut;
+        } cases[] = {
+            { "Line one\nLine two", false },
+            { "Carriage\r\nreturn\tand tab", false },
+            { juce::String::fromUTF8 ("\xe2\x80\xae" "reversed\xe2\x80\x8d" "joined"), false },
+            { juce::String::repeatedString ("Wide ", (1 << 20) / 5), true },
+            { juce::String::repeatedString ("Long\n", 40), true },
+        };
+
+        for (const auto& c : cases)
+        {
+            for (const auto dirty : { false, true })
+            {
+                SCOPED_TRACE (c.stored.substring (0, 30).quoted() + (dirty ? " dirty" : "") + " at " + juce::String (scale));
+                h.getUiState().set (UIState::CURRENT_PRESET_NAME, c.stored);
+                library.setDirty (dirty);
+
+                const auto text = label.getText();
+                EXPECT_FALSE (text.containsAnyOf ("\r\n\t"));
+                EXPECT_EQ (text.endsWith (" *"), dirty);
+                EXPECT_EQ (text.contains (ellipsis), c.cut);
+                EXPECT_LE (vandrelith::glyphLineWidth (label.getFont(), text), (float) textArea.getWidth());
+
+                // Painted, it is one line of the label's font inside the label.
+                const auto drawn = vandrelith::test::boundsOfOpaquePixels (vandrelith::test::paintToImage (label), 64);
+                EXPECT_FALSE (drawn.isEmpty());
+                EXPECT_LE ((float) drawn.getHeight(), label.getFont().getHeight() + 2.0f) << drawn.toString();
+                EXPECT_TRUE (label.getLocalBounds().contains (drawn)) << drawn.toString();
+            }
+        }
+
+        // The state keeps the name as the host gave it.
+        EXPECT_EQ (h.getUiState().get (UIState::CURRENT_PRESET_NAME).toString(), cases[4].stored);
+    }
 }
 
 TEST (Header, midiPitchWinsOverZeroLatencyWhichWinsOverTheNormalMode)

@@ -1,0 +1,166 @@
+#include "presets/DisplayName.h"
+
+#include <vector>
+
+namespace plain_preset_manager::presets
+{
+namespace
+{
+constexpr juce::juce_wchar unreadableMark = '?';
+constexpr juce::juce_wchar ellipsis = 0x2026;
+
+/** One character read from UTF-8, or a run of bytes that is not UTF-8 (the longest start of a
+    sequence that could have been valid, at least one byte; the terminating zero is never taken). */
+struct Utf8Unit
+{
+    juce::uint32 character = 0;
+    int length = 1;
+    bool valid = false;
+};
+
+Utf8Unit readUtf8 (const juce::uint8* bytes) noexcept
+{
+    const auto lead = bytes[0];
+    if (lead < 0x80)
+        return { lead, 1, true };
+
+    // The well-formed sequences only: no overlong forms, no surrogates, nothing above U+10FFFF.
+    int length = 0;
+    juce::uint32 character = 0;
+    juce::uint8 low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        character = lead & 0x1Fu;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        character = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        character = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    else
+    {
+        return {};
+    }
+
+    for (int i = 1; i < length; ++i)
+    {
+        const auto next = bytes[i];
+        if (next < low || next > high)
+            return { 0, i, false };
+
+        character = (character << 6) | (next & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return { character, length, true };
+}
+
+/** Unicode's format characters (general category Cf): invisible, and some reorder or join the text
+    around them. */
+bool isFormatCharacter (juce::uint32 c) noexcept
+{
+    struct Range
+    {
+        juce::uint32 first, last;
+    };
+    static constexpr Range formatRanges[] = {
+        { 0x00AD, 0x00AD },   { 0x0600, 0x0605 },   { 0x061C, 0x061C },   { 0x06DD, 0x06DD },   { 0x070F, 0x070F },
+        { 0x0890, 0x0891 },   { 0x08E2, 0x08E2 },   { 0x180E, 0x180E },   { 0x200B, 0x200F },   { 0x202A, 0x202E },
+        { 0x2060, 0x2064 },   { 0x2066, 0x206F },   { 0xFEFF, 0xFEFF },   { 0xFFF9, 0xFFFB },   { 0x110BD, 0x110BD },
+        { 0x110CD, 0x110CD }, { 0x13430, 0x1343F }, { 0x1BCA0, 0x1BCA3 }, { 0x1D173, 0x1D17A }, { 0xE0001, 0xE0001 },
+        { 0xE0020, 0xE007F },
+    };
+
+    for (const auto& range : formatRanges)
+        if (c >= range.first && c <= range.last)
+            return true;
+    return false;
+}
+
+/** Characters that would break the line, move the text or draw as boxes instead of a glyph. */
+bool isInvisibleControl (juce::uint32 c) noexcept
+{
+    const auto control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const auto lineOrParagraphBreak = c == 0x2028 || c == 0x2029;
+    return control || lineOrParagraphBreak || isFormatCharacter (c);
+}
+
+bool isNoncharacter (juce::uint32 c) noexcept
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEu) == 0xFFFEu;
+}
+} // namespace
+
+juce::String displayName (const juce::String& storedName, int maxCharacters)
+{
+    if (maxCharacters <= 0)
+        return {};
+
+    // The raw bytes, not the framework's reading of them: a name from a folder on disk may hold
+    // bytes that are not UTF-8, which that reading can take for the end of the text.
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (storedName.toRawUTF8());
+
+    std::vector<juce::juce_wchar> shown;
+    shown.reserve ((size_t) juce::jmin (maxCharacters, 64) + 2);
+
+    auto gap = false; // a run of invisible characters is waiting to become one space
+    auto cut = false;
+    while (*bytes != 0)
+    {
+        const auto unit = readUtf8 (bytes);
+        bytes += unit.length;
+
+        juce::juce_wchar next = unreadableMark;
+        if (unit.valid && ! isNoncharacter (unit.character))
+        {
+            if (isInvisibleControl (unit.character))
+            {
+                gap = true;
+                continue;
+            }
+            next = (juce::juce_wchar) unit.character;
+        }
+
+        // Spaces around a replaced run join it, and none leads the name.
+        if (next == ' ' && (gap || shown.empty()))
+            continue;
+
+        if (std::exchange (gap, false) && ! shown.empty() && shown.back() != ' ')
+            shown.push_back (' ');
+
+        if ((int) shown.size() >= maxCharacters)
+        {
+            cut = true;
+            break;
+        }
+        shown.push_back (next);
+    }
+
+    if (cut)
+        shown.resize ((size_t) maxCharacters - 1);
+
+    while (! shown.empty() && shown.back() == ' ')
+        shown.pop_back();
+
+    if (cut)
+        shown.push_back (ellipsis);
+
+    shown.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (shown.data()));
+}
+
+juce::String quotedDisplayName (const juce::String& storedName)
+{
+    return "\"" + displayName (storedName, quotedNameLimit) + "\"";
+}
+} // namespace plain_preset_manager::presets

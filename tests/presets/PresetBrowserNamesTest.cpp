@@ -1,0 +1,212 @@
+// Hostile preset and pack names as the browser draws them: one line, no invisible characters, cut
+// where they do not fit, and the names on disk untouched.
+#include "BrowserTestSupport.h"
+#include "presets/browser/BrowserLook.h"
+#include "presets/browser/SavePackSelectionOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace browser_test;
+
+namespace
+{
+const juce::String mebibyteName = juce::String::repeatedString ("Wide ", (1 << 20) / 5);
+
+/** Names a disk, an archive or a host may bring. */
+const juce::String hostileNames[] = {
+    "Line one\nLine two",
+    "Carriage\r\nreturn and\ttab",
+    juce::String::fromUTF8 ("\xe2\x80\xae" "Reversed\xe2\x81\xa6 isolated\xe2\x81\xa9 joined\xe2\x80\x8d" "after"),
+    "Bell\x07" "and\x1b" "escape",
+    juce::String::repeatedString ("Long\n", 51), // as long as a folder name may be
+};
+
+juce::Image paintCell (juce::Component& cell)
+{
+    juce::Image image (juce::Image::ARGB, cell.getWidth(), cell.getHeight(), true);
+    juce::Graphics g (image);
+    cell.paintEntireComponent (g, true);
+    return image;
+}
+
+/** The pixels where two paintings of the same cell differ: where its name is drawn, when the other
+    painting has no name. */
+juce::Rectangle<int> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> bounds;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+    return bounds;
+}
+
+/** The band of one line of text of the font, top-left or vertically centred in the area. */
+juce::Rectangle<int> oneLineBand (juce::Rectangle<int> area, float fontHeight, bool centred)
+{
+    const auto top = centred ? area.getY() + ((float) area.getHeight() - fontHeight) / 2.0f : (float) area.getY();
+    return juce::Rectangle<float> ((float) area.getX(), top, (float) area.getWidth(), fontHeight).getSmallestIntegerContainer().expanded (1);
+}
+
+ppm::PackInfo packNamed (const ppm::PackInfo& pack, const juce::String& name)
+{
+    auto copy = pack;
+    copy.name = name;
+    return copy;
+}
+
+ppm::PresetInfo presetNamed (const ppm::PresetInfo& preset, const juce::String& name)
+{
+    auto copy = preset;
+    copy.name = name;
+    return copy;
+}
+} // namespace
+
+TEST (PresetBrowserNames, rowsHeadersAndCardsDrawHostileNamesOnOneLineInsideTheirArea)
+{
+    BrowserFixture fixture;
+    auto& panel = fixture.panel();
+    const auto& pack = *fixture.findPack ("Deep Cuts");
+    const auto& preset = pack.presets.front();
+    const auto rowWidth = panel.presetList.getContent().getWidth();
+
+    std::vector<juce::String> names (std::begin (hostileNames), std::end (hostileNames));
+    names.push_back (mebibyteName);
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.substring (0, 40).quoted());
+
+        // A preset row: its name at height 26, centred, clear of the colour dot.
+        {
+            const auto shown = presetNamed (preset, name), blank = presetNamed (preset, {});
+            ui::PresetCell row (panel, shown), blankRow (panel, blank);
+            row.setSize (rowWidth, 44);
+            blankRow.setSize (rowWidth, 44);
+            const auto drawn = differingPixels (paintCell (row), paintCell (blankRow));
+            const juce::Rectangle<int> area (10, 0, rowWidth - 60, 44);
+            EXPECT_FALSE (drawn.isEmpty());
+            EXPECT_TRUE (oneLineBand (area, 26.0f, true).contains (drawn)) << drawn.toString();
+        }
+
+        // A pack header row: the name at height 36, centred, over the pack's picture.
+        {
+            const auto shown = packNamed (pack, name), blank = packNamed (pack, {});
+            ui::PresetCell header (panel, shown, {}), blankHeader (panel, blank, {});
+            header.setSize (rowWidth, 44);
+            blankHeader.setSize (rowWidth, 44);
+            const auto drawn = differingPixels (paintCell (header), paintCell (blankHeader));
+            const juce::Rectangle<int> area (10, 0, rowWidth - 20, 44);
+            EXPECT_TRUE (oneLineBand (area, 36.0f, true).contains (drawn)) << drawn.toString();
+        }
+
+        // A card of the pack list and of the save view: the name at height 22 below the picture.
+        {
+            const auto shown = packNamed (pack, name), blank = packNamed (pack, {});
+            ui::PackCell card (panel, shown, {}), blankCard (panel, blank, {});
+            card.setSize (186, 200);
+            blankCard.setSize (186, 200);
+            const auto drawn = differingPixels (paintCell (card), paintCell (blankCard));
+            const auto area = ui::packCardNameArea (card.getCardArea(), card.getEditButton().getX() + 5 - card.getCardArea().getX() - 20);
+            EXPECT_TRUE (oneLineBand (area, 22.0f, false).contains (drawn)) << drawn.toString();
+
+            auto& overlay = panel.saveOverlay;
+            ui::SavePackSelectionOverlay::PackChoiceButton choice (overlay, pack.folder, name, {}), blankChoice (overlay, pack.folder, {}, {});
+            choice.setSize (186, 200);
+            blankChoice.setSize (186, 200);
+            const auto drawnChoice = differingPixels (paintCell (choice), paintCell (blankChoice));
+            EXPECT_TRUE (oneLineBand (ui::packCardNameArea (card.getCardArea(), card.getCardArea().getWidth() - 20), 22.0f, false)
+                             .contains (drawnChoice))
+                << drawnChoice.toString();
+        }
+    }
+}
+
+TEST (PresetBrowserNames, invisibleCharactersDrawNoBoxesAndTheFilesKeepTheirNames)
+{
+    BrowserFixture fixture;
+    const auto stored = juce::String::fromUTF8 ("Deep\xe2\x80\xae" "Cuts\nTwo");
+    writePreset (fixture.packFolder ("Deep Cuts").getChildFile ("Hostile.zorv"), stored);
+    fixture.reopen();
+    auto& panel = fixture.panel();
+    const auto& pack = *fixture.findPack ("Deep Cuts");
+
+    // Control and format characters are drawn as the space that replaces them, not as boxes.
+    const ppm::PresetInfo* hostile = nullptr;
+    for (const auto& preset : pack.presets)
+        if (preset.name.startsWith ("Deep"))
+            hostile = &preset;
+    ASSERT_NE (hostile, nullptr);
+    EXPECT_EQ (hostile->name, stored) << "the library keeps the name as stored";
+
+    auto& row = fixture.presetRow (hostile->name);
+    const auto plain = presetNamed (*hostile, "Deep Cuts Two");
+    ui::PresetCell plainRow (panel, plain);
+    plainRow.setSize (row.getWidth(), row.getHeight());
+    EXPECT_TRUE (differingPixels (paintCell (row), paintCell (plainRow)).isEmpty());
+
+    const auto controlPack = packNamed (pack, "Deep\x01\x02\x03" "Cuts"), plainPack = packNamed (pack, "Deep Cuts");
+    ui::PackCell card (panel, controlPack, {}), plainCard (panel, plainPack, {});
+    card.setSize (186, 200);
+    plainCard.setSize (186, 200);
+    EXPECT_TRUE (differingPixels (paintCell (card), paintCell (plainCard)).isEmpty());
+
+    // Dialogs quote the shown name, cut short enough for their own words to stay.
+    panel.revealPresetReference (hostile->presetId, hostile->file.getFullPathName(), pack.folder.getFullPathName());
+    panel.deleteCurrentPreset();
+    EXPECT_EQ (fixture.dialog().getTitle(), "Delete preset Deep Cuts Two");
+
+    const auto longPack = packNamed (pack, juce::String::repeatedString ("Very\nlong ", 25));
+    panel.showReadOnlyWarning (longPack.name);
+    EXPECT_FALSE (fixture.dialog().getMessage().containsAnyOf ("\r\n"));
+    EXPECT_TRUE (fixture.dialog().getMessage().endsWith (" is read-only and cannot be modified or deleted."));
+    EXPECT_LT (fixture.dialog().getMessage().length(), 110);
+
+    // The rename field starts with the shown name, no longer than the field takes.
+    panel.showRenamePackDialog (longPack);
+    const auto initial = fixture.dialog().getInput().getText();
+    EXPECT_TRUE (initial.startsWith ("Very long Very long"));
+    EXPECT_FALSE (initial.containsAnyOf ("\r\n"));
+    EXPECT_LE (initial.length(), ui::ConfirmCancelPanel::maxInputLength);
+}
+
+TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8ShowsThemAsQuestionMarks)
+{
+    BrowserFixture fixture;
+
+    // Folder names are bytes: renamed on disk, not through the library, which writes UTF-8 only.
+    const std::string presets = fixture.options.presetsFolder.getFullPathName().toStdString();
+    const struct
+    {
+        std::string bytes;
+        const char* shown;
+    } cases[] = { { "Bad\xff" "Name", "Bad?Name" }, { "Half\xe2\x82" "Name", "Half?Name" } };
+    for (const auto& c : cases)
+    {
+        const auto made = fixture.packFolder ("Made");
+        writePreset (made.getChildFile ("Preset.zorv"), "Preset");
+        ASSERT_EQ (std::rename (made.getFullPathName().toRawUTF8(), (presets + "/" + c.bytes).c_str()), 0);
+    }
+    fixture.reopen();
+
+    for (const auto& c : cases)
+    {
+        const auto* pack = [&]() -> const ppm::PackInfo*
+        {
+            for (const auto& listed : fixture.manager->getPacks())
+                if (listed.name.toStdString() == c.bytes)
+                    return &listed;
+            return nullptr;
+        }();
+        ASSERT_NE (pack, nullptr) << c.shown;
+
+        auto& card = fixture.packCard (pack->name);
+        const auto plain = packNamed (*pack, c.shown);
+        ui::PackCell plainCard (fixture.panel(), plain, {});
+        plainCard.setSize (card.getWidth(), card.getHeight());
+        EXPECT_TRUE (differingPixels (paintCell (card), paintCell (plainCard)).isEmpty()) << c.shown;
+    }
+}
