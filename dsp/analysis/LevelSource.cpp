@@ -78,6 +78,17 @@ void LevelSource::measureBlock (const juce::AudioBuffer<float>& buffer) noexcept
     measuredSamples.store (totalSamples, std::memory_order_relaxed);
 }
 
+void LevelSource::clearHeldLevels() noexcept
+{
+    // No block's peak is below a held peak of 0: the next block replaces it and restarts the hold.
+    // The RMS smoothing state stays with the audio thread.
+    for (auto& level : channels)
+    {
+        level.peak.store (0.0f, std::memory_order_relaxed);
+        level.rms.store (0.0f, std::memory_order_relaxed);
+    }
+}
+
 float LevelSource::getPeak (int channel) const noexcept
 {
     return juce::isPositiveAndBelow (channel, getNumChannels()) ? channels[(size_t) channel].peak.load (std::memory_order_relaxed) : 0.0f;

@@ -39,6 +39,12 @@ public:
     float getPeak (int channel) const noexcept;
     float getRms (int channel) const noexcept;
 
+    /** Drops the held peaks and the RMS readings, so that the first block after a pause shows its
+        own level at once instead of a peak held from before it. For a reader that has seen no new
+        samples for a while (the host stopped calling); a block measured meanwhile only refreshes
+        them. Any thread. */
+    void clearHeldLevels() noexcept;
+
     /** Samples measured since the last prepare: a reader that sees it stand still knows no blocks
         arrive. */
     juce::int64 getMeasuredSamples() const noexcept { return measuredSamples.load (std::memory_order_relaxed); }

@@ -528,7 +528,7 @@ void MixCell::visibilityChanged()
 }
 
 //==============================================================================
-float MixCell::readMeterDb (const LevelSource& meter, MeterWatch& watch, juce::int64 now) const
+float MixCell::readMeterDb (LevelSource& meter, MeterWatch& watch, juce::int64 now)
 {
     const auto count = meter.getMeasuredSamples();
     if (count != watch.lastSeenSamples)
@@ -538,7 +538,10 @@ float MixCell::readMeterDb (const LevelSource& meter, MeterWatch& watch, juce::i
     }
     else if (now - watch.lastChangeMillis >= staleMeterMillis)
     {
-        return meterLevelDb (0.0f); // no blocks arrive: the held peaks are stale
+        // No blocks arrive (a host that stops calling while its transport stands): the held peaks
+        // are stale. Left in the meter they would come back for their hold time when audio resumes.
+        meter.clearHeldLevels();
+        return meterLevelDb (0.0f);
     }
 
     float peak = 0.0f;

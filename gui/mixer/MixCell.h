@@ -129,8 +129,9 @@ public:
     int tooltipKey = 0;
 
     /** What the cell last saw of a meter: its sample count and when that count last moved (UiClock
-        milliseconds). A meter whose count stood still for 100 ms reads as silence; the meter itself
-        is never written. */
+        milliseconds). A meter whose count stood still for 100 ms reads as silence, and its held
+        peaks are cleared, so that audio resuming after a pause shows its own level, not the peak
+        held from before the pause. */
     struct MeterWatch
     {
         juce::int64 lastSeenSamples = -1;
@@ -146,7 +147,7 @@ public:
 
 private:
     void bindSlider (HorizontalSlider&, const ParameterStruct& record);
-    float readMeterDb (const LevelSource&, MeterWatch&, juce::int64 now) const;
+    float readMeterDb (LevelSource&, MeterWatch&, juce::int64 now);
     void stepBandDisplay();
     void stepMatcher();
     std::array<float, 12> displayState() const;

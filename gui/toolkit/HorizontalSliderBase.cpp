@@ -20,28 +20,7 @@ HorizontalSliderBase::HorizontalSliderBase (LookAndFeel& lnf, const juce::String
 {
 }
 
-// The subclass's slider goes before the relay it calls, so the relay never dangles.
 HorizontalSliderBase::~HorizontalSliderBase() = default;
-
-void HorizontalSliderBase::HoverRelay::mouseEnter (const juce::MouseEvent&)
-{
-    owner.setHighlighted (true);
-}
-
-void HorizontalSliderBase::HoverRelay::mouseExit (const juce::MouseEvent&)
-{
-    if (! owner.isMouseOver (true))
-        owner.setHighlighted (false);
-}
-
-void HorizontalSliderBase::setHighlighted (bool on)
-{
-    if (highlighted == on)
-        return;
-
-    highlighted = on;
-    repaint();
-}
 
 float HorizontalSliderBase::uiScale() const noexcept { return lookAndFeel.getUiScale(); }
 
@@ -77,10 +56,6 @@ void HorizontalSliderBase::mouseEnter (const juce::MouseEvent&)
 
 void HorizontalSliderBase::mouseExit (const juce::MouseEvent&)
 {
-    // Moving onto the slider inside the control is no exit from it.
-    if (isMouseOver (true))
-        return;
-
     highlighted = false;
     repaint();
 }
@@ -118,12 +93,6 @@ juce::Rectangle<int> HorizontalSliderBase::getSliderZone() const
 void HorizontalSliderBase::resized()
 {
     auto& slider = getSlider();
-    if (relayedSlider == nullptr)
-    {
-        slider.addMouseListener (&hoverRelay, false);
-        relayedSlider = &slider;
-    }
-
     auto zone = getSliderZone();
     slider.setBounds (zone.withWidth (juce::jmax (0, zone.getWidth())));
     slider.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);

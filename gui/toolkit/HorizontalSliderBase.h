@@ -39,6 +39,9 @@ public:
 
     /** A disabled control dims its slider. */
     void enablementChanged() override;
+
+    /** The highlight shows while the pointer is over the control's own columns (label and value),
+        not over its slider: a pointer on the slider is not over the control itself. */
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
@@ -69,21 +72,7 @@ protected:
     float uiScale() const noexcept;
 
 private:
-    /** Tells the control when the pointer enters or leaves its slider, so the highlight covers the
-        whole control and not only the label and value columns. */
-    struct HoverRelay : juce::MouseListener
-    {
-        explicit HoverRelay (HorizontalSliderBase& o) : owner (o) {}
-        void mouseEnter (const juce::MouseEvent&) override;
-        void mouseExit (const juce::MouseEvent&) override;
-        HorizontalSliderBase& owner;
-    };
-
-    void setHighlighted (bool on);
-
     bool forwardingWheel = false;
-    HoverRelay hoverRelay { *this };
-    juce::Component::SafePointer<juce::Slider> relayedSlider;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HorizontalSliderBase)
 };

@@ -305,8 +305,8 @@ void ModelGrid::paintGrid (juce::Graphics& g)
             text = juce::Colours::white;
         else if (columnStyle)
             text = hovered ? textColour.brighter (0.35f) : textColour;
-        else // the theme's ink: white in the dark theme; white would vanish on the light theme's cells
-            text = colours.textPrimary.withAlpha (hovered ? 0.6f : 0.36f);
+        else
+            text = juce::Colours::white.withAlpha (hovered ? 0.6f : 0.36f);
 
         g.setColour (text.withMultipliedAlpha (alpha));
         g.drawText (options[cell].toUpperCase(), bounds, juce::Justification::centred, true);

@@ -2,10 +2,7 @@
 
 #include "gui/toolkit/HorizontalSlider.h"
 #include "gui/toolkit/MirroredRangeSlider.h"
-#include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/ModelGrid.h"
-#include "gui/toolkit/Tokens.h"
-#include "gui/tweak/TweakPageSupport.h"
 #include "processor/AudioDataBridge.h"
 #include "processor/PluginParameters.h"
 
@@ -36,72 +33,11 @@ namespace
     }
 
     constexpr int lookaheadRow = 3; // of the limiter's four sliders: threshold, release, hold, lookahead
-    constexpr size_t percussiveRowIndex = 4;
-    constexpr float inlineLabelIndent = 6.0f;
 }
 
 //==============================================================================
-SubLayerFineTune::SubLayerFineTune (Context& c) : SliderPage (c)
-{
-    rebuild();
-
-    const auto& record = PluginParameters::SubLayer::ACTIVE;
-    activeGrid = std::make_unique<ModelGrid> (lookAndFeel);
-    activeGrid->setName ("Active");
-    activeGrid->setOptions ({ "OFF", "ON" });
-    activeGrid->columns = 2;
-    activeGrid->columnStyle = true;
-    activeGrid->segmented = true;
-    activeGrid->attachToParameter (parameters, record.id.getParamID());
-    activeGrid->applyThemeColours (lookAndFeel.getColours());
-    setChildTooltip (*activeGrid, parameterDescription (record));
-    addAndMakeVisible (*activeGrid);
-}
-
+SubLayerFineTune::SubLayerFineTune (Context& c) : SliderPage (c) { rebuild(); }
 SubLayerFineTune::~SubLayerFineTune() = default;
-
-juce::Component* SubLayerFineTune::percussiveRow() const noexcept
-{
-    return rowComponents.size() > percussiveRowIndex ? rowComponents[percussiveRowIndex] : nullptr;
-}
-
-void SubLayerFineTune::resized()
-{
-    SliderPage::resized();
-
-    // The switch mirrors the percussive pills at the right end of the slider column.
-    if (activeGrid != nullptr)
-        if (const auto* row = percussiveRow())
-        {
-            const auto columns = columnGeometry (getWidth());
-            activeGrid->setBounds (row->getBounds().withX (columns.sliderX + columns.sliderWidth - row->getWidth()));
-        }
-}
-
-void SubLayerFineTune::paint (juce::Graphics& g)
-{
-    SliderPage::paint (g);
-
-    if (activeGrid != nullptr)
-        if (const auto* row = percussiveRow())
-        {
-            const auto width = getWidth();
-            const auto rowHeight = toPixels (Tokens::Tweak::RowProfile::StandardFineTune.rowHeight, width);
-            const auto rowY = row->getY() - (rowHeight - row->getHeight()) / 2;
-            paintInlineControlLabel (g, lookAndFeel, "Active", (float) rowY, (float) rowHeight, row->getRight(),
-                                     toPixels (inlineLabelIndent, width), activeGrid->getX());
-        }
-}
-
-void SubLayerFineTune::themeChanged (Theme theme)
-{
-    SliderPage::themeChanged (theme);
-    if (activeGrid != nullptr)
-    {
-        activeGrid->applyThemeColours (lookAndFeel.getColours());
-        activeGrid->repaint();
-    }
-}
 
 std::vector<SliderDef> SubLayerFineTune::getSliderDefs() const
 {
@@ -177,9 +113,7 @@ std::vector<SliderDef> CompressionFineTune::getSliderDefs() const
 
     auto makeUp = slider ("Make Up", MAKEUP_GAIN);
     makeUp.autoToggle = true;
-    // Knee and range have no control in the mixer: they follow the make-up row, which stays fifth.
-    return { slider ("Attack", ATTACK),   slider ("Release", RELEASE), slider ("Ratio", RATIO), slider ("Strength", DRY_WET),
-             makeUp, slider ("Knee", KNEE), slider ("Range", RANGE) };
+    return { slider ("Attack", ATTACK), slider ("Release", RELEASE), slider ("Ratio", RATIO), slider ("Strength", DRY_WET), makeUp };
 }
 
 std::optional<GridDef> CompressionFineTune::getGridDef() const

@@ -12,8 +12,7 @@ class ParameterAttachment;
 
 namespace vandrelith
 {
-/** The sub layer's fine-tune rows: the capture band, the gate and its timing, percussive material,
-    and beside the last the switch that turns the whole layer on or off (no mixer cell shows it).
+/** The sub layer's fine-tune rows: the capture band, the gate and its timing, percussive material.
     The band row reads "Width Low" or "Width High" while one of its handles is dragged. */
 class SubLayerFineTune : public SliderPage
 {
@@ -21,19 +20,10 @@ public:
     explicit SubLayerFineTune (Context& context);
     ~SubLayerFineTune() override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void themeChanged (Theme) override;
     std::vector<SliderDef> getSliderDefs() const override;
 
     /** Gives the band row its own tooltip (the other rows carry their parameters' descriptions). */
     void setBandTooltip();
-
-    /** "sub_active", right-aligned in the "Percussive" row under the inline label "Active". */
-    std::unique_ptr<ModelGrid> activeGrid;
-
-private:
-    juce::Component* percussiveRow() const noexcept;
 };
 
 /** The resonance's fine-tune rows (drive, mix) under its slope grid. */

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vandrelith;
@@ -282,29 +283,52 @@ TEST (MeterBallistics, showTheHeldPeakInDecibelsRisingQuicklyAndFallingSlowly)
     EXPECT_FLOAT_EQ (f.cell.outputDb, -12.0f + 0.22f * (-30.0f + 12.0f)); // an unprepared meter reads silence
 }
 
-TEST (MeterBallistics, aMeterWithoutNewSamplesFor100MsShowsSilenceWithoutTouchingTheMeter)
+TEST (MeterBallistics, aMeterWithoutNewSamplesFor100MsShowsSilenceAndResumesAtItsNewLevelWithoutTheOldPeak)
 {
-    OutputFixture f;
-    auto& meter = f.h.getProcessor().inputLevel;
-    meter.prepare (2, 48000.0, 0.1);
-    for (int i = 0; i < 6; ++i)
+    // A host that stops calling while its transport stands, then plays quieter material: the peak
+    // held before the pause must not come back when the blocks resume.
+    constexpr int samplesPerTick = 1632; // 34 ms at 48 kHz: blocks arrive in real time
+    const float minus20Db = juce::Decibels::decibelsToGain (-20.0f);
+
+    struct Meter { const char* name; LevelSource& (*source) (EditorHarness&); float MixCell::*shown; };
+    const Meter meters[] = {
+        { "input", [] (EditorHarness& h) -> LevelSource& { return h.getProcessor().inputLevel; }, &MixCell::inputDb },
+        { "output", [] (EditorHarness& h) -> LevelSource& { return h.getProcessor().outputLevel; }, &MixCell::outputDb },
+    };
+
+    for (const auto& m : meters)
     {
-        meter.measureBlock (filled (2, 480, 1.0f)); // a block every tick: 0 dB
+        OutputFixture f;
+        auto& meter = m.source (f.h);
+        const auto shown = [&] { return f.cell.*(m.shown); };
+        meter.prepare (2, 48000.0, 0.1);
+
+        for (int i = 0; i < 6; ++i)
+        {
+            meter.measureBlock (filled (2, samplesPerTick, 1.0f)); // 0 dB
+            tick (f.h);
+        }
+        EXPECT_NEAR (shown(), 0.0f, 0.01f) << m.name;
+
+        tick (f.h); // 34 and 68 ms without blocks: the peak still stands
         tick (f.h);
+        EXPECT_NEAR (shown(), 0.0f, 0.01f) << m.name;
+
+        f.h.advance (1000.0);
+        EXPECT_LT (shown(), -29.5f) << m.name;
+        EXPECT_EQ (meter.getPeak (0), 0.0f) << m.name << ": the stale peak is cleared";
+        EXPECT_EQ (meter.getRms (1), 0.0f) << m.name;
+
+        auto highest = -100.0f;
+        for (int i = 0; i < 20; ++i) // 680 ms of audio at -20 dB, longer than the meter's hold
+        {
+            meter.measureBlock (filled (2, samplesPerTick, minus20Db));
+            tick (f.h);
+            highest = std::max (highest, shown());
+        }
+        EXPECT_LE (highest, -19.99f) << m.name << ": never above the resumed level";
+        EXPECT_NEAR (shown(), -20.0f, 0.05f) << m.name;
     }
-    EXPECT_NEAR (f.cell.inputDb, 0.0f, 0.01f);
-
-    tick (f.h); // 34 ms without blocks: the peak still stands
-    tick (f.h);
-    EXPECT_NEAR (f.cell.inputDb, 0.0f, 0.01f);
-
-    f.h.advance (1000.0);
-    EXPECT_LT (f.cell.inputDb, -29.5f);
-    EXPECT_EQ (meter.getPeak (0), 1.0f); // the editor never writes what the audio thread writes
-
-    meter.measureBlock (filled (2, 480, 1.0f)); // blocks again
-    tick (f.h);
-    EXPECT_GT (f.cell.inputDb, -5.0f);
 }
 
 TEST (BandGate, changesAtMostOncePerEightTicksWithItsOwnThresholds)

@@ -299,17 +299,33 @@ TEST (HorizontalSlider, theUiSkewMapsValuesWithoutChangingTheParameterRange)
     EXPECT_DOUBLE_EQ (flat.getSlider().getSkewFactor(), 1.0);
 }
 
-TEST (HorizontalSlider, theHighlightCoversTheWholeControlSliderIncluded)
+TEST (HorizontalSlider, theHighlightShowsOverTheLabelAndValueColumnsButNotOverTheSlider)
 {
+    // 300 pixels wide: the label column ends at 90, the value column starts at 253.
+    struct Step { float x; bool highlighted; const char* where; };
+    const Step steps[] = {
+        { 150.0f, false, "straight onto the slider" }, { 40.0f, true, "the label column" },
+        { 150.0f, false, "back onto the slider" },     { 280.0f, true, "the value column" },
+        { 200.0f, false, "the slider from the value column" },
+    };
+
     AttachedSlider f ("gain");
     vandrelith::test::DesktopPointer pointer (f.slider);
-
-    pointer.moveTo ({ 150.0f, 10.0f }); // straight onto the slider inside
-    EXPECT_TRUE (f.slider.highlighted);
-    pointer.moveTo ({ 40.0f, 10.0f });  // the label column
-    EXPECT_TRUE (f.slider.highlighted);
-    pointer.moveTo ({ 150.0f, 10.0f });
-    EXPECT_TRUE (f.slider.highlighted);
+    for (const auto& step : steps)
+    {
+        pointer.moveTo ({ step.x, 10.0f });
+        EXPECT_EQ (f.slider.highlighted, step.highlighted) << step.where;
+    }
+    pointer.moveTo ({ 40.0f, 10.0f });
     pointer.leave();
     EXPECT_FALSE (f.slider.highlighted);
+
+    // In column style the slider takes the whole width: the pointer never highlights the row itself.
+    f.slider.columnStyle = true;
+    f.slider.resized();
+    for (const auto x : { 5.0f, 150.0f, 295.0f })
+    {
+        pointer.moveTo ({ x, 10.0f });
+        EXPECT_FALSE (f.slider.highlighted) << x;
+    }
 }

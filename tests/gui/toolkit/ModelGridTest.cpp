@@ -145,3 +145,27 @@ TEST (ModelGrid, aDisabledGridIgnoresPressesShowsNoHoverAndDrawsDimmed)
     EXPECT_EQ (countPixels (image, [] (juce::Colour c) { return c.getAlpha() > (int) (0.35f * 255.0f) + 2; }), 0);
     EXPECT_GT (countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 40; }), 0);
 }
+
+TEST (ModelGrid, theGridLookDrawsUnselectedLabelsInWhiteOnBothThemes)
+{
+    for (const auto theme : { 0, 1 })
+    {
+        LookAndFeel lnf;
+        lnf.applyPrefs ({ theme, 0xFFB3E0EC });
+        ModelGrid grid { lnf };
+        grid.applyThemeColours (lnf.getColours());
+        grid.setOptions ({ "RMS", "PEAK" });
+        grid.columns = 2;
+        grid.setSize (200, 40);
+
+        // The second cell is neither selected nor hovered: its label is white over the cell colour,
+        // so every pixel of it is lighter than the cell and none is darker.
+        const auto image = paintToImage (grid);
+        const auto inside = grid.getCellBounds (1).toNearestInt().reduced (3);
+        const auto cell = grid.cellColour;
+        const auto lighter = countPixels (image, [cell] (juce::Colour c) { return c.getBrightness() > cell.getBrightness() + 0.01f; }, inside);
+        const auto darker = countPixels (image, [cell] (juce::Colour c) { return c.getBrightness() < cell.getBrightness() - 0.01f; }, inside);
+        EXPECT_GT (lighter, 0) << "theme " << theme;
+        EXPECT_EQ (darker, 0) << "theme " << theme;
+    }
+}

@@ -1,4 +1,5 @@
 #include "gui/support/EditorHarness.h"
+#include "gui/support/Pointer.h"
 #include "gui/toolkit/EditableSliderValueLabel.h"
 #include "gui/toolkit/HorizontalSlider.h"
 #include "gui/toolkit/MirroredRangeSlider.h"
@@ -214,4 +215,39 @@ TEST (SliderPage, theColumnStyleAndTheThemeReachEveryControl)
     page.setTheme (Theme::light);
     EXPECT_EQ (page.sliders[0]->labelColour, harness.lookAndFeel.getColours().rowLabel);
     EXPECT_EQ (page.optionRows[0]->accentColour, harness.lookAndFeel.getColours().controlAccent);
+}
+
+TEST (SliderPage, onACalibrationPageOnlyTheValueLabelHighlightsItsRow)
+{
+    EditorHarness harness;
+    TestPage page { harness.context };
+    page.topInset = 31.0f;
+    page.rebuild();
+    page.setSize (390, 260);
+    page.applyColumnSliderStyle (true);
+    page.resized();
+
+    const auto highlightedRows = [&page]
+    {
+        std::vector<size_t> rows;
+        for (size_t i = 0; i < page.rowSliders.size(); ++i)
+            if (page.rowSliders[i] != nullptr && page.rowSliders[i]->highlighted)
+                rows.push_back (i);
+        return rows;
+    };
+    using Rows = std::vector<size_t>;
+
+    DesktopPointer pointer (page);
+    for (const size_t row : { 0u, 1u }) // the mirrored band and a plain slider
+    {
+        const auto& slider = *page.rowSliders[row];
+        const auto& valueLabel = *page.rowValueLabels[row];
+
+        pointer.moveTo (slider.getBounds().getCentre().toFloat());
+        EXPECT_EQ (highlightedRows(), Rows {}) << "over the slider of row " << row;
+        pointer.moveTo (valueLabel.getBounds().getCentre().toFloat());
+        EXPECT_EQ (highlightedRows(), Rows { row }) << "over the value label of row " << row;
+        pointer.moveTo ({ 40.0f, (float) slider.getBounds().getCentreY() });
+        EXPECT_EQ (highlightedRows(), Rows {}) << "over the label column of row " << row;
+    }
 }

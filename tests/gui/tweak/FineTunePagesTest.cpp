@@ -10,17 +10,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vandrelith;
 using namespace vandrelith::test;
 
 namespace
 {
-std::vector<juce::String> labelsOf (const SliderPage& page)
+/** Each row as "label: parameter id" (a mirrored row names both ids). */
+std::vector<juce::String> rowsOf (const SliderPage& page)
 {
-    std::vector<juce::String> labels;
+    std::vector<juce::String> rows;
     for (const auto& def : page.getSliderDefs())
-        labels.push_back (def.label);
-    return labels;
+    {
+        auto row = def.label + ":";
+        for (const auto* param : { def.param, def.secondParam })
+            if (param != nullptr)
+                row << " " << param->id.getParamID();
+        rows.push_back (row);
+    }
+    return rows;
 }
 } // namespace
 
@@ -29,12 +38,36 @@ TEST (FineTunePages, listTheirRowsInPageOrder)
     EditorHarness h;
     FineTuneHolder holder (h.context);
 
-    using Labels = std::vector<juce::String>;
-    EXPECT_EQ (labelsOf (holder.subLayerFineTune), (Labels { "Bandwidth", "Gate", "Attack", "Threshold", "Percussive" }));
-    EXPECT_EQ (labelsOf (holder.resonanceFineTune), (Labels { "Drive", "Mix" }));
-    EXPECT_EQ (labelsOf (holder.rootBoostFineTune), (Labels { "Width" }));
-    EXPECT_EQ (labelsOf (holder.compressionFineTune), (Labels { "Attack", "Release", "Ratio", "Strength", "Make Up", "Knee", "Range" }));
-    EXPECT_EQ (labelsOf (holder.mixFineTune), (Labels { "HPF Slope", "Enabled", "Threshold", "Release", "Hold", "Lookahead", "Mode" }));
+    // Exactly these rows: parameters the engine ignores or no page places (the compressor's knee and
+    // range, the sub layer's on/off switch) stay with the host's controls.
+    using Rows = std::vector<juce::String>;
+    EXPECT_EQ (rowsOf (holder.subLayerFineTune),
+               (Rows { "Bandwidth: sub_width_low sub_width_high", "Gate: sub_env_depth", "Attack: sub_env_attack",
+                       "Threshold: sub_env_gate", "Percussive: sub_percussive" }));
+    EXPECT_EQ (rowsOf (holder.resonanceFineTune), (Rows { "Drive: reso_drive", "Mix: reso_mix" }));
+    EXPECT_EQ (rowsOf (holder.rootBoostFineTune), (Rows { "Width: root_q" }));
+    EXPECT_EQ (rowsOf (holder.compressionFineTune),
+               (Rows { "Attack: comp_attack", "Release: comp_release", "Ratio: comp_ratio", "Strength: comp_amount",
+                       "Make Up: comp_makeup" }));
+    EXPECT_EQ (rowsOf (holder.mixFineTune),
+               (Rows { "HPF Slope: out_hpf_slope", "Enabled: out_limiter", "Threshold: out_limiter_threshold",
+                       "Release: out_limiter_release", "Hold: out_limiter_hold", "Lookahead: out_limiter_lookahead",
+                       "Mode: out_auto_gain_weighting" }));
+
+    // The pages build nothing besides their rows, each slider row with its value label, and their grid.
+    const std::pair<const char*, const SliderPage*> pages[] = { { "sub layer", &holder.subLayerFineTune },
+                                                                { "resonance", &holder.resonanceFineTune },
+                                                                { "root boost", &holder.rootBoostFineTune },
+                                                                { "compression", &holder.compressionFineTune },
+                                                                { "output", &holder.mixFineTune } };
+    for (const auto& [name, page] : pages)
+    {
+        const auto sliderRows = std::count_if (page->rowSliders.begin(), page->rowSliders.end(),
+                                               [] (const auto* slider) { return slider != nullptr; });
+        EXPECT_EQ ((size_t) page->getNumChildComponents(),
+                   page->rowComponents.size() + (size_t) sliderRows + (page->grid != nullptr ? 1u : 0u))
+            << name;
+    }
 
     EXPECT_EQ (holder.resonanceFineTune.getGridDef()->title, "Slope");
     EXPECT_FALSE (holder.resonanceFineTune.getGridDef()->placeAfterRows);

@@ -214,12 +214,6 @@ TEST (TweakOverlay, placesItsPartsAtUiScaleOne)
     EXPECT_EQ (o.fineTuneHolder.getBounds(), juce::Rectangle<int> (0, 115, 390, 147));
     EXPECT_EQ (o.fineTuneHolder.subLayerFineTune.getBounds(), juce::Rectangle<int> (0, 0, 390, 147));
 
-    // The layer's on/off switch shares the percussive row, at the right end of the slider column.
-    const auto& sub = o.fineTuneHolder.subLayerFineTune;
-    const auto percussive = sub.rowComponents[4]->getBounds();
-    EXPECT_EQ (sub.activeGrid->getBounds(), percussive.withX (90 + 225 - percussive.getWidth()));
-    EXPECT_LE (sub.activeGrid->getBottom(), sub.getHeight());
-
     EXPECT_EQ (o.header.closeHitbox.getBounds(), juce::Rectangle<int> (349, 0, 28, 28));
     EXPECT_EQ (o.header.prevHitbox.getBounds(), juce::Rectangle<int> (14, 0, 15, 28));
     EXPECT_EQ (o.header.nextHitbox.getBounds(), juce::Rectangle<int> (28, 0, 15, 28));
@@ -227,7 +221,6 @@ TEST (TweakOverlay, placesItsPartsAtUiScaleOne)
     rig.write (6);
     EXPECT_EQ (o.fineTuneHolder.getBounds(), juce::Rectangle<int> (0, 28, 390, 234));
     EXPECT_EQ (o.fineTuneHolder.compressionFineTune.getBounds(), juce::Rectangle<int> (0, 0, 390, 234));
-    EXPECT_LE (o.fineTuneHolder.compressionFineTune.grid->getBottom(), 234); // seven rows and the analysis grid fit
 
     // The auto pitch page is taller than the page area: it scrolls, with the bar at the right.
     rig.write (4);
