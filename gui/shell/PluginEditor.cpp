@@ -3,6 +3,7 @@
 #include "gui/shell/AudioSettingsDialog.h"
 #include "gui/shell/EditorFactory.h"
 #include "gui/shell/EditorSizeState.h"
+#include "gui/shell/OversizeRepaintGate.h"
 #include "processor/PluginParameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UIState.h"
@@ -106,11 +107,48 @@ void AudioPluginAudioProcessorEditor::resized()
         if (allowed != juce::Point<int> (getWidth(), getHeight()))
         {
             setSize (allowed.x, allowed.y); // lays the frame out, inside this call
+            shrinkOversizedHostSide();
             return;
         }
     }
 
     mFrame.setBounds (getLocalBounds());
+}
+
+void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    // A VST2 host resizes the window of the framework's component around us, which repaints all of
+    // itself at the host's size before we can take ours: its repaints are kept within our largest size.
+    // That component owns the gate and outlives us; nowhere else is a size outside our rules possible.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_VST)
+        return;
+
+    if (auto* hostSide = getParentComponent(); hostSide != nullptr && hostSide->getCachedComponentImage() == nullptr)
+        hostSide->setCachedComponentImage (
+            new vandrelith::OversizeRepaintGate (*hostSide, vandrelith::EditorSizeRules::maximumWindowSize()));
+}
+
+void AudioPluginAudioProcessorEditor::shrinkOversizedHostSide()
+{
+    // The host's window system keeps the framework's window around us at the host's size and asks
+    // for all of it to be drawn, past what its software renderer can address at 32000 x 32000: that
+    // window takes our size before its next paint. Sizes within our rules stay as the host made them.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_VST)
+        return;
+
+    auto* hostSide = getParentComponent();
+    auto* window = hostSide != nullptr ? hostSide->getPeer() : nullptr;
+    if (window == nullptr || &window->getComponent() != hostSide)
+        return;
+
+    // The window first: the component scales its repaints by the window's size over its own.
+    const auto largest = vandrelith::EditorSizeRules::maximumWindowSize();
+    const auto largestArea = hostSide->getLocalArea (this, juce::Rectangle<int> (largest.x, largest.y));
+    if (! largestArea.contains (hostSide->getLocalBounds()))
+    {
+        const auto ours = hostSide->getLocalArea (this, getLocalBounds());
+        window->setBounds (window->getBounds().withSize (ours.getRight(), ours.getBottom()), false);
+    }
 }
 
 void AudioPluginAudioProcessorEditor::applyFrameAppearance()

@@ -25,6 +25,7 @@ public:
     ~AudioPluginAudioProcessorEditor() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** The host parameter behind a control (its own or an ancestor's component ID), or -1. */
     int getControlParameterIndex (juce::Component&) override;
@@ -48,6 +49,7 @@ private:
 
     void resetToDefaults();
     void applyFrameAppearance();
+    void shrinkOversizedHostSide();
     void onFrameMetrics (const vandrelith::EditorFrameMetrics&);
 
     AudioPluginAudioProcessor& processorRef;

@@ -329,9 +329,10 @@ TEST (EditorHost, aHugeOrTinySizeTheHostImposesNeverReachesTheEditor)
 {
     // The editor takes its allowed size inside the call that hands it the host's size: it never lays
     // its views out, paints them or asks the host for a size outside its rules (drawn at 16000 x 12000
-    // they stalled the host for seconds). The sanitizers' builds try a smaller huge size.
+    // they stalled the host for seconds), and the framework's window around it never draws a frame of
+    // the host's size (at 32000 x 32000 that crashed the host). The sanitizers' builds try a smaller huge size.
     using namespace editorFromTheHost;
-    const WindowSize huge = test_support::sanitizerBuild ? WindowSize { 4000, 3000 } : WindowSize { 16000, 12000 };
+    const WindowSize huge = test_support::sanitizerBuild ? WindowSize { 4000, 3000 } : WindowSize { 32000, 32000 };
     const HostRequest requests[] = { { huge, maximumSize }, { { 1, 1 }, minimumSize } };
     const auto allowed = [] (WindowSize size)
     {

@@ -6,6 +6,11 @@
 #include <chrono>
 #include <thread>
 
+namespace
+{
+constexpr int hugeWindowSide = 8192;
+}
+
 EditorHostWindow::EditorHostWindow (VstHost& hostToUse, int idleRateHz)
     : host (hostToUse), frameInterval (1000000 / std::max (1, idleRateHz))
 {
@@ -34,6 +39,7 @@ bool EditorHostWindow::open (int screenX, int screenY)
     ::XStoreName (x, window, "Vandrelith test host");
     ::XSelectInput (x, window, StructureNotifyMask | ExposureMask);
     display.keepContentsOf (window);
+    contentsKept = true;
     ::XMapWindow (x, window);
     ::XSync (x, False);
 
@@ -150,6 +156,14 @@ void EditorHostWindow::requestSize (WindowSize size)
         idleFor ((int) (frameInterval.count() / 1000));
     }
 
+    // Kept off-screen, a window of 32000 x 32000 costs the virtual display gigabytes and a minute of
+    // clearing: a window past any editor's size is kept again once the plug-in has asked for its own.
+    if (contentsKept && (size.width > hugeWindowSide || size.height > hugeWindowSide))
+    {
+        display.stopKeepingContentsOf (window);
+        contentsKept = false;
+    }
+
     ::XResizeWindow (display.get(), window, (unsigned) size.width, (unsigned) size.height);
     if (plugin != 0)
         ::XResizeWindow (display.get(), plugin, (unsigned) size.width, (unsigned) size.height);
@@ -190,6 +204,11 @@ bool EditorHostWindow::honourSizeRequest (int width, int height)
 
     ::XResizeWindow (display.get(), window, (unsigned) width, (unsigned) height);
     ::XSync (display.get(), False);
+    if (! contentsKept && width <= hugeWindowSide && height <= hugeWindowSide)
+    {
+        display.keepContentsOf (window);
+        contentsKept = true;
+    }
     return true;
 }
 

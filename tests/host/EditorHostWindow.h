@@ -73,6 +73,7 @@ private:
     const std::chrono::microseconds frameInterval;
     X11Display display;
     unsigned long window = 0;
+    bool contentsKept = false;
     int sizeRequests = 0;
     WindowSize lastRequested;
     std::vector<WindowSize> requested;

@@ -36,7 +36,8 @@ std::vector<char> withHiddenValue (const std::vector<char>& chunk, const std::st
     after changesBefore (the count taken before the change was asked for). */
 int awaitLatencyChange (int from, int changesBefore)
 {
-    for (int tries = 0; tries < 300; ++tries)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10); // a bound for a busy machine
+    while (std::chrono::steady_clock::now() < deadline)
     {
         if (VstHost::ioChangedCount() > changesBefore && VstHost::latencyAtLastIoChange() != from)
             return VstHost::latencyAtLastIoChange();
@@ -74,17 +75,15 @@ struct WatchingHost
     }
 };
 
-/** Waits until no latency report has come for a while and returns the last one (or -1). */
-int settledLatency (int changesBefore)
+/** Waits, within a bound generous for a busy machine, for a report after changesBefore that gives
+    the expected delay; returns the delay of the last report (or -1 when none came). */
+int awaitReportedLatency (int expected, int changesBefore)
 {
-    for (int tries = 0; tries < 20; ++tries)
-    {
-        const auto seen = VstHost::ioChangedCount();
-        std::this_thread::sleep_for (std::chrono::milliseconds (150));
-        if (seen > changesBefore && VstHost::ioChangedCount() == seen)
-            return VstHost::latencyAtLastIoChange();
-    }
-    return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! (VstHost::ioChangedCount() > changesBefore && VstHost::latencyAtLastIoChange() == expected)
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    return VstHost::ioChangedCount() > changesBefore ? VstHost::latencyAtLastIoChange() : -1;
 }
 } // namespace
 
@@ -192,13 +191,14 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
     // Zero-Latency and "Eco" last: only the limiter's 44 samples are left.
     const auto changes = VstHost::ioChangedCount();
     host.setParameter (quality, 0.0f);
-    const auto latency = settledLatency (changes); // the last round left "Ultra" on
+    const auto latency = awaitReportedLatency (44, changes); // the last round left "Ultra" on
     going = false;
     audio.join();
 
     EXPECT_FALSE (nonFinite.load());
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (latency, 44);
+    EXPECT_EQ (host.latency(), 44);
 }
 
 TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
@@ -232,9 +232,10 @@ TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
     VstHost::watchLatency (true);
     const auto changes = VstHost::ioChangedCount();
     host.setParameter (quality, 0.5f); // the last round left "Ultra" on
-    settledLatency (changes);
+    awaitLatencyChange (-1, changes);
     const auto ecoChanges = VstHost::ioChangedCount();
     host.setParameter (quality, 0.0f);
-    EXPECT_EQ (settledLatency (ecoChanges), 220 + 1764 + 44);
+    EXPECT_EQ (awaitReportedLatency (220 + 1764 + 44, ecoChanges), 220 + 1764 + 44);
+    EXPECT_EQ (host.latency(), 220 + 1764 + 44);
     VstHost::watchLatency (false);
 }

@@ -135,35 +135,39 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
         return found;
     };
 
-    // Starting must neither hang nor crash: its window within a generous time for a cold start. The
-    // application shows a first window that it replaces while it starts: the one that stays counts.
-    X11Display::TopLevelWindow window;
-    WindowSize size;
-    int unchangedPolls = 0;
-    const auto settled = [&]
-    {
-        X11Display::TopLevelWindow found;
-        for (const auto& candidate : windowsOfTheApp())
-            if (candidate.name == "Vandrelith")
-                found = candidate;
-        const auto foundSize = display.sizeOf (found.id);
-        unchangedPolls = found.id != 0 && found.id == window.id && foundSize == size ? unchangedPolls + 1 : 0;
-        window = found;
-        size = foundSize;
-        return unchangedPolls >= 10 || app.exited().has_value();
-    };
-    ASSERT_TRUE (waitFor (settled, 30000)) << app.output();
-    ASSERT_FALSE (app.exited()) << app.output();
-
+    // Starting must neither hang nor crash: its window shows the editor within a generous time for a
+    // cold start. The application shows a smaller first window that it replaces or resizes while it
+    // starts: the test waits for the one with room for the editor, and for the editor drawn in it.
     // The editor sits at the bottom of the window, below the framework's note on the muted input; it
     // fills the window's width, so the window has no title bar or frame of the framework's own.
     const auto editorSize = editorFromTheHost::defaultSize;
-    EXPECT_EQ (size.width, editorSize.width);
-    ASSERT_GE (size.height, editorSize.height);
-
-    display.keepContentsOf (window.id);
+    X11Display::TopLevelWindow window;
+    WindowSize size;
     const auto editorArea = [&] { return display.capture (window.id, 0, size.height - editorSize.height, editorSize.width, editorSize.height); };
-    EXPECT_TRUE (waitFor ([&] { return editorFromTheHost::showsTheEditor (editorArea()); }, 5000));
+    const auto showsTheEditor = [&]
+    {
+        if (app.exited())
+            return true;
+
+        for (const auto& candidate : windowsOfTheApp())
+        {
+            const auto candidateSize = display.sizeOf (candidate.id);
+            if (candidate.name != "Vandrelith" || candidateSize.width < editorSize.width || candidateSize.height < editorSize.height)
+                continue;
+
+            if (candidate.id != window.id)
+                display.keepContentsOf (candidate.id);
+            window = candidate;
+            size = candidateSize;
+            return editorFromTheHost::showsTheEditor (editorArea());
+        }
+        return false;
+    };
+    const auto shown = waitFor (showsTheEditor, 30000);
+    ASSERT_FALSE (app.exited()) << app.output();
+    ASSERT_NE (window.id, 0u) << "no window with room for the editor\n" << app.output();
+    EXPECT_TRUE (shown) << "the window never showed the editor\n" << app.output();
+    EXPECT_EQ (size.width, editorSize.width);
     keepCapture (display.capture (window.id), "standalone-window");
 
     // No error box or second window popped up.

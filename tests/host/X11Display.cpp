@@ -104,6 +104,16 @@ void X11Display::keepContentsOf (unsigned long window) const
     ::XSync (display, False);
 }
 
+void X11Display::stopKeepingContentsOf (unsigned long window) const
+{
+    int eventBase = 0, errorBase = 0;
+    if (window == 0 || ! ::XCompositeQueryExtension (display, &eventBase, &errorBase))
+        return;
+
+    ::XCompositeUnredirectWindow (display, window, CompositeRedirectAutomatic);
+    ::XSync (display, False);
+}
+
 WindowPixels X11Display::capture (unsigned long window, int x, int y, int width, int height) const
 {
     WindowPixels pixels;

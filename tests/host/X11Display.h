@@ -44,6 +44,8 @@ public:
     /** Lets captures see the window's contents where other windows cover it (the server keeps them
         off-screen; tests run side by side on one display) and asks its owner to draw it again. */
     void keepContentsOf (unsigned long window) const;
+    /** Undoes keepContentsOf: the server keeps only what shows on its screen. */
+    void stopKeepingContentsOf (unsigned long window) const;
     /** The window's pixels as shown, its child windows included (it must not be covered); a width
         or height of 0 takes the whole window. */
     WindowPixels capture (unsigned long window, int x = 0, int y = 0, int width = 0, int height = 0) const;
