@@ -510,6 +510,10 @@ void MainView::refreshAppearance()
     modalHandler.captureSuspended = false;
     if (modalHandler.isVisible() && modalHandler.activeModal == ModalId::settings)
         modalHandler.repaint();
+
+    // The backdrops keep a blur of the editor as it looked: every view has its new colours now.
+    browserBackdrop.refresh();
+    modalHandler.backdrop.refresh();
 }
 
 void MainView::themeChanged (Theme)
