@@ -1,7 +1,9 @@
 #include "gui/mixer/MixCell.h"
 #include "gui/mixer/MixerTestSupport.h"
 #include "gui/support/ImageProbe.h"
+#include "gui/support/CoverStage.h"
 #include "gui/support/Pointer.h"
+#include "gui/support/RepaintRecorder.h"
 #include "dsp/analysis/AutoGainMatcher.h"
 #include "dsp/analysis/BandLevelAnalyser.h"
 #include "dsp/analysis/LevelSource.h"
@@ -305,6 +307,40 @@ TEST (MeterBallistics, aMeterWithoutNewSamplesFor100MsShowsSilenceWithoutTouchin
     meter.measureBlock (filled (2, 480, 1.0f)); // blocks again
     tick (f.h);
     EXPECT_GT (f.cell.inputDb, -5.0f);
+}
+
+TEST (MixCellRepaints, aMovingMeterRepaintsItsFaderOnlyACellAtRestNothingAndACoveredCellWaits)
+{
+    OutputFixture f;
+    CoverStage stage (f.cell);
+
+    f.h.advance (3000.0); // the meters and the band display settle on silence
+    RepaintRecorder recorder (f.cell);
+    for (int i = 0; i < 3; ++i)
+        tick (f.h);
+    EXPECT_EQ (recorder.requests(), 0) << "nothing the cell shows moved";
+
+    auto& meter = f.h.getProcessor().inputLevel;
+    meter.prepare (2, 48000.0, 0.1);
+    meter.measureBlock (filled (2, 480, 0.5f));
+    tick (f.h);
+    const auto inputFader = Layout::toPixels (95.776115f, 207.97014f, 14.925373f, 102.71642f, 1.0f);
+    const auto outputFader = Layout::toPixels (128.61194f, 207.97014f, 14.925373f, 102.71642f, 1.0f);
+    const auto repainted = recorder.region().getBounds();
+    EXPECT_TRUE (repainted.contains (inputFader)) << repainted.toString();
+    EXPECT_FALSE (repainted.intersects (outputFader)) << repainted.toString();
+    EXPECT_LT (repainted.getHeight(), f.cell.getHeight() / 3) << "the rest of the cell is left as drawn";
+
+    // Under an opaque cover the cell asks for nothing; once it goes, what moved meanwhile is drawn.
+    stage.cover.setVisible (true);
+    recorder.clear();
+    meter.measureBlock (filled (2, 480, 1.0f));
+    tick (f.h);
+    EXPECT_EQ (recorder.requests(), 0);
+
+    stage.cover.setVisible (false);
+    tick (f.h);
+    EXPECT_TRUE (recorder.region().getBounds().contains (inputFader));
 }
 
 TEST (BandGate, changesAtMostOncePerEightTicksWithItsOwnThresholds)

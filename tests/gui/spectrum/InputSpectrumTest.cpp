@@ -2,7 +2,9 @@
 #include "gui/spectrum/InputSpectrum.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
 #include "gui/support/EditorHarness.h"
+#include "gui/support/CoverStage.h"
 #include "gui/support/Pointer.h"
+#include "gui/support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 using namespace vandrelith;
 using vandrelith::test::EditorHarness;
+using vandrelith::test::RepaintRecorder;
 
 namespace
 {
@@ -200,3 +203,44 @@ TEST (InputSpectrum, refreshesWithTheDisplayEvenWhenAHostShowsTheEditorOnlyAfter
     InputSpectrum alone (h.context, feed.bank, juce::Colours::white, 0.4f);
     EXPECT_FALSE (alone.hasDisplayRefresh()) << "nothing to attach to without a parent";
 }
+
+TEST (InputSpectrum, aRefreshRepaintsTheAreaUnderTheOldAndTheNewCurveAndNothingUnderACover)
+{
+    EditorHarness h;
+    Feed feed;
+    InputSpectrum view (h.context, feed.bank, juce::Colours::white, 0.4f);
+    view.setBounds (0, 0, 1000, 264);
+    vandrelith::test::CoverStage stage (view);
+    h.advance (200.0); // the resize picture ends
+
+    RepaintRecorder recorder (view);
+    double t = 10.0;
+    const auto refresh = [&] { view.refresh (t += 0.02); };
+
+    feed.play (1000.0f, 0.1f, 0.2);
+    refresh();
+    const auto loud = view.fillExtent();
+    ASSERT_GT (loud.getY(), 0);
+    EXPECT_EQ (recorder.region().getBounds(), loud) << "what lies above the curve is left as drawn";
+
+    // A quieter reading: the curve falls, and the area under the higher one is drawn again.
+    recorder.clear();
+    feed.play (1000.0f, 0.001f, 0.2);
+    refresh();
+    EXPECT_GT (view.fillExtent().getY(), loud.getY());
+    EXPECT_EQ (recorder.region().getBounds(), loud.getUnion (view.fillExtent()));
+
+    // Under an opaque cover nothing is asked for; once the cover goes, the area of every curve since is.
+    stage.cover.setVisible (true);
+    recorder.clear();
+    feed.play (1000.0f, 0.3f, 0.2);
+    refresh();
+    const auto whileCovered = view.fillExtent();
+    EXPECT_EQ (recorder.requests(), 0);
+
+    stage.cover.setVisible (false);
+    feed.play (1000.0f, 0.001f, 0.2);
+    refresh();
+    EXPECT_TRUE (recorder.region().getBounds().contains (whileCovered));
+}
+
