@@ -4,6 +4,7 @@
 #include "gui/mixer/MixerEdits.h"
 #include "gui/toolkit/IconData.h"
 #include "gui/toolkit/Icons.h"
+#include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/OpaqueCover.h"
 #include "gui/toolkit/Tokens.h"
@@ -656,12 +657,14 @@ void MixCell::timerCallback()
             pendingRepaint.addWithoutMerging (displayStateArea (entry));
     lastDisplayState = shown;
 
-    if (pendingRepaint.isEmpty() || isUnderOpaqueCover (*this))
-        return; // under a cover the changed areas wait for it to go
+    // The changed areas wait while a cover hides the cell, and while the frame pacer drops frames.
+    if (pendingRepaint.isEmpty() || isUnderOpaqueCover (*this) || ! FramePacer::shared().isDue (lastRepaintMs, now))
+        return;
 
     for (const auto& area : pendingRepaint)
         repaint (area);
     pendingRepaint.clear();
+    lastRepaintMs = now;
 }
 
 juce::Rectangle<int> MixCell::displayStateArea (size_t entry) const

@@ -144,6 +144,7 @@ public:
     std::array<float, 8> drawnTargets {};
     std::array<float, 12> lastDisplayState {};
     juce::RectangleList<int> pendingRepaint; // changed since the last repaint, held back under a cover
+    double lastRepaintMs = -1.0e9;
 
 private:
     void bindSlider (HorizontalSlider&, const ParameterStruct& record);

@@ -516,6 +516,11 @@ void MainView::refreshAppearance()
     modalHandler.backdrop.refresh();
 }
 
+void MainView::paintOverChildren (juce::Graphics&)
+{
+    frameMeter.frameEnded(); // everything of the editor's window has been painted
+}
+
 void MainView::themeChanged (Theme)
 {
     browserBackdrop.setTint (lookAndFeel.getColours().modalScrim);

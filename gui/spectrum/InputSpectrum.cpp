@@ -4,6 +4,7 @@
 #include "gui/spectrum/FrequencyGrid.h"
 #include "gui/spectrum/HpfResponse.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
+#include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/OpaqueCover.h"
 #include "gui/toolkit/UiClock.h"
 
@@ -102,7 +103,10 @@ float InputSpectrum::levelForFraction (float t) noexcept
 
 void InputSpectrum::refresh (double t)
 {
-    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < minRefreshSeconds))
+    // At most every 14 ms, and less often while the editors' frames fill the pacer's share of the
+    // message thread: a refresh that comes early is dropped.
+    const auto interval = juce::jmax (minRefreshSeconds, 0.001 * FramePacer::shared().refreshIntervalMs (t * 1000.0));
+    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < interval))
         return;
 
     lastRefreshSec = t;

@@ -33,7 +33,8 @@ public:
     ~InputSpectrum() override;
 
     /** One display refresh at t seconds: reads the newest complete frame, smooths the bands and
-        rebuilds the curve. Skipped within 14 ms of the last one and while a resize picture shows. */
+        rebuilds the curve. Skipped within 14 ms of the last one (longer while the frame pacer asks
+        for it) and while a resize picture shows. */
     void refresh (double t);
 
     void rebuildPath();

@@ -1,6 +1,7 @@
 #include "dsp/analysis/ResonatorBank.h"
 #include "gui/spectrum/InputSpectrum.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
+#include "gui/toolkit/FramePacer.h"
 #include "gui/support/EditorHarness.h"
 #include "gui/support/CoverStage.h"
 #include "gui/support/Pointer.h"
@@ -244,3 +245,32 @@ TEST (InputSpectrum, aRefreshRepaintsTheAreaUnderTheOldAndTheNewCurveAndNothingU
     EXPECT_TRUE (recorder.region().getBounds().contains (whileCovered));
 }
 
+TEST (InputSpectrum, dropsRefreshesWhileTheEditorsFramesFillThePacersShare)
+{
+    EditorHarness h;
+    Feed feed;
+    InputSpectrum view (h.context, feed.bank, juce::Colours::white, 0.4f);
+    view.setBounds (0, 0, 1000, 264);
+    h.advance (200.0);
+
+    struct PacerReset
+    {
+        ~PacerReset() { FramePacer::shared().reset(); }
+    } resetAfterwards;
+    int editors[8] {};
+    for (auto& editor : editors)
+        FramePacer::shared().frameDrawn (&editor, 10000.0, 10.0); // eight editors at 10 ms a frame
+
+    const auto band = (size_t) bandOf (1000.0f);
+    feed.play (1000.0f, 0.5f, 0.2);
+    view.refresh (10.0);
+    const auto first = view.getLevels()[band];
+    ASSERT_GT (first, 0.0f);
+
+    feed.play (1000.0f, 0.001f, 0.2);
+    view.refresh (10.05);
+    EXPECT_EQ (view.getLevels()[band], first) << "50 ms after the last refresh: dropped";
+
+    view.refresh (10.101);
+    EXPECT_LT (view.getLevels()[band], first) << "100 ms after it: drawn";
+}
