@@ -343,6 +343,45 @@ TEST (MixCellRepaints, aMovingMeterRepaintsItsFaderOnlyACellAtRestNothingAndACov
     EXPECT_TRUE (recorder.region().getBounds().contains (inputFader));
 }
 
+TEST (MixCellRepaints, everyPixelATickChangesLiesInWhatItRepaints)
+{
+    for (const auto scale : { 1.0f, 1.5f })
+        for (const auto theme : { Theme::dark, Theme::light })
+        {
+            SCOPED_TRACE (juce::String (scale) + (theme == Theme::dark ? " dark" : " light"));
+            OutputFixture f (scale, theme);
+            auto& input = f.h.getProcessor().inputLevel;
+            auto& output = f.h.getProcessor().outputLevel;
+            input.prepare (2, 48000.0, 0.1);
+            output.prepare (2, 48000.0, 0.1);
+            auto& bands = f.h.context.bandLevels;
+            bands.prepare ({ 48000.0, 512, 2 });
+            f.h.getProcessor().autoGain.running = true;
+
+            juce::AudioBuffer<float> tone (2, 512);
+            double phase = 0.0;
+            for (int step = 0; step < 12; ++step)
+            {
+                const auto before = paintToImage (f.cell);
+                juce::RectangleList<int> repainted;
+                {
+                    RepaintRecorder recorder (f.cell);
+                    const auto level = step % 3 == 0 ? 0.9f : 0.2f;
+                    input.measureBlock (filled (2, 480, level));
+                    output.measureBlock (filled (2, 480, 1.0f - level));
+                    for (int i = 0; i < 512; ++i, phase += (step < 6 ? 40.0 : 900.0) / 48000.0)
+                        for (int c = 0; c < 2; ++c)
+                            tone.setSample (c, i, level * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * phase)));
+                    bands.process (tone, 512);
+                    tick (f.h);
+                    repainted = recorder.region();
+                }
+                // A meter settling by less than the cell notices moves an anti-aliased edge by a level at most.
+                EXPECT_LE (channelDistanceOutside (before, paintToImage (f.cell), repainted), 1) << "step " << step;
+            }
+        }
+}
+
 TEST (BandGate, changesAtMostOncePerEightTicksWithItsOwnThresholds)
 {
     struct Step { float activityDb; int ticks; bool open; };
