@@ -38,15 +38,7 @@ int channelDistance (juce::Colour a, juce::Colour b) noexcept
 
 int channelDistance (const juce::Image& a, const juce::Image& b)
 {
-    if (a.getBounds() != b.getBounds())
-        return 255;
-
-    const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly), pixelsB (b, juce::Image::BitmapData::readOnly);
-    int distance = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            distance = juce::jmax (distance, channelDistance (pixelsA.getPixelColour (x, y), pixelsB.getPixelColour (x, y)));
-    return distance;
+    return channelDistanceOutside (a, b, {});
 }
 
 int channelDistanceOutside (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& region)
