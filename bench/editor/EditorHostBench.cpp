@@ -1,9 +1,17 @@
-// What an open editor costs in a host: the same host plays audio in real time for a while with the
-// editor closed, then as long with it open and idled at a host's usual rate, and the process's
-// processor time of the two runs is compared. Runs under an X display (xvfb-run -a).
+// What open editors cost in a host: the tests' VST2 host loads the built plug-in, plays audio through
+// every instance in real time and drives the open editors from one thread, as a host's UI thread
+// does: effEditIdle for every editor, 60 times a second. It prints the share of that thread spent
+// inside the idle calls (the editors' timers, repaints and posted messages all run there), the longest
+// idle call, and the frames each editor drew per second (counted by the X server's damage reports),
+// for 1 and for 8 open editors, and for 8 with the preset browser open over its blurred backdrop.
+// Runs under an X display (xvfb-run -a).
 
 #include "tests/host/EditorHostWindow.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -12,6 +20,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +33,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int idleRateHz = 60;
 
+using Clock = std::chrono::steady_clock;
+
 double cpuSeconds (clockid_t clock)
 {
     timespec now {};
@@ -28,31 +42,57 @@ double cpuSeconds (clockid_t clock)
     return (double) now.tv_sec + (double) now.tv_nsec * 1e-9;
 }
 
-/** Plays a bass line (a 55 Hz sawtooth and its fifth, moving every half second) in real-time blocks
-    on a thread of its own, as a host's audio thread does. */
+/** Nanoseconds the calling thread has spent waiting for a processor while ready to run (the kernel's
+    schedstat): what a loaded machine adds to the thread's wall time. */
+double runQueueWaitSeconds()
+{
+    std::FILE* file = std::fopen ("/proc/thread-self/schedstat", "r");
+    if (file == nullptr)
+        return 0.0;
+    unsigned long long running = 0, waiting = 0;
+    const auto read = std::fscanf (file, "%llu %llu", &running, &waiting);
+    std::fclose (file);
+    return read == 2 ? (double) waiting * 1e-9 : 0.0;
+}
+
+double millisecondsBetween (Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli> (to - from).count();
+}
+
+/** Plays a bass line (a 55 Hz sawtooth and its fifth, moving every half second) through every
+    instance in real-time blocks on a thread of its own, as a host's audio thread does. */
 class RealTimeAudio
 {
 public:
-    explicit RealTimeAudio (VstHost& host)
-        : thread ([this, &host]
+    explicit RealTimeAudio (std::vector<VstHost*> hostsToPlay)
+        : hosts (std::move (hostsToPlay)),
+          thread ([this]
           {
-              std::vector<std::vector<float>> block (2, std::vector<float> ((size_t) blockSize));
+              std::vector<std::vector<std::vector<float>>> blocks (hosts.size(),
+                                                                   std::vector<std::vector<float>> (2, std::vector<float> ((size_t) blockSize)));
               const auto blockDuration = std::chrono::microseconds ((long long) (1e6 * blockSize / sampleRate));
-              auto deadline = std::chrono::steady_clock::now();
+              auto deadline = Clock::now();
               double phase = 0.0;
               long long sample = 0;
 
               while (! stopping.load())
               {
+                  std::vector<float> line ((size_t) blockSize);
                   for (int i = 0; i < blockSize; ++i, ++sample)
                   {
                       const auto hz = (sample / (long long) (sampleRate / 2)) % 2 == 0 ? 55.0 : 82.5;
                       phase = std::fmod (phase + hz / sampleRate, 1.0);
-                      block[0][(size_t) i] = block[1][(size_t) i] = (float) (0.25 * (2.0 * phase - 1.0));
+                      line[(size_t) i] = (float) (0.25 * (2.0 * phase - 1.0));
                   }
-                  host.process (block);
+                  for (size_t h = 0; h < hosts.size(); ++h)
+                  {
+                      blocks[h][0] = blocks[h][1] = line;
+                      hosts[h]->process (blocks[h]);
+                  }
 
-                  deadline += blockDuration;
+                  // A host that falls behind plays on at once instead of catching up in a burst.
+                  deadline = std::max (deadline + blockDuration, Clock::now() - blockDuration);
                   std::this_thread::sleep_until (deadline);
               }
           })
@@ -66,40 +106,253 @@ public:
     }
 
 private:
+    std::vector<VstHost*> hosts;
     std::atomic<bool> stopping { false };
     std::thread thread;
 };
 
-struct CpuShare
+/** Counts the frames each plug-in window receives, as the X server reports drawing into it: every
+    report of new damage is one frame, and the damage is cleared at once to await the next. Frames
+    drawn twice between two polls count once, so poll after every round of idle calls. */
+class FrameCounter
 {
-    double process = 0.0; // percent of one core, all threads
-    double thisThread = 0.0;
+public:
+    FrameCounter()
+    {
+        display = ::XOpenDisplay (nullptr);
+        if (display == nullptr)
+            throw std::runtime_error ("no X display");
+        int errorBase = 0;
+        if (! ::XDamageQueryExtension (display, &eventBase, &errorBase))
+            throw std::runtime_error ("the X server has no damage extension");
+    }
+
+    ~FrameCounter()
+    {
+        for (const auto& [damage, index] : watched)
+            ::XDamageDestroy (display, damage);
+        ::XCloseDisplay (display);
+    }
+
+    /** Starts counting for a window; the result is its index for frames(). */
+    size_t watch (unsigned long window)
+    {
+        const auto damage = ::XDamageCreate (display, window, XDamageReportNonEmpty);
+        watched[damage] = counts.size();
+        counts.push_back (0);
+        ::XSync (display, False);
+        return counts.size() - 1;
+    }
+
+    void poll()
+    {
+        while (::XPending (display) > 0)
+        {
+            XEvent event;
+            ::XNextEvent (display, &event);
+            if (event.type != eventBase + XDamageNotify)
+                continue;
+
+            const auto& notify = reinterpret_cast<const XDamageNotifyEvent&> (event);
+            ::XDamageSubtract (display, notify.damage, None, None);
+            if (const auto found = watched.find (notify.damage); found != watched.end())
+                ++counts[found->second];
+        }
+        ::XFlush (display);
+    }
+
+    void reset() { std::fill (counts.begin(), counts.end(), 0L); }
+    long frames (size_t index) const { return counts[index]; }
+
+private:
+    Display* display = nullptr;
+    int eventBase = 0;
+    std::map<Damage, size_t> watched;
+    std::vector<long> counts;
 };
 
-/** The shares of one core that the process and the calling thread used while `run` ran. */
-template <typename Run>
-CpuShare cpuShareOf (Run&& run)
+struct Figures
 {
+    int editors = 0;
+    bool browserOpen = false;
+    double seconds = 0.0;
+    double idleShare = 0.0;        // percent of the UI thread's wall time spent inside idle calls
+    double uiThreadCpu = 0.0;      // percent of one core used by the UI thread
+    double processCpu = 0.0;       // percent of one core, all threads
+    double longestIdleMs = 0.0;
+    double longestIdleCpuMs = 0.0; // the UI thread's processor time inside that call
+    double mostIdleCpuMs = 0.0;    // the most processor time one idle call took
+    double runQueueShare = 0.0;    // percent of the time the UI thread was ready but waited for a processor
+    double idleP99Ms = 0.0;
+    long idleCalls = 0, idleCallsOver50Ms = 0, idleCallsOver100Ms = 0;
+    double slowestEditorFps = 0.0, fastestEditorFps = 0.0, meanEditorFps = 0.0;
+};
+
+/** The editors' host: one thread idles every editor at the host's rate and counts their frames. */
+/** Where the header shows the preset's name (a click there opens the preset browser), in the pixels
+    of an editor at its first size: the name's centre in design units plus the frame's border. */
+constexpr int presetNameX = 501 + 5, presetNameY = 19 + 5;
+
+Figures measureOpenEditors (const std::string& plugin, int editors, int seconds, bool browserOpen)
+{
+    std::vector<std::unique_ptr<VstHost>> hosts;
+    std::vector<std::unique_ptr<EditorHostWindow>> windows;
+    std::vector<VstHost*> playing;
+    for (int i = 0; i < editors; ++i)
+    {
+        hosts.push_back (std::make_unique<VstHost> (plugin));
+        hosts.back()->start (sampleRate, blockSize);
+        playing.push_back (hosts.back().get());
+    }
+
+    FrameCounter counter;
+    for (auto& host : hosts)
+    {
+        windows.push_back (std::make_unique<EditorHostWindow> (*host, idleRateHz));
+        if (! windows.back()->open (20 * (int) windows.size(), 20 * (int) windows.size()))
+            throw std::runtime_error ("the plug-in did not open its editor");
+        counter.watch (windows.back()->pluginWindow());
+    }
+
+    RealTimeAudio audio (playing);
+    const auto frameInterval = std::chrono::microseconds (1000000 / idleRateHz);
+    struct IdleCall
+    {
+        double wallMs, cpuMs;
+    };
+    std::vector<IdleCall> idleCalls;
+
+    const auto runFor = [&] (double milliseconds, bool keep)
+    {
+        const auto start = Clock::now();
+        auto nextFrame = start;
+        while (millisecondsBetween (start, Clock::now()) < milliseconds)
+        {
+            for (auto& window : windows)
+            {
+                const auto before = Clock::now();
+                const auto cpuBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+                window->idleFor (0); // one round: the window's events and one effEditIdle
+                if (keep)
+                    idleCalls.push_back ({ millisecondsBetween (before, Clock::now()),
+                                           1000.0 * (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuBefore) });
+            }
+            counter.poll();
+
+            // A host that falls behind idles again at once, without making up the frames it missed.
+            nextFrame = std::max (nextFrame + frameInterval, Clock::now() - frameInterval);
+            std::this_thread::sleep_until (nextFrame);
+        }
+    };
+
+    runFor (2000.0, false); // opening, the first paints and the engine settling are not the running cost
+    if (browserOpen)
+    {
+        for (auto& window : windows)
+            window->click (presetNameX, presetNameY);
+        runFor (1000.0, false);
+    }
+    counter.reset();
+
     const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const auto threadBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-    const auto wallBefore = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
-    return { 100.0 * (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore) / wall.count(),
-             100.0 * (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - threadBefore) / wall.count() };
+    const auto waitBefore = runQueueWaitSeconds();
+    const auto wallBefore = Clock::now();
+    runFor (1000.0 * seconds, true);
+    const auto waited = runQueueWaitSeconds() - waitBefore;
+    const auto wallSeconds = millisecondsBetween (wallBefore, Clock::now()) / 1000.0;
+    const auto threadCpu = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    const auto processCpu = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+
+    Figures figures;
+    figures.editors = editors;
+    figures.browserOpen = browserOpen;
+    figures.seconds = wallSeconds;
+    figures.idleCalls = (long) idleCalls.size();
+    double insideIdle = 0.0;
+    for (const auto& call : idleCalls)
+    {
+        insideIdle += call.wallMs;
+        figures.idleCallsOver50Ms += call.wallMs > 50.0 ? 1 : 0;
+        figures.idleCallsOver100Ms += call.wallMs > 100.0 ? 1 : 0;
+        figures.mostIdleCpuMs = std::max (figures.mostIdleCpuMs, call.cpuMs);
+    }
+    figures.runQueueShare = 100.0 * waited / wallSeconds;
+    figures.idleShare = 100.0 * insideIdle / (1000.0 * wallSeconds);
+    figures.uiThreadCpu = 100.0 * threadCpu / wallSeconds;
+    figures.processCpu = 100.0 * processCpu / wallSeconds;
+    std::sort (idleCalls.begin(), idleCalls.end(), [] (const IdleCall& a, const IdleCall& b) { return a.wallMs < b.wallMs; });
+    if (! idleCalls.empty())
+    {
+        figures.longestIdleMs = idleCalls.back().wallMs;
+        figures.longestIdleCpuMs = idleCalls.back().cpuMs;
+        figures.idleP99Ms = idleCalls[(size_t) ((double) (idleCalls.size() - 1) * 0.99)].wallMs;
+    }
+
+    figures.slowestEditorFps = 1.0e9;
+    for (size_t i = 0; i < windows.size(); ++i)
+    {
+        const auto fps = (double) counter.frames (i) / wallSeconds;
+        figures.slowestEditorFps = std::min (figures.slowestEditorFps, fps);
+        figures.fastestEditorFps = std::max (figures.fastestEditorFps, fps);
+        figures.meanEditorFps += fps / (double) windows.size();
+    }
+
+    for (auto& window : windows)
+        window->close();
+    return figures;
+}
+
+/** The process's share of one core with audio playing through one instance and no editor open. */
+double audioOnlyCpu (const std::string& plugin, int seconds)
+{
+    VstHost host (plugin);
+    host.start (sampleRate, blockSize);
+    RealTimeAudio audio ({ &host });
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto before = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto wallBefore = Clock::now();
+    std::this_thread::sleep_for (std::chrono::seconds (seconds));
+    return 100.0 * (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - before) / (millisecondsBetween (wallBefore, Clock::now()) / 1000.0);
+}
+
+void print (const Figures& f)
+{
+    std::printf ("  %d open editor%s%s, %.0f s, %ld idle calls\n", f.editors, f.editors == 1 ? "" : "s",
+                 f.browserOpen ? " with the preset browser open on its blurred backdrop" : "", f.seconds, f.idleCalls);
+    std::printf ("    UI thread inside idle calls  %6.2f %% of its time   (CPU of the UI thread %.2f %% of one core)\n",
+                 f.idleShare, f.uiThreadCpu);
+    std::printf ("    longest idle call            %6.1f ms   (%.1f ms of it on the processor; 99th percentile %.1f ms;"
+                 " %ld over 50 ms, %ld over 100 ms)\n",
+                 f.longestIdleMs, f.longestIdleCpuMs, f.idleP99Ms, f.idleCallsOver50Ms, f.idleCallsOver100Ms);
+    std::printf ("    most processor time in one idle call %.1f ms; the UI thread waited %.1f %% of the time for a processor\n",
+                 f.mostIdleCpuMs, f.runQueueShare);
+    std::printf ("    frames drawn per editor      %6.1f per second (slowest editor), %.1f mean, %.1f fastest%s\n",
+                 f.slowestEditorFps, f.meanEditorFps, f.fastestEditorFps,
+                 f.browserOpen ? "\n      (only what changes on screen is drawn: under the browser's still blur the panels do not)" : "");
+    std::printf ("    whole process                %6.2f %% of one core\n", f.processCpu);
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     int seconds = 10;
+    std::vector<int> editorCounts { 1, 8 };
+    std::string plugin = VANDRELITH_PLUGIN_PATH;
+    bool withBrowser = true;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max (1, std::atoi (argv[++i]));
+        else if (std::strcmp (argv[i], "--editors") == 0 && i + 1 < argc)
+            editorCounts = { std::max (1, std::atoi (argv[++i])) };
+        else if (std::strcmp (argv[i], "--without-browser") == 0)
+            withBrowser = false;
+        else if (std::strcmp (argv[i], "--plugin") == 0 && i + 1 < argc)
+            plugin = std::filesystem::absolute (argv[++i]).string(); // another build of the plug-in, to compare
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds N]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
             return 2;
         }
     }
@@ -110,22 +363,15 @@ int main (int argc, char** argv)
         return 1;
     ::setenv ("XDG_DATA_HOME", pattern, 1);
 
-    CpuShare withoutEditor, withEditor;
+    std::vector<Figures> results;
+    double audioOnly = 0.0;
     try
     {
-        VstHost host (VANDRELITH_PLUGIN_PATH);
-        host.start (sampleRate, blockSize);
-        EditorHostWindow editor (host, idleRateHz);
-        RealTimeAudio audio (host);
-
-        std::this_thread::sleep_for (std::chrono::seconds (1)); // the engine settles on the signal
-        withoutEditor = cpuShareOf ([&] { std::this_thread::sleep_for (std::chrono::seconds (seconds)); });
-
-        if (! editor.open())
-            throw std::runtime_error ("the plug-in did not open its editor");
-        editor.idleFor (1000); // opening and the first paints are not the cost of an open editor
-        withEditor = cpuShareOf ([&] { editor.idleFor (seconds * 1000); });
-        editor.close();
+        audioOnly = audioOnlyCpu (plugin, seconds);
+        for (const auto editors : editorCounts)
+            results.push_back (measureOpenEditors (plugin, editors, seconds, false));
+        if (withBrowser)
+            results.push_back (measureOpenEditors (plugin, editorCounts.back(), seconds, true));
     }
     catch (const std::exception& error)
     {
@@ -135,12 +381,13 @@ int main (int argc, char** argv)
     }
     std::filesystem::remove_all (pattern);
 
-    std::printf ("Open editor in a VST2 host: %g kHz, %d-sample blocks in real time, editor idled at %d Hz, %d s each\n",
-                 sampleRate / 1000.0, blockSize, idleRateHz, seconds);
-    std::printf ("  audio, editor closed   %6.2f %% of one core (whole process)\n", withoutEditor.process);
-    std::printf ("  audio, editor open     %6.2f %% of one core (whole process)\n", withEditor.process);
-    std::printf ("  the open editor adds   %6.2f %% of one core   (goal: under 8 %%)\n", withEditor.process - withoutEditor.process);
-    std::printf ("  the host's editor thread (idle calls: the editor's timers and painting) %.2f %% of one core\n",
-                 withEditor.thisThread);
+    std::printf ("Open editors in a VST2 host: %g kHz, %d-sample blocks through every instance in real time,\n"
+                 "every editor idled at %d Hz from one UI thread\n",
+                 sampleRate / 1000.0, blockSize, idleRateHz);
+    std::printf ("  audio through one instance, no editor: %.2f %% of one core (whole process)\n", audioOnly);
+    for (const auto& figures : results)
+        print (figures);
+    std::printf ("Goals: one editor under 10 %% of the UI thread; with 8, no idle call over 100 ms and every editor\n"
+                 "at 20 frames a second or more, on a quiet machine (where the UI thread hardly waits for a processor)\n");
     return 0;
 }

@@ -4,7 +4,9 @@
 #include "gui/mixer/MixerEdits.h"
 #include "gui/toolkit/IconData.h"
 #include "gui/toolkit/Icons.h"
+#include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/LookAndFeel.h"
+#include "gui/toolkit/OpaqueCover.h"
 #include "gui/toolkit/Tokens.h"
 #include "gui/toolkit/UiClock.h"
 #include "dsp/analysis/AutoGainMatcher.h"
@@ -641,20 +643,57 @@ void MixCell::timerCallback()
 
     stepMatcher();
 
-    // Repaints when anything the cell shows moved: a parameter, a meter, the band display, the
-    // markers or the AUTO pulse. A cell at rest over silence stops repainting.
+    // Repaints what moved: all of the cell for a parameter, else only where a meter, the band
+    // display, the markers or the AUTO pulse show. A cell at rest over silence stops repainting.
     const auto parametersMoved = poller.scan();
     const auto shown = displayState();
-    if (parametersMoved || shown != lastDisplayState)
+    if (parametersMoved)
     {
         lastDisplayState = shown;
+        pendingRepaint.clear();
         repaint();
+        return;
+    }
+
+    for (size_t entry = 0; entry < shown.size(); ++entry)
+        if (shown[entry] != lastDisplayState[entry])
+            pendingRepaint.addWithoutMerging (displayStateArea (entry));
+    lastDisplayState = shown;
+
+    // The changed areas wait while a cover hides the cell, and while the frame pacer drops frames.
+    if (pendingRepaint.isEmpty() || isUnderOpaqueCover (*this) || ! FramePacer::shared().isDue (lastRepaintMs, now))
+        return;
+
+    for (const auto& area : pendingRepaint)
+        repaint (area);
+    pendingRepaint.clear();
+    lastRepaintMs = now;
+}
+
+juce::Rectangle<int> MixCell::displayStateArea (size_t entry) const
+{
+    const auto s = lookAndFeel.getUiScale();
+    const auto around = [s] (const DesignRect& r, float margin)
+    { return r.scaled (s).expanded (margin * s + 2.0f).getSmallestIntegerContainer(); };
+
+    switch (entry)
+    {
+        case 0:  return around (inputFader, 2.0f);  // the meter's ticks thicken as they light
+        case 1:  return around (outputFader, 2.0f);
+        case 9:  return around (autoButton, 1.0f);
+        case 10: return around (hpfCaption, 1.0f);
+        case 11: return around (monoCaption, 1.0f);
+        default: // the band display with its fade, and the band markers over it
+            return juce::Rectangle<float> (0.0f, (stripTop - 8.0f) * s - 2.0f, static_cast<float> (getWidth()),
+                                           (baselineY - stripTop + 12.0f) * s + 4.0f)
+                .getSmallestIntegerContainer();
     }
 }
 
 std::array<float, 12> MixCell::displayState() const
 {
-    // Quantised finely enough that a change below one step cannot show.
+    // Quantised finely enough that a change below one step cannot show. The order of the entries is
+    // the one displayStateArea knows.
     const auto q = [] (float v, float step) { return std::round (v / step) * step; };
     return { q (inputDb, 0.01f),         q (outputDb, 0.01f),        q (bandDisplay[0], 1.0e-3f), q (bandDisplay[1], 1.0e-3f),
              q (bandDisplay[2], 1.0e-3f), q (presence, 1.0e-3f),      q (bandEmphasis[0], 1.0e-3f), q (bandEmphasis[1], 1.0e-3f),

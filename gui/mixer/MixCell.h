@@ -144,6 +144,8 @@ public:
     ParamPoller poller;
     std::array<float, 8> drawnTargets {};
     std::array<float, 12> lastDisplayState {};
+    juce::RectangleList<int> pendingRepaint; // changed since the last repaint, held back under a cover
+    double lastRepaintMs = -1.0e9;
 
 private:
     void bindSlider (HorizontalSlider&, const ParameterStruct& record);
@@ -151,6 +153,8 @@ private:
     void stepBandDisplay();
     void stepMatcher();
     std::array<float, 12> displayState() const;
+    /** Where an entry of the display state shows, in pixels of the cell. */
+    juce::Rectangle<int> displayStateArea (size_t entry) const;
     bool anyDragRunning() const;
     void publishTooltipKey (int key);
     void setHover (Drag target, bool onAuto, bool dryWet, bool rightSide);

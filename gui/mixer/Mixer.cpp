@@ -30,6 +30,7 @@ Mixer::Mixer (Context& c)
 
     // The cells are children from the start, so a theme set before the first layout reaches them.
     defineLayout();
+    updateOpaqueness();
 
     // The plot and curve cells change only when a value or the pointer moves: each keeps its last
     // drawing and draws again only what it marked as changed. The output cell draws every tick.
@@ -59,6 +60,13 @@ void Mixer::paint (juce::Graphics& g)
 
 void Mixer::themeChanged (Theme)
 {
+    updateOpaqueness();
     repaint();
+}
+
+void Mixer::updateOpaqueness()
+{
+    // The panel fills itself: what lies beneath it need not be painted.
+    setOpaque (lookAndFeel.getColours().mixerBackground.isOpaque());
 }
 } // namespace vandrelith

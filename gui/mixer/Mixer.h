@@ -33,6 +33,8 @@ public:
     MixCell outputCell;
 
 private:
+    void updateOpaqueness();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mixer)
 };
 } // namespace vandrelith

@@ -16,6 +16,17 @@ void EditorFrameCornerCaps::paint (juce::Graphics& g)
     if (cornerRadius <= 0.0f)
         return;
 
+    // The mask spans the whole content but shows only in the corners: a repaint elsewhere (the live
+    // spectrum, a meter) has nothing of it to draw.
+    const auto corner = juce::roundToInt (std::ceil (cornerRadius)) + 1;
+    const auto local = getLocalBounds();
+    const auto touchesACorner = g.clipRegionIntersects (local.withSize (corner, corner))
+                             || g.clipRegionIntersects (local.withLeft (local.getRight() - corner).withHeight (corner))
+                             || g.clipRegionIntersects (local.withTop (local.getBottom() - corner).withWidth (corner))
+                             || g.clipRegionIntersects (local.withTrimmedLeft (local.getWidth() - corner).withTrimmedTop (local.getHeight() - corner));
+    if (! touchesACorner)
+        return;
+
     const auto bounds = getLocalBounds().toFloat();
     juce::Path mask;
     mask.setUsingNonZeroWinding (false);

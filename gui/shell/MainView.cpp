@@ -513,6 +513,15 @@ void MainView::refreshAppearance()
     modalHandler.captureSuspended = false;
     if (modalHandler.isVisible() && modalHandler.activeModal == ModalId::settings)
         modalHandler.repaint();
+
+    // The backdrops keep a blur of the editor as it looked: every view has its new colours now.
+    browserBackdrop.refresh();
+    modalHandler.backdrop.refresh();
+}
+
+void MainView::paintOverChildren (juce::Graphics&)
+{
+    frameMeter.frameEnded(); // everything of the editor's window has been painted
 }
 
 void MainView::themeChanged (Theme)

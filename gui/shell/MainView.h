@@ -7,6 +7,7 @@
 #include "gui/spectrum/Spectrum.h"
 #include "gui/toolkit/BlurBackdrop.h"
 #include "gui/toolkit/Component.h"
+#include "gui/toolkit/FrameMeter.h"
 #include "gui/toolkit/SourceId.h"
 #include "gui/tweak/TweakOverlay.h"
 #include "presets/browser/PresetBrowserComponent.h"
@@ -48,6 +49,7 @@ public:
     void themeChanged (Theme) override;
     void defineLayout() override;
     void uiStateChanged (const juce::Identifier& property) override;
+    void paintOverChildren (juce::Graphics&) override;
 
     /** Moves theme and signature colour from the UI state into the look-and-feel and every view. */
     void refreshAppearance();
@@ -101,6 +103,8 @@ private:
 
     int polyphonyQuestion = 0;
     bool openFlagsApplied = false;
+
+    FrameMeter frameMeter { *this }; // what this editor's frames cost, for the pacer of the live views
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainView)
 };

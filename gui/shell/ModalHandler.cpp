@@ -85,11 +85,12 @@ void ModalHandler::show (int id, juce::Component& source, bool switchBypassOn)
     if (id == ModalId::settings)
     {
         settingsPopup.toFront (true);
-        captureSettingsBackdrop (false);
-        startTimerHz (30);
+        if (settingsRecapturePending || ! settingsSnapshot.isValid()) // laying out may have taken it already
+            requestSettingsRecapture();
     }
     else
     {
+        settingsRecapturePending = false;
         stopTimer();
         settingsSnapshot = {};
         backdrop.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -114,6 +115,7 @@ void ModalHandler::dismiss (bool switchBypassOff)
         popup->setVisible (false);
     }
 
+    settingsRecapturePending = false;
     stopTimer();
     backdrop.close();
     confirmPopup.setVisible (false);
@@ -217,8 +219,7 @@ void ModalHandler::captureSettingsBackdrop (bool force)
     if (! force && pointerIsBusy())
         return;
 
-    const auto pad = Layout::toPixels (40.0f, lookAndFeel.getUiScale());
-    const auto area = source->getLocalArea (this, settingsPopup.getBounds().expanded (pad)).getIntersection (source->getLocalBounds());
+    const auto area = settingsCaptureArea (*source);
 
     captureArea = area;
     if (area.isEmpty())
@@ -239,6 +240,37 @@ void ModalHandler::captureSettingsBackdrop (bool force)
     settingsBlur.render (settingsSnapshot); // blurred now, so painting only draws
 }
 
+juce::Rectangle<int> ModalHandler::settingsCaptureArea (juce::Component& source) const
+{
+    const auto pad = Layout::toPixels (40.0f, lookAndFeel.getUiScale());
+    return source.getLocalArea (this, settingsPopup.getBounds().expanded (pad)).getIntersection (source.getLocalBounds());
+}
+
+void ModalHandler::requestSettingsRecapture()
+{
+    settingsRecapturePending = true;
+    takePendingSettingsRecapture();
+
+    if (settingsRecapturePending && ! isTimerRunning())
+        startTimerHz (30); // waits for the user to leave the popup alone
+}
+
+void ModalHandler::takePendingSettingsRecapture()
+{
+    if (activeModal != ModalId::settings || ! isVisible() || backdropSource == nullptr)
+    {
+        settingsRecapturePending = false;
+        return;
+    }
+
+    if (captureRunning || captureSuspended || pointerIsBusy())
+        return;
+
+    settingsRecapturePending = false;
+    captureSettingsBackdrop (false);
+    repaint (settingsPopup.getBounds());
+}
+
 void ModalHandler::setModalInset (int inset)
 {
     if (inset == modalInset)
@@ -250,23 +282,15 @@ void ModalHandler::setModalInset (int inset)
         return;
 
     resized();
-    captureSettingsBackdrop (false);
     repaint();
 }
 
 void ModalHandler::timerCallback()
 {
-    if (activeModal != ModalId::settings)
-    {
+    takePendingSettingsRecapture();
+
+    if (! settingsRecapturePending)
         stopTimer();
-        return;
-    }
-
-    if (captureRunning || captureSuspended || pointerIsBusy())
-        return;
-
-    captureSettingsBackdrop (false);
-    repaint (settingsPopup.getBounds());
 }
 
 void ModalHandler::mouseDown (const juce::MouseEvent& event)
@@ -313,6 +337,11 @@ void ModalHandler::resized()
     settingsPopup.setBounds (Layout::toPixels (3.4838257f, s), modalInset >= 0 ? modalInset : Layout::toPixels (43.0f, s),
                              Layout::toPixels (SettingsPopup::designWidth, s), Layout::toPixels (settingsPopup.designHeight, s));
     bypassPopup.setBounds (local);
+
+    // The frosted panel's picture is taken again only when the popup moved or changed size over it.
+    if (activeModal == ModalId::settings && isVisible() && ! captureRunning)
+        if (auto* source = backdropSource.getComponent(); source != nullptr && settingsCaptureArea (*source) != captureArea)
+            requestSettingsRecapture();
 }
 
 void ModalHandler::themeChanged (Theme)

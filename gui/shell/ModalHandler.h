@@ -24,9 +24,10 @@ namespace ModalId
 }
 
 /** The editor's modal layer, kept hidden above all panels and shown at the main view's size while a
-    popup is open. The settings popup floats at the left under the header on a frosted panel (a live,
-    blurred snapshot of what lies behind it, refreshed 30 times a second while the user is not busy
-    with it); the bypass popup and the confirm dialog sit on the full-size blurred backdrop. A click
+    popup is open. The settings popup floats at the left under the header on a frosted panel (a
+    blurred snapshot of what lies behind it, taken when the popup opens and again when the popup moves
+    or changes size, once the user is not busy with it); the bypass popup and the confirm dialog sit
+    on the full-size blurred backdrop. A click
     beside a popup closes it; closing the bypass popup switches "out_bypass" off again. Closing a
     popup writes its open flag in the UI state back to false. Message thread only. */
 class ModalHandler : public Component,
@@ -62,7 +63,7 @@ public:
     void captureSettingsBackdrop (bool force);
 
     /** The settings popup's top edge in pixels (-1: the default under the header). A change lays out,
-        recaptures (unless the user is busy with the popup) and repaints an open settings popup. */
+        recaptures (once the user is not busy with the popup) and repaints an open settings popup. */
     void setModalInset (int inset);
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -87,17 +88,22 @@ public:
 
 protected:
     /** The pointer is over the settings popup, its hue strip is being dragged or a mouse button is down:
-        the frosted panel then keeps its picture. */
+        a new picture for the frosted panel then waits. */
     virtual bool pointerIsBusy() const;
 
 private:
+    /** Runs only while a new picture of the frosted panel waits for the user to leave the popup alone. */
     void timerCallback() override;
+    juce::Rectangle<int> settingsCaptureArea (juce::Component& source) const;
+    void requestSettingsRecapture();
+    void takePendingSettingsRecapture();
     juce::Component* popupFor (int id) noexcept;
     void writeClosedFlag (int id);
     void afterConfirmAnswered();
     void openBackdropFor (juce::Component& popup);
 
     int confirmQuestion = 0;
+    bool settingsRecapturePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModalHandler)
 };

@@ -76,7 +76,42 @@ bool FrequencyGrid::usesZoomedTable (const SpectrumFreqAxis* a) noexcept
     return std::abs (mid - zoomedMidpoint) < std::abs (mid - normalMidpoint);
 }
 
+FrequencyGrid::PictureKey FrequencyGrid::currentPictureKey (float pixelScale) const
+{
+    const auto& colours = lookAndFeel.getColours();
+    return { getWidth(), getHeight(), lookAndFeel.getUiScale(), pixelScale, colours.frequencyGridLine.getARGB(),
+             colours.frequencyLabel().getARGB(), axis != nullptr ? axis->logLo : 0.0f, axis != nullptr ? axis->logHi : 0.0f,
+             axis != nullptr, pageOpen };
+}
+
 void FrequencyGrid::paint (juce::Graphics& g)
+{
+    // The grid changes only with its size, colours, range and page state: it is drawn once into a
+    // picture for those and the picture is drawn at every other paint (the spectra over it move).
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = currentPictureKey (pixelScale);
+    if (key.width <= 0 || key.height <= 0)
+        return;
+
+    if (! picture.isValid() || ! (key == pictureKey))
+    {
+        const auto width = juce::roundToInt ((float) key.width * pixelScale), height = juce::roundToInt ((float) key.height * pixelScale);
+        if (picture.getWidth() != width || picture.getHeight() != height)
+            picture = juce::Image (juce::Image::ARGB, width, height, true);
+        else
+            picture.clear (picture.getBounds());
+
+        juce::Graphics pictureGraphics (picture);
+        pictureGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+        drawGrid (pictureGraphics);
+        pictureKey = key;
+        ++pictureDraws;
+    }
+
+    g.drawImage (picture, getLocalBounds().toFloat());
+}
+
+void FrequencyGrid::drawGrid (juce::Graphics& g)
 {
     const auto s = lookAndFeel.getUiScale();
     const auto& colours = lookAndFeel.getColours();
@@ -90,7 +125,7 @@ void FrequencyGrid::paint (juce::Graphics& g)
     for (size_t i = 0; i < (size_t) numLines; ++i)
         xs[i] = SpectrumFreqAxis::xForFrequency (axis, freqs[i], w);
 
-    lines.clear();
+    juce::Path lines;
     for (size_t i = 0; i < (size_t) lineCount (pageOpen); ++i)
     {
         lines.startNewSubPath (bounds.getX() + xs[i], bounds.getY());

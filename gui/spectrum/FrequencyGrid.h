@@ -10,7 +10,8 @@ class SpectrumFreqAxis;
 
 /** The bottom layer of the spectrum panel: vertical lines at fixed frequencies and their labels
     along the bottom edge, from the normal table or, once the range is nearer the zoomed one, the
-    zoomed table. It also keeps the process-wide list of panel axes: sUtilitiesAxis is the newest
+    zoomed table. It keeps what it drew as a picture until its size, colours, range or page state
+    change, so the live spectra over it repaint without drawing it again. It also keeps the process-wide list of panel axes: sUtilitiesAxis is the newest
     registered one, for drawings that have no panel of their own. Message thread only. */
 class FrequencyGrid : public Component
 {
@@ -38,6 +39,12 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Draws the lines and labels directly: what the kept picture holds. */
+    void drawGrid (juce::Graphics&);
+
+    /** How often the picture was drawn (a new size, colour, range or page state each time). */
+    int getPictureDrawCount() const noexcept { return pictureDraws; }
+
     /** Whether the zoomed table applies to the axis's current range (never without an axis). */
     static bool usesZoomedTable (const SpectrumFreqAxis* axis) noexcept;
 
@@ -56,6 +63,22 @@ public:
     bool pageOpen = false;
 
 private:
-    juce::Path lines;
+    /** Everything the grid's look follows. */
+    struct PictureKey
+    {
+        int width = 0, height = 0;
+        float uiScale = 0.0f, pixelScale = 0.0f;
+        juce::uint32 lineArgb = 0, labelArgb = 0;
+        float logLo = 0.0f, logHi = 0.0f;
+        bool hasAxis = false, pageOpen = false;
+
+        bool operator== (const PictureKey&) const = default;
+    };
+
+    PictureKey currentPictureKey (float pixelScale) const;
+
+    juce::Image picture; // the lines and labels as last drawn, for pictureKey
+    PictureKey pictureKey;
+    int pictureDraws = 0;
 };
 } // namespace vandrelith

@@ -4,6 +4,8 @@
 #include "gui/spectrum/FrequencyGrid.h"
 #include "gui/spectrum/HpfResponse.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
+#include "gui/toolkit/FramePacer.h"
+#include "gui/toolkit/OpaqueCover.h"
 #include "gui/toolkit/UiClock.h"
 
 #include <cmath>
@@ -68,7 +70,7 @@ void InputSpectrum::dropResizeSnapshot()
     snapshotActive = false;
     snapshot = {};
     rebuildPath();
-    repaint();
+    repaintWhole();
 }
 
 float InputSpectrum::nextLevel (float level, float x, bool stale) noexcept
@@ -101,7 +103,10 @@ float InputSpectrum::levelForFraction (float t) noexcept
 
 void InputSpectrum::refresh (double t)
 {
-    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < minRefreshSeconds))
+    // At most every 14 ms, and less often while the editors' frames fill the pacer's share of the
+    // message thread: a refresh that comes early is dropped.
+    const auto interval = juce::jmax (minRefreshSeconds, 0.001 * FramePacer::shared().refreshIntervalMs (t * 1000.0));
+    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < interval))
         return;
 
     lastRefreshSec = t;
@@ -130,7 +135,33 @@ void InputSpectrum::refresh (double t)
     }
 
     rebuildPath();
+    repaintChangedArea();
+}
+
+juce::Rectangle<int> InputSpectrum::fillExtent() const
+{
+    // Anti-aliased edges reach a pixel beyond the outline.
+    return fillPath.isEmpty() ? juce::Rectangle<int>()
+                              : fillPath.getBounds().getSmallestIntegerContainer().expanded (2).getIntersection (getLocalBounds());
+}
+
+void InputSpectrum::repaintChangedArea()
+{
+    // The fill's gradient runs from the curve's top down, so every pixel under the old or the new
+    // curve may change; what lies above both stays as it was.
+    shownExtent = shownExtent.getUnion (fillExtent());
+
+    if (isUnderOpaqueCover (*this))
+        return; // the extent stays pending: it is drawn when the cover goes
+
+    repaint (shownExtent);
+    shownExtent = fillExtent();
+}
+
+void InputSpectrum::repaintWhole()
+{
     repaint();
+    shownExtent = fillExtent();
 }
 
 void InputSpectrum::rebuildPath()
@@ -263,7 +294,7 @@ void InputSpectrum::resized()
         startTimer (200);
     }
 
-    repaint();
+    repaintWhole();
 }
 
 void InputSpectrum::timerCallback()
@@ -271,7 +302,7 @@ void InputSpectrum::timerCallback()
     stopTimer();
     snapshotActive = false;
     snapshot = {};
-    repaint();
+    repaintWhole();
 }
 
 void InputSpectrum::parentHierarchyChanged()

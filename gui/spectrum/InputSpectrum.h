@@ -17,7 +17,9 @@ class SpectrumFreqAxis;
 /** The live spectrum of one analysis feed: the newest frame of 112 band powers read at the display
     refresh (at most every 14 ms), rising at once and falling faster when loud, drawn as a filled
     area under a rounded curve on a piecewise dB scale (0, -15, -30 and -70 dB at the top, one third,
-    two thirds and the bottom). A feed that stops delivering frames decays to the bottom. */
+    two thirds and the bottom). A feed that stops delivering frames decays to the bottom. A refresh
+    repaints only the area under the old and the new curve, and nothing while an opaque cover (an
+    opened backdrop) hides the view. */
 class InputSpectrum : public Component,
                       private UiTimer
 {
@@ -31,7 +33,8 @@ public:
     ~InputSpectrum() override;
 
     /** One display refresh at t seconds: reads the newest complete frame, smooths the bands and
-        rebuilds the curve. Skipped within 14 ms of the last one and while a resize picture shows. */
+        rebuilds the curve. Skipped within 14 ms of the last one (longer while the frame pacer asks
+        for it) and while a resize picture shows. */
     void refresh (double t);
 
     void rebuildPath();
@@ -76,9 +79,14 @@ public:
     juce::Colour gradientTop, gradientMid, gradientBottom;
     float gradientTopAlpha = 0.0f, gradientMidAlpha = 0.0f, gradientBottomAlpha = 0.0f;
 
+    /** The area the fill covers (its bounds and a pixel of edge), empty without a curve. */
+    juce::Rectangle<int> fillExtent() const;
+
 private:
     void timerCallback() override;
     void buildFill();
+    void repaintChangedArea();
+    void repaintWhole();
 
     std::array<float, numBands> levels {};
     std::array<float, numBands> levelsDb {};
@@ -96,5 +104,6 @@ private:
     int drawnBands = 0;
     std::array<juce::Point<float>, numBands> bandPoints {};
     float fillTop = 0.0f;
+    juce::Rectangle<int> shownExtent; // where the fill may be on screen: its last drawn area and what came since
 };
 } // namespace vandrelith

@@ -3,6 +3,7 @@
 #include "gui/spectrum/FrequencyGrid.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
 #include "gui/toolkit/LookAndFeel.h"
+#include "gui/toolkit/OpaqueCover.h"
 #include "processor/AudioDataBridge.h"
 
 #include <cmath>
@@ -92,7 +93,13 @@ void PitchLine::repaintStrip (float x1, float x2)
     const auto margin = 2.0f * lookAndFeel.getUiScale() + 2.0f;
     const auto left = juce::jmin (x1 < 0.0f ? x2 : x1, x2) - margin;
     const auto right = juce::jmax (x1, x2) + margin;
-    repaint (juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight()).getSmallestIntegerContainer());
+    pendingStrip = pendingStrip.getUnion (juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight()).getSmallestIntegerContainer());
+
+    if (isUnderOpaqueCover (*this))
+        return;
+
+    repaint (pendingStrip);
+    pendingStrip = {};
 }
 
 void PitchLine::updatePosition()

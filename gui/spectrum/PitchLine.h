@@ -10,7 +10,8 @@ class SpectrumFreqAxis;
 
 /** A dashed vertical line at the detected pitch. It follows a trusted detection (pitch-tracked
     mode, confidence at least the threshold), holds 120 ms after detection stops, then fades by
-    0.8309504 per 30 Hz tick; it vanishes at once when no module follows the pitch. */
+    0.8309504 per 30 Hz tick; it vanishes at once when no module follows the pitch. Only the columns
+    it leaves and enters are repainted, and none while an opaque cover hides it. */
 class PitchLine : public Component,
                   private UiTimer
 {
@@ -48,5 +49,6 @@ private:
     ParameterValue confidenceThreshold, processingMode;
     ParameterValue subAuto, resonanceAuto, rootAuto;
     const SpectrumFreqAxis* frequencyAxis = nullptr;
+    juce::Rectangle<int> pendingStrip; // columns left or entered under a cover, drawn when it goes
 };
 } // namespace vandrelith

@@ -221,6 +221,9 @@ void Spectrum::applySpectrumPalette()
     const auto& colours = lookAndFeel.getColours();
     const auto light = lookAndFeel.getTheme() == 1;
 
+    // The panel fills itself: what lies beneath it need not be painted.
+    setOpaque (colours.spectrumBackground.isOpaque());
+
     outputView.setFlatFill (colours.spectrumFillBase, outputView.fillTopAlpha, outputView.fillBottomAlpha);
     subView.setGradientFill (colours.spectrumGradientTop, colours.spectrumGradientMid, colours.spectrumGradientBottom,
                              light ? 0.45f : 0.75f, light ? 0.25f : 0.45f, 0.0f);

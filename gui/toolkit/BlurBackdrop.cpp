@@ -31,6 +31,21 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedTransparent)
 };
+
+bool isFullyOpaque (const juce::Image& image)
+{
+    if (! image.isValid())
+        return false;
+    if (! image.hasAlphaChannel())
+        return true;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 255)
+                return false;
+    return true;
+}
 } // namespace
 
 BlurBackdrop::BlurBackdrop()
@@ -54,9 +69,8 @@ void BlurBackdrop::open (juce::Component* newPopup, juce::Component* newContent)
 
     if (capture())
     {
-        if (! isTimerRunning())
-            startTimerHz (timerHz);
-
+        startFading();
+        updateSettledPicture();
         repaint();
         return;
     }
@@ -64,12 +78,22 @@ void BlurBackdrop::open (juce::Component* newPopup, juce::Component* newContent)
     closeNow();
 }
 
+void BlurBackdrop::refresh()
+{
+    if (! wantOpen || ! isVisible() || capturing)
+        return;
+
+    if (capture())
+        startFading();
+    updateSettledPicture();
+    repaint();
+}
+
 void BlurBackdrop::close()
 {
     wantOpen = false;
-
-    if (! isTimerRunning())
-        startTimerHz (timerHz);
+    updateSettledPicture(); // what lies beneath shows through again from the first step of the fade
+    startFading();
 }
 
 void BlurBackdrop::closeNow()
@@ -80,7 +104,31 @@ void BlurBackdrop::closeNow()
     stopTimer();
     snapshot = {};
     clearBlurs();
+    capturedBounds = {};
+    updateSettledPicture();
     setVisible (false);
+}
+
+void BlurBackdrop::setTint (juce::Colour newTint)
+{
+    if (newTint == tint)
+        return;
+
+    tint = newTint;
+    settledPicture = {};
+    updateSettledPicture();
+    repaint();
+}
+
+bool BlurBackdrop::isSettled() const noexcept
+{
+    return wantOpen && opacity >= 1.0f && crossFade >= 1.0f;
+}
+
+void BlurBackdrop::startFading()
+{
+    if (! isTimerRunning())
+        startTimerHz (timerHz);
 }
 
 bool BlurBackdrop::capture()
@@ -95,12 +143,18 @@ bool BlurBackdrop::capture()
     if (area.isEmpty())
         return false;
 
+    // An opaque backdrop would hide what lies beneath it from the snapshot too.
+    setOpaque (false);
+    settledPicture = {};
+
     {
         // The backdrop itself draws nothing while capturing; the popup is made transparent, not hidden.
         const juce::ScopedValueSetter<bool> capturingNow (capturing, true);
         const ScopedTransparent popupLeftOut (popup != nullptr && popup->isVisible() ? popup.getComponent() : nullptr);
         snapshot = source->createComponentSnapshot (area, true, snapshotScale);
     }
+
+    capturedBounds = getLocalBounds();
 
     if (! snapshot.isValid())
     {
@@ -110,6 +164,7 @@ bool BlurBackdrop::capture()
 
     previousBlur = currentBlur;
     currentBlur = blur.render (snapshot); // shares the blurred pixels: each render makes a new image
+    blurIsOpaque = isFullyOpaque (currentBlur);
     crossFade = previousBlur.isValid() ? 0.0f : 1.0f;
     return currentBlur.isValid();
 }
@@ -118,6 +173,16 @@ void BlurBackdrop::clearBlurs()
 {
     previousBlur = {};
     currentBlur = {};
+    blurIsOpaque = false;
+    settledPicture = {};
+}
+
+void BlurBackdrop::resized()
+{
+    // What lies behind changed size: its old blur would show stretched, so a new one is taken.
+    if (getLocalBounds() != capturedBounds)
+        refresh();
+    updateSettledPicture();
 }
 
 void BlurBackdrop::timerCallback()
@@ -128,14 +193,6 @@ void BlurBackdrop::timerCallback()
     if (crossFade < 1.0f)
         crossFade = juce::jmin (1.0f, crossFade + crossFadeStep);
 
-    if (wantOpen)
-    {
-        ++tickCount;
-
-        if (tickCount % ticksPerRecapture == 0 && ! pointerIsBusy())
-            capture();
-    }
-
     repaint();
 
     if (! wantOpen && opacity <= 0.0f)
@@ -143,14 +200,62 @@ void BlurBackdrop::timerCallback()
         setVisible (false);
         stopTimer();
     }
+    else if (opacity == target && crossFade >= 1.0f)
+    {
+        stopTimer(); // nothing moves until the next opening, closing or size change
+    }
+
+    updateSettledPicture();
 }
 
-bool BlurBackdrop::pointerIsBusy() const
+void BlurBackdrop::updateSettledPicture()
 {
-    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-        return true;
+    const auto settledOverOpaqueBlur = isSettled() && blurIsOpaque && currentBlur.isValid() && ! getLocalBounds().isEmpty();
+    setOpaque (settledOverOpaqueBlur);
 
-    return popup != nullptr && popup->isMouseOver (true);
+    if (! settledOverOpaqueBlur)
+    {
+        settledPicture = {};
+        return;
+    }
+
+    const auto width = juce::roundToInt ((float) getWidth() * paintScale);
+    const auto height = juce::roundToInt ((float) getHeight() * paintScale);
+    if (settledPicture.isValid() && settledPictureScale == paintScale && settledPicture.getWidth() == width
+        && settledPicture.getHeight() == height)
+        return;
+
+    settledPictureScale = paintScale;
+    settledPicture = juce::Image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (settledPicture);
+    g.addTransform (juce::AffineTransform::scale (paintScale));
+    paintBlurAndTint (g, 1.0f);
+}
+
+void BlurBackdrop::paintBlurAndTint (juce::Graphics& g, float alpha) const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto stretched = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit);
+
+    if (previousBlur.isValid() && crossFade < 1.0f)
+    {
+        g.setOpacity (alpha);
+        g.drawImage (previousBlur, bounds, stretched);
+
+        if (currentBlur.isValid())
+        {
+            g.setOpacity (crossFade * alpha);
+            g.drawImage (currentBlur, bounds, stretched);
+        }
+    }
+    else if (currentBlur.isValid())
+    {
+        g.setOpacity (alpha);
+        g.drawImage (currentBlur, bounds, stretched);
+    }
+
+    g.setColour (tint.withMultipliedAlpha (alpha));
+    g.fillRect (bounds);
 }
 
 void BlurBackdrop::paint (juce::Graphics& g)
@@ -158,28 +263,33 @@ void BlurBackdrop::paint (juce::Graphics& g)
     if (capturing || opacity <= 0.0f)
         return;
 
-    const auto bounds = getLocalBounds().toFloat();
-    const auto stretched = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit);
-
-    if (previousBlur.isValid() && crossFade < 1.0f)
+    if (settledPicture.isValid() && isSettled())
     {
-        g.setOpacity (opacity);
-        g.drawImage (previousBlur, bounds, stretched);
-
-        if (currentBlur.isValid())
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (scale == settledPictureScale)
         {
-            g.setOpacity (crossFade * opacity);
-            g.drawImage (currentBlur, bounds, stretched);
+            g.drawImage (settledPicture, getLocalBounds().toFloat());
+            return;
+        }
+
+        // Made for another pixel density: drawn directly this time, and made again for this one.
+        paintScale = scale;
+        if (! pictureRebuildPending)
+        {
+            pictureRebuildPending = true;
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BlurBackdrop> (this)]
+                                             {
+                                                 if (auto* backdrop = safe.getComponent())
+                                                 {
+                                                     backdrop->pictureRebuildPending = false;
+                                                     backdrop->updateSettledPicture();
+                                                     backdrop->repaint();
+                                                 }
+                                             });
         }
     }
-    else if (currentBlur.isValid())
-    {
-        g.setOpacity (opacity);
-        g.drawImage (currentBlur, bounds, stretched);
-    }
 
-    g.setColour (tint.withMultipliedAlpha (opacity));
-    g.fillRect (bounds);
+    paintBlurAndTint (g, opacity);
 }
 
 void BlurBackdrop::mouseDown (const juce::MouseEvent&)

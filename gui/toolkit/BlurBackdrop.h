@@ -10,10 +10,13 @@
 namespace vandrelith
 {
 /** Laid over the editor while a popup is open: shows a blurred, darkened, quarter-size snapshot of what
-    lies beneath it, fades in and out over 100 ms and re-blurs five times a second so that moving content
-    stays live behind the popup, cross-fading between successive blurs. The popup is left out of every
-    snapshot without being hidden, so a text field in it keeps the keyboard focus. Its ticks come from
-    the editor's UiTimer, so a manual clock drives them in tests and snapshots. Message thread only. */
+    lies beneath it and fades in and out over 100 ms. The blur is taken when the popup opens and again
+    when the backdrop changes size or its owner tells it that everything beneath changed (cross-fading
+    from the previous one), never while it just stays open: the timer runs only while a fade does. Once shown in full over an opaque picture it is
+    opaque, so nothing beneath it is painted, and it draws one picture kept from the moment it settled.
+    The popup is left out of every snapshot without being hidden, so a text field in it keeps the
+    keyboard focus. Its ticks come from the editor's UiTimer, so a manual clock drives them in tests
+    and snapshots. Message thread only. */
 class BlurBackdrop : public juce::Component,
                      public UiTimer
 {
@@ -28,50 +31,61 @@ public:
         parent is blurred). Stays hidden when nothing can be captured. */
     void open (juce::Component* popup, juce::Component* content);
 
+    /** What lies beneath changed as a whole (a new theme or signature colour): an open backdrop takes
+        a new blur and cross-fades to it. */
+    void refresh();
+
     /** Fades out from the current opacity, then hides and stops. */
     void close();
 
     /** Hides at once, without a fade: stops and lets its pictures go (the next opening takes new ones). */
     void closeNow();
 
-    void setTint (juce::Colour newTint)            { tint = newTint; repaint(); }
+    void setTint (juce::Colour newTint);
 
     bool wantsOpen() const noexcept                { return wantOpen; }
     float getOpacity() const noexcept              { return opacity; }
     float getCrossFade() const noexcept            { return crossFade; }
-    int getTickCount() const noexcept              { return tickCount; }
     const juce::Image& getSnapshot() const noexcept     { return snapshot; }
     const juce::Image& getCurrentBlur() const noexcept  { return currentBlur; }
     const juce::Image& getPreviousBlur() const noexcept { return previousBlur; }
 
+    /** Fully shown, no fade running: what it draws no longer changes by itself. */
+    bool isSettled() const noexcept;
+
     void paint (juce::Graphics&) override;
+    void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** One 30 Hz step: the fades, and a re-capture every sixth tick while open. */
+    /** One 30 Hz step of the fades; stops the timer once they are done. */
     void timerCallback() override;
 
     static constexpr int timerHz = 30;
-    static constexpr int ticksPerRecapture = 6;
     static constexpr float snapshotScale = 0.25f;
-
-protected:
-    /** True while the pointer is over the popup (or its children) or a mouse button is down: a re-capture
-        then waits, so that it never stutters under a drag or a hover. */
-    virtual bool pointerIsBusy() const;
 
 private:
     bool capture();
     void clearBlurs();
+    void paintBlurAndTint (juce::Graphics&, float alpha) const;
+    void startFading();
+
+    /** Follows the settled state: opaque while settled over an opaque blur, with the picture it then
+        draws; neither otherwise. */
+    void updateSettledPicture();
 
     melatonin::CachedBlur blur { 10 };
     juce::Image snapshot, previousBlur, currentBlur;
+    juce::Image settledPicture; // the blur stretched to the backdrop's pixels with the tint over it
+    float settledPictureScale = 1.0f, paintScale = 1.0f; // pixels per unit of the picture and of the last paint
+    bool pictureRebuildPending = false;
+    bool blurIsOpaque = false;
+    juce::Rectangle<int> capturedBounds;
     float crossFade = 1.0f;
     juce::Component::SafePointer<juce::Component> popup, content;
     juce::Colour tint = juce::Colours::black.withAlpha (0.3f);
     bool wantOpen = false;
     bool capturing = false;
     float opacity = 0.0f;
-    int tickCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlurBackdrop)
 };

@@ -121,7 +121,7 @@ WindowSize EditorHostWindow::editorRect()
 
 WindowSize EditorHostWindow::windowSize() const { return display.sizeOf (window); }
 
-unsigned long EditorHostWindow::findPluginWindow() const
+unsigned long EditorHostWindow::pluginWindow() const
 {
     if (! isOpen())
         return 0;
@@ -137,14 +137,14 @@ unsigned long EditorHostWindow::findPluginWindow() const
     return found;
 }
 
-WindowSize EditorHostWindow::pluginWindowSize() const { return display.sizeOf (findPluginWindow()); }
+WindowSize EditorHostWindow::pluginWindowSize() const { return display.sizeOf (pluginWindow()); }
 
 void EditorHostWindow::requestSize (WindowSize size)
 {
     if (! isOpen() || size.width <= 0 || size.height <= 0)
         return;
 
-    const auto plugin = findPluginWindow();
+    const auto plugin = pluginWindow();
 
     // The plug-in answers every size of its window with a resize of that window of its own, which it
     // may hold unsent until it next reads its events; the host's new size would then be undone. An
@@ -172,7 +172,7 @@ void EditorHostWindow::requestSize (WindowSize size)
 
 void EditorHostWindow::click (int x, int y)
 {
-    const auto plugin = findPluginWindow();
+    const auto plugin = pluginWindow();
     if (plugin == 0)
         return;
 

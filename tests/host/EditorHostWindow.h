@@ -41,6 +41,8 @@ public:
     WindowSize windowSize() const;
     /** The size of the plug-in's own window inside the host's window (0 x 0 when there is none). */
     WindowSize pluginWindowSize() const;
+    /** The plug-in's own window inside the host's window (0 when there is none). */
+    unsigned long pluginWindow() const;
 
     /** What a host does when the user resizes its window around a resizable editor: resizes its
         own window and the plug-in's window in it. The plug-in answers (if at all) in later idles. */
@@ -67,7 +69,6 @@ public:
 private:
     bool honourSizeRequest (int width, int height);
     void handlePendingEvents();
-    unsigned long findPluginWindow() const;
 
     VstHost& host;
     const std::chrono::microseconds frameInterval;

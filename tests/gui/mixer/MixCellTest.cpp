@@ -1,7 +1,9 @@
 #include "gui/mixer/MixCell.h"
 #include "gui/mixer/MixerTestSupport.h"
 #include "gui/support/ImageProbe.h"
+#include "gui/support/CoverStage.h"
 #include "gui/support/Pointer.h"
+#include "gui/support/RepaintRecorder.h"
 #include "dsp/analysis/AutoGainMatcher.h"
 #include "dsp/analysis/BandLevelAnalyser.h"
 #include "dsp/analysis/LevelSource.h"
@@ -329,6 +331,79 @@ TEST (MeterBallistics, aMeterWithoutNewSamplesFor100MsShowsSilenceAndResumesAtIt
         EXPECT_LE (highest, -19.99f) << m.name << ": never above the resumed level";
         EXPECT_NEAR (shown(), -20.0f, 0.05f) << m.name;
     }
+}
+
+TEST (MixCellRepaints, aMovingMeterRepaintsItsFaderOnlyACellAtRestNothingAndACoveredCellWaits)
+{
+    OutputFixture f;
+    CoverStage stage (f.cell);
+
+    f.h.advance (3000.0); // the meters and the band display settle on silence
+    RepaintRecorder recorder (f.cell);
+    for (int i = 0; i < 3; ++i)
+        tick (f.h);
+    EXPECT_EQ (recorder.requests(), 0) << "nothing the cell shows moved";
+
+    auto& meter = f.h.getProcessor().inputLevel;
+    meter.prepare (2, 48000.0, 0.1);
+    meter.measureBlock (filled (2, 480, 0.5f));
+    tick (f.h);
+    const auto inputFader = Layout::toPixels (95.776115f, 207.97014f, 14.925373f, 102.71642f, 1.0f);
+    const auto outputFader = Layout::toPixels (128.61194f, 207.97014f, 14.925373f, 102.71642f, 1.0f);
+    const auto repainted = recorder.region().getBounds();
+    EXPECT_TRUE (repainted.contains (inputFader)) << repainted.toString();
+    EXPECT_FALSE (repainted.intersects (outputFader)) << repainted.toString();
+    EXPECT_LT (repainted.getHeight(), f.cell.getHeight() / 3) << "the rest of the cell is left as drawn";
+
+    // Under an opaque cover the cell asks for nothing; once it goes, what moved meanwhile is drawn.
+    stage.cover.setVisible (true);
+    recorder.clear();
+    meter.measureBlock (filled (2, 480, 1.0f));
+    tick (f.h);
+    EXPECT_EQ (recorder.requests(), 0);
+
+    stage.cover.setVisible (false);
+    tick (f.h);
+    EXPECT_TRUE (recorder.region().getBounds().contains (inputFader));
+}
+
+TEST (MixCellRepaints, everyPixelATickChangesLiesInWhatItRepaints)
+{
+    for (const auto scale : { 1.0f, 1.5f })
+        for (const auto theme : { Theme::dark, Theme::light })
+        {
+            SCOPED_TRACE (juce::String (scale) + (theme == Theme::dark ? " dark" : " light"));
+            OutputFixture f (scale, theme);
+            auto& input = f.h.getProcessor().inputLevel;
+            auto& output = f.h.getProcessor().outputLevel;
+            input.prepare (2, 48000.0, 0.1);
+            output.prepare (2, 48000.0, 0.1);
+            auto& bands = f.h.context.bandLevels;
+            bands.prepare ({ 48000.0, 512, 2 });
+            f.h.getProcessor().autoGain.running = true;
+
+            juce::AudioBuffer<float> tone (2, 512);
+            double phase = 0.0;
+            for (int step = 0; step < 12; ++step)
+            {
+                const auto before = paintToImage (f.cell);
+                juce::RectangleList<int> repainted;
+                {
+                    RepaintRecorder recorder (f.cell);
+                    const auto level = step % 3 == 0 ? 0.9f : 0.2f;
+                    input.measureBlock (filled (2, 480, level));
+                    output.measureBlock (filled (2, 480, 1.0f - level));
+                    for (int i = 0; i < 512; ++i, phase += (step < 6 ? 40.0 : 900.0) / 48000.0)
+                        for (int c = 0; c < 2; ++c)
+                            tone.setSample (c, i, level * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * phase)));
+                    bands.process (tone, 512);
+                    tick (f.h);
+                    repainted = recorder.region();
+                }
+                // A meter settling by less than the cell notices moves an anti-aliased edge by a level at most.
+                EXPECT_LE (channelDistanceOutside (before, paintToImage (f.cell), repainted), 1) << "step " << step;
+            }
+        }
 }
 
 TEST (BandGate, changesAtMostOncePerEightTicksWithItsOwnThresholds)

@@ -167,6 +167,31 @@ TEST_F (MainViewTest, theBypassPopupFollowsHostAutomationOfTheBypass)
     EXPECT_EQ (view.modalHandler.activeModal, ModalId::bypass);
 }
 
+TEST_F (MainViewTest, aNewAppearanceWhileABackdropIsOpenBlursTheEditorAgainInItsNewColours)
+{
+    view.setVisible (true);
+    ui().set (UIState::PRESET_BROWSER_OPEN, true);
+    h.advance (500.0); // faded in, settled
+    const auto darkBlur = view.browserBackdrop.getCurrentBlur();
+    ASSERT_TRUE (darkBlur.isValid());
+    const auto darkCorner = darkBlur.getPixelAt (5, 5);
+
+    ui().set (UIState::THEME, 1);
+    view.refreshAppearance();
+    EXPECT_FALSE (view.browserBackdrop.getCurrentBlur() == darkBlur);
+    EXPECT_TRUE (view.browserBackdrop.getPreviousBlur() == darkBlur) << "cross-fading from the old colours";
+    EXPECT_GT (view.browserBackdrop.getCurrentBlur().getPixelAt (5, 5).getBrightness(), darkCorner.getBrightness() + 0.3f)
+        << "the light theme's editor behind the browser";
+
+    // The bypass popup's backdrop likewise.
+    setBypass (true);
+    h.advance (500.0);
+    const auto lightBlur = view.modalHandler.backdrop.getCurrentBlur();
+    ui().set (UIState::THEME, 0);
+    view.refreshAppearance();
+    EXPECT_FALSE (view.modalHandler.backdrop.getCurrentBlur() == lightBlur);
+}
+
 TEST_F (MainViewTest, everyModalClosesTheBrowserAndTheBrowserDismissesEveryModal)
 {
     ui().set (UIState::PRESET_BROWSER_OPEN, true);

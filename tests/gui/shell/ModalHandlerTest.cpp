@@ -139,7 +139,7 @@ TEST_F (ModalLayerTest, theSettingsPopupFloatsUnderTheHeaderAndOnlyAClickBesideI
     EXPECT_FALSE (layer.settingsSnapshot.isValid()) << "the snapshot goes with the popup";
 }
 
-TEST_F (ModalLayerTest, theFrostedPanelFollowsWhatLiesBehindUnlessAMouseButtonIsHeld)
+TEST_F (ModalLayerTest, theFrostedPanelKeepsItsPictureUntilThePopupMovesAndTakesANewOneOnceTheButtonIsUp)
 {
     layer.show (ModalId::settings, source, false);
     ASSERT_TRUE (layer.settingsSnapshot.isValid());
@@ -151,15 +151,24 @@ TEST_F (ModalLayerTest, theFrostedPanelFollowsWhatLiesBehindUnlessAMouseButtonIs
     EXPECT_EQ (image.getPixelAt (600, 200).getAlpha(), 0) << "nothing beside the popup";
 
     auto snapshot = layer.settingsSnapshot;
+    h.advance (1000);
+    EXPECT_TRUE (layer.settingsSnapshot == snapshot) << "no new picture while the popup only stays open";
+
+    // Moved under a held button: the new picture waits for the button.
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    layer.setModalInset (71);
     h.advance (200);
-    EXPECT_TRUE (layer.settingsSnapshot == snapshot) << "no refresh while a button is down";
+    EXPECT_TRUE (layer.settingsSnapshot == snapshot) << "no new picture while a button is down";
 
     juce::ModifierKeys::currentModifiers = {};
     h.advance (40);
-    EXPECT_FALSE (layer.settingsSnapshot == snapshot) << "refreshes again once it is released";
+    EXPECT_FALSE (layer.settingsSnapshot == snapshot) << "taken once the button is up";
+    EXPECT_EQ (layer.captureArea.getY(), 31) << "around the popup where it is now";
 
     snapshot = layer.settingsSnapshot;
+    h.advance (1000);
+    EXPECT_TRUE (layer.settingsSnapshot == snapshot) << "and kept again";
+
     layer.captureSuspended = true;
     layer.captureSettingsBackdrop (true);
     EXPECT_TRUE (layer.settingsSnapshot == snapshot) << "suspended even when forced";
@@ -167,7 +176,7 @@ TEST_F (ModalLayerTest, theFrostedPanelFollowsWhatLiesBehindUnlessAMouseButtonIs
 
     layer.dismiss (true);
     h.advance (100);
-    EXPECT_FALSE (layer.settingsSnapshot.isValid()) << "the timer stopped with the popup";
+    EXPECT_FALSE (layer.settingsSnapshot.isValid()) << "the picture goes with the popup";
 }
 
 TEST_F (ModalLayerTest, theBypassPopupOverOpenSettingsClearsTheSettingsFlag)

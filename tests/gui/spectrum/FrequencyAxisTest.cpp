@@ -25,6 +25,21 @@ struct AxisRig
     int changes = 0;
 };
 
+/** A grid of 600 by 200 pixels on an axis of its own. */
+struct GridRig
+{
+    GridRig()
+    {
+        grid.setAxis (&axis);
+        grid.setBounds (0, 0, 600, 200);
+    }
+
+    EditorHarness h;
+    juce::Component host;
+    SpectrumFreqAxis axis { host };
+    FrequencyGrid grid { h.context };
+};
+
 const float log20 = std::log10 (20.0f), log20k = std::log10 (20000.0f);
 const float log40 = std::log10 (40.0f), log340 = std::log10 (340.0f);
 } // namespace
@@ -229,12 +244,8 @@ TEST (FrequencyGrid, aCalibrationPageDropsTheLastLineAndOnlyTheZoomedLastLabel)
     EXPECT_EQ (FrequencyGrid::labelCount (true, false), 10);
 
     // Painted: the last label ("20k" or "340") is right-aligned before the right edge.
-    EditorHarness h;
-    juce::Component host;
-    SpectrumFreqAxis axis (host);
-    FrequencyGrid grid (h.context);
-    grid.setAxis (&axis);
-    grid.setBounds (0, 0, 600, 200);
+    GridRig rig;
+    auto& [h, host, axis, grid] = rig;
     const juce::Rectangle<int> lastLabel (587, 184, 9, 14), firstLabel (3, 184, 24, 14);
     const auto textPixels = [&]
     {
@@ -251,5 +262,45 @@ TEST (FrequencyGrid, aCalibrationPageDropsTheLastLineAndOnlyTheZoomedLastLabel)
         const auto [last, first] = textPixels();
         EXPECT_EQ (last > 0, c.lastLabelShown) << c.zoomed << c.pageOpen;
         EXPECT_GT (first, 0);
+    }
+}
+
+TEST (FrequencyGrid, drawsFromAPictureThatLooksTheSameUntilItsSizeColoursRangeOrPageChange)
+{
+    GridRig rig;
+    auto& [h, host, axis, grid] = rig;
+
+    const auto background = juce::Colour (0xFF1A1A1A);
+    const auto painted = [&] (bool direct)
+    {
+        return vandrelith::test::paintWith (600, 200, [&] (juce::Graphics& g)
+                                            {
+                                                g.fillAll (background);
+                                                direct ? grid.drawGrid (g) : grid.paint (g);
+                                            });
+    };
+
+    EXPECT_EQ (vandrelith::test::channelDistance (painted (false), painted (true)), 0) << "the picture is what it replaces";
+    painted (false);
+    painted (false);
+    EXPECT_EQ (grid.getPictureDrawCount(), 1) << "the spectra repaint over the grid; it is not drawn again";
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        { "a calibration page", [&] { grid.pageOpen = true; } },
+        { "the zoomed range", [&] { axis.setZoomTarget (true, false); } },
+        { "the light theme", [&] { h.lookAndFeel.applyPrefs ({ 1, 0xFFB3E0EC }); } },
+        { "a new size", [&] { grid.setBounds (0, 0, 500, 200); } },
+    };
+
+    for (const auto& c : changes)
+    {
+        const auto draws = grid.getPictureDrawCount();
+        c.change();
+        EXPECT_EQ (vandrelith::test::channelDistance (painted (false), painted (true)), 0) << c.what;
+        EXPECT_EQ (grid.getPictureDrawCount(), draws + 1) << c.what;
     }
 }

@@ -1,8 +1,11 @@
 #include "dsp/analysis/ResonatorBank.h"
 #include "gui/spectrum/InputSpectrum.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
+#include "gui/toolkit/FramePacer.h"
 #include "gui/support/EditorHarness.h"
+#include "gui/support/CoverStage.h"
 #include "gui/support/Pointer.h"
+#include "gui/support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 
 using namespace vandrelith;
 using vandrelith::test::EditorHarness;
+using vandrelith::test::RepaintRecorder;
 
 namespace
 {
@@ -199,4 +203,74 @@ TEST (InputSpectrum, refreshesWithTheDisplayEvenWhenAHostShowsTheEditorOnlyAfter
 
     InputSpectrum alone (h.context, feed.bank, juce::Colours::white, 0.4f);
     EXPECT_FALSE (alone.hasDisplayRefresh()) << "nothing to attach to without a parent";
+}
+
+TEST (InputSpectrum, aRefreshRepaintsTheAreaUnderTheOldAndTheNewCurveAndNothingUnderACover)
+{
+    EditorHarness h;
+    Feed feed;
+    InputSpectrum view (h.context, feed.bank, juce::Colours::white, 0.4f);
+    view.setBounds (0, 0, 1000, 264);
+    vandrelith::test::CoverStage stage (view);
+    h.advance (200.0); // the resize picture ends
+
+    RepaintRecorder recorder (view);
+    double t = 10.0;
+    const auto refresh = [&] { view.refresh (t += 0.02); };
+
+    feed.play (1000.0f, 0.1f, 0.2);
+    refresh();
+    const auto loud = view.fillExtent();
+    ASSERT_GT (loud.getY(), 0);
+    EXPECT_EQ (recorder.region().getBounds(), loud) << "what lies above the curve is left as drawn";
+
+    // A quieter reading: the curve falls, and the area under the higher one is drawn again.
+    recorder.clear();
+    feed.play (1000.0f, 0.001f, 0.2);
+    refresh();
+    EXPECT_GT (view.fillExtent().getY(), loud.getY());
+    EXPECT_EQ (recorder.region().getBounds(), loud.getUnion (view.fillExtent()));
+
+    // Under an opaque cover nothing is asked for; once the cover goes, the area of every curve since is.
+    stage.cover.setVisible (true);
+    recorder.clear();
+    feed.play (1000.0f, 0.3f, 0.2);
+    refresh();
+    const auto whileCovered = view.fillExtent();
+    EXPECT_EQ (recorder.requests(), 0);
+
+    stage.cover.setVisible (false);
+    feed.play (1000.0f, 0.001f, 0.2);
+    refresh();
+    EXPECT_TRUE (recorder.region().getBounds().contains (whileCovered));
+}
+
+TEST (InputSpectrum, dropsRefreshesWhileTheEditorsFramesFillThePacersShare)
+{
+    EditorHarness h;
+    Feed feed;
+    InputSpectrum view (h.context, feed.bank, juce::Colours::white, 0.4f);
+    view.setBounds (0, 0, 1000, 264);
+    h.advance (200.0);
+
+    struct PacerReset
+    {
+        ~PacerReset() { FramePacer::shared().reset(); }
+    } resetAfterwards;
+    int editors[8] {};
+    for (auto& editor : editors)
+        FramePacer::shared().frameDrawn (&editor, 10000.0, 10.0); // eight editors at 10 ms a frame
+
+    const auto band = (size_t) bandOf (1000.0f);
+    feed.play (1000.0f, 0.5f, 0.2);
+    view.refresh (10.0);
+    const auto first = view.getLevels()[band];
+    ASSERT_GT (first, 0.0f);
+
+    feed.play (1000.0f, 0.001f, 0.2);
+    view.refresh (10.05);
+    EXPECT_EQ (view.getLevels()[band], first) << "50 ms after the last refresh: dropped";
+
+    view.refresh (10.101);
+    EXPECT_LT (view.getLevels()[band], first) << "100 ms after it: drawn";
 }

@@ -5,7 +5,9 @@
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/support/EditorHarness.h"
 #include "gui/support/ImageProbe.h"
+#include "gui/support/CoverStage.h"
 #include "gui/support/Pointer.h"
+#include "gui/support/RepaintRecorder.h"
 #include "processor/AudioDataBridge.h"
 #include "processor/UIState.h"
 
@@ -143,6 +145,37 @@ TEST (PitchLine, movesWithTheSmoothingFactorAndDrawsDashesOrAPlainLine)
     const auto [plainLit, shortHeight] = column (10);
     EXPECT_EQ (plainLit, shortHeight);
     EXPECT_NEAR (rig.line.lineX, to, 1.0e-3f) << "a resize puts the line onto the pitch at once";
+}
+
+TEST (PitchLine, repaintsTheColumnsItLeavesAndEntersAndNoneUnderACoverUntilItGoes)
+{
+    LineRig rig;
+    vandrelith::test::CoverStage stage (rig.line);
+    vandrelith::test::RepaintRecorder recorder (rig.line);
+    const auto xOf = [&] (float hz) { return SpectrumFreqAxis::xForFrequency (&rig.axis, hz, 600.0f); };
+    const auto columnsOf = [] (float x) { return juce::Range<int> ((int) x - 4, (int) x + 5); };
+    const auto repaintedColumns = [&] { return juce::Range<int> (recorder.region().getBounds().getX(), recorder.region().getBounds().getRight()); };
+
+    rig.detect (100.0f, 0.9f);
+    rig.line.tick();
+    rig.detect (400.0f, 0.9f);
+    rig.line.tick();
+    EXPECT_TRUE (repaintedColumns().contains (columnsOf (xOf (100.0f))));
+    EXPECT_TRUE (repaintedColumns().contains (columnsOf (xOf (400.0f))));
+    EXPECT_LT (repaintedColumns().getLength(), 600) << "not the whole plot";
+
+    stage.cover.setVisible (true);
+    recorder.clear();
+    rig.detect (1000.0f, 0.9f);
+    rig.line.tick();
+    EXPECT_EQ (recorder.requests(), 0);
+
+    stage.cover.setVisible (false);
+    rig.detect (2000.0f, 0.9f);
+    rig.line.tick();
+    EXPECT_TRUE (repaintedColumns().contains (columnsOf (xOf (400.0f)))) << "where it was drawn last";
+    EXPECT_TRUE (repaintedColumns().contains (columnsOf (xOf (1000.0f)))) << "where it went under the cover";
+    EXPECT_TRUE (repaintedColumns().contains (columnsOf (xOf (2000.0f))));
 }
 
 TEST (SignalFlowChart, itsCrossTurnsTheChartOffAndAThemeChangeRendersItAgain)

@@ -36,6 +36,25 @@ int channelDistance (juce::Colour a, juce::Colour b) noexcept
                        std::abs ((int) a.getGreen() - (int) b.getGreen()), std::abs ((int) a.getBlue() - (int) b.getBlue()));
 }
 
+int channelDistance (const juce::Image& a, const juce::Image& b)
+{
+    return channelDistanceOutside (a, b, {});
+}
+
+int channelDistanceOutside (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& region)
+{
+    if (a.getBounds() != b.getBounds())
+        return 255;
+
+    const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly), pixelsB (b, juce::Image::BitmapData::readOnly);
+    int distance = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! region.containsPoint ({ x, y }))
+                distance = juce::jmax (distance, channelDistance (pixelsA.getPixelColour (x, y), pixelsB.getPixelColour (x, y)));
+    return distance;
+}
+
 int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test, juce::Rectangle<int> area)
 {
     const auto region = clipTo (image, area);

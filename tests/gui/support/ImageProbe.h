@@ -16,6 +16,12 @@ juce::Image paintWith (int width, int height, const std::function<void (juce::Gr
 /** Largest difference of the four channels, 0 to 255. */
 int channelDistance (juce::Colour a, juce::Colour b) noexcept;
 
+/** Largest channel difference between two images over all their pixels; 255 when their sizes differ. */
+int channelDistance (const juce::Image& a, const juce::Image& b);
+
+/** The same, leaving out the pixels inside the region: what a partial repaint leaves as it was. */
+int channelDistanceOutside (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& region);
+
 /** Pixels in the area (the whole image by default) for which the test holds. */
 int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test,
                  juce::Rectangle<int> area = {});

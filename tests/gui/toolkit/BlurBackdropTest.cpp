@@ -1,5 +1,6 @@
 #include "gui/toolkit/BlurBackdrop.h"
 #include "gui/toolkit/UiClock.h"
+#include "gui/support/ImageProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,16 @@ struct Popup : Filled
     int visibilityChanges = 0;
 };
 
-struct Backdrop : vandrelith::BlurBackdrop
+/** Counts its paints: what lies beneath the backdrop. */
+struct CountingFilled : Filled
 {
-    bool pointerIsBusy() const override { return busy; }
-    bool busy = false;
+    using Filled::Filled;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        Filled::paint (g);
+    }
+    int paints = 0;
 };
 
 int redPixels (const juce::Image& image)
@@ -59,8 +66,8 @@ protected:
             backdrop.timerCallback();
     }
 
-    Filled editor { contentColour };
-    Backdrop backdrop;
+    CountingFilled editor { contentColour };
+    vandrelith::BlurBackdrop backdrop;
     Popup popup;
 };
 } // namespace
@@ -104,39 +111,113 @@ TEST_F (BlurBackdropTest, fadesInOverThreeTicksAndPaintsTheBlurUnderItsTint)
     EXPECT_EQ (painted.getRed(), 0);
 }
 
-TEST_F (BlurBackdropTest, reCapturesEverySixthTickAndCrossFadesOverSixMore)
+TEST_F (BlurBackdropTest, keepsItsBlurWhileOpenAndItsTimerStopsOnceFadedIn)
 {
     backdrop.open (&popup, nullptr);
-    tick (5);
+    const auto snapshot = backdrop.getSnapshot();
+    const auto blur = backdrop.getCurrentBlur();
+
+    tick (2);
+    EXPECT_TRUE (backdrop.isTimerRunning());
+    tick (1);
+    EXPECT_EQ (backdrop.getOpacity(), 1.0f);
+    EXPECT_TRUE (backdrop.isSettled());
+    EXPECT_FALSE (backdrop.isTimerRunning()) << "nothing moves while the popup just stays open";
+
+    tick (12); // as many steps as took two snapshots before
+    EXPECT_TRUE (backdrop.getSnapshot() == snapshot) << "no snapshot is taken again while open";
+    EXPECT_TRUE (backdrop.getCurrentBlur() == blur);
+    EXPECT_FALSE (backdrop.getPreviousBlur().isValid());
+}
+
+TEST_F (BlurBackdropTest, aNewSizeWhileOpenTakesANewBlurAndCrossFadesToIt)
+{
+    backdrop.open (&popup, nullptr);
+    tick (3);
     const auto first = backdrop.getCurrentBlur();
+
+    backdrop.setBounds (editor.getLocalBounds()); // the same size: nothing to take again
     EXPECT_TRUE (backdrop.getCurrentBlur() == first);
 
-    tick (1);
-    EXPECT_FALSE (backdrop.getCurrentBlur() == first);
+    backdrop.setBounds (0, 0, 200, 120);
+    EXPECT_EQ (backdrop.getSnapshot().getBounds(), juce::Rectangle<int> (0, 0, 50, 30));
     EXPECT_TRUE (backdrop.getPreviousBlur() == first);
+    EXPECT_FALSE (backdrop.getCurrentBlur() == first);
     EXPECT_EQ (backdrop.getCrossFade(), 0.0f);
+    EXPECT_TRUE (backdrop.isTimerRunning());
+    EXPECT_FALSE (backdrop.isOpaque()) << "the two blurs show through each other while they cross-fade";
 
-    // The re-capture sees the editor, not the backdrop's own darkening over it, nor the popup.
-    EXPECT_EQ (backdrop.getSnapshot().getPixelAt (40, 25), contentColour);
+    // The new snapshot sees the editor, not the backdrop's own darkening over it, nor the popup.
+    EXPECT_EQ (backdrop.getSnapshot().getPixelAt (20, 15), contentColour);
     EXPECT_EQ (redPixels (backdrop.getSnapshot()), 0);
+    EXPECT_EQ (popup.visibilityChanges, 0);
 
     tick (5);
     EXPECT_NEAR (backdrop.getCrossFade(), 5.0f / 6.0f, 1.0e-5f);
-    EXPECT_EQ (popup.visibilityChanges, 0);
+    tick (1);
+    EXPECT_EQ (backdrop.getCrossFade(), 1.0f);
+    EXPECT_FALSE (backdrop.isTimerRunning());
+
+    // A backdrop that is closed or fading out takes none.
+    const auto shown = backdrop.getCurrentBlur();
+    backdrop.close();
+    backdrop.setBounds (0, 0, 160, 100);
+    EXPECT_TRUE (backdrop.getCurrentBlur() == shown);
 }
 
-TEST_F (BlurBackdropTest, skipsReCapturesWhileThePointerIsBusyAndResumesAfterwards)
+TEST_F (BlurBackdropTest, onceShownInFullItHidesWhatLiesBeneathFromPaintingAndDrawsTheSame)
 {
+    const auto paintsOfTheEditor = [this]
+    {
+        editor.paints = 0;
+        juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (frame);
+        editor.paintEntireComponent (g, true);
+        return std::make_pair (editor.paints, frame);
+    };
+
     backdrop.open (&popup, nullptr);
-    const auto first = backdrop.getSnapshot();
+    tick (2);
+    const auto [paintsWhileFading, fading] = paintsOfTheEditor();
+    EXPECT_EQ (paintsWhileFading, 1) << "the editor shows through while the backdrop fades in";
+    EXPECT_FALSE (backdrop.isOpaque());
 
-    backdrop.busy = true;
-    tick (12);
-    EXPECT_TRUE (backdrop.getSnapshot() == first);
+    // What the backdrop draws once settled, painted the direct way for comparison.
+    juce::Image expected (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (contentColour);
+        g.drawImage (backdrop.getCurrentBlur(), editor.getLocalBounds().toFloat(),
+                     juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit));
+        g.setColour (juce::Colours::black.withAlpha (0.3f));
+        g.fillAll();
+        g.setColour (popupColour);
+        g.fillRect (popup.getBounds());
+    }
 
-    backdrop.busy = false;
-    tick (6);
-    EXPECT_FALSE (backdrop.getSnapshot() == first);
+    tick (1);
+    EXPECT_TRUE (backdrop.isOpaque());
+    const auto [paintsWhenSettled, settled] = paintsOfTheEditor();
+    EXPECT_EQ (paintsWhenSettled, 0) << "nothing beneath an opaque backdrop is painted";
+    // The kept picture is what it drew before; only the last column and row, which the stretched blur
+    // leaves a trace open, no longer let a hundredth of what lies beneath through.
+    const auto inner = settled.getBounds().withTrimmedRight (1).withTrimmedBottom (1);
+    EXPECT_EQ (vandrelith::test::channelDistance (settled.getClippedImage (inner), expected.getClippedImage (inner)), 0);
+    EXPECT_LE (vandrelith::test::channelDistance (settled, expected), 2);
+
+    backdrop.close();
+    EXPECT_FALSE (backdrop.isOpaque()) << "the editor shows through again from the first step of the fade";
+    EXPECT_EQ (paintsOfTheEditor().first, 1);
+}
+
+TEST_F (BlurBackdropTest, overContentThatIsNotOpaqueItNeverClaimsToBe)
+{
+    editor.colour = contentColour.withAlpha (0.5f);
+    backdrop.open (&popup, nullptr);
+    tick (3);
+
+    EXPECT_TRUE (backdrop.isSettled());
+    EXPECT_FALSE (backdrop.isOpaque()) << "what lies beneath shows through the blur";
 }
 
 TEST_F (BlurBackdropTest, closingFadesOutFromTheCurrentOpacityThenHidesAndStops)
@@ -197,7 +278,7 @@ TEST_F (BlurBackdropTest, theEditorsClockDrivesTheFadesAndClosingNowSkipsTheFade
 TEST_F (BlurBackdropTest, aSecondOpenStartsFromAFreshCaptureWithoutCrossFade)
 {
     backdrop.open (&popup, nullptr);
-    tick (6);
+    backdrop.setBounds (0, 0, 200, 120); // a new size cross-fades from the first blur
     ASSERT_TRUE (backdrop.getPreviousBlur().isValid());
 
     backdrop.open (&popup, nullptr);
