@@ -186,7 +186,7 @@ void EditorHostWindow::click (int x, int y)
 
 void EditorHostWindow::movePointer (int x, int y)
 {
-    if (const auto plugin = findPluginWindow(); plugin != 0)
+    if (const auto plugin = pluginWindow(); plugin != 0)
     {
         display.sendPointer (plugin, X11Display::PointerStep::move, x, y);
         idleFor (30);
