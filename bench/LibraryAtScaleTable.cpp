@@ -1,8 +1,10 @@
 #include "LibraryAtScaleTable.h"
 
 #include "ResidentMemory.h"
+#include "ThreadCpu.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetScanCache.h"
 #include "processor/DataPaths.h"
 #include "processor/GlobalSettings.h"
 #include "processor/InitPresetFile.h"
@@ -37,6 +39,13 @@ double millisecondsOf (Work&& work)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
+double processCpuMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
+}
+
 struct Figures
 {
     std::vector<double> values;
@@ -49,6 +58,7 @@ struct Figures
         return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     }
     double longest() const { return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end()); }
+    double fastest() const { return values.empty() ? 0.0 : *std::min_element (values.begin(), values.end()); }
 };
 
 std::unique_ptr<AudioPluginAudioProcessor> makeProcessor()
@@ -150,9 +160,15 @@ void printConstructionSteps (AudioPluginAudioProcessor& processor)
     const auto presetState = processor.saveStateForPreset();
     const auto* firstFactory = library.getPacks().size() > 1 ? &library.getPacks()[1].presets.front() : nullptr;
 
-    Figures init, metadata, scan, load, settings;
+    Figures init, metadata, scan, coldScan, load, settings;
+    const juce::SharedResourcePointer<ppm::PresetScanCache> kept;
     for (int round = 0; round < 5; ++round)
     {
+        {
+            ppm::PresetManager cold (options, [] { return juce::var(); }, [] (const juce::var&) { return true; });
+            kept->clear();
+            coldScan.add (millisecondsOf ([&] { cold.initialise(); }));
+        }
         init.add (millisecondsOf ([&] { vandrelith::InitPresetFile::write (options, presetState); }));
         ppm::PresetManager manager (options, [] { return juce::var(); }, [] (const juce::var&) { return true; });
         metadata.add (millisecondsOf ([&] { manager.loadMetadata(); }));
@@ -166,7 +182,8 @@ void printConstructionSteps (AudioPluginAudioProcessor& processor)
     std::printf ("  where a further instance's library time goes (median of 5):\n");
     std::printf ("    writing the INIT preset                      %8.2f ms\n", init.median());
     std::printf ("    reading the metadata                         %8.2f ms\n", metadata.median());
-    std::printf ("    initialise: folders, metadata and the scan   %8.2f ms\n", scan.median());
+    std::printf ("    initialise: folders, metadata and the scan   %8.2f ms   (%.1f ms when nothing was kept, fastest %.1f ms)\n",
+                 scan.median(), coldScan.median(), coldScan.fastest());
     std::printf ("    loading the first Factory preset             %8.2f ms\n", load.median());
     std::printf ("    reading the global settings                  %8.2f ms\n", settings.median());
 }
@@ -183,7 +200,11 @@ int runLibraryAtScaleTable (int instanceCount)
     std::this_thread::sleep_for (std::chrono::milliseconds (settleMilliseconds));
 
     std::vector<std::unique_ptr<AudioPluginAudioProcessor>> instances;
+    const auto cpuBeforeFirst = processCpuMilliseconds();
+    const auto threadCpuBeforeFirst = thread_cpu::currentThreadCpuSeconds();
     const auto firstInstance = millisecondsOf ([&] { instances.push_back (makeProcessor()); });
+    const auto firstInstanceCpu = processCpuMilliseconds() - cpuBeforeFirst;
+    const auto firstInstanceThreadCpu = 1.0e3 * (thread_cpu::currentThreadCpuSeconds() - threadCpuBeforeFirst);
     auto& first = *instances.front();
     const auto packsListed = first.presetManager->getPacks().size();
     std::size_t presetsListed = 0;
@@ -227,6 +248,8 @@ int runLibraryAtScaleTable (int instanceCount)
     const auto longestStall = juce::jmax (openStalls.longest(), paints.longest(), dispatches.longest());
     std::printf ("  listed: %d packs, %d presets (the INIT pseudo-pack included)\n", (int) packsListed, (int) presetsListed);
     std::printf ("  creating the first instance in the process     %8.1f ms   (goal: under 500 ms)\n", firstInstance);
+    std::printf ("    processor time: %.0f ms on the creating thread, %.0f ms on all threads\n", firstInstanceThreadCpu,
+                 firstInstanceCpu);
     std::printf ("  creating each further instance (%d)            median %6.1f ms, longest %6.1f ms   (goal: under 100 ms)\n",
                  (int) further.values.size(), further.median(), further.longest());
     std::printf ("  each state restore (%d, message thread)        median %6.1f ms, longest %6.1f ms   (goal: under 50 ms)\n",

@@ -138,13 +138,18 @@ juce::String readFileText (const juce::File& file)
     return RegularFile::readText (file, maximumFileBytes).value_or (juce::String());
 }
 
-juce::var parseTypedXml (const juce::String& text)
+std::optional<juce::String> checkedTypedXml (const juce::String& text)
 {
     const auto prepared = prepareTypedXml (normaliseLineEnds (text.toStdString()));
     if (! prepared)
-        return {};
+        return std::nullopt;
 
-    juce::XmlDocument document (juce::String::fromUTF8 (prepared->data(), (int) prepared->size()));
+    return juce::String::fromUTF8 (prepared->data(), (int) prepared->size());
+}
+
+juce::var parseTypedXml (const juce::String& checkedText)
+{
+    juce::XmlDocument document (checkedText);
     // Keeps the protected whitespace-only content; whitespace between elements becomes text
     // children, which the decoder skips.
     document.setEmptyTextElementsIgnored (false);
@@ -154,23 +159,39 @@ juce::var parseTypedXml (const juce::String& text)
 
     return {};
 }
-
-juce::var parseJson (const juce::String& text)
-{
-    if (! isSafeToParseAsJson (text.toStdString()))
-        return {};
-
-    return juce::JSON::parse (text);
-}
 } // namespace
 
-juce::var parseFormattedVarFile (const juce::File& file)
+std::optional<CheckedVarText> readCheckedVarText (const juce::File& file)
 {
     const auto text = readFileText (file);
     if (text.isEmpty())
-        return {};
+        return std::nullopt;
 
-    return usesTypedXml() ? parseTypedXml (text) : parseJson (text);
+    if (usesTypedXml())
+    {
+        if (auto checked = checkedTypedXml (text))
+            return CheckedVarText { std::move (*checked), true };
+
+        return std::nullopt;
+    }
+
+    if (! isSafeToParseAsJson (text.toStdString()))
+        return std::nullopt;
+
+    return CheckedVarText { text, false };
+}
+
+juce::var parseCheckedVarText (const CheckedVarText& checked)
+{
+    return checked.typedXml ? parseTypedXml (checked.text) : juce::JSON::parse (checked.text);
+}
+
+juce::var parseFormattedVarFile (const juce::File& file)
+{
+    if (const auto checked = readCheckedVarText (file))
+        return parseCheckedVarText (*checked);
+
+    return {};
 }
 
 bool writeFormattedVarFile (const juce::File& file, const juce::var& value)
