@@ -84,7 +84,7 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
     if (auto initPack = scanInitPack())
         packs.push_back (std::move (*initPack));
 
-    // Every pack's files first, so that the files nobody has read yet are read together.
+    // Every pack's files first, so that their kept records are looked up under one lock.
     const auto firstFolderPack = packs.size();
     std::vector<PresetScanCache::Look> presetFiles;
     std::vector<size_t> filesPerPack;

@@ -138,18 +138,13 @@ juce::String readFileText (const juce::File& file)
     return RegularFile::readText (file, maximumFileBytes).value_or (juce::String());
 }
 
-std::optional<juce::String> checkedTypedXml (const juce::String& text)
+juce::var parseTypedXml (const juce::String& text)
 {
     const auto prepared = prepareTypedXml (normaliseLineEnds (text.toStdString()));
     if (! prepared)
-        return std::nullopt;
+        return {};
 
-    return juce::String::fromUTF8 (prepared->data(), (int) prepared->size());
-}
-
-juce::var parseTypedXml (const juce::String& checkedText)
-{
-    juce::XmlDocument document (checkedText);
+    juce::XmlDocument document (juce::String::fromUTF8 (prepared->data(), (int) prepared->size()));
     // Keeps the protected whitespace-only content; whitespace between elements becomes text
     // children, which the decoder skips.
     document.setEmptyTextElementsIgnored (false);
@@ -159,39 +154,23 @@ juce::var parseTypedXml (const juce::String& checkedText)
 
     return {};
 }
-} // namespace
 
-std::optional<CheckedVarText> readCheckedVarText (const juce::File& file)
+juce::var parseJson (const juce::String& text)
 {
-    const auto text = readFileText (file);
-    if (text.isEmpty())
-        return std::nullopt;
-
-    if (usesTypedXml())
-    {
-        if (auto checked = checkedTypedXml (text))
-            return CheckedVarText { std::move (*checked), true };
-
-        return std::nullopt;
-    }
-
     if (! isSafeToParseAsJson (text.toStdString()))
-        return std::nullopt;
+        return {};
 
-    return CheckedVarText { text, false };
+    return juce::JSON::parse (text);
 }
-
-juce::var parseCheckedVarText (const CheckedVarText& checked)
-{
-    return checked.typedXml ? parseTypedXml (checked.text) : juce::JSON::parse (checked.text);
-}
+} // namespace
 
 juce::var parseFormattedVarFile (const juce::File& file)
 {
-    if (const auto checked = readCheckedVarText (file))
-        return parseCheckedVarText (*checked);
+    const auto text = readFileText (file);
+    if (text.isEmpty())
+        return {};
 
-    return {};
+    return usesTypedXml() ? parseTypedXml (text) : parseJson (text);
 }
 
 bool writeFormattedVarFile (const juce::File& file, const juce::var& value)

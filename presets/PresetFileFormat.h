@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace plain_preset_manager::presets
 {
@@ -15,19 +14,6 @@ extern std::atomic<int> presetsFormat;
 /** Reads a preset or metadata file in the current encoding; void when the file is missing,
     unreadable, malformed or unsafe to parse (oversized, nested absurdly deep, or carrying a DTD). */
 juce::var parseFormattedVarFile (const juce::File& file);
-
-/** The two halves of parseFormattedVarFile, for a reader of many files: the text as read and
-    checked, ready for the parser (nothing when the file reads as void), and its parse. The first
-    touches nothing shared and may run on any thread; the parse builds the framework's identifiers,
-    which every thread takes from behind one lock, so many threads parsing at once mostly wait. */
-struct CheckedVarText
-{
-    juce::String text;
-    bool typedXml = true;
-};
-
-std::optional<CheckedVarText> readCheckedVarText (const juce::File& file);
-juce::var parseCheckedVarText (const CheckedVarText& checked);
 
 /** Replaces the file's content with the var in the current encoding (UTF-8, CRLF line ends). The
     old content stays intact unless the complete new text was written. */

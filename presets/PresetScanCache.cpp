@@ -1,13 +1,11 @@
 #include "presets/PresetScanCache.h"
 
 #include "presets/PresetFileFormat.h"
-#include "presets/ReadAhead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <unistd.h>
-#include <thread>
 
 namespace plain_preset_manager::presets
 {
@@ -18,12 +16,6 @@ namespace
 constexpr size_t maximumKeptFolders = 20000;
 constexpr size_t maximumKeptHeaders = 100000;
 constexpr size_t maximumKeptDocuments = 16;
-
-// Threads that read files beside the scanning one when many files are new, each for at least this
-// many files, and how many texts may wait read but not parsed (a few hundred kilobytes).
-constexpr int maximumReadingHelpers = 3;
-constexpr size_t filesPerHelper = 32;
-constexpr size_t readAheadWindow = 64;
 
 timespec realTime()
 {
@@ -198,22 +190,12 @@ std::vector<PresetScanCache::PresetHeader> PresetScanCache::headersOf (const std
         }
     }
 
-    // A first scan reads thousands of files: helpers read and check the texts ahead while this
-    // thread parses them (the framework's parser serialises its threads on one lock anyway).
-    const auto helpersWanted = juce::jmin (maximumReadingHelpers, (int) (toRead.size() / filesPerHelper));
-    const auto helperCount = helpersWanted > 0 ? juce::jmin (helpersWanted, (int) std::thread::hardware_concurrency() - 1) : 0;
-
-    prepareAheadAndFinishInOrder<std::optional<CheckedVarText>> (
-        toRead.size(), juce::jmax (0, helperCount), readAheadWindow,
-        [&] (size_t n) { return readCheckedVarText (files[toRead[n]].file); },
-        [&] (size_t n, std::optional<CheckedVarText>&& text)
-        {
-            const auto& file = files[toRead[n]];
-            auto& header = result[toRead[n]];
-            header = headerFrom (text ? parseCheckedVarText (*text) : juce::var());
-            ++filesRead;
-            keepHeader (file, format, header);
-        });
+    for (const auto i : toRead)
+    {
+        result[i] = headerFrom (parseFormattedVarFile (files[i].file));
+        ++filesRead;
+        keepHeader (files[i], format, result[i]);
+    }
 
     return result;
 }

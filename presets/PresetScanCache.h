@@ -53,8 +53,7 @@ public:
 
     PresetHeader headerOf (const Look& file);
 
-    /** headerOf for each file; those not kept are read on several threads at once, as the first
-        scan of a large library reads every file. */
+    /** headerOf for each file, the kept ones looked up under one lock. */
     std::vector<PresetHeader> headersOf (const std::vector<Look>& files);
 
     /** parseFormattedVarFile of the file, as a copy the caller may change. */
