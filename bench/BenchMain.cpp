@@ -1,3 +1,4 @@
+#include "LibraryAtScaleTable.h"
 #include "support/ChunkFuzz.h"
 
 #include <benchmark/benchmark.h>
@@ -44,13 +45,18 @@ int main (int argc, char** argv)
     dataHome.createDirectory();
     ::setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
 
+    const auto libraryTable = takeOption (argc, argv, "--library-table");
     const auto fuzzChunks = takeOption (argc, argv, "--fuzz-chunks");
     const auto fuzzSeed = takeOption (argc, argv, "--fuzz-seed");
     int result = 0;
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        if (fuzzChunks)
+        if (libraryTable)
+        {
+            result = runLibraryAtScaleTable ((int) *libraryTable);
+        }
+        else if (fuzzChunks)
         {
             result = runChunkFuzz (*fuzzChunks, (unsigned) fuzzSeed.value_or (1));
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 namespace plain_preset_manager::presets
 {
@@ -24,6 +25,43 @@ bool readPackFlag (const juce::var& entry, const juce::Identifier& name)
     return value.isVoid() || static_cast<bool> (value);
 }
 
+// The tag of a preset file in the metadata: the "colourTag" of the entry under the file's key, grey
+// when there is none.
+PresetColourTag colourTagOf (const juce::var& presetEntry)
+{
+    return colourTagFromString (readStringProperty (presetEntry, "colourTag", "grey"));
+}
+
+/** The metadata's colour tags by key, for a scan that looks up thousands of files: one look-up each,
+    without making a framework identifier of every key. */
+class ColourTags
+{
+public:
+    explicit ColourTags (const juce::var& metadata)
+    {
+        if (auto* entries = metadata.getProperty ("presets", {}).getDynamicObject())
+            for (const auto& entry : entries->getProperties())
+                tags.emplace (entry.name.toString(), colourTagOf (entry.value));
+    }
+
+    PresetColourTag of (const juce::File& presetFile) const
+    {
+        if (tags.empty())
+            return PresetColourTag::grey;
+
+        const auto found = tags.find (metadataKeyFor (presetFile));
+        return found != tags.end() ? found->second : PresetColourTag::grey;
+    }
+
+private:
+    struct KeyHash
+    {
+        size_t operator() (const juce::String& key) const noexcept { return (size_t) key.hashCode64(); }
+    };
+
+    std::unordered_map<juce::String, PresetColourTag, KeyHash> tags;
+};
+
 juce::File firstFileMatching (const juce::File& folder, const juce::String& wildcard)
 {
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles))
@@ -33,8 +71,9 @@ juce::File firstFileMatching (const juce::File& folder, const juce::String& wild
 }
 } // namespace
 
-PresetDatabaseScanner::PresetDatabaseScanner (const PresetLibraryOptions& optionsToUse, const juce::var& metadataToUse)
-    : options (optionsToUse), metadata (metadataToUse)
+PresetDatabaseScanner::PresetDatabaseScanner (const PresetLibraryOptions& optionsToUse, const juce::var& metadataToUse,
+                                              PresetScanCache& cacheToUse)
+    : options (optionsToUse), metadata (metadataToUse), cache (cacheToUse)
 {
 }
 
@@ -45,13 +84,45 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
     if (auto initPack = scanInitPack())
         packs.push_back (std::move (*initPack));
 
-    for (const auto& entry : juce::RangedDirectoryIterator (options.presetsFolder, false, "*", juce::File::findDirectories))
+    // Every pack's files first, so that their kept records are looked up under one lock.
+    const auto firstFolderPack = packs.size();
+    std::vector<PresetScanCache::Look> presetFiles;
+    std::vector<size_t> filesPerPack;
+
+    for (const auto& entry : cache.entriesOf (options.presetsFolder, "*"))
     {
-        const auto folder = entry.getFile();
-        if (! listsPackFolderNamed (folder.getFileName()))
+        if (! entry.stamp || ! entry.stamp->isFolder() || ! listsPackFolderNamed (entry.file.getFileName()))
             continue;
 
-        packs.push_back (scanPackFolder (folder, (int) packs.size()));
+        packs.push_back (packForFolder (entry.file));
+        filesPerPack.push_back (0);
+
+        for (auto& file : cache.entriesOf (entry, presetWildcard()))
+        {
+            if (file.stamp && ! file.stamp->isFolder())
+            {
+                presetFiles.push_back (std::move (file));
+                ++filesPerPack.back();
+            }
+        }
+    }
+
+    const auto headers = cache.headersOf (presetFiles);
+    const ColourTags colourTags (metadata);
+    for (size_t pack = 0, file = 0; pack < filesPerPack.size(); ++pack)
+    {
+        auto& info = packs[firstFolderPack + pack];
+        for (const auto end = file + filesPerPack[pack]; file < end; ++file)
+        {
+            if (auto preset = presetFrom (presetFiles[file], headers[file], (int) (firstFolderPack + pack)))
+            {
+                preset->colourTag = colourTags.of (preset->file);
+                info.presets.push_back (std::move (*preset));
+            }
+        }
+
+
+        std::sort (info.presets.begin(), info.presets.end(), presetComesBefore);
     }
 
     std::sort (packs.begin(), packs.end(), [this] (const PackInfo& a, const PackInfo& b) { return packComesBefore (a, b); });
@@ -65,29 +136,26 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
 
 std::optional<PresetInfo> PresetDatabaseScanner::readPresetHeader (const juce::File& presetFile, int packIndex) const
 {
-    const auto root = parseFormattedVarFile (presetFile);
-    if (root.isVoid())
-        return std::nullopt;
+    const auto file = cache.lookAt (presetFile);
+    auto preset = presetFrom (file, cache.headerOf (file), packIndex);
+    if (preset)
+        preset->colourTag = colourTagOf (metadata.getProperty ("presets", {}).getProperty (metadataKeyFor (presetFile), {}));
 
-    auto pluginName = readStringProperty (root, "plugin", {});
-    if (pluginName.isEmpty())
-        pluginName = readStringProperty (root, "pluginName", {});
-    if (pluginName.isEmpty())
-        pluginName = readStringProperty (root.getProperty ("state", {}), "pluginName", {});
+    return preset;
+}
 
-    if (pluginName != options.pluginName)
+std::optional<PresetInfo> PresetDatabaseScanner::presetFrom (const PresetScanCache::Look& file,
+                                                             const PresetScanCache::PresetHeader& header,
+                                                             int packIndex) const
+{
+    if (! header.readable || header.pluginName != options.pluginName)
         return std::nullopt;
 
     PresetInfo preset;
-    const auto name = root.getProperty ("name", {});
-    preset.name = name.isVoid() ? presetFile.getFileNameWithoutExtension() : name.toString();
-    preset.presetId = readStringProperty (root, "preset_id", {});
-    preset.file = presetFile;
+    preset.name = header.name ? *header.name : file.file.getFileNameWithoutExtension();
+    preset.presetId = header.presetId;
+    preset.file = file.file;
     preset.packIndex = packIndex;
-
-    const auto entry = metadata.getProperty ("presets", {}).getProperty (metadataKeyFor (presetFile), {});
-    preset.colourTag = colourTagFromString (readStringProperty (entry, "colourTag", "grey"));
-
     return preset;
 }
 
@@ -212,7 +280,7 @@ juce::File PresetDatabaseScanner::findInitPresetFile() const
     return {};
 }
 
-PackInfo PresetDatabaseScanner::scanPackFolder (const juce::File& folder, int packIndex) const
+PackInfo PresetDatabaseScanner::packForFolder (const juce::File& folder) const
 {
     PackInfo pack;
     pack.name = folder.getFileName();
@@ -231,14 +299,9 @@ PackInfo PresetDatabaseScanner::scanPackFolder (const juce::File& folder, int pa
         pack.isUserPack = false;
 
     pack.thumbnail = findThumbnailForPackName (pack.name);
-    if (! pack.thumbnail.existsAsFile())
+    if (pack.thumbnail == juce::File())
         pack.thumbnail = findGenericThumbnailForPack (folder);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, presetWildcard(), juce::File::findFiles))
-        if (auto preset = readPresetHeader (entry.getFile(), packIndex))
-            pack.presets.push_back (std::move (*preset));
-
-    std::sort (pack.presets.begin(), pack.presets.end(), presetComesBefore);
     return pack;
 }
 

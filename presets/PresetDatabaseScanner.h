@@ -1,16 +1,18 @@
 #pragma once
 
+#include "presets/PresetScanCache.h"
 #include "presets/PresetTypes.h"
 
 namespace plain_preset_manager::presets
 {
 /** Builds the pack list from disk for one scan: the INIT pseudo-pack, one pack per folder of the
     presets folder with its presets, colour tags and image, sorted in the library's order. Keeps
-    other plug-ins' presets out. Reads files only; never writes. */
+    other plug-ins' presets out. Reads files only, through the cache, which reads again only what
+    changed since any library of the process last looked; never writes. */
 class PresetDatabaseScanner
 {
 public:
-    PresetDatabaseScanner (const PresetLibraryOptions& options, const juce::var& metadata);
+    PresetDatabaseScanner (const PresetLibraryOptions& options, const juce::var& metadata, PresetScanCache& cache);
 
     std::vector<PackInfo> scan() const;
 
@@ -33,10 +35,15 @@ public:
 private:
     std::optional<PackInfo> scanInitPack() const;
     juce::File findInitPresetFile() const;
-    PackInfo scanPackFolder (const juce::File& folder, int packIndex) const;
+    /** The pack of a folder with its flags and image, but no presets yet. */
+    PackInfo packForFolder (const juce::File& folder) const;
+    /** The record of a file of this plug-in (grey: the caller looks its colour up), else nothing. */
+    std::optional<PresetInfo> presetFrom (const PresetScanCache::Look& file, const PresetScanCache::PresetHeader& header,
+                                          int packIndex) const;
     juce::String presetWildcard() const;
 
     const PresetLibraryOptions& options;
     const juce::var& metadata;
+    PresetScanCache& cache;
 };
 } // namespace plain_preset_manager::presets

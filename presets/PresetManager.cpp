@@ -180,7 +180,7 @@ juce::String PresetManager::getMetadataKey (const juce::File& file)
 
 void PresetManager::loadMetadata()
 {
-    metadata = parseFormattedVarFile (options.metadataFile);
+    metadata = scanCache->readVarFile (options.metadataFile);
     ensureChildObject (metadata, "packs");
     ensureChildObject (metadata, "presets");
 }
@@ -225,7 +225,7 @@ void PresetManager::reloadDatabase()
     packs.clear();
 
     options.presetsFolder.createDirectory();
-    packs = PresetDatabaseScanner (options, metadata).scan();
+    packs = PresetDatabaseScanner (options, metadata, *scanCache).scan();
 
     if (previousCurrent && previousCurrent->file.existsAsFile())
     {
@@ -239,17 +239,17 @@ void PresetManager::reloadDatabase()
 
 std::optional<PresetInfo> PresetManager::readPresetHeader (const juce::File& presetFile, int packIndex) const
 {
-    return PresetDatabaseScanner (options, metadata).readPresetHeader (presetFile, packIndex);
+    return PresetDatabaseScanner (options, metadata, *scanCache).readPresetHeader (presetFile, packIndex);
 }
 
 juce::File PresetManager::findThumbnailForPackName (const juce::String& packName) const
 {
-    return PresetDatabaseScanner (options, metadata).findThumbnailForPackName (packName);
+    return PresetDatabaseScanner (options, metadata, *scanCache).findThumbnailForPackName (packName);
 }
 
 juce::File PresetManager::findGenericThumbnailForPack (const juce::File& packFolder) const
 {
-    return PresetDatabaseScanner (options, metadata).findGenericThumbnailForPack (packFolder);
+    return PresetDatabaseScanner (options, metadata, *scanCache).findGenericThumbnailForPack (packFolder);
 }
 
 //==============================================================================

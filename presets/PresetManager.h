@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetScanCache.h"
 #include "presets/PresetTypes.h"
 
 #include <juce_events/juce_events.h>
@@ -154,6 +155,8 @@ private:
     bool isInsideProtectedPack (const juce::File& file) const;
 
     const bool clusterEnabled = false;
+    // What every library of the process read from disk: a host's instances scan the same folders.
+    juce::SharedResourcePointer<PresetScanCache> scanCache;
     Options options;
     GetStateFunction getState;
     ApplyStateFunction applyState;
