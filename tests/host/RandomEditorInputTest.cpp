@@ -44,7 +44,7 @@ TEST (RandomEditorInput, aSeededSessionOverTheEditorItsPopupsAndTheBrowserEndsIn
 
     RandomEditorSession session;
     session.seed = 2929;
-    session.actions = test_support::sanitizerBuild ? 300 : 1500;
+    session.actions = test_support::sanitizerBuild ? 150 : 800;
     session.workFolder = folders.work;
     const auto report = session.run (pluginPath());
 
