@@ -83,6 +83,13 @@ void EditorHostWindow::handlePendingEvents()
     }
 }
 
+void EditorHostWindow::idleOnce()
+{
+    handlePendingEvents();
+    if (isOpen())
+        host.dispatch (effEditIdle);
+}
+
 void EditorHostWindow::idleFor (int milliseconds)
 {
     idleUntil ([] { return false; }, milliseconds);
@@ -96,9 +103,7 @@ bool EditorHostWindow::idleUntil (const std::function<bool()>& condition, int ti
 
     for (;;)
     {
-        handlePendingEvents();
-        if (isOpen())
-            host.dispatch (effEditIdle);
+        idleOnce();
 
         if (condition())
             return true;
@@ -191,6 +196,12 @@ void EditorHostWindow::movePointer (int x, int y)
         display.sendPointer (plugin, X11Display::PointerStep::move, x, y);
         idleFor (30);
     }
+}
+
+void EditorHostWindow::send (const X11Display::InputEvent& event)
+{
+    if (const auto plugin = findPluginWindow(); plugin != 0)
+        display.sendInput (plugin, event);
 }
 
 bool EditorHostWindow::honourSizeRequest (int width, int height)

@@ -31,6 +31,8 @@ public:
     /** Runs the host's event loop for the given time: this window's events, and effEditIdle every
         frame (the plug-in's timers, repaints and posted messages run inside those calls). */
     void idleFor (int milliseconds);
+    /** One frame of the host's event loop without waiting for the next: this window's events and effEditIdle. */
+    void idleOnce();
     /** Idles until the condition holds (checked after every frame) or the time is up; the result is
         the condition's last answer. */
     bool idleUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
@@ -60,6 +62,9 @@ public:
     void click (int x, int y);
     /** The pointer moved to a point of the plug-in's window, no button held. */
     void movePointer (int x, int y);
+
+    /** Sends one input event to the plug-in's window without idling: the plug-in reads it in later idles. */
+    void send (const X11Display::InputEvent& event);
 
     /** The host window's pixels, the embedded editor included (the window must not be covered). */
     WindowPixels capture() const;

@@ -84,6 +84,8 @@ intptr_t VstHost::dispatch (int opcode, int index, intptr_t value, void* ptr, fl
     return effect->dispatcher (effect, opcode, index, value, ptr, opt);
 }
 
+void* VstHost::exportedSymbol (const char* name) const { return ::dlsym (library, name); }
+
 std::string VstHost::dispatchString (int opcode, int index)
 {
     char text[256] = {};

@@ -23,6 +23,9 @@ public:
     bool loaded() const noexcept { return effect != nullptr; }
     AEffect& plugin() noexcept { return *effect; }
 
+    /** A function or object the plug-in's library exports (null when it has none by that name). */
+    void* exportedSymbol (const char* name) const;
+
     intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string dispatchString (int opcode, int index = 0);
     bool canDo (const char* what);

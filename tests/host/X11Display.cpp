@@ -221,6 +221,49 @@ void X11Display::sendPointer (unsigned long window, PointerStep step, int x, int
     ::XSync (display, False);
 }
 
+void X11Display::sendInput (unsigned long window, const InputEvent& input) const
+{
+    using Kind = InputEvent::Kind;
+    XEvent event {};
+    const auto fill = [&] (auto& fields, int type)
+    {
+        fields.type = type;
+        fields.display = display;
+        fields.window = window;
+        fields.root = DefaultRootWindow (display);
+        fields.time = CurrentTime;
+        fields.x = input.x;
+        fields.y = input.y;
+        fields.state = input.modifiers;
+        fields.same_screen = True;
+    };
+
+    long mask = 0;
+    switch (input.kind)
+    {
+        case Kind::keyPress:
+        case Kind::keyRelease:
+            fill (event.xkey, input.kind == Kind::keyPress ? KeyPress : KeyRelease);
+            event.xkey.keycode = ::XKeysymToKeycode (display, (KeySym) input.keysym);
+            mask = input.kind == Kind::keyPress ? KeyPressMask : KeyReleaseMask;
+            break;
+        case Kind::motion:
+            fill (event.xmotion, MotionNotify);
+            event.xmotion.is_hint = NotifyNormal;
+            mask = PointerMotionMask;
+            break;
+        case Kind::buttonPress:
+        case Kind::buttonRelease:
+            fill (event.xbutton, input.kind == Kind::buttonPress ? ButtonPress : ButtonRelease);
+            event.xbutton.button = input.button;
+            mask = input.kind == Kind::buttonPress ? ButtonPressMask : ButtonReleaseMask;
+            break;
+    }
+
+    ::XSendEvent (display, window, True, mask, &event);
+    ::XSync (display, False);
+}
+
 double WindowPixels::shareNear (uint32_t colour, int tolerance) const
 {
     if (rgb.empty())

@@ -68,6 +68,21 @@ public:
     /** Sends one step of a left click at a point of the window to its owner. */
     void sendPointer (unsigned long window, PointerStep step, int x, int y) const;
 
+    /** A pointer or key event as the X server delivers it to a window. */
+    struct InputEvent
+    {
+        enum class Kind { motion, buttonPress, buttonRelease, keyPress, keyRelease };
+        Kind kind = Kind::motion;
+        int x = 0, y = 0;         // where the pointer is, in the window
+        unsigned button = 1;      // 1 left, 2 middle, 3 right, 4 and 5 the wheel up and down
+        unsigned long keysym = 0; // of a key event (X11/keysym.h)
+        unsigned modifiers = 0;   // the keys and buttons held, as X reports them (shiftHeld, ...)
+    };
+    static constexpr unsigned shiftHeld = 1u << 0, controlHeld = 1u << 2, altHeld = 1u << 3, leftButtonHeld = 1u << 8;
+
+    /** Sends one input event to the window's owner. */
+    void sendInput (unsigned long window, const InputEvent& event) const;
+
     /** X protocol errors seen by this process so far. */
     static int errorCount();
 
