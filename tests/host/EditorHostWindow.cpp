@@ -200,7 +200,7 @@ void EditorHostWindow::movePointer (int x, int y)
 
 void EditorHostWindow::send (const X11Display::InputEvent& event)
 {
-    if (const auto plugin = findPluginWindow(); plugin != 0)
+    if (const auto plugin = pluginWindow(); plugin != 0)
         display.sendInput (plugin, event);
 }
 
