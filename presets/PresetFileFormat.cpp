@@ -138,13 +138,82 @@ juce::String readFileText (const juce::File& file)
     return RegularFile::readText (file, maximumFileBytes).value_or (juce::String());
 }
 
-juce::var parseTypedXml (const juce::String& text)
+// Character data of a checked document with its "&quot;", "&apos;" and "&gt;" written as the
+// characters they stand for, which character data may hold as they are. A stored state is an XML
+// text inside a string, so a preset carries hundreds of them, and the framework's parser reads each
+// reference far more slowly than a plain character; what it reads is the same either way. Tags,
+// comments, CDATA sections and processing instructions are copied untouched.
+std::string withPlainCharacterReferences (const std::string& document)
 {
-    const auto prepared = prepareTypedXml (normaliseLineEnds (text.toStdString()));
-    if (! prepared)
-        return {};
+    std::string result;
+    result.reserve (document.size());
 
-    juce::XmlDocument document (juce::String::fromUTF8 (prepared->data(), (int) prepared->size()));
+    const auto copyThrough = [&] (size_t from, std::string_view end)
+    {
+        const auto found = document.find (end, from);
+        const auto stop = found == std::string::npos ? document.size() : found + end.size();
+        result.append (document, from, stop - from);
+        return stop;
+    };
+
+    size_t i = 0;
+    while (i < document.size())
+    {
+        const auto c = document[i];
+        if (c == '<')
+        {
+            if (startsWithAt (document, i, "<!--"))
+                i = copyThrough (i, "-->");
+            else if (startsWithAt (document, i, "<![CDATA["))
+                i = copyThrough (i, "]]>");
+            else if (startsWithAt (document, i, "<?"))
+                i = copyThrough (i, "?>");
+            else
+            {
+                // A tag: its attribute values may hold '>'.
+                char quote = 0;
+                for (; i < document.size(); ++i)
+                {
+                    const auto t = document[i];
+                    result.push_back (t);
+                    if (quote != 0)
+                        quote = t == quote ? 0 : quote;
+                    else if (t == '"' || t == '\'')
+                        quote = t;
+                    else if (t == '>')
+                        break;
+                }
+                ++i;
+            }
+        }
+        else if (c == '&' && startsWithAt (document, i, "&quot;"))
+        {
+            result.push_back ('"');
+            i += 6;
+        }
+        else if (c == '&' && startsWithAt (document, i, "&apos;"))
+        {
+            result.push_back ('\'');
+            i += 6;
+        }
+        else if (c == '&' && startsWithAt (document, i, "&gt;"))
+        {
+            result.push_back ('>');
+            i += 4;
+        }
+        else
+        {
+            result.push_back (c);
+            ++i;
+        }
+    }
+
+    return result;
+}
+
+juce::var parsePreparedTypedXml (const std::string& prepared)
+{
+    juce::XmlDocument document (juce::String::fromUTF8 (prepared.data(), (int) prepared.size()));
     // Keeps the protected whitespace-only content; whitespace between elements becomes text
     // children, which the decoder skips.
     document.setEmptyTextElementsIgnored (false);
@@ -154,23 +223,48 @@ juce::var parseTypedXml (const juce::String& text)
 
     return {};
 }
+} // namespace
 
-juce::var parseJson (const juce::String& text)
+CheckedVarFileText readCheckedVarFileText (const juce::File& file)
 {
-    if (! isSafeToParseAsJson (text.toStdString()))
+    CheckedVarFileText checked;
+    checked.typedXml = usesTypedXml();
+
+    const auto text = readFileText (file);
+    if (text.isEmpty())
+        return checked;
+
+    if (checked.typedXml)
+    {
+        if (auto prepared = prepareTypedXml (normaliseLineEnds (text.toStdString())))
+        {
+            checked.text = withPlainCharacterReferences (*prepared);
+            checked.safe = true;
+        }
+    }
+    else
+    {
+        checked.text = text.toStdString();
+        checked.safe = isSafeToParseAsJson (checked.text);
+    }
+
+    return checked;
+}
+
+juce::var parseCheckedVarFileText (const CheckedVarFileText& checked)
+{
+    if (! checked.safe)
         return {};
 
-    return juce::JSON::parse (text);
+    if (checked.typedXml)
+        return parsePreparedTypedXml (checked.text);
+
+    return juce::JSON::parse (juce::String::fromUTF8 (checked.text.data(), (int) checked.text.size()));
 }
-} // namespace
 
 juce::var parseFormattedVarFile (const juce::File& file)
 {
-    const auto text = readFileText (file);
-    if (text.isEmpty())
-        return {};
-
-    return usesTypedXml() ? parseTypedXml (text) : parseJson (text);
+    return parseCheckedVarFileText (readCheckedVarFileText (file));
 }
 
 bool writeFormattedVarFile (const juce::File& file, const juce::var& value)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <string>
 #include <memory>
 
 namespace plain_preset_manager::presets
@@ -14,6 +15,21 @@ extern std::atomic<int> presetsFormat;
 /** Reads a preset or metadata file in the current encoding; void when the file is missing,
     unreadable, malformed or unsafe to parse (oversized, nested absurdly deep, or carrying a DTD). */
 juce::var parseFormattedVarFile (const juce::File& file);
+
+/** A file read and checked as parseFormattedVarFile does, not yet parsed. Reading and checking touch
+    nothing shared, so a scan may do it for many files at once; the parse builds the framework's
+    pooled names and stays on one thread. */
+struct CheckedVarFileText
+{
+    std::string text;
+    bool typedXml = false;
+    bool safe = false;
+};
+
+CheckedVarFileText readCheckedVarFileText (const juce::File& file);
+
+/** The var of a checked text: parseFormattedVarFile (file) is parseCheckedVarFileText (readCheckedVarFileText (file)). */
+juce::var parseCheckedVarFileText (const CheckedVarFileText& checked);
 
 /** Replaces the file's content with the var in the current encoding (UTF-8, CRLF line ends). The
     old content stays intact unless the complete new text was written. */

@@ -2,9 +2,13 @@
 
 #include "presets/PresetFileFormat.h"
 
+#include <algorithm>
+#include <thread>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace plain_preset_manager::presets
@@ -47,6 +51,80 @@ PresetScanCache::PresetHeader headerFrom (const juce::var& root)
 
     header.presetId = readStringProperty (root, "preset_id", {});
     return header;
+}
+
+// The processors this process may run on (a host may pin it to fewer than the machine has).
+int processorsForThisProcess()
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    if (::sched_getaffinity (0, sizeof (set), &set) == 0)
+        return CPU_COUNT (&set);
+    return (int) std::max (1u, std::thread::hardware_concurrency());
+}
+
+/** Parses the files of a first scan of a large library while a few threads read and check the files
+    after them, batch by batch (so that only two batches of texts are held at once): reading and
+    checking is half of what creating the first instance costs. The parse itself stays on the calling
+    thread, as it builds the framework's pooled names under one lock that threads would only fight over. */
+template <typename Parse>
+void parseWhileReadingAhead (const std::vector<juce::File>& files, Parse&& parse)
+{
+    constexpr size_t batchSize = 128;
+    const auto readers = (unsigned) std::clamp (processorsForThisProcess(), 2, 4) - 1;
+
+    if (files.size() < batchSize)
+    {
+        for (size_t i = 0; i < files.size(); ++i)
+            parse (i, parseFormattedVarFile (files[i]));
+        return;
+    }
+
+    struct Batch
+    {
+        size_t first = 0;
+        std::vector<CheckedVarFileText> texts;
+        std::atomic<size_t> next { 0 };
+    };
+
+    const auto startReading = [&] (Batch& batch, size_t first)
+    {
+        batch.first = first;
+        batch.texts.assign (std::min (batchSize, files.size() - first), {});
+        batch.next = 0;
+
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < readers; ++t)
+            threads.emplace_back (
+                [&batch, &files]
+                {
+                    for (auto i = batch.next.fetch_add (1); i < batch.texts.size(); i = batch.next.fetch_add (1))
+                        batch.texts[i] = readCheckedVarFileText (files[batch.first + i]);
+                });
+        return threads;
+    };
+
+    const auto finish = [] (std::vector<std::thread>& threads)
+    {
+        for (auto& thread : threads)
+            thread.join();
+    };
+
+    Batch batches[2];
+    auto reading = startReading (batches[0], 0);
+    for (size_t first = 0, k = 0; first < files.size(); first += batchSize, ++k)
+    {
+        finish (reading);
+        reading.clear();
+
+        auto& current = batches[k % 2];
+        if (first + batchSize < files.size())
+            reading = startReading (batches[(k + 1) % 2], first + batchSize);
+
+        for (size_t i = 0; i < current.texts.size(); ++i)
+            parse (current.first + i, parseCheckedVarFileText (current.texts[i]));
+    }
+    finish (reading);
 }
 
 template <typename Map>
@@ -190,12 +268,19 @@ std::vector<PresetScanCache::PresetHeader> PresetScanCache::headersOf (const std
         }
     }
 
+    std::vector<juce::File> toReadFiles;
+    toReadFiles.reserve (toRead.size());
     for (const auto i : toRead)
-    {
-        result[i] = headerFrom (parseFormattedVarFile (files[i].file));
-        ++filesRead;
-        keepHeader (files[i], format, result[i]);
-    }
+        toReadFiles.push_back (files[i].file);
+
+    parseWhileReadingAhead (toReadFiles,
+                [&] (size_t n, const juce::var& document)
+                {
+                    const auto i = toRead[n];
+                    result[i] = headerFrom (document);
+                    ++filesRead;
+                    keepHeader (files[i], format, result[i]);
+                });
 
     return result;
 }

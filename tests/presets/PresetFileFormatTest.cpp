@@ -244,6 +244,12 @@ TEST (PresetFileFormat, decoderFollowsTheTypeAttributeAndSkipsWhatItCannotUse)
         { "string reads all text inside", R"(<r type="string">a<b>c</b>d</r>)", "acd" },
         { "string line ends read as line feeds", "<r type=\"string\">one\r\ntwo\rthree</r>", "one\ntwo\nthree" },
         { "void", R"(<r type="void"/>)", juce::var() },
+        { "character references in text read as their characters; comments and CDATA as they stand",
+          R"(<r type="string">&quot;a&apos; &gt; &lt;b&gt; &amp;amp;&#65;<!-- &quot; --><![CDATA[&quot;>]]></r>)",
+          "\"a' > <b> &amp;A&quot;>" },
+        { "character references and '>' in attribute values",
+          R"(<r type="object"><property name='a&quot;b>c&gt;"&apos;'><value type="string">x</value></property></r>)",
+          makeObject ({ { "a\"b>c>\"'", "x" } }) },
     };
 
     for (const auto& c : cases)
