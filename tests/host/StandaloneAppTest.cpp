@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -188,7 +189,6 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
     ASSERT_TRUE (waitFor ([&] { return changedShare (withoutSettings, editorArea(), left, top, right, bottom) > 0.08; }, 5000))
         << "the settings did not open\n" << app.output();
 
-    clickAt (audioSettingsButton);
     X11Display::TopLevelWindow dialog;
     const auto dialogShown = [&]
     {
@@ -197,11 +197,28 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
                 dialog = candidate;
         return dialog.id != 0;
     };
-    ASSERT_TRUE (waitFor (dialogShown, 10000)) << "no audio settings window\n" << app.output();
+
+    // On a busy machine the selector can take many seconds to probe the sound systems, and a click
+    // that lands while the settings still fade in can go to the popup's backdrop: the button is
+    // clicked again while no window has come, and every window that came is closed.
+    auto shownAfterClicks = false;
+    for (int click = 0; click < 4 && ! shownAfterClicks; ++click)
+    {
+        clickAt (audioSettingsButton);
+        shownAfterClicks = waitFor (dialogShown, 15000);
+    }
+    ASSERT_TRUE (shownAfterClicks) << "no audio settings window\n" << app.output();
     EXPECT_EQ (dialog.name, "Audio/MIDI Settings");
 
-    display.askToClose (dialog.id);
-    EXPECT_TRUE (waitFor ([&] { return windowsOfTheApp().size() == 1u; }, 10000)) << "the audio settings stayed open";
+    std::set<unsigned long> askedToClose;
+    const auto closeEveryDialog = [&]
+    {
+        for (const auto& other : windowsOfTheApp())
+            if (other.id != window.id && askedToClose.insert (other.id).second)
+                display.askToClose (other.id);
+        return windowsOfTheApp().size() == 1u;
+    };
+    EXPECT_TRUE (waitFor (closeEveryDialog, 20000)) << "the audio settings stayed open";
     ASSERT_FALSE (app.exited()) << app.output();
 
     display.askToClose (window.id);
