@@ -188,7 +188,7 @@ struct Walker
 };
 } // namespace
 
-TEST (TweakPages, everyControlWritesItsOwnParameterAndTogetherTheyReachAllOfThem)
+TEST (TweakPages, everyControlWritesItsOwnParameterAndThePagesHoldExactlyTheirRows)
 {
     Walker w;
     for (const auto source : { 1, 2, 3, 5, 6, 7 })
