@@ -38,6 +38,11 @@ struct SessionFolders
 
 TEST (RandomEditorInput, aSeededSessionOverTheEditorItsPopupsAndTheBrowserEndsInAStateThatReadsBackByteIdentical)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Under the thread sanitizer the session takes many minutes on two cores; the race checks of its
+    // parts (editor, browser, pictures, automation) run in their own tests.
+    GTEST_SKIP() << "the random session runs in the plain and address-sanitizer builds";
+#endif
     // A short run: longer ones, and other seeds, run from the bench (vandrelith_editor_fuzz).
     const SessionFolders folders;
     prepareRandomSessionLibrary (folders.dataRoot, VANDRELITH_FACTORY_PACK);
