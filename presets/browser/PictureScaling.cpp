@@ -1,6 +1,7 @@
 #include "presets/browser/PictureScaling.h"
 
 #include <cmath>
+#include <vector>
 
 namespace plain_preset_manager::gui::presets::picture_scaling
 {
@@ -48,6 +49,75 @@ juce::Image halve (const juce::Image& picture)
     }
     return half;
 }
+/** For each pixel of a line scaled from `from` to `to` pixels (to <= from): the source pixels it
+    covers and how much of each, a box filter that sums to one. */
+struct Coverage
+{
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Coverage> coverageOf (int from, int to)
+{
+    std::vector<Coverage> pixels ((size_t) to);
+    const auto ratio = (double) from / to;
+    for (int i = 0; i < to; ++i)
+    {
+        const auto start = i * ratio;
+        const auto end = (i + 1) * ratio;
+        auto& pixel = pixels[(size_t) i];
+        pixel.first = (int) start;
+        for (auto source = pixel.first; source < from && source < end; ++source)
+        {
+            const auto covered = juce::jmin (end, source + 1.0) - juce::jmax (start, (double) source);
+            pixel.weights.push_back ((float) (covered / ratio));
+        }
+    }
+    return pixels;
+}
+
+/** The picture resampled to size with a box filter, on pixels of its own. It only reads and writes
+    pixel memory: the decoder thread may still run it while the framework shuts down, so it must not
+    reach the framework's renderer (which brings in its font cache). */
+juce::Image resample (const juce::Image& picture, juce::Point<int> size)
+{
+    const auto columns = coverageOf (picture.getWidth(), size.x);
+    const auto rows = coverageOf (picture.getHeight(), size.y);
+
+    juce::Image scaled (picture.getFormat(), size.x, size.y, false);
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (scaled, juce::Image::BitmapData::writeOnly);
+    const auto stride = from.pixelStride;
+
+    // Across first, into one line of sums per source row, then down.
+    std::vector<float> across ((size_t) (picture.getHeight() * size.x * stride));
+    for (int y = 0; y < picture.getHeight(); ++y)
+    {
+        const auto* line = from.getLinePointer (y);
+        auto* sums = across.data() + (size_t) (y * size.x * stride);
+        for (const auto& column : columns)
+        {
+            for (size_t k = 0; k < column.weights.size(); ++k)
+                for (int c = 0; c < stride; ++c)
+                    sums[c] += column.weights[k] * line[(column.first + (int) k) * stride + c];
+            sums += stride;
+        }
+    }
+
+    for (int y = 0; y < size.y; ++y)
+    {
+        const auto& row = rows[(size_t) y];
+        auto* out = to.getLinePointer (y);
+        for (int i = 0; i < size.x * stride; ++i)
+        {
+            auto sum = 0.0f;
+            for (size_t k = 0; k < row.weights.size(); ++k)
+                sum += row.weights[k] * across[(size_t) ((row.first + (int) k) * size.x * stride + i)];
+            out[i] = (juce::uint8) juce::jlimit (0, 255, (int) std::lround (sum));
+        }
+    }
+    return scaled;
+}
 } // namespace
 
 juce::Rectangle<int> visiblePart (juce::Point<int> pictureSize, juce::Point<int> areaSize, Placement placement)
@@ -93,8 +163,8 @@ juce::Image scaleDown (const juce::Image& picture, juce::Rectangle<int> part, ju
         ownPixels = true;
     }
 
-    if (scaled.getWidth() == size.x && scaled.getHeight() == size.y)
-        return ownPixels ? scaled : scaled.createCopy();
-    return scaled.rescaled (size.x, size.y, juce::Graphics::highResamplingQuality);
+    if (ownPixels && scaled.getWidth() == size.x && scaled.getHeight() == size.y)
+        return scaled;
+    return resample (scaled, size);
 }
 } // namespace plain_preset_manager::gui::presets::picture_scaling

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace scaling = plain_preset_manager::gui::presets::picture_scaling;
 using scaling::Placement;
 
@@ -54,4 +56,35 @@ TEST (PictureScaling, scalingDownAveragesThePartThatShows)
     picture.clear (picture.getBounds(), juce::Colours::green);
     EXPECT_EQ (right.getPixelAt (10, 10), juce::Colours::red);
     EXPECT_EQ (half.getPixelAt (100, 30), juce::Colours::red);
+}
+
+TEST (PictureScaling, theLastStepAveragesWhatEachPixelCovers)
+{
+    // Grey levels along one row, scaled by ratios under two: each kept pixel is the average of the
+    // source it covers, weighted by how much of each source pixel falls inside it.
+    const struct
+    {
+        const char* name;
+        std::vector<int> source;
+        std::vector<int> kept;
+    } cases[] = {
+        { "three to two splits the middle pixel", { 0, 255, 0 }, { 85, 85 } },
+        { "a flat row stays flat", { 200, 200, 200, 200, 200 }, { 200, 200, 200, 200 } },
+        { "a step falls in the pixel it crosses", { 0, 0, 255, 255, 255, 255 }, { 0, 170, 255, 255 } },
+        { "the same size is an exact copy", { 3, 250, 17, 96 }, { 3, 250, 17, 96 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image row (juce::Image::RGB, (int) c.source.size(), 2, false);
+        for (int x = 0; x < row.getWidth(); ++x)
+            for (int y = 0; y < 2; ++y)
+                row.setPixelAt (x, y, juce::Colour::greyLevel ((float) c.source[(size_t) x] / 255.0f));
+
+        const auto kept = scaling::scaleDown (row, { 0, 0, row.getWidth(), 1 }, { (int) c.kept.size(), 1 });
+        ASSERT_EQ (kept.getBounds(), juce::Rectangle<int> ((int) c.kept.size(), 1));
+        for (int x = 0; x < kept.getWidth(); ++x)
+            EXPECT_NEAR (kept.getPixelAt (x, 0).getRed(), c.kept[(size_t) x], 1) << "pixel " << x;
+    }
 }
