@@ -1,3 +1,4 @@
+#include "AudioChecks.h"
 #include "HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,6 @@ struct RunningHost
     VstHost host { pluginPath() };
     RunningHost() { host.start (sampleRate, blockSize); }
 };
-
-bool allFinite (const Channels& block)
-{
-    for (const auto& channel : block)
-        for (auto sample : channel)
-            if (! std::isfinite (sample))
-                return false;
-    return true;
-}
 
 bool allZero (const Channels& block)
 {

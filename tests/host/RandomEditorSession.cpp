@@ -1,5 +1,6 @@
 #include "RandomEditorSession.h"
 
+#include "AudioChecks.h"
 #include "EditorHostWindow.h"
 #include "processor/TestHostHooks.h"
 
@@ -56,15 +57,6 @@ void writeCutPicture (const fs::path& file)
     auto bytes = readBytes (file);
     bytes.resize (bytes.size() / 2);
     writeBytes (file, bytes);
-}
-
-bool allFinite (const Channels& channels)
-{
-    for (const auto& channel : channels)
-        for (auto sample : channel)
-            if (! std::isfinite (sample))
-                return false;
-    return true;
 }
 
 /** Plays a moving bass line with a little noise block after block on a thread of its own, as a
