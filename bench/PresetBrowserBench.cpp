@@ -103,12 +103,14 @@ BENCHMARK (BM_PresetBrowserListRebuild)->Unit (benchmark::kMillisecond);
     library takes the disk space of one picture but every pack's picture is read on its own. */
 struct BigPictureLibrary
 {
-    enum Kind { jpeg4096, png4096, jpeg8192 };
+    // The 8192-pixel picture is over the largest size the reader takes: its row measures how quickly
+    // 200 such pictures are refused at their headers (the default picture shows), not a decode.
+    enum Kind { jpeg4096, png4096, jpeg8192refused };
 
     explicit BigPictureLibrary (Kind kind)
         : root (bench_presets::freshRoot ("vandrelith-picture-bench-")), options (bench_presets::pluginOptions (root))
     {
-        const auto large = kind == jpeg8192;
+        const auto large = kind == jpeg8192refused;
         juce::Image picture (juce::Image::RGB, large ? 8192 : 4096, large ? 6144 : 3072, false);
         {
             juce::Graphics g (picture);
@@ -219,7 +221,7 @@ void BM_PresetBrowserFirstOpenWithBigPictures (benchmark::State& state)
     state.counters["picture_MB"] = (double) library.pictureBytes / (1024.0 * 1024.0);
 }
 BENCHMARK (BM_PresetBrowserFirstOpenWithBigPictures)
-    ->ArgName ("jpeg4096_png4096_jpeg8192")->Arg (BigPictureLibrary::jpeg4096)->Arg (BigPictureLibrary::png4096)->Arg (BigPictureLibrary::jpeg8192)
+    ->ArgName ("jpeg4096_png4096_jpeg8192refused")->Arg (BigPictureLibrary::jpeg4096)->Arg (BigPictureLibrary::png4096)->Arg (BigPictureLibrary::jpeg8192refused)
     ->Iterations (3)->Unit (benchmark::kMillisecond);
 
 /** What the picture thread does for one large picture: read, decode, and keep a card's and a header

@@ -17,9 +17,9 @@ namespace
 constexpr unsigned char pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 constexpr unsigned char jpegSignature[] = { 0xff, 0xd8, 0xff };
 
-// A progressive JPEG may announce scan after scan, each a pass over the whole picture; a few
-// hundred is more than any real encoder writes.
-constexpr int largestJpegScanCount = 500;
+// A progressive JPEG may announce scan after scan, each a pass over the whole picture; a hundred
+// is many times what any real encoder writes.
+constexpr int largestJpegScanCount = 100;
 // What libjpeg may allocate for one picture (a progressive one keeps every coefficient).
 constexpr long largestJpegWorkingBytes = 192L * 1024 * 1024;
 
@@ -140,7 +140,8 @@ void noteJpegWarning (j_common_ptr info, int level)
         return; // a trace message
 
     // Data the decoder had to guess at (a picture cut short, a lost marker, bad codes) would show
-    // as grey or smeared parts; such a file counts as damaged.
+    // as grey or smeared parts; such a file counts as damaged, and decoding the rest of it would
+    // only cost time.
     switch (info->err->msg_code)
     {
         case JWRN_HIT_MARKER:
@@ -150,7 +151,7 @@ void noteJpegWarning (j_common_ptr info, int level)
         case JWRN_NOT_SEQUENTIAL:
         case JWRN_BOGUS_PROGRESSION:
             reinterpret_cast<JpegRead::Errors*> (info->err)->damaged = true;
-            break;
+            leaveOnJpegError (info);
         default:
             break;
     }

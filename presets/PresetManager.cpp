@@ -602,7 +602,9 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
     const auto isUserPack = pack.isUserPack;
     const auto isActive = pack.isActive;
 
-    if (isProtectedPack (pack) || ! RegularFile::exists (image) || ! hasPackImageExtension (image))
+    // A file too large to be a picture is refused before it is copied.
+    if (isProtectedPack (pack) || ! RegularFile::exists (image) || ! hasPackImageExtension (image)
+        || image.getSize() > PackPictureReader::largestFileBytes)
         return false;
 
     const auto thumbnails = getThumbnailFolder();

@@ -3,6 +3,7 @@
 #include "presets/PresetFileFormat.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include <dirent.h>
@@ -87,44 +88,58 @@ void parseWhileReadingAhead (const std::vector<juce::File>& files, Parse&& parse
         std::atomic<size_t> next { 0 };
     };
 
-    const auto startReading = [&] (Batch& batch, size_t first)
+    // Joined however the scan ends: a thread still running when its vector goes would end the host.
+    struct Readers
+    {
+        std::vector<std::thread> threads;
+        void join()
+        {
+            for (auto& thread : threads)
+                thread.join();
+            threads.clear();
+        }
+        ~Readers() { join(); }
+    };
+
+    const auto startReading = [&] (Batch& batch, size_t first, Readers& reading)
     {
         batch.first = first;
         batch.texts.assign (std::min (batchSize, files.size() - first), {});
         batch.next = 0;
 
-        std::vector<std::thread> threads;
-        for (unsigned t = 0; t < readers; ++t)
-            threads.emplace_back (
-                [&batch, &files]
-                {
-                    for (auto i = batch.next.fetch_add (1); i < batch.texts.size(); i = batch.next.fetch_add (1))
-                        batch.texts[i] = readCheckedVarFileText (files[batch.first + i]);
-                });
-        return threads;
-    };
+        const auto read = [&batch, &files]
+        {
+            for (auto i = batch.next.fetch_add (1); i < batch.texts.size(); i = batch.next.fetch_add (1))
+                batch.texts[i] = readCheckedVarFileText (files[batch.first + i]);
+        };
 
-    const auto finish = [] (std::vector<std::thread>& threads)
-    {
-        for (auto& thread : threads)
-            thread.join();
+        // A process out of threads still scans: whatever no thread takes is read here.
+        try
+        {
+            for (unsigned t = 0; t < readers; ++t)
+                reading.threads.emplace_back (read);
+        }
+        catch (const std::system_error&)
+        {
+        }
+        if (reading.threads.empty())
+            read();
     };
 
     Batch batches[2];
-    auto reading = startReading (batches[0], 0);
+    Readers reading;
+    startReading (batches[0], 0, reading);
     for (size_t first = 0, k = 0; first < files.size(); first += batchSize, ++k)
     {
-        finish (reading);
-        reading.clear();
+        reading.join();
 
         auto& current = batches[k % 2];
         if (first + batchSize < files.size())
-            reading = startReading (batches[(k + 1) % 2], first + batchSize);
+            startReading (batches[(k + 1) % 2], first + batchSize, reading);
 
         for (size_t i = 0; i < current.texts.size(); ++i)
             parse (current.first + i, parseCheckedVarFileText (current.texts[i]));
     }
-    finish (reading);
 }
 
 template <typename Map>

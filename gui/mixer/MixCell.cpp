@@ -626,11 +626,14 @@ void MixCell::stepMatcher()
 
 void MixCell::timerCallback()
 {
-    const auto now = static_cast<juce::int64> (UiClock::nowMs());
+    // The pacer compares with the exact ends of frames: a time cut to whole milliseconds could read
+    // as earlier than a frame that has just ended.
+    const auto now = UiClock::nowMs();
+    const auto nowWholeMs = static_cast<juce::int64> (now);
     if (inputLevel != nullptr)
-        inputDb = approach (inputDb, readMeterDb (*inputLevel, inputWatch, now), 0.85f, 0.22f);
+        inputDb = approach (inputDb, readMeterDb (*inputLevel, inputWatch, nowWholeMs), 0.85f, 0.22f);
     if (outputLevel != nullptr)
-        outputDb = approach (outputDb, readMeterDb (*outputLevel, outputWatch, now), 0.85f, 0.22f);
+        outputDb = approach (outputDb, readMeterDb (*outputLevel, outputWatch, nowWholeMs), 0.85f, 0.22f);
 
     const auto overHpf = hpfSlider.getSlider().isMouseOverOrDragging();
     uiState.set (UIState::MIX_HPF_PREVIEW, overHpf && static_cast<bool> (uiState.get (UIState::SPECTRUM_PANEL_PREVIEW)));
@@ -657,7 +660,7 @@ void MixCell::timerCallback()
 
     for (size_t entry = 0; entry < shown.size(); ++entry)
         if (shown[entry] != lastDisplayState[entry])
-            pendingRepaint.addWithoutMerging (displayStateArea (entry));
+            pendingRepaint.add (displayStateArea (entry)); // merged: a long cover holds each area once
     lastDisplayState = shown;
 
     // The changed areas wait while a cover hides the cell, and while the frame pacer drops frames.

@@ -18,8 +18,9 @@ void FramePacer::frameDrawn (const void* editor, double endMs, double costMs)
 
 void FramePacer::forgetBefore (double nowMs)
 {
-    // A clock that went back (a test's clock started again) leaves nothing to compare with.
-    if (! frames.empty() && nowMs < frames.back().endMs)
+    // A clock that went back by more than the window (a test's clock started again) leaves nothing
+    // to compare with; a time read just before the last frame ended is no such jump.
+    if (! frames.empty() && nowMs < frames.back().endMs - windowMs)
         frames.clear();
 
     while (! frames.empty() && frames.front().endMs < nowMs - windowMs)

@@ -102,20 +102,22 @@ void PackPictureDecoder::Inbox::submitted()
     ++outstanding;
 }
 
-bool PackPictureDecoder::Inbox::deliver (Result result)
+void PackPictureDecoder::Inbox::deliver (Result result, const std::shared_ptr<Inbox>& self)
 {
-    auto notify = false;
     {
+        // The browser is told while the lock is held: once close() has returned, nothing of this
+        // inbox can still be on its way into the message queue, which goes when the framework shuts
+        // down after the last browser.
         const std::lock_guard<std::mutex> guard (lock);
         --outstanding;
         if (! closed)
         {
             results.push_back (std::move (result));
-            notify = ! std::exchange (notificationPosted, true);
+            if (! std::exchange (notificationPosted, true))
+                juce::MessageManager::callAsync ([self] { self->notifyOnMessageThread(); });
         }
     }
     idle.notify_all();
-    return notify;
 }
 
 void PackPictureDecoder::Inbox::notifyOnMessageThread()
@@ -150,14 +152,13 @@ struct PackPictureDecoder::Shared
             }
 
             auto result = next.inbox->isClosed() ? Result {} : decode (next.job);
-            if (next.inbox->deliver (std::move (result)))
-                juce::MessageManager::callAsync ([inbox = next.inbox] { inbox->notifyOnMessageThread(); });
+            next.inbox->deliver (std::move (result), next.inbox);
         }
 
         // Jobs left behind belong to closed inboxes: nobody holds the decoder any more.
         const std::lock_guard<std::mutex> guard (lock);
         for (auto& waiting : queue)
-            waiting.inbox->deliver ({});
+            waiting.inbox->deliver ({}, waiting.inbox);
         queue.clear();
     }
 

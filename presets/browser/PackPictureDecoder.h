@@ -61,8 +61,9 @@ public:
         friend class PackPictureDecoder;
         bool isClosed();
         void submitted();
-        /** True when the browser is to be told (no notification is on its way yet). */
-        bool deliver (Result result);
+        /** Adds a result unless the inbox is closed, and tells the browser when no notification
+            is on its way yet. */
+        void deliver (Result result, const std::shared_ptr<Inbox>& self);
         void notifyOnMessageThread();
 
         std::mutex lock;

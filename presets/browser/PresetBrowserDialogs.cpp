@@ -152,12 +152,13 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
     }
 
     // The field starts with the name as it is shown: one line, no longer than the field takes.
-    dialogPanel.showTextInput ("Rename preset pack", "Type the new pack name",
-                               displayName (pack.name, ConfirmCancelPanel::maxInputLength), "rename",
-                               guarded ([folder = pack.folder] (Impl& self, const juce::String& name)
+    // Confirming it unchanged keeps the stored name, which may differ from what the field showed.
+    const auto shownName = displayName (pack.name, ConfirmCancelPanel::maxInputLength);
+    dialogPanel.showTextInput ("Rename preset pack", "Type the new pack name", shownName, "rename",
+                               guarded ([folder = pack.folder, shownName] (Impl& self, const juce::String& name)
                                {
                                    const auto* target = self.findPackByFolder (folder);
-                                   if (name.isEmpty() || target == nullptr || name == target->name)
+                                   if (name.isEmpty() || target == nullptr || name == target->name || name == shownName)
                                        return;
 
                                    if (const auto problem = self.checkPackRename (name, folder); problem.isNotEmpty())

@@ -154,6 +154,12 @@ TEST (PackPictures, aLargePictureIsDecodedOffTheMessageThreadWhileTheDefaultPict
     const auto cardPoints = probePoints (*fixture.browser, card, pictureSquare (card.getCardArea()), scale);
     expectSamePixels (frame, cardPoints, probePoints (*fixture.browser, none, pictureSquare (none.getCardArea()), scale));
 
+    // Handing the picture on returns at once: its result can only come back through the message
+    // thread, which has not run since.
+    pictures.startDecoding();
+    EXPECT_TRUE (pictures.isDecoding());
+    EXPECT_EQ (pictures.getNumDecoded(), 0);
+
     // Once decoded, the browser is told to repaint, and the picture shows.
     auto repaints = 0;
     const auto previous = pictures.onPicturesArrived;

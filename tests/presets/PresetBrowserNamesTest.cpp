@@ -173,6 +173,26 @@ TEST (PresetBrowserNames, invisibleCharactersDrawNoBoxesAndTheFilesKeepTheirName
     EXPECT_LE (initial.length(), ui::ConfirmCancelPanel::maxInputLength);
 }
 
+TEST (PresetBrowserNames, confirmingTheRenameFieldUnchangedKeepsAPackWhoseShownNameDiffers)
+{
+    BrowserFixture fixture;
+    const juce::String names[] = { "Tab\tand\nbreak", juce::String::repeatedString ("Long name ", 8) };
+    for (const auto& name : names)
+        writePreset (fixture.packFolder (name).getChildFile ("Preset.zorv"), "Preset");
+    fixture.reopen();
+    const auto before = snapshot (fixture.folder.root);
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toStdString());
+        fixture.panel().showRenamePackDialog (fixture.pack (name));
+        ASSERT_NE (fixture.dialog().getInput().getText(), name) << "the field shows the name cleaned or cut";
+        click (fixture.dialog().getActionButton());
+        EXPECT_TRUE (fixture.packFolder (name).isDirectory());
+    }
+    EXPECT_EQ (snapshot (fixture.folder.root), before);
+}
+
 TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8ShowsThemAsQuestionMarks)
 {
     BrowserFixture fixture;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <map>
 #include <thread>
 
 using namespace preset_test;
@@ -327,4 +328,43 @@ TEST (PresetScanCache, librariesScanningOnSeveralThreadsAtOnceListWhatAFullScanL
 
     for (const auto& result : results)
         EXPECT_EQ (result, expected);
+}
+
+TEST (PresetScanCache, aFirstScanOfALargeLibraryMatchesEachFileWithWhatItHolds)
+{
+    // Enough files for reader threads to fill two batches and part of a third; now and then a file
+    // of another plug-in or an empty one, which the scan leaves out.
+    TemporaryFolder folder;
+    ScopedPresetsFormat format { 1 };
+    const auto options = pluginOptions (folder.root);
+    const auto pack = options.presetsFolder.getChildFile ("Large");
+    constexpr int fileCount = 300;
+    std::map<juce::String, juce::String> expected; // file name -> preset name
+    for (int i = 0; i < fileCount; ++i)
+    {
+        const auto number = juce::String (i).paddedLeft ('0', 3);
+        const auto file = pack.getChildFile ("File " + number + ".zorv");
+        if (i % 37 == 5)
+            writePreset (file, "Other " + number, "SomethingElse");
+        else if (i % 41 == 7)
+            file.create();
+        else
+        {
+            writePreset (file, "Preset " + number, "Vandrelith", "id-" + number);
+            expected[file.getFileName()] = "Preset " + number;
+        }
+    }
+
+    ppm::PresetScanCache cache;
+    const auto packs = ppm::PresetDatabaseScanner (options, metadataAsTheLibraryReadsIt ({}), cache).scan();
+    EXPECT_EQ (cache.getNumFilesRead(), fileCount);
+
+    std::map<juce::String, juce::String> listed;
+    for (const auto& scanned : packs)
+        for (const auto& preset : scanned.presets)
+        {
+            EXPECT_EQ (preset.presetId, "id-" + preset.name.fromLastOccurrenceOf (" ", false, false)) << preset.name;
+            listed[preset.file.getFileName()] = preset.name;
+        }
+    EXPECT_EQ (listed, expected);
 }

@@ -358,13 +358,18 @@ TEST (MixCellRepaints, aMovingMeterRepaintsItsFaderOnlyACellAtRestNothingAndACov
     // Under an opaque cover the cell asks for nothing; once it goes, what moved meanwhile is drawn.
     stage.cover.setVisible (true);
     recorder.clear();
-    meter.measureBlock (filled (2, 480, 1.0f));
-    tick (f.h);
+    for (int i = 0; i < 300; ++i) // ten seconds of a moving meter behind an open browser
+    {
+        meter.measureBlock (filled (2, 480, 0.01f * (float) (1 + i % 100))); // rising: a new peak every tick
+        tick (f.h);
+    }
     EXPECT_EQ (recorder.requests(), 0);
+    EXPECT_LE (f.cell.pendingRepaint.getNumRectangles(), 12) << "what waits is the changed areas, not each tick's copy";
 
     stage.cover.setVisible (false);
     tick (f.h);
     EXPECT_TRUE (recorder.region().getBounds().contains (inputFader));
+    EXPECT_LE (recorder.requests(), 12);
 }
 
 TEST (MixCellRepaints, everyPixelATickChangesLiesInWhatItRepaints)

@@ -49,7 +49,8 @@ TEST (FramePacer, forgetsFramesOlderThanASecondAndAClockThatWentBack)
     EXPECT_EQ (pacer.refreshIntervalMs (2001.0), 14.0) << "the slow frames are a second old";
 
     for (auto& editor : editors)
-        pacer.frameDrawn (&editor, 5000.0, 10.0);
+        pacer.frameDrawn (&editor, 5000.7, 10.0);
+    EXPECT_EQ (pacer.refreshIntervalMs (5000.0), 100.0) << "a time read a moment before the last frame ended";
     EXPECT_EQ (pacer.refreshIntervalMs (10.0), 14.0) << "a clock that started again";
 }
 
