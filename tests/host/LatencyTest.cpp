@@ -188,7 +188,13 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
 
-    // Zero-Latency and "Eco" last: only the limiter's 44 samples are left.
+    // Zero-Latency and "Eco" last: only the limiter's 44 samples are left. The plug-in reports a
+    // delay only when it differs from the one it reported last; on a busy machine it may not have
+    // reported the last rounds yet, and the last report can still be an earlier round's "Eco". Its
+    // report of "Pro" or "Ultra" comes first, so that the change to "Eco" has something to report.
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+         VstHost::latencyAtLastIoChange() == 44 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     const auto changes = VstHost::ioChangedCount();
     host.setParameter (quality, 0.0f);
     const auto latency = awaitReportedLatency (44, changes); // the last round left "Ultra" on
