@@ -75,7 +75,8 @@ TEST (FileNamesNotUtf8, areLeftOutOfScanListsAndExportButMoveAndGoWithTheirPack)
 
         raw_names::writeFile (deepCuts / (c.bytes + ".zorv"), presetWithoutName());
         raw_names::writeFile (deepCuts / c.bytes / "Nested.zorv", presetWithoutName());
-        raw_names::writeFile (presets / c.bytes / "Inside.zorv", presetWithoutName());
+        const auto inside = presetWithoutName();
+        raw_names::writeFile (presets / c.bytes / "Inside.zorv", inside);
         fixture.reopen();
 
         // The scan and the browser's lists.
@@ -131,7 +132,7 @@ TEST (FileNamesNotUtf8, areLeftOutOfScanListsAndExportButMoveAndGoWithTheirPack)
             EXPECT_EQ (path.find (".removing"), std::string::npos) << "nothing staged stays behind";
 
         // The pack folder of that name was never listed, so nothing touched it.
-        EXPECT_EQ (raw_names::readFile (presets / c.bytes / "Inside.zorv"), presetWithoutName());
+        EXPECT_EQ (raw_names::readFile (presets / c.bytes / "Inside.zorv"), inside);
     }
 }
 

@@ -235,6 +235,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
         const char* title;
         std::function<juce::Array<juce::File> (BrowserFixture&)> start; // opens the dialog, gives its answer
         std::function<bool (BrowserFixture&)> done;                      // what shows once the work is over
+        bool showsOnlyOnTheMessageThread;                                // done can't hold before the loop runs
     };
 
     const Case cases[] = {
@@ -244,7 +245,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               f.panel().exportPack (f.pack ("Deep Cuts"));
               return juce::Array<juce::File> { f.folder.root.getChildFile ("out/Deep Cuts.zzorv") };
           },
-          [] (BrowserFixture& f) { return f.folder.root.getChildFile ("out/Deep Cuts.zzorv").existsAsFile(); } },
+          [] (BrowserFixture& f) { return f.folder.root.getChildFile ("out/Deep Cuts.zzorv").existsAsFile(); }, false },
         { "an import", "Import preset pack",
           [] (BrowserFixture& f)
           {
@@ -252,7 +253,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               return juce::Array<juce::File> { writeArchive (f.folder.root.getChildFile ("in/fresh.zzorv"),
                                                              makeZip ({ presetFileEntry ("Fresh/Zeta.zorv", "Zeta") })) };
           },
-          [] (BrowserFixture& f) { return f.presetRows().contains ("Zeta"); } },
+          [] (BrowserFixture& f) { return f.presetRows().contains ("Zeta"); }, true },
         { "a pack picture", "Choose pack image",
           [] (BrowserFixture& f)
           {
@@ -261,7 +262,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               f.panel().choosePackImage (f.pack ("User"));
               return juce::Array<juce::File> { image };
           },
-          [] (BrowserFixture& f) { return f.pack ("User").thumbnail.existsAsFile(); } },
+          [] (BrowserFixture& f) { return f.pack ("User").thumbnail.existsAsFile(); }, true },
     };
 
     for (const auto& c : cases)
@@ -277,7 +278,10 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
         EXPECT_TRUE (fixture.dialog().isShowingProgress());
         EXPECT_EQ (fixture.dialog().getTitle(), c.title);
         EXPECT_FALSE (fixture.dialog().getActionButton().isVisible() || fixture.dialog().getCancelButton().isVisible());
-        EXPECT_FALSE (c.done (fixture)) << "nothing changed on the message thread yet";
+        if (c.showsOnlyOnTheMessageThread)
+        {
+            EXPECT_FALSE (c.done (fixture)) << "the library changes on the message thread, which has not run since";
+        }
 
         waitForLibraryWork();
         pumpMessages (10);
