@@ -1,5 +1,7 @@
 #include "ArchiveStallTable.h"
 
+#include "BenchPresetLibrary.h"
+
 #include "presets/LibraryWorker.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetManager.h"
@@ -69,21 +71,6 @@ struct AnsweringDialogs
 
     ui::BrowserFileDialog::Factory previous;
 };
-
-ppm::PresetManager::Options optionsFor (const juce::File& root)
-{
-    ppm::PresetManager::Options options;
-    options.pluginName = "Vandrelith";
-    options.vendor = "ZORV Audio";
-    options.extension = ".zorv";
-    options.presetsFolder = root.getChildFile ("presets/Vandrelith");
-    options.settingsFolder = root.getChildFile ("settings/Vandrelith");
-    options.metadataFile = options.settingsFolder.getChildFile ("preset_metadata.xml");
-    options.initPresetName = "INIT";
-    options.stockPacks = { "Factory" };
-    options.packOrder = { "Factory", "User" };
-    return options;
-}
 
 std::vector<juce::var> factoryPresets()
 {
@@ -200,12 +187,11 @@ void printRow (const char* what, double onTheMessageThread, double longestStall)
 
 int runArchiveStallTable (int packCount)
 {
-    ppm::presetsFormat = 1;
-    const juce::File root = juce::File::createTempFile ("vandrelith-archive-stalls");
+    const auto root = bench_presets::freshRoot ("vandrelith-archive-stalls-");
     root.createDirectory();
     const auto templates = factoryPresets();
 
-    auto library = std::make_unique<ppm::PresetManager> (optionsFor (root), [] { return juce::var(); }, [] (const juce::var&) { return true; });
+    auto library = std::make_unique<ppm::PresetManager> (bench_presets::pluginOptions (root), [] { return juce::var(); }, [] (const juce::var&) { return true; });
     library->initialise();
     auto browserOwner = std::make_unique<ui::PresetBrowserComponent> (*library);
     auto& browser = *browserOwner;
@@ -235,6 +221,39 @@ int runArchiveStallTable (int packCount)
         exportAfter = std::max (exportAfter, longestDispatchUntilDone (panel));
     }
     printRow ("export a pack of 1000 presets", exportBefore, exportAfter);
+
+    // Pictures: each chosen as the picture of a user pack, both ways, while the library is small: the
+    // rescan that follows an install costs what the library's size makes it cost.
+    const auto pictures = root.getChildFile ("pictures");
+    pictures.createDirectory();
+    struct Picture
+    {
+        const char* what;
+        juce::File file;
+    };
+    const Picture chosen[] = {
+        { "choose a 4096 x 4096 arithmetic-coded progressive JPEG", writeArithmeticProgressiveJpeg (pictures.getChildFile ("arithmetic.jpg"), 4096) },
+        { "choose a 4096 x 4096 16-bit interlaced PNG", writeSixteenBitInterlacedPng (pictures.getChildFile ("deep.png"), 4096) },
+    };
+    for (const auto& picture : chosen)
+    {
+        const auto thumbnail = library->getThumbnailFolder().getChildFile (juce::String ("Large") + picture.file.getFileExtension());
+        thumbnail.deleteFile();
+        const auto chooseBefore = millisecondsOf ([&] { library->setPackThumbnail (*packNamed (*library, "Large"), picture.file); });
+        const auto installed = thumbnail.existsAsFile();
+        thumbnail.deleteFile();
+        library->reloadDatabase();
+
+        double chooseAfter = 0.0;
+        {
+            const AnsweringDialogs dialogs (juce::Array<juce::File> { picture.file });
+            chooseAfter = millisecondsOf ([&] { panel.choosePackImage (*packNamed (*library, "Large")); });
+            chooseAfter = std::max (chooseAfter, longestDispatchUntilDone (panel));
+        }
+        printRow (picture.what, chooseBefore, chooseAfter);
+        if (! installed)
+            std::printf ("    (the picture was refused: %.1f MB)\n", (double) picture.file.getSize() / (1024.0 * 1024.0));
+    }
 
     // Import: the archives, made by exporting packs of a source library, into a library without them.
     juce::Array<juce::File> incoming;
@@ -270,38 +289,6 @@ int runArchiveStallTable (int packCount)
     if (library->getPacks().size() != installedBefore)
         std::printf ("    (the import in the background listed %d packs, the synchronous one %d)\n", (int) library->getPacks().size(),
                      (int) installedBefore);
-
-    // Pictures: each chosen as the picture of a user pack, both ways.
-    const auto pictures = root.getChildFile ("pictures");
-    pictures.createDirectory();
-    struct Picture
-    {
-        const char* what;
-        juce::File file;
-    };
-    const Picture chosen[] = {
-        { "choose a 4096 x 4096 arithmetic-coded progressive JPEG", writeArithmeticProgressiveJpeg (pictures.getChildFile ("arithmetic.jpg"), 4096) },
-        { "choose a 4096 x 4096 16-bit interlaced PNG", writeSixteenBitInterlacedPng (pictures.getChildFile ("deep.png"), 4096) },
-    };
-    for (const auto& picture : chosen)
-    {
-        const auto thumbnail = library->getThumbnailFolder().getChildFile (juce::String ("Large") + picture.file.getFileExtension());
-        thumbnail.deleteFile();
-        const auto chooseBefore = millisecondsOf ([&] { library->setPackThumbnail (*packNamed (*library, "Large"), picture.file); });
-        const auto installed = thumbnail.existsAsFile();
-        thumbnail.deleteFile();
-        library->reloadDatabase();
-
-        double chooseAfter = 0.0;
-        {
-            const AnsweringDialogs dialogs (juce::Array<juce::File> { picture.file });
-            chooseAfter = millisecondsOf ([&] { panel.choosePackImage (*packNamed (*library, "Large")); });
-            chooseAfter = std::max (chooseAfter, longestDispatchUntilDone (panel));
-        }
-        printRow (picture.what, chooseBefore, chooseAfter);
-        if (! installed)
-            std::printf ("    (the picture was refused: %.1f MB)\n", (double) picture.file.getSize() / (1024.0 * 1024.0));
-    }
 
     std::printf ("  (before: the whole operation ran on the message thread; after: the longest single message while\n"
                  "   the browser runs it in the background, its final rescan and list rebuild included)\n");
