@@ -15,10 +15,6 @@ void ContentShownWithWindow::displayRefreshed()
     if (peer == nullptr)
         return;
 
-    // The framework leaves what it asked of the display (the last frame, a new size of the window)
-    // in its buffer until it next reads events, which a host's idle calls may not give it for long.
-    NativeWindow::flush();
-
     const auto shown = NativeWindow::isViewable (*peer);
     if (shown == content.isVisible())
         return;

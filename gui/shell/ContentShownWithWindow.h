@@ -11,8 +11,8 @@ namespace vandrelith
     repaints the exposed window only after the live views have drawn their next frame into it. Either
     showed the live views alone on black. At every display refresh, before the window paints, this
     checks whether the window is on screen: while it is not, the content is hidden (its repaints are
-    dropped); once it is, the content shows and is repainted whole in that same frame. It also sends
-    the framework's drawing and window requests on at every refresh. Message thread only. */
+    dropped); once it is, the content shows and is repainted whole in that same frame. Message thread
+    only. */
 class ContentShownWithWindow
 {
 public:
