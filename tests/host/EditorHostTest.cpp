@@ -228,7 +228,7 @@ TEST (EditorHost, theFirstFrameOfEveryOpeningShowsTheWholeEditorHoweverTheHostSh
         { "shown after one idle", Showing::onShow, 1 },
         { "shown after three idles", Showing::onShow, 3 },
     };
-    constexpr int reopenings = 8;
+    constexpr int reopenings = test_support::sanitizerBuild ? 3 : 8; // the sanitizers' builds take a few
 
     VstHost host (pluginPath());
     host.start (44100.0, blockSize);
