@@ -1,4 +1,5 @@
 #include "gui/shell/StandaloneWindowFit.h"
+#include "gui/support/Pointer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ constexpr int noteHeight = 30; // the framework's note above the editor
     content, below a note; the editor keeps whatever size it is given by its own rules (here: none). */
 struct ApplicationWindow
 {
+    // Before the window exists: without a window manager its native title bar meets X errors.
+    const bool nonFatalXErrors = (vandrelith::test::installNonFatalXErrorHandler(), true);
     juce::DocumentWindow window { "fit", juce::Colours::grey, 0 };
     juce::Component content, editor;
 

@@ -6,6 +6,10 @@
 
 namespace vandrelith::test
 {
+/** Without a window manager the framework's window code meets X errors that Xlib's default handler
+    answers by ending the process; tests that put a window on the desktop install this first. */
+void installNonFatalXErrorHandler();
+
 /** A mouse event at a position on a component, for calling its handlers directly. The pointer is
     not really there: handlers that ask isMouseOver() get false (use DesktopPointer for those). */
 juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers = {},
