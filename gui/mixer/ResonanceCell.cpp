@@ -262,7 +262,7 @@ void ResonanceCell::refreshLive (const PlotGeom& geom, float amount)
 
     drawing.samples = sampleLive (amount);
     drawing.liveOutline.clear();
-    drawing.liftMask = {};
+    drawing.lift = {};
     drawing.liftBounds = {};
 
     auto& samples = drawing.samples;
@@ -278,11 +278,11 @@ void ResonanceCell::refreshLive (const PlotGeom& geom, float amount)
         const auto bounds = samples.lift.getBounds();
         if (! samples.lift.isEmpty() && samples.rightX - samples.geom.left > 1.0f && bounds.getHeight() >= 0.5f)
         {
-            // On whole pixels of the target, so the mask clips without resampling.
+            // On whole pixels of the target, so the faded fill is drawn without resampling.
             const auto offset = plotContentOffsetX() * s;
             drawing.liftBounds = bounds;
-            drawing.liftMaskOrigin = { std::floor (bounds.getX() + offset) - offset, std::floor (bounds.getY()) };
-            drawing.liftMask = makeLiftMask (samples, bounds, drawing.liftMaskOrigin);
+            const juce::Point<float> maskOrigin { std::floor (bounds.getX() + offset) - offset, std::floor (bounds.getY()) };
+            drawing.lift = MaskedPathFill (samples.lift, makeLiftMask (samples, bounds, maskOrigin), maskOrigin);
         }
     }
     else
@@ -333,7 +333,7 @@ juce::Image ResonanceCell::makeLiftMask (const LivePlotSamples& samples, juce::R
 
 void ResonanceCell::paintLift (juce::Graphics& g) const
 {
-    if (! drawing.liftMask.isValid())
+    if (drawing.lift.isEmpty())
         return;
 
     const auto& colours = lookAndFeel.getColours();
@@ -347,12 +347,7 @@ void ResonanceCell::paintLift (juce::Graphics& g) const
                                    colours.curveFillBottom.withAlpha (juce::jlimit (0.0f, 1.0f, colours.curveFillBottomAlpha * o)),
                                    centre + liftGradientDirection * halfLength, false);
     gradient.addColour (0.5, colours.curveFillMid.withAlpha (juce::jlimit (0.0f, 1.0f, colours.curveFillMidAlpha * o)));
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (drawing.liftMask, juce::AffineTransform::translation (drawing.liftMaskOrigin));
-    g.reduceClipRegion (drawing.samples.lift);
-    g.setGradientFill (gradient);
-    g.fillPath (drawing.samples.lift);
+    drawing.lift.paint (g, gradient);
 }
 
 void ResonanceCell::paintPlot (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/mixer/MaskedPathFill.h"
 #include "gui/mixer/PlotCell.h"
 
 #include <array>
@@ -90,9 +91,8 @@ private:
         std::array<juce::Path, 8> fan; // stroke outlines
         LivePlotSamples samples;
         juce::Path liveOutline;         // the stroke or the lens ribbon
-        juce::Image liftMask; // one byte per pixel, on the pixel grid
+        MaskedPathFill lift; // faded by a mask on the pixel grid
         juce::Rectangle<float> liftBounds;
-        juce::Point<float> liftMaskOrigin;
         juce::Point<float> handle;
         int fanWidth = -1, fanHeight = -1;
         float fanScale = 0.0f;

@@ -8,12 +8,9 @@
 
 namespace vandrelith
 {
-void paintSignatureGradientFill (juce::Graphics& g, const LookAndFeel& lookAndFeel, const juce::Path& path, juce::Point<float> from,
-                                 juce::Point<float> to, float opacity, bool strongBottom)
+juce::ColourGradient signatureGradient (const LookAndFeel& lookAndFeel, juce::Point<float> from, juce::Point<float> to, float opacity,
+                                        bool strongBottom)
 {
-    if (path.isEmpty())
-        return;
-
     const auto& colours = lookAndFeel.getColours();
     const auto o = opacity * colours.curveFillOpacity;
     const auto bottomAlpha = strongBottom ? colours.curveFillBottomAlpha : 0.15f;
@@ -22,7 +19,16 @@ void paintSignatureGradientFill (juce::Graphics& g, const LookAndFeel& lookAndFe
     juce::ColourGradient gradient (colours.curveFillTop.withAlpha (alpha (colours.curveFillTopAlpha)), from,
                                    colours.curveFillBottom.withAlpha (alpha (bottomAlpha)), to, false);
     gradient.addColour (0.5, colours.curveFillMid.withAlpha (alpha (colours.curveFillMidAlpha)));
-    g.setGradientFill (gradient);
+    return gradient;
+}
+
+void paintSignatureGradientFill (juce::Graphics& g, const LookAndFeel& lookAndFeel, const juce::Path& path, juce::Point<float> from,
+                                 juce::Point<float> to, float opacity, bool strongBottom)
+{
+    if (path.isEmpty())
+        return;
+
+    g.setGradientFill (signatureGradient (lookAndFeel, from, to, opacity, strongBottom));
     g.fillPath (path);
 }
 
@@ -90,6 +96,7 @@ EdgeTaperedFill::EdgeTaperedFill (std::span<const float> xs, std::span<const flo
     if (maxY - minY < 0.5f)
         return;
 
+    juce::Path path;
     path.startNewSubPath (xs[0], ys[0]);
     for (size_t i = 1; i < count; ++i)
         path.lineTo (xs[i], ys[i]);
@@ -101,28 +108,25 @@ EdgeTaperedFill::EdgeTaperedFill (std::span<const float> xs, std::span<const flo
     const auto firstColumn = std::floor (left + pixelOffset.x), firstRow = std::floor (minY + pixelOffset.y);
     const auto columns = std::max (1, static_cast<int> (std::ceil (left + width + pixelOffset.x) - firstColumn));
     const auto rows = std::max (1, static_cast<int> (std::ceil (maxY + pixelOffset.y) - firstRow));
-    maskOrigin = { firstColumn - pixelOffset.x, firstRow - pixelOffset.y };
+    const juce::Point<float> maskOrigin { firstColumn - pixelOffset.x, firstRow - pixelOffset.y };
 
     const auto alphas = stretchedTaper (makeTaperMask (width, exponent), left, width, maskOrigin.x, columns);
-    mask = juce::Image (juce::Image::SingleChannel, columns, rows, false);
-    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::writeOnly);
-    for (int row = 0; row < rows; ++row)
+    juce::Image mask (juce::Image::SingleChannel, columns, rows, false);
     {
-        auto* line = pixels.getLinePointer (row);
-        for (int c = 0; c < columns; ++c)
-            line[c * pixels.pixelStride] = alphas[static_cast<size_t> (c)];
+        const juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::writeOnly);
+        for (int row = 0; row < rows; ++row)
+        {
+            auto* line = pixels.getLinePointer (row);
+            for (int c = 0; c < columns; ++c)
+                line[c * pixels.pixelStride] = alphas[static_cast<size_t> (c)];
+        }
     }
+    fill = MaskedPathFill (std::move (path), std::move (mask), maskOrigin);
 }
 
 void EdgeTaperedFill::paint (juce::Graphics& g, const LookAndFeel& lookAndFeel) const
 {
-    if (path.isEmpty())
-        return;
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (mask, juce::AffineTransform::translation (maskOrigin));
-    g.reduceClipRegion (path);
-    paintSignatureGradientFill (g, lookAndFeel, path, { left, peakY }, { left, baseline }, 1.0f, strongBottom);
+    fill.paint (g, signatureGradient (lookAndFeel, { left, peakY }, { left, baseline }, 1.0f, strongBottom));
 }
 
 void paintSignatureGradientFillEdgeTapered (juce::Graphics& g, const LookAndFeel& lookAndFeel, std::span<const float> xs,

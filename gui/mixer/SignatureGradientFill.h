@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/mixer/MaskedPathFill.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <span>
@@ -7,6 +9,11 @@
 namespace vandrelith
 {
 class LookAndFeel;
+
+/** The theme's curve-fill gradient from `from` (top colour) to `to` (bottom colour, faint unless
+    strongBottom), through the middle colour halfway; opacity scales it. */
+juce::ColourGradient signatureGradient (const LookAndFeel&, juce::Point<float> from, juce::Point<float> to, float opacity,
+                                        bool strongBottom);
 
 /** Fills a path with the theme's curve-fill gradient from `from` (top colour) to `to` (bottom
     colour, faint unless strongBottom), through the middle colour halfway; opacity scales it. */
@@ -33,16 +40,14 @@ public:
 
     void paint (juce::Graphics&, const LookAndFeel&) const;
 
-    bool isEmpty() const noexcept { return path.isEmpty(); }
+    bool isEmpty() const noexcept { return fill.isEmpty(); }
 
     /** The taper: m = ceil(width) columns (at least 1), alpha sin(pi c / (m - 1))^exponent inside,
         0 at both end columns; a single column is opaque. */
     static juce::Image makeTaperMask (float width, float exponent);
 
 private:
-    juce::Path path;
-    juce::Image mask; // the taper stretched over the fill's area, one byte per pixel
-    juce::Point<float> maskOrigin;
+    MaskedPathFill fill; // the taper stretched over the fill's area, one byte per pixel
     float left = 0.0f, peakY = 0.0f, baseline = 0.0f;
     bool strongBottom = false;
 };

@@ -51,9 +51,8 @@ void FloatingTooltip::setText (const juce::String& newText)
 
 int FloatingTooltip::widthFor (const juce::String& textToShow, int entryWidth) const
 {
-    // The text sits inside the one-unit outline.
-    const auto textWidth = (int) std::ceil (getPresetFont (textScale * (float) (height - 2)).getStringWidthFloat (textToShow));
-    return juce::jmax (entryWidth, textWidth + 2);
+    const auto textWidth = getPresetFont (textScale * (float) (height - 2)).getStringWidthFloat (textToShow);
+    return juce::jmax (entryWidth, (int) std::ceil (textWidth + 2.0f * textPadding));
 }
 
 void FloatingTooltip::paint (juce::Graphics& g)

@@ -26,13 +26,19 @@ class FloatingTooltip : public juce::Component
 public:
     static constexpr int height = 40;
 
+    /** The room between the text and each side of the box: about what the table's widths leave the
+        tightest of their texts that stay clear of the outline, so a tooltip grown for its text
+        looks like them and none of them grows. */
+    static constexpr float textPadding = 3.5f;
+
     FloatingTooltip();
 
     void setText (const juce::String& newText);
     const juce::String& getText() const noexcept { return text; }
 
-    /** The width for a text: the entry's width, or just wide enough for a text that would not fit in
-        it (the browser's face runs a little wider than the one the widths were made for). */
+    /** The width for a text: the entry's width, or just wide enough for the text with its padding
+        on both sides where the entry's width is not (the browser's face runs a little wider than the
+        one the widths were made for). */
     int widthFor (const juce::String& textToShow, int entryWidth) const;
 
     void paint (juce::Graphics& g) override;

@@ -244,9 +244,10 @@ PackPictureDecoder::Result PackPictureDecoder::decode (const Job& job)
         parts[i] = picture_scaling::visiblePart (pictureSize, area, placement);
         sizes[i] = picture_scaling::keptSize (pictureSize, area, placement);
 
-        // A JPEG decoded smaller costs a fraction of the time; never smaller than what is kept
-        // (with a pixel to spare for the rounding of each side).
-        while (shrink > 1 && (parts[i].getWidth() / shrink < sizes[i].x + 2 || parts[i].getHeight() / shrink < sizes[i].y + 2))
+        // A JPEG decoded smaller costs a fraction of the time, but the decoder's averaging comes
+        // before the box filter that makes what is kept and widens it: decoded at least eight
+        // times as large as what is kept, it widens it by an eighth at most.
+        while (shrink > 1 && (parts[i].getWidth() / shrink < 8 * sizes[i].x || parts[i].getHeight() / shrink < 8 * sizes[i].y))
             shrink /= 2;
     }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace plain_preset_manager::gui::presets
 {
@@ -30,6 +31,28 @@ juce::Point<int> devicePixels (juce::Graphics& g, juce::Rectangle<int> area)
         return juce::jlimit (1, largest, (int) std::ceil ((float) length * scale - 1.0e-3f));
     };
     return { pixels (area.getWidth()), pixels (area.getHeight()) };
+}
+
+/** Draws a picture kept for its place pixel for pixel, centred in the area as the placement would
+    put it; false when the placement would draw it at another size (resampling it). */
+bool drawPixelForPixel (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, Placement placement)
+{
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto sx = (float) area.getWidth() * pixelScale / (float) image.getWidth();
+    const auto sy = (float) area.getHeight() * pixelScale / (float) image.getHeight();
+    const auto scale = placement == Placement::fit ? juce::jmin (sx, sy) : juce::jmax (sx, sy);
+    if (std::abs (scale - 1.0f) * (float) juce::jmax (image.getWidth(), image.getHeight()) >= 1.0f)
+        return false;
+
+    // One image pixel per device pixel: the renderer then copies it, at whole device pixels (the
+    // browser is only ever scaled and moved, never turned).
+    const auto centre = area.toFloat().getCentre();
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::translation (-0.5f * (float) image.getWidth(), -0.5f * (float) image.getHeight())
+                                       .scaled (1.0f / pixelScale)
+                                       .translated (centre));
+    return true;
 }
 
 size_t bytesOf (const juce::Image& image)
@@ -68,7 +91,10 @@ void PackPictures::Picture::draw (juce::Graphics& g, juce::Rectangle<int> area, 
     if (! image.isValid())
         image = defaultPicture (placement, pixels);
 
-    g.drawImageWithin (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), placementFor (placement));
+    // Resampled once, when it was kept; only a picture smaller than its place, or one kept for
+    // another size while the right size is being decoded, is resampled here.
+    if (! drawPixelForPixel (g, image, area, placement))
+        g.drawImageWithin (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(), placementFor (placement));
 }
 
 //==============================================================================
@@ -119,15 +145,13 @@ juce::Image PackPictures::imageFor (const juce::File& thumbnail, Placement place
     auto& entry = found != entries.end() ? found->second : lookAt (thumbnail);
     entry.lastDrawn = ++drawCount;
 
-    const auto index = (size_t) placement;
-    auto& wanted = entry.wanted[index];
-    wanted = { juce::jmax (wanted.x, area.x), juce::jmax (wanted.y, area.y) };
+    entry.wanted[(size_t) placement] = area;
 
     // Sent after the paint: what every view of this paint asks for goes in one decode.
     if (needsDecoding (entry))
         triggerAsyncUpdate();
 
-    return entry.kept[index];
+    return entry.kept[(size_t) placement];
 }
 
 bool PackPictures::needsDecoding (const Entry& entry) const
@@ -137,18 +161,22 @@ bool PackPictures::needsDecoding (const Entry& entry) const
 
     for (size_t i = 0; i < placementCount; ++i)
     {
-        // Only a larger area than the last decode was asked for: whatever that decode gave (a
+        // Only another area than the last decode was asked for: whatever that decode gave (a
         // picture smaller than its place, say) is what there is for it.
         const auto wanted = entry.wanted[i];
-        const auto requested = entry.requested[i];
-        if (wanted.x <= 0 || wanted.y <= 0 || (wanted.x <= requested.x && wanted.y <= requested.y))
+        if (wanted.x <= 0 || wanted.y <= 0 || wanted == entry.requested[i])
             continue;
         if (entry.pictureSize.x <= 0)
             return true;
 
+        // Kept at the size it is drawn at, it is drawn without resampling. A picture kept a little
+        // larger stays: two views of nearly the same size (a card and a save choice) would
+        // otherwise have it decoded for each in turn.
         const auto target = picture_scaling::keptSize (entry.pictureSize, wanted, static_cast<Placement> (i));
         const auto& kept = entry.kept[i];
-        if (! kept.isValid() || kept.getWidth() < target.x || kept.getHeight() < target.y)
+        const auto tooLarge = [] (int keptLength, int length) { return keptLength > length + juce::jmax (1, length / 16); };
+        if (! kept.isValid() || kept.getWidth() < target.x || kept.getHeight() < target.y || tooLarge (kept.getWidth(), target.x)
+            || tooLarge (kept.getHeight(), target.y))
             return true;
     }
     return false;
@@ -200,7 +228,7 @@ void PackPictures::takeDecoded()
             keptBytes += bytesOf (entry.kept[i]);
         }
 
-        // Drawn larger while it was being decoded.
+        // Drawn at another size while it was being decoded.
         if (needsDecoding (entry))
             triggerAsyncUpdate();
     }
@@ -291,17 +319,29 @@ juce::Image PackPictures::defaultPicture()
 
 juce::Image PackPictures::defaultPicture (Placement placement, juce::Point<int> area)
 {
-    // Shared by every browser of the process; drawn again only when asked for more pixels.
-    static std::mutex lock;
-    static std::array<juce::Image, placementCount> pictures;
-
-    const std::lock_guard<std::mutex> guard (lock);
-    auto& picture = pictures[(size_t) placement];
-    if (! picture.isValid() || picture.getWidth() < area.x || picture.getHeight() < area.y)
+    // Shared by every browser of the process; the sizes asked for last are kept, most recent first.
+    struct Kept
     {
-        const juce::Point<int> largest { juce::jmax (area.x, picture.getWidth()), juce::jmax (area.y, picture.getHeight()) };
-        picture = renderDefaultPicture (placement, largest);
+        Placement placement;
+        juce::Point<int> area;
+        juce::Image picture;
+    };
+    static constexpr size_t keptSizes = 6;
+    static std::mutex lock;
+    static std::vector<Kept> kept;
+
+    area = { juce::jmax (1, area.x), juce::jmax (1, area.y) };
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = std::find_if (kept.begin(), kept.end(), [&] (const Kept& k) { return k.placement == placement && k.area == area; });
+    if (found != kept.end())
+    {
+        std::rotate (kept.begin(), found, found + 1);
+        return kept.front().picture;
     }
-    return picture;
+
+    kept.insert (kept.begin(), { placement, area, renderDefaultPicture (placement, area) });
+    if (kept.size() > keptSizes)
+        kept.pop_back();
+    return kept.front().picture;
 }
 } // namespace plain_preset_manager::gui::presets

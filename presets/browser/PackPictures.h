@@ -12,11 +12,12 @@ namespace plain_preset_manager::gui::presets
     a file: a picture is decoded on the process's picture thread when it is first drawn, and until it
     is ready, and for a pack without a picture or with a file that gives none, our default picture
     is drawn; when pictures arrive, onPicturesArrived is called so the views repaint. Each picture is
-    kept for each placement at the largest size it has been drawn at (device pixels, only the part
-    that shows), never larger than the file's own picture, so drawing neither blurs nor holds more
-    than it shows; past keptBytesBudget the pictures drawn longest ago are let go. A list refresh
-    only looks at the files (path, size, modification time); a picture is read again only when its
-    file changed. Message thread only. */
+    kept for each placement at the size it was last drawn at (device pixels, only the part that
+    shows, or up to a sixteenth larger), never larger than the file's own picture, and drawn pixel for
+    pixel when it is that size, so drawing neither blurs nor holds more than it shows; past
+    keptBytesBudget the pictures drawn longest ago are let go. A list refresh only looks at the
+    files (path, size, modification time); a picture is read again only when its file changed.
+    Message thread only. */
 class PackPictures : private juce::AsyncUpdater
 {
 public:
@@ -79,7 +80,8 @@ public:
     /** Our default pack picture at 512 pixels, drawn once from its embedded drawing. */
     static juce::Image defaultPicture();
 
-    /** The default picture kept for a placement at the largest area it was asked for (process-wide). */
+    /** The default picture drawn for a placement into an area of that many pixels (process-wide,
+        the few sizes asked for last kept). */
     static juce::Image defaultPicture (Placement placement, juce::Point<int> area);
 
 private:
@@ -94,7 +96,7 @@ private:
         bool unreadable = false;
         bool decoding = false;
         juce::Point<int> pictureSize; // known once decoded
-        std::array<juce::Point<int>, placementCount> wanted;    // the largest areas drawn
+        std::array<juce::Point<int>, placementCount> wanted;    // the areas last drawn
         std::array<juce::Point<int>, placementCount> requested; // the areas the last decode was asked for
         std::array<juce::Image, placementCount> kept;
         juce::uint64 lastDrawn = 0;

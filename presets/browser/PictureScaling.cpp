@@ -26,29 +26,6 @@ int pixelsCovering (double length)
     return juce::jmax (1, (int) std::ceil (length - 1.0e-6));
 }
 
-/** Half the size, each pixel the average of four: the same for premultiplied ARGB and for RGB. */
-juce::Image halve (const juce::Image& picture)
-{
-    const auto width = picture.getWidth() / 2;
-    const auto height = picture.getHeight() / 2;
-    juce::Image half (picture.getFormat(), width, height, false);
-
-    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (half, juce::Image::BitmapData::writeOnly);
-    const auto stride = from.pixelStride;
-
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* upper = from.getLinePointer (2 * y);
-        const auto* lower = from.getLinePointer (2 * y + 1);
-        auto* out = to.getLinePointer (y);
-
-        for (int x = 0; x < width; ++x, upper += 2 * stride, lower += 2 * stride, out += stride)
-            for (int c = 0; c < stride; ++c)
-                out[c] = (juce::uint8) ((upper[c] + upper[c + stride] + lower[c] + lower[c + stride] + 2) >> 2);
-    }
-    return half;
-}
 /** For each pixel of a line scaled from `from` to `to` pixels (to <= from): the source pixels it
     covers and how much of each, a box filter that sums to one. */
 struct Coverage
@@ -154,17 +131,9 @@ juce::Image scaleDown (const juce::Image& picture, juce::Rectangle<int> part, ju
 
     size = { juce::jmin (size.x, part.getWidth()), juce::jmin (size.y, part.getHeight()) };
 
-    // Every step makes pixels of its own: what is kept never holds on to the whole decoded picture.
-    auto scaled = picture.getClippedImage (part);
-    auto ownPixels = false;
-    while (scaled.getWidth() >= 2 * size.x && scaled.getHeight() >= 2 * size.y)
-    {
-        scaled = halve (scaled);
-        ownPixels = true;
-    }
-
-    if (ownPixels && scaled.getWidth() == size.x && scaled.getHeight() == size.y)
-        return scaled;
-    return resample (scaled, size);
+    // One step from the picture's own pixels: steps before it (halvings, say) would widen the
+    // filter by up to half as much again and blur what is kept. The result has pixels of its own,
+    // never holding on to the whole decoded picture.
+    return resample (picture.getClippedImage (part), size);
 }
 } // namespace plain_preset_manager::gui::presets::picture_scaling

@@ -19,8 +19,8 @@ juce::Rectangle<int> visiblePart (juce::Point<int> pictureSize, juce::Point<int>
     screen, never larger than the part itself; at least one pixel on a side. */
 juce::Point<int> keptSize (juce::Point<int> pictureSize, juce::Point<int> areaSize, Placement placement);
 
-/** The part of the picture, scaled down to size (never up): halved by 2 x 2 averages while it is at
-    least twice as large, then one box-filter step. The same format as the picture. It only touches
-    pixel memory, never the framework's renderer, so it is safe on any thread at any time. */
+/** The part of the picture, scaled down to size (never up) in one box-filter step: each pixel the
+    average of what it covers. The same format as the picture. It only touches pixel memory, never
+    the framework's renderer, so it is safe on any thread at any time. */
 juce::Image scaleDown (const juce::Image& picture, juce::Rectangle<int> part, juce::Point<int> size);
 } // namespace plain_preset_manager::gui::presets::picture_scaling

@@ -15,6 +15,12 @@ constexpr float hostScaleAtUiScale1 = 0.6f;                 // the main view dra
 constexpr float largestUiScale = 1.3f;                      // the editor's largest size is 1300 pixels wide
 constexpr float largestHostScale = largestUiScale * hostScaleAtUiScale1;
 
+/** The device pixels a length covers at a scale. */
+int devicePixels (float length, float scale)
+{
+    return (int) std::ceil (length * scale - 1.0e-3f);
+}
+
 /** The browser drawn as the main view draws it at a UI scale: through a scaling transform. */
 juce::Image paintBrowser (ui::PresetBrowserComponent& browser, float hostScale)
 {
@@ -97,6 +103,82 @@ juce::File givePackPicture (BrowserFixture& fixture, const juce::String& packNam
     fixture.manager->reloadDatabase();
     return file;
 }
+
+/** A picture full of detail finer than a card's pixels: seeded random blocks of 3 pixels. */
+juce::Image detailedPicture (int width, int height)
+{
+    juce::Image picture (juce::Image::RGB, width, height, false);
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+    juce::Random random (36);
+    for (int y = 0; y < height; y += 3)
+        for (int x = 0; x < width; x += 3)
+        {
+            const juce::Colour colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+            for (int by = y; by < juce::jmin (height, y + 3); ++by)
+                for (int bx = x; bx < juce::jmin (width, x + 3); ++bx)
+                    pixels.setPixelColour (bx, by, colour);
+        }
+    return picture;
+}
+
+/** A picture as a PNG or a JPEG file at the best quality. */
+picture_test::Bytes encoded (const juce::Image& picture, const juce::String& extension)
+{
+    if (extension == ".png")
+        return picture_test::encode (juce::PNGImageFormat(), picture);
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (1.0f);
+    return picture_test::encode (std::move (jpeg), picture);
+}
+
+/** The picture scaled to a size by plain area averaging: what each pixel covers, in one step. */
+juce::Image boxDownscale (const juce::Image& picture, juce::Point<int> size)
+{
+    juce::Image scaled (juce::Image::RGB, size.x, size.y, false);
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const auto rx = (double) picture.getWidth() / size.x, ry = (double) picture.getHeight() / size.y;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+        {
+            double sum[3] {}, total = 0.0;
+            for (auto sy = (int) (y * ry); sy < picture.getHeight() && sy < (y + 1) * ry; ++sy)
+                for (auto sx = (int) (x * rx); sx < picture.getWidth() && sx < (x + 1) * rx; ++sx)
+                {
+                    const auto weight = (juce::jmin ((x + 1) * rx, sx + 1.0) - juce::jmax (x * rx, (double) sx))
+                                      * (juce::jmin ((y + 1) * ry, sy + 1.0) - juce::jmax (y * ry, (double) sy));
+                    const auto c = from.getPixelColour (sx, sy);
+                    sum[0] += weight * c.getRed();
+                    sum[1] += weight * c.getGreen();
+                    sum[2] += weight * c.getBlue();
+                    total += weight;
+                }
+            scaled.setPixelAt (x, y, juce::Colour ((juce::uint8) juce::roundToInt (sum[0] / total), (juce::uint8) juce::roundToInt (sum[1] / total),
+                                                   (juce::uint8) juce::roundToInt (sum[2] / total)));
+        }
+    return scaled;
+}
+
+/** How sharp an area of an image is: the standard deviation of the Laplacian of its brightness. */
+double sharpness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const auto brightness = [&] (int x, int y)
+    {
+        const auto c = image.getPixelAt (x, y);
+        return 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
+    };
+    double sum = 0.0, squares = 0.0;
+    auto count = 0;
+    for (int y = area.getY() + 1; y < area.getBottom() - 1; ++y)
+        for (int x = area.getX() + 1; x < area.getRight() - 1; ++x)
+        {
+            const auto laplacian = 4.0 * brightness (x, y) - brightness (x - 1, y) - brightness (x + 1, y) - brightness (x, y - 1) - brightness (x, y + 1);
+            sum += laplacian;
+            squares += laplacian * laplacian;
+            ++count;
+        }
+    const auto mean = sum / juce::jmax (1, count);
+    return std::sqrt (juce::jmax (0.0, squares / juce::jmax (1, count) - mean * mean));
+}
 } // namespace
 
 TEST (PackPictures, aPictureThatGivesNoneShowsTheDefaultPictureOnCardsHeadersAndSaveChoices)
@@ -173,42 +255,63 @@ TEST (PackPictures, aLargePictureIsDecodedOffTheMessageThreadWhileTheDefaultPict
         EXPECT_TRUE (isNear (frame.getPixelAt (p.x, p.y), amber, 6)) << p.toString() << " " << frame.getPixelAt (p.x, p.y).toDisplayString (false);
 }
 
-TEST (PackPictures, eachPictureIsKeptAtTheLargestSizeItIsDrawnAtAndNoLarger)
+TEST (PackPictures, eachPictureIsKeptAtTheSizeItIsDrawnAt)
 {
     BrowserFixture fixture;
     const auto file = givePackPicture (fixture, "Deep Cuts", ".png", picture_test::png (1024, 1024, juce::Colours::teal));
     auto& pictures = fixture.panel().pictures;
 
-    auto largest = 0.0f;
+    // Larger, then smaller again: kept at the size it is drawn at now, so it is drawn without resampling.
     for (const auto uiScale : { 1.0f, largestUiScale, 1.1f })
     {
         SCOPED_TRACE (uiScale);
         const auto scale = uiScale * hostScaleAtUiScale1;
-        largest = juce::jmax (largest, scale);
         paintBrowser (*fixture.browser, scale);
         ASSERT_TRUE (pictures.waitForDecoding());
 
-        // The header row shows the picture's middle across its whole width: kept at least as wide
-        // as drawn at the largest scale so far (no stretching), and only the strip that shows.
+        // The header row shows the picture's middle across its whole width: kept as wide as the row's
+        // pixels, and only the strip that shows.
         const auto headerWidth = (float) headerRow (fixture, "Deep Cuts").getWidth();
         const auto headerHeight = (float) headerRow (fixture, "Deep Cuts").getHeight();
         const auto strip = pictures.getKept (file, Placement::fill);
         ASSERT_TRUE (strip.isValid());
-        EXPECT_GE (strip.getWidth(), (int) std::floor (headerWidth * largest));
-        EXPECT_LE (strip.getHeight(), (int) std::ceil (headerHeight * largest) + 1);
+        EXPECT_EQ (strip.getWidth(), devicePixels (headerWidth, scale));
+        EXPECT_LE (strip.getHeight(), devicePixels (headerHeight, scale) + 1);
 
         // The card shows the whole picture in its square: kept at the square's size, not the file's.
         const auto square = (float) fixture.packCard ("Deep Cuts").getCardArea().getWidth();
         const auto whole = pictures.getKept (file, Placement::fit);
         ASSERT_TRUE (whole.isValid());
-        EXPECT_GE (whole.getWidth(), (int) std::floor (square * largest));
-        EXPECT_LE (whole.getWidth(), (int) std::ceil (square * largest) + 1);
+        EXPECT_EQ (whole.getWidth(), devicePixels (square, scale));
         EXPECT_EQ (whole.getWidth(), whole.getHeight());
     }
 
-    // Drawn at the largest scale, the default picture is not stretched either.
-    const auto headerWidth = (float) headerRow (fixture, "User").getWidth();
-    EXPECT_GE (ui::PackPictures::defaultPicture (Placement::fill, { 1, 1 }).getWidth(), (int) std::floor (headerWidth * largestHostScale));
+    // The default picture is drawn for the pixels it is asked for, neither stretched nor shrunk.
+    for (const auto area : { juce::Point<int> (88, 88), juce::Point<int> (1131, 43), juce::Point<int> (1, 1) })
+        for (const auto placement : { Placement::fit, Placement::fill })
+            EXPECT_EQ (ui::PackPictures::defaultPicture (placement, area).getBounds(), juce::Rectangle<int> (area.x, area.y));
+}
+
+TEST (PackPictures, aPictureOnACardAndOnASaveChoiceOfNearlyTheSameSizeIsDecodedOnlyOnce)
+{
+    BrowserFixture fixture;
+    givePackPicture (fixture, "Deep Cuts", ".png", picture_test::png (1024, 1024, juce::Colours::teal));
+    auto& pictures = fixture.panel().pictures;
+    fixture.panel().saveOverlay.open ("New preset");
+
+    for (const auto scale : { hostScaleAtUiScale1, largestHostScale })
+    {
+        SCOPED_TRACE (scale);
+        paintBrowser (*fixture.browser, scale);
+        ASSERT_TRUE (pictures.waitForDecoding());
+        const auto decoded = pictures.getNumDecoded();
+        for (int i = 0; i < 4; ++i)
+        {
+            paintBrowser (*fixture.browser, scale);
+            ASSERT_TRUE (pictures.waitForDecoding());
+        }
+        EXPECT_EQ (pictures.getNumDecoded(), decoded);
+    }
 }
 
 TEST (PackPictures, aPictureSmallerThanItsPlaceIsKeptAsItIs)
@@ -308,4 +411,87 @@ TEST (PackPictures, keptPicturesStayWithinTheirBudgetLettingTheLongestUndrawnGo)
     EXPECT_TRUE (pictures.getKept (files[0], Placement::fit).isValid());
     EXPECT_FALSE (pictures.getKept (files[1], Placement::fit).isValid());
     EXPECT_EQ (pictures.getNumDecoded(), 5);
+}
+
+TEST (PackPictures, whatIsKeptOfAPictureIsAsSharpAsABoxDownscaleOfIt)
+{
+    const preset_test::TemporaryFolder folder;
+    struct Case
+    {
+        const char* extension;
+        juce::Point<int> picture, area;
+    };
+    for (const auto& c : { Case { ".png", { 1024, 1024 }, { 88, 88 } }, Case { ".png", { 1700, 1300 }, { 131, 131 } },
+                           Case { ".jpg", { 1024, 1024 }, { 88, 88 } }, Case { ".jpg", { 1400, 875 }, { 88, 88 } },
+                           Case { ".jpg", { 2400, 2400 }, { 131, 131 } } })
+    {
+        SCOPED_TRACE (juce::String::formatted ("%s %d x %d into %d", c.extension, c.picture.x, c.picture.y, c.area.x).toStdString());
+        const auto picture = detailedPicture (c.picture.x, c.picture.y);
+        const auto file = folder.root.getChildFile (juce::String ("picture") + c.extension);
+        picture_test::write (file, encoded (picture, c.extension));
+
+        const auto result = ui::PackPictureDecoder::decode ({ file, 1, { c.area, {} } });
+        const auto& kept = result.kept[(size_t) Placement::fit];
+        ASSERT_TRUE (kept.isValid());
+        const auto reference = boxDownscale (picture, { kept.getWidth(), kept.getHeight() });
+        const auto sharp = sharpness (kept, kept.getBounds().reduced (2));
+        const auto expected = sharpness (reference, reference.getBounds().reduced (2));
+        EXPECT_GT (sharp, 0.9 * expected) << "kept " << sharp << ", box downscale " << expected;
+        EXPECT_LT (sharp, 1.1 * expected) << "kept " << sharp << ", box downscale " << expected;
+    }
+}
+
+TEST (PackPictures, aCardShowsItsPictureAsSharpAsABoxDownscaleOfItAtEveryScaleAndPosition)
+{
+    struct Picture
+    {
+        const char* extension;
+        juce::Point<int> size;
+    };
+    for (const auto& p : { Picture { ".png", { 1024, 1024 } }, Picture { ".jpg", { 1400, 875 } } })
+    {
+        BrowserFixture fixture;
+        const auto picture = detailedPicture (p.size.x, p.size.y);
+        givePackPicture (fixture, "Deep Cuts", p.extension, encoded (picture, p.extension));
+        auto& pictures = fixture.panel().pictures;
+
+        struct Case
+        {
+            float uiScale;
+            juce::Point<float> offset; // where the main view puts the browser, in the frame's pixels
+        };
+        // Larger, then smaller again: a picture kept for one size is not drawn at another.
+        for (const auto& c : { Case { 1.0f, { 0.0f, 0.0f } }, Case { 1.5f, { 0.0f, 0.0f } }, Case { 1.0f, { 117.8f, 0.3f } },
+                               Case { 1.5f, { 76.7f, 42.45f } }, Case { 1.3f, { 0.5f, 0.5f } } })
+        {
+            SCOPED_TRACE (juce::String::formatted ("%s, UI scale %.2f at %.2f, %.2f", p.extension, c.uiScale, c.offset.x, c.offset.y).toStdString());
+            const auto toFrame = juce::AffineTransform::scale (c.uiScale * hostScaleAtUiScale1).translated (c.offset);
+            const auto paint = [&]
+            {
+                juce::Image frame (juce::Image::ARGB, (int) std::ceil (1274.0f * c.uiScale * hostScaleAtUiScale1 + c.offset.x),
+                                   (int) std::ceil (1066.0f * c.uiScale * hostScaleAtUiScale1 + c.offset.y), true);
+                juce::Graphics g (frame);
+                g.addTransform (toFrame);
+                fixture.browser->paintEntireComponent (g, true);
+                return frame;
+            };
+            paint();
+            ASSERT_TRUE (pictures.waitForDecoding());
+            const auto frame = paint();
+
+            // The picture as the card's square shows it, and the same picture box-scaled to that many pixels.
+            auto& card = fixture.packCard ("Deep Cuts");
+            const auto square = fixture.browser->getLocalArea (&card, pictureSquare (card.getCardArea())).toFloat().transformedBy (toFrame);
+            const auto width = juce::roundToInt (square.getWidth());
+            const auto reference = boxDownscale (picture, { width, juce::roundToInt ((float) width * (float) p.size.y / (float) p.size.x) });
+            const auto shown = square.withSizeKeepingCentre ((float) reference.getWidth(), (float) reference.getHeight());
+
+            // Away from the rounded corners and the outline.
+            const auto inset = juce::roundToInt (10.0f * c.uiScale);
+            const auto drawn = sharpness (frame, shown.getSmallestIntegerContainer().reduced (inset));
+            const auto expected = sharpness (reference, reference.getBounds().reduced (inset));
+            EXPECT_GT (drawn, 0.9 * expected) << "drawn " << drawn << ", box downscale " << expected;
+            EXPECT_LT (drawn, 1.1 * expected) << "drawn " << drawn << ", box downscale " << expected;
+        }
+    }
 }

@@ -6,6 +6,34 @@
 
 using namespace browser_test;
 
+namespace
+{
+juce::Image paintTooltip (ui::FloatingTooltip& tooltip)
+{
+    juce::Image image (juce::Image::ARGB, tooltip.getWidth(), tooltip.getHeight(), true);
+    juce::Graphics g (image);
+    tooltip.paint (g);
+    return image;
+}
+
+constexpr int outlineColumns = 2; // the outline's columns at each side of a tooltip
+
+/** The columns where the text leaves ink: light pixels inside the outline, in the rows between its
+    rounded corners. */
+juce::Range<int> inkColumns (const juce::Image& image)
+{
+    auto first = image.getWidth(), last = -1;
+    for (int y = 8; y < image.getHeight() - 8; ++y)
+        for (int x = outlineColumns; x < image.getWidth() - outlineColumns; ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getBrightness() * c.getFloatAlpha() > 0.25f)
+            {
+                first = juce::jmin (first, x);
+                last = juce::jmax (last, x);
+            }
+    return last < first ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+}
+} // namespace
+
 TEST (PresetBrowserShell, thePanelSitsInsideTheMarginsWhichLetClicksThroughToWhatLiesBelow)
 {
     BrowserFixture fixture;
@@ -172,17 +200,24 @@ TEST (PresetBrowserShell, everyDescribedControlHasItsTooltipText)
         EXPECT_EQ (tooltip.getText(), c.text);
         EXPECT_EQ (tooltip.getHeight(), 40) << c.text;
 
-        // The table's width, unless the text would not fit inside its outline: then wide enough for it.
-        const auto textWidth = ui::getPresetFont (tooltip.textScale * 38.0f).getStringWidthFloat (c.text);
-        if (textWidth <= (float) c.width - 2.0f)
+        // The table's width, unless the text with the padding the others keep would not fit in it:
+        // then just wide enough for that.
+        const auto needed = ui::getPresetFont (tooltip.textScale * 38.0f).getStringWidthFloat (c.text) + 2.0f * ui::FloatingTooltip::textPadding;
+        if (needed <= (float) c.width)
         {
             EXPECT_EQ (tooltip.getWidth(), c.width) << c.text;
         }
         else
         {
-            EXPECT_GT (tooltip.getWidth(), c.width) << c.text;
-            EXPECT_GE ((float) tooltip.getWidth(), textWidth + 2.0f) << c.text;
+            EXPECT_GE ((float) tooltip.getWidth(), needed) << c.text;
+            EXPECT_LT ((float) tooltip.getWidth(), needed + 1.0f) << c.text;
         }
+
+        // Drawn, the text keeps clear of the outline on both sides: a blank column at least between them.
+        const auto ink = inkColumns (paintTooltip (tooltip));
+        ASSERT_FALSE (ink.isEmpty()) << c.text;
+        EXPECT_GT (ink.getStart(), outlineColumns) << c.text;
+        EXPECT_LT (ink.getEnd(), tooltip.getWidth() - outlineColumns) << c.text;
     }
 }
 

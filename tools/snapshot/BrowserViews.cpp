@@ -4,6 +4,7 @@
 #include "SnapshotViews.h"
 
 #include "gui/toolkit/LookAndFeel.h"
+#include "presets/browser/FloatingTooltip.h"
 #include "presets/browser/PresetBrowserComponent.h"
 #include "presets/browser/PresetBrowserImpl.h"
 #include "processor/PluginProcessor.h"
@@ -117,6 +118,46 @@ private:
     plain_preset_manager::gui::presets::PresetBrowserComponent browser;
 };
 
+/** Every tooltip of the browser at the width it shows at, one under the other, drawn through the
+    same scaling as the browser. */
+class BrowserTooltips : public juce::Component
+{
+public:
+    explicit BrowserTooltips (Environment& env)
+        : backdrop (env.lookAndFeel.getColours().windowBackground.interpolatedWith (juce::Colours::black, 0.55f))
+    {
+        namespace ui = plain_preset_manager::gui::presets;
+        const char* ids[] = { "presetFakeShop", "presetLefty", "presetRighty", "presetFilterByC", "presetRandomB",
+                              "presetSaveB", "presetDeleteB", "presetImportB", "presetCreateB", "presetEditPack",
+                              "presetSignleColour", "goto", "eye" };
+        constexpr int margin = 16, gap = 10;
+        auto y = margin, widest = 0;
+        for (const auto* id : ids)
+            if (const auto* entry = ui::findTooltipEntry (id))
+            {
+                auto& tooltip = *tooltips.add (new ui::FloatingTooltip());
+                tooltip.setText (entry->text);
+                tooltip.setBounds (margin, y, tooltip.widthFor (entry->text, entry->width), ui::FloatingTooltip::height);
+                column.addAndMakeVisible (tooltip);
+                y += ui::FloatingTooltip::height + gap;
+                widest = juce::jmax (widest, tooltip.getWidth());
+            }
+
+        const auto scale = env.scale * 0.6f;
+        column.setBounds (0, 0, widest + 2 * margin, y - gap + margin);
+        column.setTransform (juce::AffineTransform::scale (scale));
+        addAndMakeVisible (column);
+        setSize (juce::roundToInt ((float) column.getWidth() * scale), juce::roundToInt ((float) column.getHeight() * scale));
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (backdrop); }
+
+private:
+    juce::Colour backdrop;
+    juce::Component column;
+    juce::OwnedArray<plain_preset_manager::gui::presets::FloatingTooltip> tooltips;
+};
+
 /** A pack and presets with names a disk or an archive may bring: line breaks, control and format
     characters, a name of a mebibyte; one of them loaded. */
 void addHostileNames (ppm::PresetManager& library)
@@ -166,5 +207,9 @@ const Registration progressView { "browser-progress", "the preset browser while 
                                           panel.showTask ("Export preset pack", progress, "Low End Theory");
                                       });
                                   } };
+
+const Registration tooltipsView { "browser-tooltips", "every tooltip of the preset browser at the width it shows at",
+                                  [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                  { return std::make_unique<BrowserTooltips> (env); } };
 } // namespace
 } // namespace vandrelith::snapshot

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace vandrelith;
@@ -146,4 +148,109 @@ TEST (SignatureGradientFill, anEdgeTaperedFillLiesUnderTheCurveAndFadesTowardsIt
     EXPECT_GT (image.getPixelAt (110, 40).getAlpha(), 3 * image.getPixelAt (204, 40).getAlpha());
 
     EXPECT_EQ (boundsOfOpaquePixels (paint (0.0f)), juce::Rectangle<int>());
+}
+
+TEST (SignatureGradientFill, taperedFillsOfEverySizeScaleAndOffsetFadeTheGradientByTheTaperAlone)
+{
+    // Bells as the sub layer and root boost cells draw them, swept over widths at the host's pixel
+    // scales and at whole and fractional pixel offsets. Near 288 units a taper of exponent 2 on
+    // whole pixels changes its level at as many columns as a renderer's row of edges has room for
+    // (the case that clipping by the taper made the renderer copy over its own memory).
+    EditorHarness h;
+    constexpr float levels[] = { 0.9f, 0.4f, -0.6f, 1.0f, 0.07f, -1.0f };
+    constexpr float peakWidths[] = { 0.08f, 0.2f, 0.45f }; // the bell's deviation, in widths
+    struct Sweep
+    {
+        float exponent, scale, offset, fromWidth, toWidth, step;
+    };
+    constexpr Sweep sweeps[] = {
+        { 2.0f, 1.0f, 0.14f, 286.0f, 291.0f, 0.125f }, { 1.25f, 1.0f, 0.0f, 236.0f, 300.0f, 1.0f },
+        { 1.25f, 1.5f, 0.25f, 236.0f, 300.0f, 1.0f },  { 2.0f, 1.25f, 0.8f, 500.0f, 530.0f, 1.5f },
+        { 1.25f, 2.0f, 0.4999f, 500.0f, 530.0f, 1.5f }, { 1.25f, 1.0f, 0.5f, 0.75f, 3.0f, 2.25f },
+    };
+
+    size_t i = 0;
+    for (const auto& sweep : sweeps)
+        for (auto width = sweep.fromWidth; width <= sweep.toWidth; width += sweep.step, ++i)
+        {
+            const auto level = levels[i % std::size (levels)];
+            const auto peakWidth = peakWidths[i % std::size (peakWidths)];
+            const auto scale = sweep.scale, offset = sweep.offset, exponent = sweep.exponent;
+            SCOPED_TRACE (juce::String::formatted ("width %.3f level %.2f peak %.2f scale %.2f offset %.4f exponent %.2f", width, level,
+                                                   peakWidth, scale, offset, exponent)
+                              .toStdString());
+
+            const auto left = 4.0f, baseline = 100.0f, plotHeight = 80.0f;
+            std::array<float, 81> xs {}, ys {};
+            for (size_t k = 0; k < xs.size(); ++k)
+            {
+                xs[k] = left + width * static_cast<float> (k) / 80.0f;
+                const auto d = (xs[k] - left - 0.5f * width) / (peakWidth * width);
+                ys[k] = baseline - level * plotHeight * std::exp (-0.5f * d * d);
+            }
+            const auto peakY = baseline - level * plotHeight;
+            const EdgeTaperedFill fill (xs, ys, baseline, peakY, left, width, exponent, true, { offset, 0.5f * offset });
+
+            const auto toDevice = juce::AffineTransform::translation (offset, 0.5f * offset).scaled (scale);
+            const auto imageWidth = static_cast<int> (std::ceil ((left + width + 4.0f) * scale));
+            const auto imageHeight = static_cast<int> (std::ceil (200.0f * scale));
+            const auto image = paintWith (imageWidth, imageHeight, [&] (juce::Graphics& g)
+                                          {
+                                              g.addTransform (toDevice);
+                                              fill.paint (g, h.lookAndFeel);
+                                          });
+
+            // Nothing outside the area between the curve and the baseline.
+            const auto top = std::min (baseline, *std::min_element (ys.begin(), ys.end()));
+            const auto bottom = std::max (baseline, *std::max_element (ys.begin(), ys.end()));
+            const auto area = juce::Rectangle<float>::leftTopRightBottom (left, top, left + width, bottom).transformedBy (toDevice);
+            const auto drawn = boundsOfOpaquePixels (image);
+            if (! drawn.isEmpty())
+            {
+                EXPECT_TRUE (area.expanded (1.0f).contains (drawn.toFloat())) << drawn.toString() << " outside " << area.toString();
+            }
+
+            if (width < 20.0f)
+                continue;
+
+            // Inside, the gradient a plain fill would have, faded by sin(pi u)^exponent across the width.
+            juce::Path whole;
+            whole.addRectangle (juce::Rectangle<float>::leftTopRightBottom (left - 2.0f, top - 2.0f, left + width + 2.0f, bottom + 2.0f));
+            const auto plain = paintWith (imageWidth, imageHeight, [&] (juce::Graphics& g)
+                                          {
+                                              g.addTransform (toDevice);
+                                              paintSignatureGradientFill (g, h.lookAndFeel, whole, { left, peakY }, { left, baseline }, 1.0f, true);
+                                          });
+
+            auto probes = 0;
+            for (const auto u : { 0.12f, 0.3f, 0.5f, 0.71f, 0.88f })
+            {
+                const auto column = static_cast<int> ((left + u * width + offset) * scale);
+                const auto x = (static_cast<float> (column) + 0.5f) / scale - offset;
+                const auto curveY = interpolateLinear (xs, ys, x);
+                const auto upper = std::min (curveY, baseline) + 2.0f, lower = std::max (curveY, baseline) - 2.0f;
+                if (lower - upper < 2.0f)
+                    continue;
+
+                const auto fraction = (x - left) / width;
+                const auto taper = std::pow (std::sin (juce::MathConstants<float>::pi * fraction), exponent);
+                for (const auto depth : { 0.0f, 0.5f, 1.0f })
+                {
+                    const auto row = static_cast<int> ((upper + depth * (lower - upper) + 0.5f * offset) * scale);
+                    const auto expected = plain.getPixelAt (column, row);
+                    const auto actual = image.getPixelAt (column, row);
+                    EXPECT_NEAR (actual.getAlpha(), expected.getAlpha() * taper, 3.0f) << "at " << column << ", " << row;
+                    if (actual.getAlpha() > 40)
+                    {
+                        EXPECT_LE (channelDistance (actual.withAlpha ((juce::uint8) 255), expected.withAlpha ((juce::uint8) 255)), 8)
+                            << "at " << column << ", " << row;
+                    }
+                    ++probes;
+                }
+            }
+            if (std::abs (level) * plotHeight > 10.0f)
+            {
+                EXPECT_GT (probes, 0);
+            }
+        }
 }
