@@ -11,8 +11,8 @@
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double latencySampleRate = 44100.0;
+constexpr int latencyBlockSize = 512;
 
 /** The state chunk with one hidden parameter changed: the chunk is the framework's binary-wrapped
     XML (magic, length, text), and hidden parameters reach the plug-in only this way. */
@@ -60,7 +60,7 @@ struct WatchingHost
 
     WatchingHost()
     {
-        host.start (sampleRate, blockSize);
+        host.start (latencySampleRate, latencyBlockSize);
         VstHost::watchLatency (true);
     }
 
@@ -137,16 +137,16 @@ TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
     std::vector<float> history;
     for (int block = 0; block < 24; ++block)
     {
-        auto input = noiseBlock (2, blockSize, 300u + (unsigned) block);
+        auto input = noiseBlock (2, latencyBlockSize, 300u + (unsigned) block);
         auto output = input;
         host.process (output);
         history.insert (history.end(), input[0].begin(), input[0].end());
         if (block < 20) // the 100 ms bypass crossfade
             continue;
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < latencyBlockSize; ++i)
         {
-            const auto source = (int) history.size() - blockSize + i - latency;
+            const auto source = (int) history.size() - latencyBlockSize + i - latency;
             ASSERT_EQ (output[0][(size_t) i], history[(size_t) source]) << "block " << block << " sample " << i;
         }
     }
@@ -170,7 +170,7 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
     {
         for (unsigned seed = 0; going.load(); ++seed)
         {
-            auto block = noiseBlock (2, blockSize, seed);
+            auto block = noiseBlock (2, latencyBlockSize, seed);
             host.process (block);
             for (const auto& channel : block)
                 for (auto sample : channel)
@@ -210,7 +210,7 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
 TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
 {
     VstHost host (pluginPath());
-    host.start (sampleRate, blockSize);
+    host.start (latencySampleRate, latencyBlockSize);
     const auto quality = parameterIndex (host, "Saturation Quality");
     ASSERT_GE (quality, 0);
 
@@ -222,7 +222,7 @@ TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
         while (going.load())
         {
             host.stop();
-            host.start (sampleRate, blockSize);
+            host.start (latencySampleRate, latencyBlockSize);
         }
     });
 

@@ -445,10 +445,10 @@ const Registration rangesView { "widgets-range-sliders", "range and mirrored ran
                                 make<RangeWidgets>() };
 const Registration gridsView { "widgets-option-grids", "option grids: grid and segmented looks, display order, disabled",
                                make<GridWidgets>() };
-const Registration scaleView { "widgets-scale-selector", "the scale selector on, off, hovered and narrow", make<ScaleWidgets>() };
-const Registration pageView { "widgets-slider-page", "a slider page in column style with a grid, a mirrored row and option rows",
+const Registration scaleSelectorView { "widgets-scale-selector", "the scale selector on, off, hovered and narrow", make<ScaleWidgets>() };
+const Registration sliderPageView { "widgets-slider-page", "a slider page in column style with a grid, a mirrored row and option rows",
                               make<SliderPageView>() };
-const Registration settingsView { "widgets-settings-rows", "settings rows: choice pills, chips, hue strip, buttons, links",
+const Registration settingsRowsView { "widgets-settings-rows", "settings rows: choice pills, chips, hue strip, buttons, links",
                                   make<SettingsWidgets>() };
 } // namespace
 } // namespace vandrelith::snapshot
