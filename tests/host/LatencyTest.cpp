@@ -75,6 +75,20 @@ struct WatchingHost
     }
 };
 
+/** A new instance may still be settling its first preset's latency on a slow machine: the delay
+    once no report has come for a while. */
+int settledInitialDelay (const VstHost& host)
+{
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        const auto seen = VstHost::ioChangedCount();
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        if (VstHost::ioChangedCount() == seen)
+            break;
+    }
+    return host.latency();
+}
+
 /** Waits, within a bound generous for a busy machine, for a report after changesBefore that gives
     the expected delay; returns the delay of the last report (or -1 when none came). */
 int awaitReportedLatency (int expected, int changesBefore)
@@ -94,16 +108,7 @@ TEST (Latency, theHostSeesEveryLatencyChangeInTheInitialDelay)
 
     // Pitch-Tracked with 5 ms of lookahead: 220 + 1764 samples of pitch path ahead of the saturation
     // oversampling and the 1 ms limiter lookahead (44 samples).
-    // A new instance may still be settling its first preset's latency on a slow machine: read it
-    // once no report has come for a while.
-    for (int tries = 0; tries < 20; ++tries)
-    {
-        const auto seen = VstHost::ioChangedCount();
-        std::this_thread::sleep_for (std::chrono::milliseconds (150));
-        if (VstHost::ioChangedCount() == seen)
-            break;
-    }
-    const auto pitchTracked = host.latency();
+    const auto pitchTracked = settledInitialDelay (host);
     EXPECT_GE (pitchTracked, 220 + 1764 + 44);
 
     auto changes = VstHost::ioChangedCount();
@@ -126,12 +131,14 @@ TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
 {
     WatchingHost running;
     auto& host = running.host;
-    const auto before = host.latency();
+    const auto before = settledInitialDelay (host);
 
+    // Zero-Latency drops the first preset's pitch path (220 + 1764 samples). Reports of earlier
+    // delays may still come in before its own on a busy machine: the test waits for that delay.
     const auto changes = VstHost::ioChangedCount();
     running.setHidden ("processing_mode", "0.0");
-    const auto latency = awaitLatencyChange (before, changes);
-    ASSERT_NE (latency, before);
+    const auto latency = awaitReportedLatency (before - (220 + 1764), changes);
+    ASSERT_EQ (latency, before - (220 + 1764));
 
     host.setParameter (parameterIndex (host, "Output Bypass"), 1.0f);
     std::vector<float> history;
