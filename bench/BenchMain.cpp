@@ -1,3 +1,4 @@
+#include "ArchiveStallTable.h"
 #include "LibraryAtScaleTable.h"
 #include "support/ChunkFuzz.h"
 
@@ -46,6 +47,7 @@ int main (int argc, char** argv)
     ::setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
 
     const auto libraryTable = takeOption (argc, argv, "--library-table");
+    const auto archiveStalls = takeOption (argc, argv, "--archive-stalls");
     const auto fuzzChunks = takeOption (argc, argv, "--fuzz-chunks");
     const auto fuzzSeed = takeOption (argc, argv, "--fuzz-seed");
     int result = 0;
@@ -55,6 +57,10 @@ int main (int argc, char** argv)
         if (libraryTable)
         {
             result = runLibraryAtScaleTable ((int) *libraryTable);
+        }
+        else if (archiveStalls)
+        {
+            result = runArchiveStallTable ((int) *archiveStalls);
         }
         else if (fuzzChunks)
         {

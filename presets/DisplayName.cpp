@@ -1,5 +1,8 @@
 #include "presets/DisplayName.h"
 
+#include "presets/Utf8Text.h"
+
+#include <limits>
 #include <vector>
 
 namespace plain_preset_manager::presets
@@ -8,62 +11,6 @@ namespace
 {
 constexpr juce::juce_wchar unreadableMark = '?';
 constexpr juce::juce_wchar ellipsis = 0x2026;
-
-/** One character read from UTF-8, or a run of bytes that is not UTF-8 (the longest start of a
-    sequence that could have been valid, at least one byte; the terminating zero is never taken). */
-struct Utf8Unit
-{
-    juce::uint32 character = 0;
-    int length = 1;
-    bool valid = false;
-};
-
-Utf8Unit readUtf8 (const juce::uint8* bytes) noexcept
-{
-    const auto lead = bytes[0];
-    if (lead < 0x80)
-        return { lead, 1, true };
-
-    // The well-formed sequences only: no overlong forms, no surrogates, nothing above U+10FFFF.
-    int length = 0;
-    juce::uint32 character = 0;
-    juce::uint8 low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-    {
-        length = 2;
-        character = lead & 0x1Fu;
-    }
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        character = lead & 0x0Fu;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        character = lead & 0x07u;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    else
-    {
-        return {};
-    }
-
-    for (int i = 1; i < length; ++i)
-    {
-        const auto next = bytes[i];
-        if (next < low || next > high)
-            return { 0, i, false };
-
-        character = (character << 6) | (next & 0x3Fu);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return { character, length, true };
-}
 
 /** Unicode's format characters (general category Cf): invisible, and some reorder or join the text
     around them. */
@@ -117,7 +64,7 @@ juce::String displayName (const juce::String& storedName, int maxCharacters)
     auto cut = false;
     while (*bytes != 0)
     {
-        const auto unit = readUtf8 (bytes);
+        const auto unit = Utf8Text::read (bytes, std::numeric_limits<size_t>::max());
         bytes += unit.length;
 
         juce::juce_wchar next = unreadableMark;

@@ -2,10 +2,10 @@
 
 #include "presets/PresetTypes.h"
 
+#include <functional>
+
 namespace plain_preset_manager::presets
 {
-class PresetManager;
-
 /** Deletes everything directly inside the folder, recursively, following no symbolic link (a link
     itself is removed, never what it points to); the folder stays. A link to a folder is left alone. */
 void clearFolderContents (const juce::File& folder);
@@ -14,27 +14,35 @@ void clearFolderContents (const juce::File& folder);
     followed. False when no folder could be made. */
 bool ensureRealFolder (const juce::File& folder);
 
-/** Adds every file in the folder and its sub-folders, named by the root name, a slash and the
-    path inside the root folder. */
-void addFolderToZipBuilder (juce::ZipFile::Builder& builder,
-                            const juce::File& rootFolder,
-                            const juce::String& rootName,
-                            const juce::File& folder);
-
-/** Export and import of pack archives for one library, on the message thread. Both work in the
-    library's scratch folder "tmp_op" and leave it empty. Imports treat the archives as untrusted:
-    see PackArchiveReader. An existing pack is replaced only once its successor is complete on disk. */
+/** What export and import of pack archives share. The work itself is PackExport and PackImport;
+    PresetManager runs them at once or on the LibraryWorker. */
 struct PackArchive
 {
     static constexpr const char* extension = ".zzorv";
 
-    static bool exportPack (PresetManager& manager, const PackInfo& pack, const juce::File& destination);
-    static bool importArchives (PresetManager& manager,
-                                const juce::Array<juce::File>& archives,
-                                PackImportCallbacks callbacks);
+    /** The destination with the archive's extension: added when there is none, put in place of
+        another (a different letter case counts as the same). */
+    static juce::File withArchiveExtension (const juce::File& destination);
 
     /** Puts a complete copy of source at target, replacing what was there only once the copy
         succeeded; on failure the old target is untouched. */
-    static bool installFolder (const juce::File& source, const juce::File& target);
+    static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr);
+
+    /** Whether the folder directly holds a preset file (named with the extension, any case). */
+    static bool holdsPresets (const juce::File& folder, const juce::String& extension);
+
+    /** Whether every preset file directly in the folder parses and names the plug-in ("pluginName",
+        else "plugin", else "state"/"pluginName"), and there is at least one. Any thread. */
+    static bool belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options);
+
+    /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of a pack
+        of the folder's name, when it decodes; one that doesn't is named in unreadablePicture. Any
+        thread: the decode may take seconds. */
+    static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture);
+
+    /** Deletes the pictures of the pack name with each picture extension, except keep. */
+    static void deletePackPictures (const juce::File& thumbnails, const juce::String& sanitisedName, const juce::File& keep = {});
+
+    static bool hasPictureExtension (const juce::File& file);
 };
 } // namespace plain_preset_manager::presets

@@ -1,5 +1,7 @@
 #include "presets/PackArchiveReader.h"
 
+#include "presets/Utf8Text.h"
+
 #include <cstring>
 #include <memory>
 
@@ -14,54 +16,12 @@ juce::String entryPath (const juce::ZipFile::ZipEntry& entry)
     return entry.filename.replaceCharacter ('\\', '/');
 }
 
-// Strict UTF-8: no stray continuation bytes, no sequence cut short, no overlong form (an overlong
-// slash is the classic way past a path check), no surrogates, nothing beyond U+10FFFF. The
-// framework keeps a name's bytes as they are and decodes them leniently, so a name that fails here
-// would mean different paths to different parts of the code.
-bool isValidUtf8 (const char* text, size_t length) noexcept
-{
-    const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
-
-    for (size_t i = 0; i < length;)
-    {
-        const auto lead = bytes[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t extra = 0;
-        juce::uint8 low = 0x80, high = 0xbf; // the range of the byte after the lead
-        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
-        else if (lead == 0xe0)                 { extra = 2; low = 0xa0; }
-        else if (lead == 0xed)                 { extra = 2; high = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef) extra = 2;
-        else if (lead == 0xf0)                 { extra = 3; low = 0x90; }
-        else if (lead == 0xf4)                 { extra = 3; high = 0x8f; }
-        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
-        else                                   return false;
-
-        if (length - i <= extra)
-            return false;
-
-        if (bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-
-        for (size_t k = 2; k <= extra; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += extra + 1;
-    }
-
-    return true;
-}
-
 bool hasValidName (const juce::ZipFile::ZipEntry& entry)
 {
+    // The framework copies a name's bytes as they are; they are looked at before anything reads them
+    // as text.
     const auto* raw = entry.filename.toRawUTF8();
-    return isValidUtf8 (raw, std::strlen (raw));
+    return Utf8Text::isStrict (raw, std::strlen (raw));
 }
 
 bool isSymbolicLink (const juce::ZipFile::ZipEntry& entry)

@@ -21,7 +21,8 @@ enum class ArchiveProblem
     reservedName,       // the pack would take a name the library keeps: INIT, a stock pack, "thumbnails"
     hiddenName,         // the pack's name starts with a dot, so no scan would ever list it
     protectedPack,      // an installed read-only pack has that name
-    unreadablePicture   // the pack installed without its picture, which does not decode or is too large
+    unreadablePicture,  // the pack installed without its picture, which does not decode or is too large
+    unreadableFileName  // the archive's own name is not UTF-8, so no path made of it would open it
 };
 
 /** What one archive may hold at most. */

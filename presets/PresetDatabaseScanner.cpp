@@ -1,5 +1,6 @@
 #include "presets/PresetDatabaseScanner.h"
 
+#include "presets/FolderEntries.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/RegularFile.h"
 
@@ -62,10 +63,15 @@ private:
     std::unordered_map<juce::String, PresetColourTag, KeyHash> tags;
 };
 
-juce::File firstFileMatching (const juce::File& folder, const juce::String& wildcard)
+// The first file (or link to one) named with the extension, as the file system lists them.
+juce::File firstPresetFileIn (const juce::File& folder, const juce::String& extension)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, juce::File::findFiles))
-        return entry.getFile();
+    if (const auto entries = FolderEntries::list (folder, OpenFolder::Links::follow))
+        for (const auto& entry : *entries)
+            if (entry.name && entry.name->endsWithIgnoreCase (extension))
+                if (const auto file = folder.getChildFile (*entry.name);
+                    entry.kind == FolderEntry::Kind::file || (entry.kind == FolderEntry::Kind::link && RegularFile::exists (file)))
+                    return file;
 
     return {};
 }
@@ -273,7 +279,7 @@ juce::File PresetDatabaseScanner::findInitPresetFile() const
     {
         const auto folder = settings.getChildFile (folderName);
         if (folder.isDirectory())
-            if (const auto file = firstFileMatching (folder, presetWildcard()); file != juce::File())
+            if (const auto file = firstPresetFileIn (folder, options.extension); file != juce::File())
                 return file;
     }
 

@@ -1,14 +1,19 @@
 #include "presets/PresetManager.h"
 
+#include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
+#include "presets/PackImport.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
 #include "presets/RegularFile.h"
+#include "presets/TreeCopy.h"
+#include "presets/Utf8Text.h"
 #include "presets/WholeFolderRemoval.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace plain_preset_manager::presets
 {
@@ -56,18 +61,20 @@ void notify (juce::ListenerList<PresetManager::Listener>& listeners, Callback&& 
  #pragma GCC diagnostic pop
 #endif
 
-const juce::StringArray packImageExtensions { ".png", ".jpg", ".jpeg" };
-
-bool hasPackImageExtension (const juce::File& file)
-{
-    return packImageExtensions.contains (file.getFileExtension().toLowerCase());
-}
-
 // The same file under two names, as a case-insensitive file system shows one file.
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     return a == b || (a.exists() && b.exists() && a.getFileIdentifier() == b.getFileIdentifier());
 }
+
+bool isLink (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+// Preset files below a folder are found by walking it, bounded and never through a link.
+constexpr FolderEntries::Limits presetKeyWalk { 32, 200000 };
 } // namespace
 
 PresetManager::PresetManager (Options optionsToUse, GetStateFunction getStateFunction, ApplyStateFunction applyStateFunction)
@@ -79,6 +86,8 @@ PresetManager::PresetManager (Options optionsToUse, GetStateFunction getStateFun
 
 PresetManager::~PresetManager()
 {
+    // No step of this library's background work may reach the message thread once it is gone.
+    background->stop();
     cancelPendingUpdate();
     listeners.clear();
 }
@@ -215,17 +224,41 @@ bool PresetManager::isProtectedPreset (const PresetInfo& preset) const
 //==============================================================================
 void PresetManager::reloadDatabase()
 {
-    loadMetadata();
+    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration));
+}
+
+PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation)
+{
+    PreparedScan scan;
+    scan.generation = generation;
+    scan.metadata = cache.readVarFile (options.metadataFile);
+    ensureChildObject (scan.metadata, "packs");
+    ensureChildObject (scan.metadata, "presets");
+
+    options.presetsFolder.createDirectory();
+    scan.packs = PresetDatabaseScanner (options, scan.metadata, cache).scan();
+    return scan;
+}
+
+void PresetManager::adoptScan (PreparedScan scan)
+{
+    if (scan.generation != databaseGeneration)
+        reloadDatabase();
+    else
+        adoptScanResult (std::move (scan));
+}
+
+void PresetManager::adoptScanResult (PreparedScan scan)
+{
+    ++databaseGeneration;
+    metadata = std::move (scan.metadata);
 
     // Every edit and every host state restore rescans; forgetting the current preset here would make
     // "next" jump back to the top of the list. It stays current while its file is still there.
     const auto previousCurrent = currentPreset != nullptr ? std::optional<PresetInfo> (*currentPreset) : std::nullopt;
     currentPreset = nullptr;
     unlistedCurrent.reset();
-    packs.clear();
-
-    options.presetsFolder.createDirectory();
-    packs = PresetDatabaseScanner (options, metadata, *scanCache).scan();
+    packs = std::move (scan.packs);
 
     if (previousCurrent && previousCurrent->file.existsAsFile())
     {
@@ -457,12 +490,7 @@ bool PresetManager::isDirectPackFolder (const juce::File& folder) const
 
 void PresetManager::deletePackImages (const juce::String& sanitisedName, const juce::File& keep) const
 {
-    for (const auto& extension : packImageExtensions)
-    {
-        const auto image = getThumbnailFolder().getChildFile (sanitisedName + extension);
-        if (image.existsAsFile() && ! isSameFile (image, keep))
-            image.deleteFile();
-    }
+    PackArchive::deletePackPictures (getThumbnailFolder(), sanitisedName, keep);
 }
 
 bool PresetManager::createPack (const juce::String& name)
@@ -549,11 +577,24 @@ bool PresetManager::deletePack (const PackInfo& pack)
     if (isProtectedPack (pack) || ! isDirectPackFolder (folder))
         return false;
 
+    // A pack that is a link goes as a link, and nothing is looked at through it: only the presets
+    // it listed lose their entries.
     juce::StringArray presetKeys;
-    if (folder.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*" + options.extension, juce::File::findFiles,
-                                                                juce::File::FollowSymlinks::no))
-            presetKeys.add (getMetadataKey (entry.getFile()));
+    if (isLink (folder))
+        for (const auto& preset : pack.presets)
+            presetKeys.add (getMetadataKey (preset.file));
+    else
+        FolderEntries::walk (folder, OpenFolder::Links::never, presetKeyWalk, [&] (const FolderEntries::Path& path)
+        {
+            const auto text = FolderEntries::textOf (path);
+            if (! text)
+                return false; // never listed, so it has no entry
+            if (path.back()->kind == FolderEntry::Kind::folder)
+                return true;
+            if (text->endsWithIgnoreCase (options.extension))
+                presetKeys.add (getMetadataKey (folder.getChildFile (*text)));
+            return false;
+        });
 
     // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
     if (! WholeFolderRemoval::remove (folder))
@@ -596,43 +637,68 @@ void PresetManager::setPresetColourTag (const PresetInfo& preset, PresetColourTa
     saveMetadataAndRescan();
 }
 
-bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& image)
+bool PresetManager::canTakeThumbnail (const PackInfo& pack, const juce::File& image) const
 {
-    const auto folder = pack.folder;
-    const auto isUserPack = pack.isUserPack;
-    const auto isActive = pack.isActive;
+    // What a look at the name can tell; a file too large to be a picture is refused before it is
+    // copied, and a name that is not UTF-8 before anything reads it as text.
+    return ! isProtectedPack (pack) && Utf8Text::hasStrictPath (image) && RegularFile::exists (image)
+        && PackArchive::hasPictureExtension (image) && image.getSize() <= PackPictureReader::largestFileBytes;
+}
 
-    // A file too large to be a picture is refused before it is copied.
-    if (isProtectedPack (pack) || ! RegularFile::exists (image) || ! hasPackImageExtension (image)
-        || image.getSize() > PackPictureReader::largestFileBytes)
-        return false;
-
-    const auto thumbnails = getThumbnailFolder();
+juce::File PresetManager::stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName)
+{
     thumbnails.createDirectory();
-
-    const auto baseName = sanitiseFileName (pack.name);
     const auto extension = image.getFileExtension().toLowerCase();
-    const auto destination = thumbnails.getChildFile (baseName + extension);
-    const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + baseName, extension, false);
 
-    // The copy is what gets checked: the user's file may change after a look at it.
-    if (! image.copyFileTo (copy) || ! PackPictureReader::isReadable (copy))
+    // The copy is what gets checked: the user's file may change after a look at it. It is made anew,
+    // never through whatever (a dangling link, say) took its name meanwhile.
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
+        const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + baseName, extension, false);
+        const auto copied = TreeCopy::copyFile (image, copy, true);
+        if (copied == TreeCopy::FileCopy::nameTaken)
+            continue;
+        if (copied == TreeCopy::FileCopy::failed)
+            return {};
+
+        if (PackPictureReader::isReadable (copy))
+            return copy;
+
         copy.deleteFile();
+        return {};
+    }
+    return {};
+}
+
+bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const juce::File& staged)
+{
+    const PackInfo* pack = nullptr;
+    for (const auto& listed : packs)
+        if (listed.folder == packFolder)
+            pack = &listed;
+
+    if (pack == nullptr || isProtectedPack (*pack))
+    {
+        staged.deleteFile();
         return false;
     }
 
+    const auto isUserPack = pack->isUserPack;
+    const auto isActive = pack->isActive;
+    const auto baseName = sanitiseFileName (pack->name);
+    const auto destination = getThumbnailFolder().getChildFile (baseName + staged.getFileExtension().toLowerCase());
+
     // Replacing in one step keeps the old image until the new one is in place; only then go the
     // images of the other extensions.
-    if (! copy.replaceFileIn (destination))
+    if (! staged.replaceFileIn (destination))
     {
-        copy.deleteFile();
+        staged.deleteFile();
         return false;
     }
 
     deletePackImages (baseName, destination);
 
-    auto* entry = packEntry (folder);
+    auto* entry = packEntry (packFolder);
     entry->setProperty ("isUserPack", isUserPack);
     entry->setProperty ("isActive", isActive);
     entry->setProperty ("thumbnail", destination.getFullPathName());
@@ -641,15 +707,58 @@ bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& im
     return true;
 }
 
+bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& image)
+{
+    if (! canTakeThumbnail (pack, image))
+        return false;
+
+    const auto folder = pack.folder;
+    const auto staged = stageThumbnail (image, getThumbnailFolder(), sanitiseFileName (pack.name));
+    return staged != juce::File() && installStagedThumbnail (folder, staged);
+}
+
+std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground (const PackInfo& pack, const juce::File& image,
+                                                                                  std::function<void (bool)> done)
+{
+    auto progress = std::make_shared<TaskProgress>();
+    const auto finish = [done] (bool installed)
+    {
+        if (done != nullptr)
+            done (installed);
+    };
+
+    if (! canTakeThumbnail (pack, image))
+    {
+        background->onMessageThread ([finish] { finish (false); });
+        return progress;
+    }
+
+    background->inBackground ([this, progress, finish, image, folder = pack.folder, thumbnails = getThumbnailFolder(),
+                               baseName = sanitiseFileName (pack.name), queue = background]
+    {
+        progress->enter (TaskProgress::Stage::checking, 1);
+        const auto staged = stageThumbnail (image, thumbnails, baseName);
+
+        // Only the message thread touches the library, and only while it is there.
+        queue->onMessageThread ([this, finish, folder, staged]
+        {
+            finish (staged != juce::File() && installStagedThumbnail (folder, staged));
+        });
+    });
+    return progress;
+}
+
 std::vector<juce::File> PresetManager::getGenericThumbnailFiles() const
 {
     std::vector<juce::File> images;
     const auto folder = getGenericThumbnailFolder();
 
-    if (folder.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-            if (hasPackImageExtension (entry.getFile()))
-                images.push_back (entry.getFile());
+    if (const auto entries = FolderEntries::list (folder, OpenFolder::Links::follow))
+        for (const auto& entry : *entries)
+            if (entry.name && (entry.kind == FolderEntry::Kind::file || entry.kind == FolderEntry::Kind::link))
+                if (const auto image = folder.getChildFile (*entry.name);
+                    PackArchive::hasPictureExtension (image) && RegularFile::exists (image))
+                    images.push_back (image);
 
     std::sort (images.begin(), images.end(), [] (const juce::File& a, const juce::File& b)
     {
@@ -673,66 +782,74 @@ void PresetManager::assignNextGenericThumbnailToPack (const juce::File& packFold
 }
 
 //==============================================================================
+PackExport PresetManager::describeExport (const PackInfo& pack, const juce::File& destination) const
+{
+    PackExport request;
+    request.packFolder = pack.folder;
+    request.packImage = findThumbnailForPackName (pack.name);
+    request.scratch = getTemporaryOperationsFolder();
+    request.destination = PackArchive::withArchiveExtension (destination);
+    request.archiveName = sanitiseFileName (pack.name);
+    return request;
+}
+
 bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& destination)
 {
-    return PackArchive::exportPack (*this, pack, destination);
+    if (isProtectedPack (pack) || ! pack.folder.isDirectory() || ! Utf8Text::hasStrictPath (destination))
+        return false;
+
+    TaskProgress progress;
+    return describeExport (pack, destination).run (progress, nullptr).outcome == PackExportResult::Outcome::exported;
+}
+
+std::shared_ptr<const TaskProgress> PresetManager::exportPackInBackground (const PackInfo& pack, const juce::File& destination,
+                                                                           std::function<void (const PackExportResult&)> done)
+{
+    auto progress = std::make_shared<TaskProgress>();
+    const auto finish = [done] (const PackExportResult& result)
+    {
+        if (done != nullptr)
+            done (result);
+    };
+
+    if (isProtectedPack (pack) || ! pack.folder.isDirectory() || ! Utf8Text::hasStrictPath (destination))
+    {
+        background->onMessageThread ([finish] { finish ({}); });
+        return progress;
+    }
+
+    background->inBackground ([request = describeExport (pack, destination), progress, finish, queue = background]
+    {
+        const auto result = request.run (*progress, [queue] { return queue->isStopping(); });
+        queue->onMessageThread ([finish, result] { finish (result); });
+    });
+    return progress;
 }
 
 bool PresetManager::importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks)
 {
-    return PackArchive::importArchives (*this, archives, std::move (callbacks));
+    return PackImport::start (*this, TaskSteps::atOnce(), archives, std::move (callbacks)).packsFound->load() == 1;
+}
+
+std::shared_ptr<const TaskProgress> PresetManager::importPackArchivesInBackground (const juce::Array<juce::File>& archives,
+                                                                                  ImportCallbacks callbacks)
+{
+    return PackImport::start (*this, background, archives, std::move (callbacks)).progress;
+}
+
+void PresetManager::clearTemporaryOperationsFolderInBackground()
+{
+    background->inBackground ([scratch = getTemporaryOperationsFolder()] { clearFolderContents (scratch); });
 }
 
 bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) const
 {
-    auto any = false;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + options.extension, juce::File::findFiles))
-    {
-        const auto root = parseFormattedVarFile (entry.getFile());
-        if (root.isVoid())
-            return false;
-
-        auto pluginName = readStringProperty (root, "pluginName", {});
-        if (pluginName.isEmpty())
-            pluginName = readStringProperty (root, "plugin", {});
-        if (pluginName.isEmpty())
-            pluginName = readStringProperty (root.getProperty ("state", {}), "pluginName", {});
-
-        if (pluginName != options.pluginName)
-            return false;
-
-        any = true;
-    }
-
-    return any;
+    return PackArchive::belongsToPlugin (folder, options);
 }
 
 bool PresetManager::copyImportedPackThumbnail (const juce::File& unpackedPackFolder, juce::File* unreadablePicture) const
 {
-    const auto thumbnails = getThumbnailFolder();
-    thumbnails.createDirectory();
-    const auto baseName = sanitiseFileName (unpackedPackFolder.getFileName());
-
-    for (const auto& entry : juce::RangedDirectoryIterator (unpackedPackFolder, false, "*", juce::File::findFiles))
-    {
-        const auto image = entry.getFile();
-        if (! hasPackImageExtension (image))
-            continue;
-
-        // A picture that does not decode would be drawn in every browser from now on: it stays out.
-        if (! PackPictureReader::isReadable (image))
-        {
-            if (unreadablePicture != nullptr)
-                *unreadablePicture = image;
-            return false;
-        }
-
-        deletePackImages (baseName);
-        return image.copyFileTo (thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase()));
-    }
-
-    return false;
+    return PackArchive::copyPackPicture (unpackedPackFolder, getThumbnailFolder(), unreadablePicture);
 }
 
 //==============================================================================

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "presets/LibraryWorker.h"
+#include "presets/PackExport.h"
 #include "presets/PresetScanCache.h"
 #include "presets/PresetTypes.h"
+#include "presets/TaskProgress.h"
 
 #include <juce_events/juce_events.h>
 
@@ -79,6 +82,26 @@ public:
     /** Rebuilds the pack list from disk. The current preset survives when its file still exists;
         every other record handed out before is invalid afterwards. */
     void reloadDatabase();
+
+    /** A rescan read on another thread, for the message thread to take over without reading the
+        files again (after an import of hundreds of packs). */
+    struct PreparedScan
+    {
+        juce::var metadata;
+        std::vector<PackInfo> packs;
+        int generation = 0;
+    };
+
+    /** Reads the library as reloadDatabase does; any thread. generation is getDatabaseGeneration()
+        as the message thread saw it before the scan began. */
+    static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation);
+
+    /** Takes a prepared scan as the result of a rescan; when the library rescanned since the scan
+        began, it is stale and the library rescans instead. */
+    void adoptScan (PreparedScan scan);
+
+    /** Counts the rescans (message thread). */
+    int getDatabaseGeneration() const noexcept { return databaseGeneration; }
     std::optional<PresetInfo> readPresetHeader (const juce::File& presetFile, int packIndex) const;
     juce::File findThumbnailForPackName (const juce::String& packName) const;
     juce::File findGenericThumbnailForPack (const juce::File& packFolder) const;
@@ -124,25 +147,48 @@ public:
     /** Installs the image as the pack's own picture; false (and nothing changed) when it is no
         PNG or JPEG that PackPictureReader decodes. */
     bool setPackThumbnail (const PackInfo& pack, const juce::File& image);
+
+    /** The same with the copy and the decode (which may take seconds) on the LibraryWorker; done
+        hears on the message thread whether the picture was installed. */
+    std::shared_ptr<const TaskProgress> setPackThumbnailInBackground (const PackInfo& pack, const juce::File& image,
+                                                                      std::function<void (bool installed)> done);
     std::vector<juce::File> getGenericThumbnailFiles() const;
 
     /** Gives the pack the next generic image in turn; changes the in-memory metadata only. */
     void assignNextGenericThumbnailToPack (const juce::File& packFolder);
 
     //==================================================================================
-    /** Pack archives (".zzorv"). Both work in the scratch folder and empty it before and after. */
+    /** Pack archives (".zzorv"). Both work in the scratch folder and empty it before and after. An
+        archive holds the pack's own regular files only: links and special files are left out. */
     bool exportPackToArchive (const PackInfo& pack, const juce::File& destination);
+
+    /** The same on the LibraryWorker, with what was left out; done runs on the message thread. */
+    std::shared_ptr<const TaskProgress> exportPackInBackground (const PackInfo& pack, const juce::File& destination,
+                                                                std::function<void (const PackExportResult&)> done);
 
     /** Unpacks the archives, keeps the packs whose presets all belong to this plug-in and installs
         them, asking before it replaces an existing pack. True when installing has started. */
     bool importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks);
+
+    /** The same with the unpacking, checks, installs and the rescan's reading on the LibraryWorker;
+        the questions and callbacks come on the message thread, onFinished last. */
+    std::shared_ptr<const TaskProgress> importPackArchivesInBackground (const juce::Array<juce::File>& archives,
+                                                                        ImportCallbacks callbacks);
     bool importedPackBelongsToThisPlugin (const juce::File& folder) const;
+
+    /** Empties the scratch folder on the LibraryWorker, after the archive work already asked for. */
+    void clearTemporaryOperationsFolderInBackground();
 
     /** Installs the picture an unpacked pack brings as its thumbnail. A picture that does not
         decode (PackPictureReader) is not installed and, when asked, named in unreadablePicture. */
     bool copyImportedPackThumbnail (const juce::File& unpackedPackFolder, juce::File* unreadablePicture = nullptr) const;
 
 private:
+    PackExport describeExport (const PackInfo& pack, const juce::File& destination) const;
+    bool canTakeThumbnail (const PackInfo& pack, const juce::File& image) const;
+    static juce::File stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName);
+    bool installStagedThumbnail (const juce::File& packFolder, const juce::File& staged);
+    void adoptScanResult (PreparedScan scan);
     void saveMetadataAndRescan();
     juce::DynamicObject* packEntry (const juce::File& packFolder);
     bool isDirectPackFolder (const juce::File& folder) const;
@@ -173,6 +219,12 @@ private:
     bool notifiedDirty = false;
 
     juce::ListenerList<Listener> listeners;
+
+    // Rescans so far; a prepared scan from before the last one is stale. Message thread only.
+    int databaseGeneration = 0;
+
+    // This library's long file work; stopped first when the library goes.
+    const std::shared_ptr<LibraryWorker::Queue> background = std::make_shared<LibraryWorker::Queue>();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

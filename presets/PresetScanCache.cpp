@@ -1,12 +1,12 @@
 #include "presets/PresetScanCache.h"
 
+#include "presets/FolderEntries.h"
 #include "presets/PresetFileFormat.h"
 
 #include <algorithm>
 #include <system_error>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sched.h>
@@ -229,17 +229,12 @@ std::vector<juce::String> PresetScanCache::namesIn (const juce::File& folder, co
             return kept->second.names;
     }
 
+    // A name that is not UTF-8 is left out: no path made of it would open the file it names.
     std::vector<juce::String> names;
-    if (auto* directory = ::opendir (path.toRawUTF8()))
-    {
-        while (const auto* entry = ::readdir (directory))
-        {
-            const auto name = juce::String (juce::CharPointer_UTF8 (entry->d_name));
-            if (! name.containsOnly ("."))
-                names.push_back (name);
-        }
-        ::closedir (directory);
-    }
+    if (const auto entries = FolderEntries::list (folder, OpenFolder::Links::follow))
+        for (const auto& entry : *entries)
+            if (entry.name)
+                names.push_back (*entry.name);
 
     const std::scoped_lock guard (lock);
     auto& record = folders[path];

@@ -37,8 +37,8 @@ public:
     Look lookAt (const juce::File& file) const;
 
     /** The entries of the folder whose names match the wildcard as the framework's directory
-        iterator matches it (case ignored), names of dots only left out, each looked at now. Empty
-        when the folder cannot be read. */
+        iterator matches it (case ignored), each looked at now. Names that are not UTF-8 are left
+        out (see Utf8Text), as everywhere in the library. Empty when the folder cannot be read. */
     std::vector<Look> entriesOf (const juce::File& folder, const juce::String& wildcard);
     std::vector<Look> entriesOf (const Look& folder, const juce::String& wildcard);
 

@@ -1,7 +1,10 @@
 #include "presets/WholeFolderRemoval.h"
 
+#include "presets/FolderEntries.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +13,9 @@ namespace plain_preset_manager::presets
 {
 namespace
 {
+// Deeper than any pack; a tree deeper than this is not emptied (nor, so, removed).
+constexpr int deepestFolder = 256;
+
 // By the entry itself, never what a link points to. The framework's File::isDirectory also takes a
 // socket for a folder, and its recursive delete then stops at it.
 std::optional<struct stat> entryStatus (const juce::File& item)
@@ -20,57 +26,125 @@ std::optional<struct stat> entryStatus (const juce::File& item)
     return info;
 }
 
-bool isRealFolder (const juce::File& item)
+/** Lists again until the folder is empty or nothing more can go: a listing is cut at a bound. */
+template <typename RemoveEntry>
+bool removeEveryEntry (const OpenFolder& folder, RemoveEntry&& removeEntry)
 {
-    const auto status = entryStatus (item);
-    return status.has_value() && S_ISDIR (status->st_mode);
+    for (;;)
+    {
+        auto complete = false;
+        const auto entries = folder.entries (FolderEntries::maxEntriesPerFolder, &complete);
+        auto removedAll = true;
+        for (const auto& entry : entries)
+            removedAll = removeEntry (entry) && removedAll;
+
+        if (! removedAll || (entries.empty() && ! complete))
+            return false;
+        if (complete)
+            return true;
+    }
 }
 
-juce::Array<juce::File> entriesOf (const juce::File& folder)
+bool removeContents (const OpenFolder& folder, int depth)
 {
-    return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    if (depth > deepestFolder)
+        return false;
+
+    return removeEveryEntry (folder, [&] (const FolderEntry& entry)
+    {
+        if (entry.kind == FolderEntry::Kind::folder)
+        {
+            const auto child = folder.child (entry.bytes);
+            if (! child.isOpen() || ! removeContents (child, depth + 1))
+                return false;
+            return ::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), AT_REMOVEDIR) == 0;
+        }
+        return ::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), 0) == 0 || errno == ENOENT;
+    });
 }
 
 // Whether emptying the tree can't stop half way: every folder in it lets its entries be removed
 // (access() also answers no on a read-only file system, even to root), and none is a mount point
 // (another device), which nobody removes.
-bool everyFolderLetsItsEntriesGo (const juce::File& folder, dev_t device)
+bool everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device, int depth)
 {
-    if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+    if (depth > deepestFolder)
         return false;
 
-    for (const auto& entry : entriesOf (folder))
+    auto complete = false;
+    const auto entries = folder.entries (FolderEntries::maxEntriesPerFolder, &complete);
+    for (const auto& entry : entries)
     {
-        const auto status = entryStatus (entry);
-        if (! status.has_value() || ! S_ISDIR (status->st_mode))
+        if (entry.kind != FolderEntry::Kind::folder)
             continue;
 
-        if (status->st_dev != device || ! everyFolderLetsItsEntriesGo (entry, device))
+        struct stat info {};
+        if (::fstatat (folder.getDescriptor(), entry.bytes.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device
+            || ::faccessat (folder.getDescriptor(), entry.bytes.c_str(), W_OK | X_OK, 0) != 0)
+            return false;
+
+        const auto child = folder.child (entry.bytes);
+        if (! child.isOpen() || ! everyFolderLetsItsEntriesGo (child, device, depth + 1))
             return false;
     }
 
+    // A folder too full to list at once is checked as far as it lists.
     return true;
 }
 
 bool deleteTree (const juce::File& item)
 {
     const auto path = item.getFullPathName();
-    if (! isRealFolder (item))
-        return ::unlink (path.toRawUTF8()) == 0 || errno == ENOENT;
+    const auto status = entryStatus (item);
+    if (! status.has_value())
+        return errno == ENOENT;
+    if (! S_ISDIR (status->st_mode))
+        return ::unlink (path.toRawUTF8()) == 0;
 
-    auto emptied = true;
-    for (const auto& entry : entriesOf (item))
-        emptied = deleteTree (entry) && emptied;
-
-    return emptied && ::rmdir (path.toRawUTF8()) == 0;
+    const auto folder = OpenFolder::open (item, OpenFolder::Links::never);
+    return folder.isOpen() && removeContents (folder, 0) && ::rmdir (path.toRawUTF8()) == 0;
 }
 
-// Not File::moveFileTo: where a rename fails it tries to copy, which is no way to move a folder.
+// Not File::moveFileTo: where a rename fails it tries to copy, which is no way to move a folder. And
+// a rename that would replace what is there (an empty folder, say) is no way to find a free name.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto* source = from.getFullPathName().toRawUTF8();
+    const auto* target = to.getFullPathName().toRawUTF8();
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    // A file system without the flag: look first, with lstat, so that a dangling link counts too.
+    struct stat info {};
+    if (::lstat (target, &info) == 0 || errno != ENOENT)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename (source, target) == 0;
+}
+
 bool renameEntry (const juce::File& from, const juce::File& to)
 {
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace
+
+std::optional<juce::File> WholeFolderRemoval::moveAside (const juce::File& entry, const juce::String& stem)
+{
+    const auto parent = entry.getParentDirectory();
+    for (int suffix = 1; suffix <= 100; ++suffix)
+    {
+        const auto candidate = parent.getChildFile (suffix == 1 ? stem : stem + juce::String (suffix));
+        if (renameWithoutReplacing (entry, candidate))
+            return candidate;
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR && errno != EISDIR)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 bool WholeFolderRemoval::remove (const juce::File& folder)
 {
@@ -78,18 +152,31 @@ bool WholeFolderRemoval::remove (const juce::File& folder)
     if (! status.has_value())
         return errno == ENOENT;
 
-    if (S_ISDIR (status->st_mode) && ! everyFolderLetsItsEntriesGo (folder, status->st_dev))
-        return false;
+    if (S_ISDIR (status->st_mode))
+    {
+        if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+            return false;
+
+        const auto open = OpenFolder::open (folder, OpenFolder::Links::never);
+        if (! open.isOpen() || ! everyFolderLetsItsEntriesGo (open, status->st_dev, 0))
+            return false;
+    }
 
     // A short name: the folder's own may already be as long as a file name can be.
-    const auto staged = folder.getParentDirectory().getNonexistentChildFile (".removing", {}, false);
-    if (! renameEntry (folder, staged))
+    const auto staged = moveAside (folder, ".removing");
+    if (! staged)
         return false;
 
-    if (deleteTree (staged))
+    if (deleteTree (*staged))
         return true;
 
-    renameEntry (staged, folder);
+    renameEntry (*staged, folder);
     return false;
+}
+
+bool WholeFolderRemoval::empty (const juce::File& folder)
+{
+    const auto open = OpenFolder::open (folder, OpenFolder::Links::never);
+    return open.isOpen() && removeContents (open, 0);
 }
 } // namespace plain_preset_manager::presets

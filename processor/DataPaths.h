@@ -5,7 +5,7 @@
 namespace vandrelith
 {
 /** The one place that knows where the maker's data lives: $XDG_DATA_HOME/ZORV Audio/
-    (~/.local/share/ZORV Audio/ when the variable is unset or not absolute). */
+    (~/.local/share/ZORV Audio/ when the variable is unset, not absolute or not UTF-8). */
 struct DataPaths
 {
     static juce::File makerRoot();

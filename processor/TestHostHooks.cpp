@@ -1,7 +1,10 @@
 #include "processor/TestHostHooks.h"
 
 #include "gui/toolkit/LinkOpener.h"
+#include "presets/Utf8Text.h"
 #include "presets/browser/BrowserFileDialog.h"
+
+#include <cstring>
 
 #include <memory>
 
@@ -26,7 +29,9 @@ public:
 
             const auto saving = (request.flags & juce::FileBrowserComponent::saveMode) != 0;
             const auto* answer = hooks.chooseFile (hooks.context, request.title.toRawUTF8(), request.patterns.toRawUTF8(), saving ? 1 : 0);
-            const auto path = answer != nullptr ? juce::String::fromUTF8 (answer) : juce::String();
+            // The test host's answer is bytes like any file name: text only when it is UTF-8.
+            const auto path = answer != nullptr ? plain_preset_manager::presets::Utf8Text::toString (answer, std::strlen (answer)).value_or (juce::String())
+                                                : juce::String();
 
             juce::Array<juce::File> chosen;
             if (juce::File::isAbsolutePath (path))

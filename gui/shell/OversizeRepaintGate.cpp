@@ -1,11 +1,22 @@
 #include "gui/shell/OversizeRepaintGate.h"
 
-#include <limits>
-
 namespace vandrelith
 {
-OversizeRepaintGate::OversizeRepaintGate (juce::Component& ownerToGate, juce::Point<int> largestSize)
-    : owner (ownerToGate), largestChildSize (largestSize)
+OversizeRepaintGate::OversizeRepaintGate (juce::Component& ownerToGate, LargestArea largest)
+    : owner (ownerToGate), largestArea (std::move (largest))
+{
+}
+
+OversizeRepaintGate::OversizeRepaintGate (juce::Component& ownerToGate, juce::Point<int> largestChildSize)
+    : OversizeRepaintGate (ownerToGate, [&ownerToGate, largestChildSize]() -> std::optional<juce::Rectangle<int>>
+      {
+          if (ownerToGate.getNumChildComponents() == 0)
+              return std::nullopt;
+
+          // The child's own transform (a host's scale factor) and position, as the owner sizes itself around it.
+          auto* child = ownerToGate.getChildComponent (0);
+          return ownerToGate.getLocalArea (child, juce::Rectangle<int> (largestChildSize.x, largestChildSize.y));
+      })
 {
 }
 
@@ -15,17 +26,13 @@ void OversizeRepaintGate::paint (juce::Graphics& g)
     owner.paintEntireComponent (g, false);
 }
 
-bool OversizeRepaintGate::invalidateAll() { return largestArea().contains (owner.getLocalBounds()); }
+bool OversizeRepaintGate::invalidateAll() { return allows (owner.getLocalBounds()); }
 
-bool OversizeRepaintGate::invalidate (const juce::Rectangle<int>& area) { return largestArea().contains (area); }
+bool OversizeRepaintGate::invalidate (const juce::Rectangle<int>& area) { return allows (area); }
 
-juce::Rectangle<int> OversizeRepaintGate::largestArea() const
+bool OversizeRepaintGate::allows (const juce::Rectangle<int>& area) const
 {
-    if (owner.getNumChildComponents() == 0)
-        return { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
-
-    // The child's own transform (a host's scale factor) and position, as the owner sizes itself around it.
-    auto* child = owner.getChildComponent (0);
-    return owner.getLocalArea (child, juce::Rectangle<int> (largestChildSize.x, largestChildSize.y));
+    const auto largest = largestArea();
+    return ! largest.has_value() || largest->contains (area);
 }
 } // namespace vandrelith

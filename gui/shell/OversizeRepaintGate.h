@@ -2,18 +2,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <optional>
+
 namespace vandrelith
 {
-/** Installed on the plug-in host's component around the editor (which owns it and deletes it): turns
-    away every repaint request for an area beyond the largest the editor can take, so a huge window
-    size a host imposes never makes the framework render a frame of that size (seconds and gigabytes,
-    or past what its software renderer can address) before the editor has taken its allowed size and
-    the host's window follows. Every repaint within that area goes through, and painting is the
-    owner's own: the gate only holds back invalidations. It knows no editor, only the owner's first
-    child and the largest size that child can have. Message thread only. */
+/** Installed on a window's top component (which owns it and deletes it): turns away every repaint
+    request for an area beyond the largest the window can take, so a huge window size a host or a
+    window manager imposes never makes the framework render a frame of that size (seconds and
+    gigabytes, or past what its software renderer can address) before the window has taken its
+    allowed size. Every repaint within that area goes through, and painting is the owner's own: the
+    gate only holds back invalidations. Message thread only. */
 class OversizeRepaintGate final : public juce::CachedComponentImage
 {
 public:
+    /** The largest area the owner may repaint, in its own coordinates; nothing lets everything through. */
+    using LargestArea = std::function<std::optional<juce::Rectangle<int>>()>;
+
+    OversizeRepaintGate (juce::Component& owner, LargestArea largestArea);
+
+    /** Bounded by the owner's first child (the editor in a plug-in host's component) at its largest
+        size, as the owner shows it (scaled by the host, say); everything while the owner has no child. */
     OversizeRepaintGate (juce::Component& owner, juce::Point<int> largestChildSize);
 
     void paint (juce::Graphics&) override;
@@ -22,12 +31,10 @@ public:
     void releaseResources() override {}
 
 private:
-    /** The area of the first child at its largest, in the owner's coordinates (scaled by the host,
-        say); everything while the owner has no child. */
-    juce::Rectangle<int> largestArea() const;
+    bool allows (const juce::Rectangle<int>& area) const;
 
     juce::Component& owner;
-    const juce::Point<int> largestChildSize;
+    const LargestArea largestArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OversizeRepaintGate)
 };

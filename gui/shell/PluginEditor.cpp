@@ -3,6 +3,7 @@
 #include "gui/shell/AudioSettingsDialog.h"
 #include "gui/shell/EditorFactory.h"
 #include "gui/shell/EditorSizeState.h"
+#include "gui/shell/HostScaleFactor.h"
 #include "gui/shell/OversizeRepaintGate.h"
 #include "processor/PluginParameters.h"
 #include "processor/PluginProcessor.h"
@@ -88,6 +89,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     if (static_cast<bool> (uiState.get (vandrelith::UIState::SETTINGS_MODAL_OPEN)))
         uiState.set (vandrelith::UIState::SETTINGS_MODAL_OPEN, false);
 
+    mStandaloneWindowFit.reset();
     uiState.tree.removeListener (this);
     mFrame.onMetrics = nullptr;
     mFrameConstrainer.onResizeStart = nullptr;
@@ -98,6 +100,26 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 
 void AudioPluginAudioProcessorEditor::resized()
 {
+    // Under a host's scale the wrapper hands us its window's size taken back through the scale, and
+    // after a scale change its former size taken back through the former scale; both are rounded up
+    // and come a pixel larger now and then: each round trip would grow the editor.
+    const juce::Point<int> size (getWidth(), getHeight());
+    const auto kept = std::exchange (mSizeKeptThroughScaleChange, std::nullopt);
+    if (! mApplyingSizeFromState && ! mFrameConstrainer.isResizing)
+    {
+        if (kept.has_value() && *kept != size)
+        {
+            setSize (kept->x, kept->y);
+            return;
+        }
+
+        if (mOwnSize.has_value() && *mOwnSize != size && isOwnSizeAsTheHostShowsIt (*mOwnSize))
+        {
+            setSize (mOwnSize->x, mOwnSize->y);
+            return;
+        }
+    }
+
     // A host may impose any size on the window (32000 x 32000 included): the window takes the nearest
     // size its rules allow (by the width) at once, before anything of it is laid out or painted at
     // the imposed size. The host's wrapper then asks the host for that size.
@@ -112,20 +134,71 @@ void AudioPluginAudioProcessorEditor::resized()
         }
     }
 
+    mOwnSize = size;
     mFrame.setBounds (getLocalBounds());
+}
+
+bool AudioPluginAudioProcessorEditor::isOwnSizeAsTheHostShowsIt (juce::Point<int> ownSize) const
+{
+    auto* hostSide = getParentComponent();
+    return hostSide != nullptr && ! getTransform().isIdentity()
+        && hostSide->getLocalArea (this, juce::Rectangle<int> (ownSize.x, ownSize.y)) == hostSide->getLocalBounds();
+}
+
+void AudioPluginAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    // The wrapper resizes the editor right after this call, refused factor or not.
+    mSizeKeptThroughScaleChange = juce::Point<int> (getWidth(), getHeight());
+    triggerAsyncUpdate();
+
+    const auto usable = vandrelith::HostScaleFactor::usable (newScale);
+    if (! usable.has_value())
+    {
+        juce::Logger::writeToLog ("Vandrelith: refused the host's scale factor " + juce::String (newScale)
+                                  + "; the editor keeps its scale");
+        return;
+    }
+
+    if (*usable != newScale)
+        juce::Logger::writeToLog ("Vandrelith: the host's scale factor " + juce::String (newScale) + " is taken as "
+                                  + juce::String (*usable));
+
+    juce::AudioProcessorEditor::setScaleFactor (*usable);
 }
 
 void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
 {
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        fitStandaloneWindow();
+        return;
+    }
+
     // A VST2 host resizes the window of the framework's component around us, which repaints all of
     // itself at the host's size before we can take ours: its repaints are kept within our largest size.
-    // That component owns the gate and outlives us; nowhere else is a size outside our rules possible.
+    // That component owns the gate and outlives us.
     if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_VST)
         return;
 
     if (auto* hostSide = getParentComponent(); hostSide != nullptr && hostSide->getCachedComponentImage() == nullptr)
         hostSide->setCachedComponentImage (
             new vandrelith::OversizeRepaintGate (*hostSide, vandrelith::EditorSizeRules::maximumWindowSize()));
+}
+
+void AudioPluginAudioProcessorEditor::fitStandaloneWindow()
+{
+    // The application's window is the framework's, sized by a window manager like any other: it
+    // takes our rules once we sit in it, and lets go of them when we leave it.
+    auto* topLevel = getTopLevelComponent();
+    auto* window = topLevel != this ? dynamic_cast<juce::ResizableWindow*> (topLevel) : nullptr;
+
+    if (mStandaloneWindowFit != nullptr && mStandaloneWindowFit->fits (window))
+        return;
+
+    mStandaloneWindowFit.reset();
+    if (window != nullptr)
+        mStandaloneWindowFit = std::make_unique<vandrelith::StandaloneWindowFit> (
+            *window, *this, vandrelith::EditorSizeRules::minimumWindowSize(), vandrelith::EditorSizeRules::maximumWindowSize());
 }
 
 void AudioPluginAudioProcessorEditor::shrinkOversizedHostSide()
@@ -237,9 +310,10 @@ void AudioPluginAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&
 
 void AudioPluginAudioProcessorEditor::handleAsyncUpdate()
 {
+    mSizeKeptThroughScaleChange.reset();
+
     if (std::exchange (mSizeUpdatePending, false))
         applyEditorSizeFromState();
-
 }
 
 void AudioPluginAudioProcessorEditor::resetToDefaults()

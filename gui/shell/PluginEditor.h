@@ -1,13 +1,18 @@
 #pragma once
 
+#include "gui/shell/ContentShownWithWindow.h"
 #include "gui/shell/EditorFrame.h"
 #include "gui/shell/EditorFrameConstrainer.h"
 #include "gui/shell/MainView.h"
+#include "gui/shell/StandaloneWindowFit.h"
 #include "gui/toolkit/Context.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "processor/CompressionStyleLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <optional>
 
 class AudioPluginAudioProcessor;
 
@@ -26,6 +31,10 @@ public:
 
     void resized() override;
     void parentHierarchyChanged() override;
+
+    /** The host's content scale: a factor that is not finite or not positive is refused, any other
+        is clamped to what displays use; the editor's own size stays as it was. */
+    void setScaleFactor (float newScale) override;
 
     /** The host parameter behind a control (its own or an ancestor's component ID), or -1. */
     int getControlParameterIndex (juce::Component&) override;
@@ -50,6 +59,8 @@ private:
     void resetToDefaults();
     void applyFrameAppearance();
     void shrinkOversizedHostSide();
+    void fitStandaloneWindow();
+    bool isOwnSizeAsTheHostShowsIt (juce::Point<int> ownSize) const;
     void onFrameMetrics (const vandrelith::EditorFrameMetrics&);
 
     AudioPluginAudioProcessor& processorRef;
@@ -68,6 +79,15 @@ private:
     bool mSizeUpdatePending = false;
     bool mApplyingSizeFromState = false;
     bool mStoringSizeInState = false;
+    // The editor's own size while the host's wrapper follows a scale change with a size of its own
+    // making (rounded up through the old and the new scale); one asynchronous update long at most.
+    std::optional<juce::Point<int>> mSizeKeptThroughScaleChange;
+    // The size the editor last settled at; a host's window of that size scaled gives it back.
+    std::optional<juce::Point<int>> mOwnSize;
+
+    // In the stand-alone application: keeps the application's window around the editor.
+    std::unique_ptr<vandrelith::StandaloneWindowFit> mStandaloneWindowFit;
+    vandrelith::ContentShownWithWindow mContentShownWithWindow { *this, mFrame };
     int lastAudioSettingsRequest = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)

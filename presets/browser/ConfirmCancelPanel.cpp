@@ -89,10 +89,75 @@ void ConfirmCancelPanel::queueConfirm (const juce::String& newTitle, const juce:
 
 void ConfirmCancelPanel::enqueue (Dialog dialog)
 {
-    if (isVisible())
+    if (isVisible() && ! progressShown)
         queued.push_back (std::move (dialog));
     else
         present (std::move (dialog));
+}
+
+void ConfirmCancelPanel::showProgress (const juce::String& newTitle, const juce::String& newMessage)
+{
+    progress.emplace (newTitle, newMessage);
+    if (! isVisible() || progressShown)
+        presentProgress();
+}
+
+void ConfirmCancelPanel::setProgressMessage (const juce::String& newMessage)
+{
+    if (! progress || progress->second == newMessage)
+        return;
+
+    progress->second = newMessage;
+    if (progressShown)
+    {
+        message = newMessage;
+        repaint();
+    }
+}
+
+void ConfirmCancelPanel::endProgress()
+{
+    progress.reset();
+    if (! std::exchange (progressShown, false))
+        return;
+
+    setVisible (false);
+    title.clear();
+    message.clear();
+    presentNext();
+}
+
+void ConfirmCancelPanel::presentProgress()
+{
+    progressShown = true;
+    title = progress->first;
+    message = progress->second;
+    textInput = false;
+    onConfirm = nullptr;
+    onCancel = nullptr;
+    input.setVisible (false);
+    cancelButton.setVisible (false);
+    actionButton.setVisible (false);
+
+    // Work under way takes no keyboard focus from wherever the user is typing.
+    setVisible (true);
+    toFront (false);
+    resized();
+    repaint();
+}
+
+void ConfirmCancelPanel::presentNext()
+{
+    if (! queued.empty())
+    {
+        auto next = std::move (queued.front());
+        queued.pop_front();
+        present (std::move (next));
+    }
+    else if (progress)
+    {
+        presentProgress();
+    }
 }
 
 void ConfirmCancelPanel::present (Dialog dialog)
@@ -100,6 +165,7 @@ void ConfirmCancelPanel::present (Dialog dialog)
     // A question that is replaced answers no, after the new dialog is up: an import waiting on it
     // goes on (its next question queues behind the new dialog) instead of waiting for ever.
     auto replacedCancel = isVisible() ? std::exchange (onCancel, nullptr) : CancelCallback();
+    progressShown = false;
 
     title = dialog.title;
     message = dialog.message;
@@ -109,6 +175,7 @@ void ConfirmCancelPanel::present (Dialog dialog)
     actionButton.setButtonText (dialog.buttonLabel);
     actionButton.setName (dialog.buttonLabel);
     cancelButton.setVisible (dialog.withCancel);
+    actionButton.setVisible (true);
 
     if (textInput)
     {
@@ -157,12 +224,10 @@ void ConfirmCancelPanel::close (bool confirmed)
     else if (! confirmed && cancelledCallback != nullptr)
         cancelledCallback();
 
-    if (self == nullptr || isVisible() || queued.empty())
+    if (self == nullptr || isVisible())
         return;
 
-    auto next = std::move (queued.front());
-    queued.pop_front();
-    present (std::move (next));
+    presentNext();
 }
 
 void ConfirmCancelPanel::resized()

@@ -6,6 +6,8 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace plain_preset_manager::gui::presets
 {
@@ -59,6 +61,14 @@ public:
                        std::function<void()> onConfirm,
                        CancelCallback onCancel);
 
+    /** Shows that work is under way, without buttons, until endProgress(). It never holds anything
+        back: a dialog that comes meanwhile shows at once, and the progress shows again once no
+        other dialog is left. */
+    void showProgress (const juce::String& title, const juce::String& message);
+    void setProgressMessage (const juce::String& message);
+    void endProgress();
+    bool isShowingProgress() const noexcept { return progressShown; }
+
     /** What the two buttons do. */
     void confirm();
     void cancel();
@@ -89,6 +99,8 @@ private:
     void present (Dialog dialog);
     void enqueue (Dialog dialog);
     void close (bool confirmed);
+    void presentProgress();
+    void presentNext();
 
     DialogActionButton cancelButton { "cancel" };
     DialogActionButton actionButton { "continue" };
@@ -98,6 +110,8 @@ private:
     ConfirmCallback onConfirm;
     CancelCallback onCancel;
     std::deque<Dialog> queued;
+    std::optional<std::pair<juce::String, juce::String>> progress; // title and message while work runs
+    bool progressShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmCancelPanel)
 };

@@ -4,21 +4,37 @@
 #include "presets/PackArchive.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
+#include "presets/Utf8Text.h"
 #include "presets/browser/PresetBrowserImpl.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace plain_preset_manager::gui::presets
 {
 using Impl = PresetBrowserComponent::Impl;
 using plain_preset_manager::presets::ArchiveProblem;
+using plain_preset_manager::presets::PackExportResult;
 using plain_preset_manager::presets::quotedDisplayName;
+using plain_preset_manager::presets::TaskProgress;
+using plain_preset_manager::presets::Utf8Text;
 
 namespace
 {
 constexpr const char* importTitle = "Import preset pack";
 
+constexpr const char* exportTitle = "Export preset pack";
+constexpr const char* imageTitle = "Choose pack image";
+
 /** Why an archive was not unpacked, in the user's words. */
 juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
 {
+    // A name that is not UTF-8 is never read as text, not even to be quoted.
+    if (problem == ArchiveProblem::unreadableFileName)
+        return "Could not import a chosen file: its name cannot be read.";
+
     const auto name = quotedDisplayName (archive.getFileName());
     const auto pack = quotedDisplayName (packName);
     switch (problem)
@@ -41,13 +57,95 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
         case ArchiveProblem::unreadablePicture:
             return "The pack " + pack + " from " + name + " was installed without its picture, which is damaged, larger than "
                  + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels on a side, or not a PNG or JPEG picture.";
+        case ArchiveProblem::unreadableFileName:
         case ArchiveProblem::none: break;
     }
     return "Could not import the archive " + name + ".";
 }
 
+/** "1 link", "2 links". */
+juce::String count (int n, const juce::String& one, const juce::String& many)
+{
+    return juce::String (n) + " " + (n == 1 ? one : many);
+}
+
+/** What an export tells the user when it is over; nothing for a plain success. */
+juce::String describeExport (const juce::String& packName, const PackExportResult& result)
+{
+    const auto pack = quotedDisplayName (packName);
+    const auto limits = plain_preset_manager::presets::PackArchiveLimits();
+
+    switch (result.outcome)
+    {
+        case PackExportResult::Outcome::exported:
+        {
+            const auto& leftOut = result.leftOut;
+            juce::StringArray parts;
+            if (leftOut.links > 0) parts.add (count (leftOut.links, "link", "links"));
+            if (leftOut.specialFiles > 0) parts.add (count (leftOut.specialFiles, "special file", "special files"));
+            if (leftOut.unreadableNames > 0) parts.add (count (leftOut.unreadableNames, "file whose name cannot be read", "files whose names cannot be read"));
+            if (leftOut.unreadable > 0) parts.add (count (leftOut.unreadable, "file that cannot be read", "files that cannot be read"));
+            if (leftOut.tooDeep > 0) parts.add (count (leftOut.tooDeep, "folder nested too deep", "folders nested too deep"));
+            if (parts.isEmpty())
+                return {};
+
+            const auto last = parts[parts.size() - 1];
+            parts.remove (parts.size() - 1);
+            return "The pack " + pack + " was exported without " + (parts.isEmpty() ? last : parts.joinIntoString (", ") + " and " + last) + ".";
+        }
+        case PackExportResult::Outcome::tooLarge:
+            return "The pack " + pack + " was not exported: a pack archive holds at most " + juce::String (limits.entries) + " files and "
+                 + juce::String (limits.totalBytes / (1024 * 1024)) + " MB, " + juce::String (limits.entryBytes / (1024 * 1024)) + " MB a file.";
+        case PackExportResult::Outcome::unreadable:
+            return "Could not export the preset pack " + pack + ": its files could not be read.";
+        case PackExportResult::Outcome::stopped:
+            return {};
+        case PackExportResult::Outcome::refused:
+        case PackExportResult::Outcome::writeFailed:
+            break;
+    }
+    return "Could not export the preset pack " + pack + ".";
+}
+
+juce::String withEllipsis (const juce::String& text)
+{
+    return text + juce::String::fromUTF8 ("\xe2\x80\xa6", 3);
+}
+
+juce::String ofTotal (const TaskProgress& progress)
+{
+    return juce::String (progress.done.load (std::memory_order_relaxed)) + " of " + juce::String (progress.total.load (std::memory_order_relaxed));
+}
+
+/** A line of what the work is doing now. */
+juce::String describeProgress (const TaskProgress& progress, const juce::String& packName)
+{
+    switch (progress.stage.load (std::memory_order_acquire))
+    {
+        case TaskProgress::Stage::waiting:    return withEllipsis ("Waiting for other work to finish");
+        case TaskProgress::Stage::exporting:  return withEllipsis ("Exporting " + quotedDisplayName (packName)) + " " + ofTotal (progress) + " files";
+        case TaskProgress::Stage::unpacking:  return withEllipsis ("Unpacking archives") + " " + ofTotal (progress);
+        case TaskProgress::Stage::installing: return withEllipsis ("Installing packs") + " " + ofTotal (progress);
+        case TaskProgress::Stage::checking:   return withEllipsis ("Checking the picture");
+        case TaskProgress::Stage::finishing:  return withEllipsis ("Finishing");
+    }
+    return {};
+}
+
+bool isText (const char* value)
+{
+    return value != nullptr && Utf8Text::isStrict (value, ::strnlen (value, 4096)) && ::strnlen (value, 4096) < 4096;
+}
+
 juce::File documentsFolder()
 {
+    // The framework reads the home folder's name as text without a look at its bytes: a home whose
+    // name is not UTF-8 gives the dialogs no start location.
+    const auto* home = std::getenv ("HOME");
+    const auto* account = home == nullptr ? ::getpwuid (::getuid()) : nullptr;
+    if (! isText (home != nullptr ? home : account != nullptr ? account->pw_dir : nullptr))
+        return {};
+
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 } // namespace
@@ -75,7 +173,13 @@ void Impl::startFileDialog (const FileDialogRequest& request, BrowserFileDialog:
 
 void Impl::clearScratchFolder()
 {
-    plain_preset_manager::presets::clearFolderContents (manager.getTemporaryOperationsFolder());
+    // After whatever archive work is still running, and off the message thread like it.
+    manager.clearTemporaryOperationsFolderInBackground();
+}
+
+int Impl::showTask (const juce::String& title, std::shared_ptr<const TaskProgress> progress, const juce::String& packName)
+{
+    return tasks.add (title, std::move (progress), [packName] (const TaskProgress& now) { return describeProgress (now, packName); });
 }
 
 //==============================================================================
@@ -87,21 +191,37 @@ void Impl::choosePackImage (const PackInfo& pack)
         return;
     }
 
-    startFileDialog ({ "Choose pack image", {}, "*.png;*.jpg;*.jpeg",
+    startFileDialog ({ imageTitle, {}, "*.png;*.jpg;*.jpeg",
                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles },
                      guarded ([folder = pack.folder] (Impl& self, const juce::Array<juce::File>& chosen)
                      {
                          const auto image = chosen.isEmpty() ? juce::File() : chosen.getFirst();
+                         if (! Utf8Text::hasStrictPath (image))
+                         {
+                             self.reportFailure (imageTitle, "Could not use the chosen file as the pack image: its name cannot be read.");
+                             return;
+                         }
+
                          if (! image.existsAsFile() || ! folder.isDirectory())
                              return;
 
-                         if (const auto* target = self.findPackByFolder (folder))
-                             if (! self.manager.setPackThumbnail (*target, image))
-                                 self.reportFailure ("Choose pack image",
-                                                     "Could not use " + quotedDisplayName (image.getFileName())
-                                                         + " as the pack image: a pack image is an undamaged PNG or JPEG picture of at most "
-                                                         + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
-                                                         + " pixels on a side.");
+                         const auto* target = self.findPackByFolder (folder);
+                         if (target == nullptr)
+                             return;
+
+                         // The picture is decoded whole to see that it is sound, which may take seconds.
+                         const auto task = std::make_shared<int> (0);
+                         auto progress = self.manager.setPackThumbnailInBackground (*target, image, self.guarded ([task, image] (Impl& panel, bool installed)
+                         {
+                             panel.tasks.finished (*task);
+                             if (! installed)
+                                 panel.reportFailure (imageTitle,
+                                                      "Could not use " + quotedDisplayName (image.getFileName())
+                                                          + " as the pack image: a pack image is an undamaged PNG or JPEG picture of at most "
+                                                          + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
+                                                          + " pixels on a side.");
+                         }));
+                         *task = self.showTask (imageTitle, std::move (progress), {});
                      }));
 }
 
@@ -120,7 +240,7 @@ void Impl::exportPack (const PackInfo& pack)
                            .getChildFile (plain_preset_manager::presets::sanitiseFileName (pack.name))
                            .withFileExtension (plain_preset_manager::presets::PackArchive::extension);
 
-    startFileDialog ({ "Export preset pack", start, "*.zzorv",
+    startFileDialog ({ exportTitle, start, "*.zzorv",
                        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles },
                      guarded ([folder = pack.folder] (Impl& self, const juce::Array<juce::File>& chosen)
                      {
@@ -130,12 +250,25 @@ void Impl::exportPack (const PackInfo& pack)
                              return;
                          }
 
-                         if (const auto* target = self.findPackByFolder (folder))
+                         const auto* target = self.findPackByFolder (folder);
+                         if (target == nullptr)
+                             return;
+
+                         const auto name = target->name;
+                         if (! Utf8Text::hasStrictPath (chosen.getFirst()))
                          {
-                             const auto name = target->name;
-                             if (! self.manager.exportPackToArchive (*target, chosen.getFirst()))
-                                 self.reportFailure ("Export preset pack", "Could not export the preset pack " + quotedDisplayName (name) + ".");
+                             self.reportFailure (exportTitle, "Could not export the preset pack " + quotedDisplayName (name) + ": the chosen file's name cannot be read.");
+                             return;
                          }
+
+                         const auto task = std::make_shared<int> (0);
+                         auto progress = self.manager.exportPackInBackground (*target, chosen.getFirst(), self.guarded ([task, name] (Impl& panel, const PackExportResult& result)
+                         {
+                             panel.tasks.finished (*task);
+                             if (const auto message = describeExport (name, result); message.isNotEmpty())
+                                 panel.reportFailure (exportTitle, message);
+                         }));
+                         *task = self.showTask (exportTitle, std::move (progress), name);
                      }));
 }
 
@@ -158,6 +291,7 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
     // Questions and reports wait behind whatever dialog is open instead of replacing it.
     const juce::WeakReference<Impl> weak (this);
     const auto reported = std::make_shared<bool> (false);
+    const auto task = std::make_shared<int> (0);
 
     PresetManager::ImportCallbacks callbacks;
     callbacks.onRejected = [weak, reported] (const juce::String& packName)
@@ -204,15 +338,23 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         });
     };
 
-    if (manager.importPackArchives (archives, std::move (callbacks)))
-        return;
-
-    // Nothing to install. The library posts its reports before this check runs; when none came, say so.
-    juce::MessageManager::callAsync ([weak, reported]
+    callbacks.onFinished = [weak, reported, task] (bool packsFound)
     {
-        if (auto* self = weak.get(); self != nullptr && ! *reported)
-            self->dialogPanel.queueInfo (importTitle, "Could not import: the chosen files hold no preset pack.", "continue");
-    });
+        if (auto* self = weak.get())
+            self->tasks.finished (*task);
+
+        if (packsFound)
+            return;
+
+        // Nothing to install. The library posts its reports before this check runs; when none came, say so.
+        juce::MessageManager::callAsync ([weak, reported]
+        {
+            if (auto* self = weak.get(); self != nullptr && ! *reported)
+                self->dialogPanel.queueInfo (importTitle, "Could not import: the chosen files hold no preset pack.", "continue");
+        });
+    };
+
+    *task = showTask (importTitle, manager.importPackArchivesInBackground (archives, std::move (callbacks)), {});
 }
 
 //==============================================================================

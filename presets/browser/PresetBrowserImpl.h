@@ -11,6 +11,7 @@
 #include "presets/browser/ScrollableList.h"
 #include "presets/browser/SearchComponent.h"
 #include "presets/browser/SvgButton.h"
+#include "presets/browser/TaskProgressDisplay.h"
 
 #include <array>
 
@@ -95,6 +96,10 @@ public:
     void exportPack (const PackInfo& pack);
     void importPacks();
     void clearScratchFolder();
+
+    /** Shows a background task's progress in the dialog panel until tasks.finished() with the id. */
+    int showTask (const juce::String& title, std::shared_ptr<const plain_preset_manager::presets::TaskProgress> progress,
+                  const juce::String& packName);
     void showPresetColourPanel (const PresetInfo& preset, juce::Point<int> screenPoint);
     void setPresetColourTagForFile (const juce::File& file, PresetColourTag tag);
     void updateColourButtons();
@@ -135,6 +140,7 @@ public:
     juce::String colourPanelPresetPath;
     ColourFilterPanel filterPanel, presetColourPanel;
     ConfirmCancelPanel dialogPanel;
+    TaskProgressDisplay tasks { dialogPanel };
     SavePackSelectionOverlay saveOverlay { *this };
     ScrollableList packList { 200, false };
     ScrollableList presetList { 44, true };

@@ -211,6 +211,54 @@ TEST (EditorHost, closesAndReopensAHundredTimesWithoutGrowingMemory)
         << cyclesPerHalf << " cycles each; resident memory by " << resident_kib() - residentBefore << " KiB";
 }
 
+TEST (EditorHost, theFirstFrameOfEveryOpeningShowsTheWholeEditorHoweverTheHostShowsItsWindow)
+{
+    // Hosts show their window before opening the editor in it, right after, or once they have idled
+    // it for a while (what the editor draws before then goes nowhere): whichever, the first frame
+    // that shows anything of the editor shows all of it, never the live views alone on black.
+    using Showing = EditorHostWindow::Showing;
+    const struct
+    {
+        const char* what;
+        Showing showing;
+        int idlesBeforeShowing;
+    } orders[] = {
+        { "shown before opening", Showing::beforeOpening, 0 },
+        { "shown right after opening", Showing::afterOpening, 0 },
+        { "shown after one idle", Showing::onShow, 1 },
+        { "shown after three idles", Showing::onShow, 3 },
+    };
+    constexpr int reopenings = test_support::sanitizerBuild ? 3 : 8; // the sanitizers' builds take a few
+
+    VstHost host (pluginPath());
+    host.start (44100.0, blockSize);
+    EditorHostWindow editor (host);
+    AudioThread audio (host, blockSize); // the live views draw between the editor's full frames
+
+    for (const auto& order : orders)
+        for (int opening = 1; opening <= reopenings; ++opening)
+        {
+            const auto where = std::string (order.what) + ", opening " + std::to_string (opening);
+            ASSERT_TRUE (editor.open (0, 0, order.showing)) << where;
+            for (int idle = 0; idle < order.idlesBeforeShowing; ++idle)
+                editor.idleFor (16);
+            editor.show();
+
+            WindowPixels first;
+            const auto drawn = editor.idleUntil ([&]
+            {
+                first = editor.capture();
+                return first.shareNear (0x000000, 8) < 1.0;
+            }, settleMs);
+            keepCapture (first, "editor-first-frame");
+            EXPECT_TRUE (drawn) << where << ": nothing drawn";
+            EXPECT_TRUE (editorFromTheHost::showsTheEditor (first))
+                << where << ": black " << first.shareNear (0x000000, 0) << ", background "
+                << first.shareNear (editorFromTheHost::backgroundColour, 3);
+            editor.close();
+        }
+}
+
 TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)
 {
     HostWithEditor first (0, 0);

@@ -23,7 +23,7 @@ EditorHostWindow::~EditorHostWindow()
     host.setSizeWindowHandler ({});
 }
 
-bool EditorHostWindow::open (int screenX, int screenY)
+bool EditorHostWindow::open (int screenX, int screenY, Showing showing)
 {
     if (isOpen() || (host.plugin().flags & effFlagsHasEditor) == 0)
         return false;
@@ -40,7 +40,8 @@ bool EditorHostWindow::open (int screenX, int screenY)
     ::XSelectInput (x, window, StructureNotifyMask | ExposureMask);
     display.keepContentsOf (window);
     contentsKept = true;
-    ::XMapWindow (x, window);
+    if (showing == Showing::beforeOpening)
+        ::XMapWindow (x, window);
     ::XSync (x, False);
 
     sizeRequests = 0;
@@ -58,8 +59,19 @@ bool EditorHostWindow::open (int screenX, int screenY)
     const auto opened = editorRect();
     if (opened.width > 0 && opened.height > 0)
         ::XResizeWindow (x, window, (unsigned) opened.width, (unsigned) opened.height);
+    if (showing == Showing::afterOpening)
+        ::XMapWindow (x, window);
     ::XSync (x, False);
     return true;
+}
+
+void EditorHostWindow::show()
+{
+    if (! isOpen())
+        return;
+
+    ::XMapWindow (display.get(), window);
+    ::XSync (display.get(), False);
 }
 
 void EditorHostWindow::close()

@@ -21,9 +21,15 @@ public:
     EditorHostWindow (const EditorHostWindow&) = delete;
     EditorHostWindow& operator= (const EditorHostWindow&) = delete;
 
+    /** When the host shows its window: before it opens the editor in it, right after, or when the
+        test calls show() (the plug-in may paint before that, into a window nobody sees yet). */
+    enum class Showing { beforeOpening, afterOpening, onShow };
+
     /** Asks the plug-in for its editor's size, makes and shows a window of that size at the given
         screen position and opens the editor in it. False when the plug-in has no editor or refuses. */
-    bool open (int screenX = 0, int screenY = 0);
+    bool open (int screenX = 0, int screenY = 0, Showing showing = Showing::beforeOpening);
+    /** Shows the window of an editor opened with Showing::onShow (nothing for one already shown). */
+    void show();
     /** Closes the editor (effEditClose), then the window. */
     void close();
     bool isOpen() const noexcept { return window != 0; }

@@ -2,7 +2,9 @@
 
 #include "VstHost.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,4 +30,15 @@ inline int parameterIndex (VstHost& host, const std::string& name)
         if (host.dispatchString (effGetParamName, i) == name)
             return i;
     return -1;
+}
+
+/** The XML text of a chunk in the framework's binary form (magic, length, text, terminating zero). */
+inline std::string chunkText (const std::vector<char>& chunk)
+{
+    if (chunk.size() <= 8)
+        return {};
+    unsigned length = 0;
+    std::memcpy (&length, chunk.data() + 4, 4);
+    std::string text (chunk.data() + 8, std::min<size_t> (length, chunk.size() - 8));
+    return text.substr (0, text.find ('\0'));
 }

@@ -2,6 +2,7 @@
 #ifdef VANDRELITH_STANDALONE_PATH
 
 #include "EditorTestSupport.h"
+#include "PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 #include <sstream>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 extern char** environ;
 
 namespace
@@ -30,7 +34,8 @@ using Clock = std::chrono::steady_clock;
 class StandaloneProcess
 {
 public:
-    StandaloneProcess()
+    /** On the display named by DISPLAY, or on another (":N"). */
+    explicit StandaloneProcess (const std::string& display = {})
     {
         char pattern[] = "/tmp/vandrelith-standalone-XXXXXX";
         if (::mkdtemp (pattern) == nullptr)
@@ -44,9 +49,11 @@ public:
             const std::string text (*variable);
             const auto name = text.substr (0, text.find ('='));
             if (name != "HOME" && name != "XDG_DATA_HOME" && name != "XDG_CONFIG_HOME" && name.rfind ("ALSA_", 0) != 0
-                && name.rfind ("JACK_", 0) != 0)
+                && name.rfind ("JACK_", 0) != 0 && (display.empty() || name != "DISPLAY"))
                 variables.push_back (text);
         }
+        if (! display.empty())
+            variables.push_back ("DISPLAY=" + display);
         variables.push_back ("HOME=" + home.string());
         variables.push_back ("XDG_DATA_HOME=" + (home / "data").string());
         variables.push_back ("ALSA_CONFIG_PATH=" + (home / "empty-alsa.conf").string());
@@ -120,51 +127,71 @@ bool waitFor (Condition condition, int timeoutMs)
     }
     return true;
 }
+
+std::vector<X11Display::TopLevelWindow> windowsOf (const X11Display& display, StandaloneProcess& app)
+{
+    std::vector<X11Display::TopLevelWindow> found;
+    for (const auto& window : display.shownTopLevelWindows())
+        if (window.processId == app.id())
+            found.push_back (window);
+    return found;
+}
+
+/** The application's main window as the test last found it. The application shows a smaller first
+    window that it replaces or resizes while it starts: this one has room for the editor, which sits
+    at its bottom, below the framework's note on the muted input. */
+struct EditorWindow
+{
+    X11Display::TopLevelWindow window;
+    WindowSize size;
+
+    /** The editor's area of the window, at the editor's default size. */
+    WindowPixels editorArea (const X11Display& display) const
+    {
+        const auto editorSize = editorFromTheHost::defaultSize;
+        return display.capture (window.id, 0, size.height - editorSize.height, editorSize.width, editorSize.height);
+    }
+
+    /** Looks for the window again; true once it shows the editor (or the application has ended).
+        Windows can be kept off-screen for captures where others may cover them. */
+    bool showsTheEditor (X11Display& display, StandaloneProcess& app, bool keepContents)
+    {
+        if (app.exited())
+            return true;
+
+        const auto editorSize = editorFromTheHost::defaultSize;
+        for (const auto& candidate : windowsOf (display, app))
+        {
+            const auto candidateSize = display.sizeOf (candidate.id);
+            if (candidate.name != "Vandrelith" || candidateSize.width < editorSize.width || candidateSize.height < editorSize.height)
+                continue;
+
+            if (keepContents && candidate.id != window.id)
+                display.keepContentsOf (candidate.id);
+            window = candidate;
+            size = candidateSize;
+            return editorFromTheHost::showsTheEditor (editorArea (display));
+        }
+        return false;
+    }
+};
 } // namespace
 
 TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsAndQuitsWhenClosed)
 {
     X11Display display;
     StandaloneProcess app;
-
-    const auto windowsOfTheApp = [&]
-    {
-        std::vector<X11Display::TopLevelWindow> found;
-        for (const auto& window : display.shownTopLevelWindows())
-            if (window.processId == app.id())
-                found.push_back (window);
-        return found;
-    };
+    const auto windowsOfTheApp = [&] { return windowsOf (display, app); };
 
     // Starting must neither hang nor crash: its window shows the editor within a generous time for a
-    // cold start. The application shows a smaller first window that it replaces or resizes while it
-    // starts: the test waits for the one with room for the editor, and for the editor drawn in it.
-    // The editor sits at the bottom of the window, below the framework's note on the muted input; it
-    // fills the window's width, so the window has no title bar or frame of the framework's own.
+    // cold start. The editor fills the window's width, so the window has no title bar or frame of the
+    // framework's own.
     const auto editorSize = editorFromTheHost::defaultSize;
-    X11Display::TopLevelWindow window;
-    WindowSize size;
-    const auto editorArea = [&] { return display.capture (window.id, 0, size.height - editorSize.height, editorSize.width, editorSize.height); };
-    const auto showsTheEditor = [&]
-    {
-        if (app.exited())
-            return true;
-
-        for (const auto& candidate : windowsOfTheApp())
-        {
-            const auto candidateSize = display.sizeOf (candidate.id);
-            if (candidate.name != "Vandrelith" || candidateSize.width < editorSize.width || candidateSize.height < editorSize.height)
-                continue;
-
-            if (candidate.id != window.id)
-                display.keepContentsOf (candidate.id);
-            window = candidate;
-            size = candidateSize;
-            return editorFromTheHost::showsTheEditor (editorArea());
-        }
-        return false;
-    };
-    const auto shown = waitFor (showsTheEditor, 30000);
+    EditorWindow found;
+    const auto& window = found.window;
+    const auto& size = found.size;
+    const auto editorArea = [&] { return found.editorArea (display); };
+    const auto shown = waitFor ([&] { return found.showsTheEditor (display, app, true); }, 30000);
     ASSERT_FALSE (app.exited()) << app.output();
     ASSERT_NE (window.id, 0u) << "no window with room for the editor\n" << app.output();
     EXPECT_TRUE (shown) << "the window never showed the editor\n" << app.output();
@@ -227,6 +254,118 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
         << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status)) : "exit code " + std::to_string (WEXITSTATUS (status)))
         << "\n" << app.output();
+}
+
+namespace
+{
+/** What the kernel reports of a process's memory, in KiB: resident now, and the most it ever was. */
+struct ProcessMemory
+{
+    long residentKiB = 0, peakKiB = 0;
+};
+
+ProcessMemory memoryOf (pid_t pid)
+{
+    ProcessMemory memory;
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    for (std::string line; std::getline (status, line);)
+    {
+        if (line.rfind ("VmRSS:", 0) == 0)
+            memory.residentKiB = std::atol (line.c_str() + 6);
+        else if (line.rfind ("VmHWM:", 0) == 0)
+            memory.peakKiB = std::atol (line.c_str() + 6);
+    }
+    return memory;
+}
+
+std::string describe (WindowSize size) { return std::to_string (size.width) + " x " + std::to_string (size.height); }
+
+/** The application alone on a display of its own, with or without a window manager, resized as a
+    window manager resizes it (the user's drag, a maximise or a tiling layout all come as such
+    requests): whatever is asked, its window ends at a size that holds the editor exactly, never
+    draws a frame at another (at 32000 x 32000 that crashed it) and keeps no memory of one. */
+void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
+{
+    using namespace editorFromTheHost;
+    PrivateXServer server (manager);
+    X11Display display (server.name().c_str());
+    StandaloneProcess app (server.name());
+
+    EditorWindow found;
+    ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, 30000) && ! app.exited())
+        << "the window never showed the editor\n" << app.output();
+    const auto window = found.window.id;
+    const auto noteHeight = found.size.height - defaultSize.height; // the framework's note above the editor
+    const auto around = [noteHeight] (WindowSize editor) { return WindowSize { editor.width, editor.height + noteHeight }; };
+
+    // The window manager is told the smallest and largest window (the framework rewrites the hints
+    // whenever it sets the window's bounds; the application puts them back).
+    XSizeHints hints {};
+    const auto limitsGiven = [&]
+    {
+        long supplied = 0;
+        hints = {};
+        return ::XGetWMNormalHints (display.get(), window, &hints, &supplied) != 0 && (hints.flags & PMinSize) != 0
+            && (hints.flags & PMaxSize) != 0 && WindowSize { hints.min_width, hints.min_height } == around (minimumSize)
+            && WindowSize { hints.max_width, hints.max_height } == around (maximumSize);
+    };
+    EXPECT_TRUE (waitFor (limitsGiven, 20000)) << "flags " << hints.flags << ", smallest "
+                                               << describe ({ hints.min_width, hints.min_height }) << ", largest "
+                                               << describe ({ hints.max_width, hints.max_height });
+
+    const auto before = memoryOf (app.id());
+    const HostRequest requests[] = {
+        { { 1400, 1000 }, around (maximumSize) },
+        { { 8000, 6000 }, around (maximumSize) }, // a second request past the largest
+        { { 1400, 1000 }, around (maximumSize) },
+        { { 32000, 32000 }, around (maximumSize) },
+        { { 600, 400 }, around (minimumSize) },
+        { { 1200, 800 }, around ({ 1200, 821 }) },
+        { around (defaultSize), around (defaultSize) },
+    };
+    for (const auto& [asked, settled] : requests)
+    {
+        ::XResizeWindow (display.get(), window, (unsigned) asked.width, (unsigned) asked.height);
+        ::XSync (display.get(), False);
+
+        // It ends when the window is at the size and shows the whole editor in it.
+        WindowSize size;
+        const auto ended = waitFor ([&]
+        {
+            if (app.exited())
+                return true;
+            size = display.sizeOf (window);
+            return size == settled
+                && editorFromTheHost::showsTheEditor (display.capture (window, 0, noteHeight, size.width, size.height - noteHeight));
+        }, 20000);
+
+        ASSERT_FALSE (app.exited()) << "asked for " << describe (asked) << ": "
+                                    << (WIFSIGNALED (*app.exited()) ? "ended by signal " + std::to_string (WTERMSIG (*app.exited())) : "ended")
+                                    << "\n" << app.output();
+        EXPECT_TRUE (ended) << "asked for " << describe (asked) << ": the window is " << describe (size) << ", expected "
+                            << describe (settled);
+        keepCapture (display.capture (window), "standalone-asked-" + describe (asked));
+    }
+
+    // A frame of 8000 x 6000 alone is 183 MiB; one of the largest window, 5 MiB.
+    const auto after = memoryOf (app.id());
+    EXPECT_LT (after.peakKiB - before.peakKiB, 64 * 1024) << "peak " << before.peakKiB / 1024 << " MiB before the requests, "
+                                                          << after.peakKiB / 1024 << " MiB after";
+    EXPECT_LT (after.residentKiB - before.residentKiB, 32 * 1024) << "resident " << before.residentKiB / 1024
+                                                                  << " MiB before the requests, " << after.residentKiB / 1024 << " MiB after";
+}
+} // namespace
+
+TEST (StandaloneApp, withoutAWindowManagerEverySizeAskedEndsAtAnAllowedOneWithoutPaintingAtAnother)
+{
+    everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager::none);
+}
+
+TEST (StandaloneApp, underAWindowManagerEverySizeAskedEndsAtAnAllowedOneWithoutPaintingAtAnother)
+{
+    if (! PrivateXServer::installed (PrivateXServer::WindowManager::openbox))
+        GTEST_SKIP() << "openbox is not installed (setup.sh installs it)";
+    everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager::openbox);
 }
 
 #endif

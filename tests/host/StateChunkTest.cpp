@@ -76,17 +76,6 @@ TEST (StateChunk, refusesBrokenChunksWithoutChangingAnything)
 
 namespace
 {
-/** The XML text of a chunk in the framework's binary form (magic, length, text, terminating zero). */
-std::string chunkText (const std::vector<char>& chunk)
-{
-    if (chunk.size() <= 8)
-        return {};
-    unsigned length = 0;
-    std::memcpy (&length, chunk.data() + 4, 4);
-    std::string text (chunk.data() + 8, std::min<size_t> (length, chunk.size() - 8));
-    return text.substr (0, text.find ('\0'));
-}
-
 std::vector<char> chunkWithText (const std::string& text)
 {
     std::vector<char> chunk (8 + text.size() + 1, 0);

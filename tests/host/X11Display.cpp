@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -60,15 +61,15 @@ void appendChunk (std::vector<unsigned char>& file, const char* type, const std:
 }
 } // namespace
 
-X11Display::X11Display()
+X11Display::X11Display (const char* name)
 {
     // A virtual display that many test processes reach at once has refused one of them now and
     // then ("Authorization required"); a moment later it lets it in.
-    display = ::XOpenDisplay (nullptr);
-    for (int retry = 0; display == nullptr && std::getenv ("DISPLAY") != nullptr && retry < 20; ++retry)
+    display = ::XOpenDisplay (name);
+    for (int retry = 0; display == nullptr && (name != nullptr || std::getenv ("DISPLAY") != nullptr) && retry < 20; ++retry)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        display = ::XOpenDisplay (nullptr);
+        display = ::XOpenDisplay (name);
     }
     if (display == nullptr)
         throw std::runtime_error ("no X display: the editor's host tests run under xvfb-run -a");
@@ -141,46 +142,57 @@ WindowPixels X11Display::capture (unsigned long window, int x, int y, int width,
 std::vector<X11Display::TopLevelWindow> X11Display::shownTopLevelWindows() const
 {
     std::vector<TopLevelWindow> shown;
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (::XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return shown;
-
     const auto pidAtom = ::XInternAtom (display, "_NET_WM_PID", False);
-    for (unsigned int i = 0; i < count; ++i)
+
+    // A window manager puts each application's window into a frame of its own, which names no
+    // program: the window is found inside it.
+    const std::function<void (::Window, int)> visit = [&] (::Window parentWindow, int depth)
     {
-        XWindowAttributes attributes;
-        if (::XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-            continue;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (::XQueryTree (display, parentWindow, &root, &parent, &children, &count) == 0)
+            return;
 
-        TopLevelWindow window;
-        window.id = children[i];
-
-        XTextProperty name {};
-        if (::XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        for (unsigned int i = 0; i < count; ++i)
         {
-            // STRING or UTF8_STRING: the bytes are the text either way for the names tests look for.
-            window.name.assign (reinterpret_cast<const char*> (name.value), name.nitems);
-            ::XFree (name.value);
+            XWindowAttributes attributes;
+            if (::XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+
+            TopLevelWindow window;
+            window.id = children[i];
+
+            XTextProperty name {};
+            if (::XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                // STRING or UTF8_STRING: the bytes are the text either way for the names tests look for.
+                window.name.assign (reinterpret_cast<const char*> (name.value), name.nitems);
+                ::XFree (name.value);
+            }
+
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            if (::XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                      &remaining, &data) == Success && data != nullptr)
+            {
+                if (type == XA_CARDINAL && format == 32 && items == 1)
+                    window.processId = (long) *reinterpret_cast<unsigned long*> (data);
+                ::XFree (data);
+            }
+
+            if (! window.name.empty() || window.processId >= 0)
+                shown.push_back (window);
+            else if (depth < 3)
+                visit (children[i], depth + 1);
         }
 
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (::XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                  &remaining, &data) == Success && data != nullptr)
-        {
-            if (type == XA_CARDINAL && format == 32 && items == 1)
-                window.processId = (long) *reinterpret_cast<unsigned long*> (data);
-            ::XFree (data);
-        }
+        if (children != nullptr)
+            ::XFree (children);
+    };
 
-        shown.push_back (window);
-    }
-
-    if (children != nullptr)
-        ::XFree (children);
+    visit (DefaultRootWindow (display), 0);
     return shown;
 }
 

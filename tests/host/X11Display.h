@@ -31,8 +31,8 @@ struct WindowPixels
 class X11Display
 {
 public:
-    /** Throws when there is no display. */
-    X11Display();
+    /** The display named by DISPLAY, or another (":N"). Throws when there is none. */
+    explicit X11Display (const char* name = nullptr);
     ~X11Display();
 
     X11Display (const X11Display&) = delete;
@@ -56,7 +56,8 @@ public:
         long processId = -1; // as the window's owner declares it (_NET_WM_PID), -1 when it does not
     };
 
-    /** The top-level windows on the screen that are shown. */
+    /** The top-level windows on the screen that are shown: the applications' own windows, also where
+        a window manager has put them into frames of its own. */
     std::vector<TopLevelWindow> shownTopLevelWindows() const;
     /** Asks a top-level window to close, as a window manager's close button does (WM_DELETE_WINDOW). */
     void askToClose (unsigned long window) const;

@@ -56,11 +56,12 @@ struct FakeFileDialogs
 
     Launch& last() { return *launches.back(); }
 
-    /** Answers the last dialog (no files: cancelled) and lets posted work run. */
+    /** Answers the last dialog (no files: cancelled) and lets posted and background work run. */
     void answer (const juce::Array<juce::File>& files)
     {
         auto launch = launches.back();
         launch->completion (files);
+        waitForLibraryWork();
         pumpMessages (10);
     }
 

@@ -1,5 +1,6 @@
 #include "PackTestSupport.h"
 #include "PictureTestSupport.h"
+#include "RawNameSupport.h"
 #include "ZipTestSupport.h"
 #include "presets/PackArchive.h"
 #include "support/SpecialFiles.h"
@@ -457,6 +458,120 @@ TEST (PackArchive, anExportSkipsWhatIsNoRegularFileInThePack)
     const auto out = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
     ASSERT_TRUE (library.manager->exportPackToArchive (library.pack ("Deep Cuts"), out));
     EXPECT_EQ (entryNames (out), juce::StringArray ({ "Deep Cuts/Alpha.zorv", "Deep Cuts/Beta.zorv" }));
+}
+
+TEST (PackArchive, anExportHoldsExactlyThePacksOwnRegularFilesWhateverLinksItHolds)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* label;
+        std::function<void (const fs::path& pack, const fs::path& outside)> make;
+        juce::StringArray moreEntries;
+        int links, specialFiles, unreadableNames;
+    };
+
+    special_files::Maker specials;
+    const Case cases[] = {
+        { "a link to the pack itself", [] (const fs::path& p, const fs::path&) { fs::create_directory_symlink (".", p / "Self"); }, {}, 1, 0, 0 },
+        { "two links to the pack itself",
+          [] (const fs::path& p, const fs::path&)
+          {
+              fs::create_directory_symlink (".", p / "Loop one");
+              fs::create_directory_symlink (".", p / "Loop two");
+          },
+          {}, 2, 0, 0 },
+        { "a link to a folder outside", [] (const fs::path& p, const fs::path& o) { fs::create_directory_symlink (o, p / "Documents"); }, {}, 1, 0, 0 },
+        { "a link to a file outside", [] (const fs::path& p, const fs::path& o) { fs::create_symlink (o / "secret.txt", p / "Secret.zorv"); }, {}, 1, 0, 0 },
+        { "a dangling link", [] (const fs::path& p, const fs::path&) { fs::create_symlink (p / "gone", p / "Gone.zorv"); }, {}, 1, 0, 0 },
+        { "links in a sub-folder beside a preset",
+          [] (const fs::path& p, const fs::path& o)
+          {
+              raw_names::writeFile (p / "sub" / "Kept.zorv", "kept");
+              fs::create_directory_symlink ("..", p / "sub" / "Up");
+              fs::create_directory_symlink (o, p / "sub" / "Out");
+          },
+          { "Deep Cuts/sub/Kept.zorv" }, 2, 0, 0 },
+        { "a FIFO and a socket",
+          [&specials] (const fs::path& p, const fs::path&)
+          {
+              specials.make (special_files::Kind::fifo, juce::File (p.string()).getChildFile ("Pipe.zorv"));
+              specials.make (special_files::Kind::socket, juce::File (p.string()).getChildFile ("s"));
+          },
+          {}, 0, 2, 0 },
+        { "a name that is not UTF-8", [] (const fs::path& p, const fs::path&) { raw_names::writeFile (p / "Caf\xe9.zorv", "latin-1"); }, {}, 0, 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        PackLibrary library;
+        const auto outside = raw_names::pathOf (library.folder.root.getChildFile ("Outside"));
+        raw_names::writeFile (outside / "secret.txt", "never shared");
+        c.make (raw_names::pathOf (library.packFolder ("Deep Cuts")), outside);
+        library.manager->reloadDatabase();
+
+        const auto out = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
+        std::optional<ppm::PackExportResult> result;
+        library.manager->exportPackInBackground (library.pack ("Deep Cuts"), out, [&] (const ppm::PackExportResult& r) { result = r; });
+        waitForLibraryWork();
+
+        ASSERT_TRUE (result.has_value());
+        EXPECT_EQ (result->outcome, ppm::PackExportResult::Outcome::exported);
+        auto expected = juce::StringArray ({ "Deep Cuts/Alpha.zorv", "Deep Cuts/Beta.zorv" });
+        expected.addArray (c.moreEntries);
+        expected.sort (false);
+        EXPECT_EQ (entryNames (out), expected);
+        EXPECT_EQ (result->leftOut.links, c.links);
+        EXPECT_EQ (result->leftOut.specialFiles, c.specialFiles);
+        EXPECT_EQ (result->leftOut.unreadableNames, c.unreadableNames);
+        EXPECT_TRUE (raw_names::snapshot (raw_names::pathOf (library.scratch())).empty());
+    }
+}
+
+TEST (PackArchive, aPackLargerThanAnArchiveMayBeIsNotExportedAndLeavesNothingBehind)
+{
+    namespace fs = std::filesystem;
+    const ppm::PackArchiveLimits limits;
+    struct Case
+    {
+        const char* label;
+        std::function<void (const fs::path& pack)> make;
+    };
+
+    // Sparse files: their size counts, nothing is written.
+    const auto sparse = [] (const fs::path& file, std::uintmax_t bytes)
+    {
+        raw_names::writeFile (file, {});
+        fs::resize_file (file, bytes);
+    };
+    const Case cases[] = {
+        { "more files than an archive holds",
+          [&] (const fs::path& p)
+          {
+              for (int i = 0; i < limits.entries; ++i)
+                  raw_names::writeFile (p / "many" / (std::to_string (i) + ".txt"), "x");
+          } },
+        { "a file larger than an archive takes", [&] (const fs::path& p) { sparse (p / "huge.wav", (std::uintmax_t) limits.entryBytes + 1); } },
+        { "more bytes in all than an archive holds",
+          [&] (const fs::path& p)
+          {
+              for (int i = 0; i < 5; ++i)
+                  sparse (p / ("big " + std::to_string (i) + ".wav"), (std::uintmax_t) limits.totalBytes / 5 + 1);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        PackLibrary library;
+        c.make (raw_names::pathOf (library.packFolder ("Deep Cuts")));
+        const auto out = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
+
+        EXPECT_FALSE (library.manager->exportPackToArchive (library.pack ("Deep Cuts"), out));
+        EXPECT_FALSE (out.exists());
+        EXPECT_TRUE (raw_names::snapshot (raw_names::pathOf (library.scratch())).empty());
+    }
 }
 
 TEST (PackArchive, replacingAPackKeepsTheOldOneUntilTheNewOneIsComplete)

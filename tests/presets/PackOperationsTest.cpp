@@ -1,5 +1,6 @@
 #include "PackTestSupport.h"
 #include "PictureTestSupport.h"
+#include "RawNameSupport.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,80 @@ TEST (PackOperations, deleteRemovesFolderImagesAndMetadataOfThatPackOnly)
     for (const auto* protectedPack : { "Factory", "INIT" })
         EXPECT_FALSE (library.manager->deletePack (library.pack (protectedPack))) << protectedPack;
     EXPECT_TRUE (library.packFolder ("Factory").getChildFile ("Growl.zorv").existsAsFile());
+}
+
+TEST (PackOperations, deleteWorksWhateverLiesBesideThePackUnderTheNameItStagesWith)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* label;
+        std::function<void (const fs::path& presets, const fs::path& elsewhere)> make;
+    };
+    const Case cases[] = {
+        { "a dangling link", [] (const fs::path& p, const fs::path&) { fs::create_symlink ("nowhere", p / ".removing"); } },
+        { "two dangling links",
+          [] (const fs::path& p, const fs::path&)
+          {
+              fs::create_symlink ("nowhere", p / ".removing");
+              fs::create_symlink ("nowhere", p / ".removing2");
+          } },
+        { "a link to a folder elsewhere", [] (const fs::path& p, const fs::path& e) { fs::create_directory_symlink (e, p / ".removing"); } },
+        { "a file", [] (const fs::path& p, const fs::path&) { raw_names::writeFile (p / ".removing", "a file"); } },
+        { "an empty folder", [] (const fs::path& p, const fs::path&) { fs::create_directory (p / ".removing"); } },
+        { "a folder with files", [] (const fs::path& p, const fs::path&) { raw_names::writeFile (p / ".removing" / "left.zorv", "left"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        PackLibrary library;
+        const auto presets = raw_names::pathOf (library.options.presetsFolder);
+        const auto elsewhere = raw_names::pathOf (library.folder.root.getChildFile ("Elsewhere"));
+        raw_names::writeFile (elsewhere / "kept.txt", "kept");
+        c.make (presets, elsewhere);
+
+        auto before = raw_names::snapshot (presets);
+        ASSERT_TRUE (library.manager->deletePack (library.pack ("Deep Cuts")));
+
+        for (auto it = before.begin(); it != before.end();)
+            it = it->first.rfind ("Deep Cuts", 0) == 0 ? before.erase (it) : std::next (it);
+        EXPECT_EQ (raw_names::snapshot (presets), before) << "exactly the pack went";
+        EXPECT_EQ (raw_names::readFile (elsewhere / "kept.txt"), "kept");
+    }
+}
+
+TEST (PackOperations, aPackThatIsALinkGoesAsALinkAndNothingIsLookedAtThroughIt)
+{
+    namespace fs = std::filesystem;
+    PackLibrary library;
+    const auto target = raw_names::pathOf (library.folder.root.getChildFile ("Shared Drive/Pack"));
+    writePreset (juce::File (target.string()).getChildFile ("Linked One.zorv"), "Linked One");
+    writePreset (juce::File (target.string()).getChildFile ("sub/Deep.zorv"), "Deep");
+    // A name the framework's iteration would read past its end: never looked at through the link.
+    raw_names::writeFile (target / "sub" / "A\xc0\x80" "B.zorv", "bytes");
+    const auto link = raw_names::pathOf (library.packFolder ("Linked"));
+    fs::create_directory_symlink (target, link);
+    library.manager->reloadDatabase();
+    ASSERT_NE (library.findPack ("Linked"), nullptr);
+
+    // The listed preset's colour goes with the pack; an entry for a file below, reached only by
+    // walking through the link, stays.
+    library.manager->setPresetColourTag (library.preset ("Linked One"), ppm::PresetColourTag::red);
+    const auto listedKey = ppm::PresetManager::getMetadataKey (library.preset ("Linked One").file);
+    const auto belowKey = ppm::PresetManager::getMetadataKey (library.packFolder ("Linked").getChildFile ("sub/Deep.zorv"));
+    auto metadata = library.metadataOnDisk();
+    ppm::ensureChildObject (metadata, "presets")->setProperty (belowKey, makeObject ({ { "colourTag", "yellow" } }));
+    ppm::writeFormattedVarFile (library.options.metadataFile, metadata);
+    library.manager->reloadDatabase();
+    const auto before = raw_names::snapshot (target);
+
+    ASSERT_TRUE (library.manager->deletePack (library.pack ("Linked")));
+    EXPECT_FALSE (fs::exists (fs::symlink_status (link)));
+    EXPECT_EQ (raw_names::snapshot (target), before);
+    const auto presets = library.metadataOnDisk()["presets"];
+    EXPECT_TRUE (presets[juce::Identifier (listedKey)].isVoid());
+    EXPECT_EQ (presets[juce::Identifier (belowKey)]["colourTag"].toString(), "yellow");
 }
 
 TEST (PackOperations, switchingPacksOffHidesThemFromActiveViews)

@@ -1,6 +1,8 @@
 #include "BrowserTestSupport.h"
 #include "PictureTestSupport.h"
+#include "RawNameSupport.h"
 #include "ZipTestSupport.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -144,11 +146,12 @@ TEST (PresetBrowserArchives, importAsksBeforeReplacingAndGoesOnAfterANo)
     EXPECT_EQ (fixture.dialog().getMessage(),
                "You are importing the preset pack \"Deep Cuts\" which is already present on your system. Do you want to overwrite it?");
     click (fixture.dialog().getCancelButton());
-    pumpMessages (10);
+    waitForLibraryWork();
 
     EXPECT_EQ (fixture.dialog().getMessage(),
                "You are importing the preset pack \"User\" which is already present on your system. Do you want to overwrite it?");
     click (fixture.dialog().getActionButton());
+    waitForLibraryWork();
     pumpMessages (10);
 
     EXPECT_FALSE (fixture.dialog().isShowingDialog());
@@ -176,7 +179,7 @@ TEST (PresetBrowserArchives, aBrowserThatGoesAwayLeavesNoImportWaiting)
     ASSERT_TRUE (fixture.dialog().isShowingDialog());
 
     fixture.browser.reset();
-    pumpMessages (10);
+    waitForLibraryWork();
     EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_TRUE (fixture.packFolder ("User").getChildFile ("Kick.zorv").existsAsFile());
 }
@@ -221,6 +224,120 @@ TEST (PresetBrowserArchives, refusedArchivesLeaveTheLibraryAsItWasAndSayWhy)
         EXPECT_EQ (snapshot (fixture.folder.root, fixture.scratch()), before);
         EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         EXPECT_EQ (fixture.presetRows(), rows);
+    }
+}
+
+TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhileTheirProgressShows)
+{
+    struct Case
+    {
+        const char* label;
+        const char* title;
+        std::function<juce::Array<juce::File> (BrowserFixture&)> start; // opens the dialog, gives its answer
+        std::function<bool (BrowserFixture&)> done;                      // what shows once the work is over
+        bool showsOnlyOnTheMessageThread;                                // done can't hold before the loop runs
+    };
+
+    const Case cases[] = {
+        { "an export", "Export preset pack",
+          [] (BrowserFixture& f)
+          {
+              f.panel().exportPack (f.pack ("Deep Cuts"));
+              return juce::Array<juce::File> { f.folder.root.getChildFile ("out/Deep Cuts.zzorv") };
+          },
+          [] (BrowserFixture& f) { return f.folder.root.getChildFile ("out/Deep Cuts.zzorv").existsAsFile(); }, false },
+        { "an import", "Import preset pack",
+          [] (BrowserFixture& f)
+          {
+              click (f.panel().importButton);
+              return juce::Array<juce::File> { writeArchive (f.folder.root.getChildFile ("in/fresh.zzorv"),
+                                                             makeZip ({ presetFileEntry ("Fresh/Zeta.zorv", "Zeta") })) };
+          },
+          [] (BrowserFixture& f) { return f.presetRows().contains ("Zeta"); }, true },
+        { "a pack picture", "Choose pack image",
+          [] (BrowserFixture& f)
+          {
+              const auto image = f.folder.root.getChildFile ("pictures/cover.png");
+              writePng (image, juce::Colours::teal);
+              f.panel().choosePackImage (f.pack ("User"));
+              return juce::Array<juce::File> { image };
+          },
+          [] (BrowserFixture& f) { return f.pack ("User").thumbnail.existsAsFile(); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        BrowserFixture fixture;
+        FakeFileDialogs dialogs;
+        const auto answer = c.start (fixture);
+
+        // The answer returns at once: the work is queued, and the browser shows that it runs.
+        dialogs.last().completion (answer);
+        EXPECT_TRUE (fixture.dialog().isShowingDialog());
+        EXPECT_TRUE (fixture.dialog().isShowingProgress());
+        EXPECT_EQ (fixture.dialog().getTitle(), c.title);
+        EXPECT_FALSE (fixture.dialog().getActionButton().isVisible() || fixture.dialog().getCancelButton().isVisible());
+        if (c.showsOnlyOnTheMessageThread)
+        {
+            EXPECT_FALSE (c.done (fixture)) << "the library changes on the message thread, which has not run since";
+        }
+
+        waitForLibraryWork();
+        pumpMessages (10);
+        EXPECT_TRUE (c.done (fixture));
+        EXPECT_FALSE (fixture.dialog().isShowingDialog());
+    }
+}
+
+TEST (PresetBrowserArchives, anExportSaysWhatItLeftOutOrWhyThePackWasTooLarge)
+{
+    namespace fs = std::filesystem;
+    special_files::Maker specials;
+    struct Case
+    {
+        const char* label;
+        std::function<void (const fs::path& pack)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "a link, a FIFO and a name that is not UTF-8",
+          [&specials] (const fs::path& p)
+          {
+              fs::create_directory_symlink (".", p / "Self");
+              specials.make (special_files::Kind::fifo, juce::File (p.string()).getChildFile ("Pipe.zorv"));
+              raw_names::writeFile (p / "Caf\xe9.zorv", "latin-1");
+          },
+          "The pack \"Deep Cuts\" was exported without 1 link, 1 special file and 1 file whose name cannot be read." },
+        { "two links",
+          [] (const fs::path& p)
+          {
+              fs::create_directory_symlink (".", p / "Loop one");
+              raw_names::writeFile (p.parent_path().parent_path() / "Outside" / "secret.txt", "never shared");
+              fs::create_directory_symlink (p.parent_path().parent_path() / "Outside", p / "Outside");
+          },
+          "The pack \"Deep Cuts\" was exported without 2 links." },
+        { "more files than an archive holds",
+          [] (const fs::path& p)
+          {
+              for (int i = 0; i < 4096; ++i)
+                  raw_names::writeFile (p / "many" / (std::to_string (i) + ".txt"), "x");
+          },
+          "The pack \"Deep Cuts\" was not exported: a pack archive holds at most 4096 files and 256 MB, 64 MB a file." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        BrowserFixture fixture;
+        FakeFileDialogs dialogs;
+        c.make (raw_names::pathOf (fixture.packFolder ("Deep Cuts")));
+
+        fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+        dialogs.answer ({ fixture.folder.root.getChildFile ("out/Deep Cuts.zzorv") });
+        EXPECT_EQ (fixture.dialog().getTitle(), "Export preset pack");
+        EXPECT_EQ (fixture.dialog().getMessage(), c.message);
+        EXPECT_FALSE (fixture.dialog().isShowingProgress());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace browser_test;
 
@@ -193,11 +194,12 @@ TEST (PresetBrowserNames, confirmingTheRenameFieldUnchangedKeepsAPackWhoseShownN
     EXPECT_EQ (snapshot (fixture.folder.root), before);
 }
 
-TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8ShowsThemAsQuestionMarks)
+TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8IsNotListedAndKeepsItsName)
 {
     BrowserFixture fixture;
 
-    // Folder names are bytes: renamed on disk, not through the library, which writes UTF-8 only.
+    // Folder names are bytes: renamed on disk, not through the library, which writes UTF-8 only. No
+    // path made of such a name would reach the folder again, so the library lists none.
     const std::string presets = fixture.options.presetsFolder.getFullPathName().toStdString();
     const struct
     {
@@ -212,21 +214,14 @@ TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8ShowsThemAsQues
     }
     fixture.reopen();
 
+    EXPECT_EQ (fixture.packNames(), juce::StringArray ({ "INIT", "Factory", "User", "Deep Cuts" }));
+    EXPECT_EQ (fixture.packCards(), juce::StringArray ({ "Factory", "User", "Deep Cuts" }));
     for (const auto& c : cases)
     {
-        const auto* pack = [&]() -> const ppm::PackInfo*
-        {
-            for (const auto& listed : fixture.manager->getPacks())
-                if (listed.name.toStdString() == c.bytes)
-                    return &listed;
-            return nullptr;
-        }();
-        ASSERT_NE (pack, nullptr) << c.shown;
+        SCOPED_TRACE (c.shown);
+        EXPECT_FALSE (fixture.presetRows().contains ("[" + juce::String (c.shown) + "]"));
 
-        auto& card = fixture.packCard (pack->name);
-        const auto plain = packNamed (*pack, c.shown);
-        ui::PackCell plainCard (fixture.panel(), plain, {});
-        plainCard.setSize (card.getWidth(), card.getHeight());
-        EXPECT_TRUE (differingPixels (paintCell (card), paintCell (plainCard)).isEmpty()) << c.shown;
+        struct stat info {};
+        EXPECT_EQ (::stat ((presets + "/" + c.bytes + "/Preset.zorv").c_str(), &info), 0) << "still there under its own name";
     }
 }

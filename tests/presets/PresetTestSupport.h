@@ -1,9 +1,14 @@
 #pragma once
 
+#include "presets/LibraryWorker.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetManager.h"
 
 #include <juce_events/juce_events.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
 
 namespace preset_test
 {
@@ -21,7 +26,13 @@ struct TemporaryFolder
         root.createDirectory();
     }
 
-    ~TemporaryFolder() { root.deleteRecursively(); }
+    // Removed by the standard library, which takes names as bytes: tests leave names there that the
+    // framework's directory iteration could not read.
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (std::filesystem::path (root.getFullPathName().toStdString()), ignored);
+    }
 
     juce::File root;
 };
@@ -118,5 +129,19 @@ struct RecordingListener : ppm::PresetManager::Listener
 inline void pumpMessages (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Runs the message loop until no library has background work waiting, running or on its way to
+    the message thread: what the browser started in the background is over. The bound only ends a
+    test that would otherwise hang. */
+inline void waitForLibraryWork()
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 300000u;
+    do
+        pumpMessages (2);
+    while (ppm::LibraryWorker::isAnyBusy() && juce::Time::getMillisecondCounter() < giveUp);
+
+    if (ppm::LibraryWorker::isAnyBusy())
+        throw std::runtime_error ("the library's background work never ended");
 }
 } // namespace preset_test

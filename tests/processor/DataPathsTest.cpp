@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -55,6 +57,7 @@ TEST (DataPaths, theRootFollowsAnAbsoluteXdgDataHomeAndOtherwiseFallsBackToTheHo
         { "relative", "relative/data", fallback },
         { "relative to the current folder", "./data", fallback },
         { "home-relative (no shell expansion)", "~/data", fallback },
+        { "not UTF-8 (no path made of it would open the folder)", "/tmp/caf\xe9 \xc0\x80", fallback },
     };
 
     const ScopedEnvironmentVariable fakeHome ("HOME", home);
@@ -67,5 +70,19 @@ TEST (DataPaths, theRootFollowsAnAbsoluteXdgDataHomeAndOtherwiseFallsBackToTheHo
         EXPECT_EQ (root.getFullPathName().toStdString(), c.expectedRoot);
         EXPECT_EQ (vandrelith::DataPaths::presetsFolder ("Vandrelith"), root.getChildFile ("presets/Vandrelith"));
         EXPECT_EQ (vandrelith::DataPaths::settingsFolder ("Vandrelith"), root.getChildFile ("settings/Vandrelith"));
+    }
+}
+
+TEST (DataPaths, aHomeWhoseNameIsNotUtf8GivesWayToTheAccountsHome)
+{
+    const ScopedEnvironmentVariable xdg ("XDG_DATA_HOME", std::nullopt);
+    const auto* account = ::getpwuid (::getuid());
+    ASSERT_NE (account, nullptr);
+
+    for (const auto* home : { "/home/caf\xe9", "/home/\xc0 la carte", "relative" })
+    {
+        const ScopedEnvironmentVariable fakeHome ("HOME", std::string (home));
+        EXPECT_EQ (vandrelith::DataPaths::makerRoot().getFullPathName().toStdString(),
+                   std::string (account->pw_dir) + "/.local/share/ZORV Audio");
     }
 }

@@ -77,7 +77,9 @@ void fillLibrary (ppm::PresetManager& library)
 class BrowserOverEditor : public juce::Component
 {
 public:
-    explicit BrowserOverEditor (Environment& env)
+    using Prepare = std::function<void (plain_preset_manager::gui::presets::PresetBrowserComponent::Impl&)>;
+
+    explicit BrowserOverEditor (Environment& env, Prepare prepare = {})
         : backdrop (env.lookAndFeel.getColours().windowBackground.interpolatedWith (juce::Colours::black, 0.55f)),
           browser (*env.processor.presetManager)
     {
@@ -97,6 +99,9 @@ public:
                                         : juce::String();
             browser.revealPresetReference (current->presetId, current->file.getFullPathName(), packFolder);
         }
+
+        if (prepare != nullptr)
+            prepare (browser.getPanel());
 
         // Pictures are decoded off the message thread once first drawn; the snapshot shows them decoded.
         juce::Image firstFrame (juce::Image::ARGB, getWidth(), getHeight(), true);
@@ -148,5 +153,18 @@ const Registration hostileNamesView { "browser-names", "the preset browser with 
                                           addHostileNames (*env.processor.presetManager);
                                           return std::make_unique<BrowserOverEditor> (env);
                                       } };
+const Registration progressView { "browser-progress", "the preset browser while it exports a pack in the background",
+                                  [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                  {
+                                      fillLibrary (*env.processor.presetManager);
+                                      return std::make_unique<BrowserOverEditor> (env, [] (auto& panel)
+                                      {
+                                          // An export a third of the way through its files.
+                                          const auto progress = std::make_shared<ppm::TaskProgress>();
+                                          progress->enter (ppm::TaskProgress::Stage::exporting, 40);
+                                          progress->done = 13;
+                                          panel.showTask ("Export preset pack", progress, "Low End Theory");
+                                      });
+                                  } };
 } // namespace
 } // namespace vandrelith::snapshot

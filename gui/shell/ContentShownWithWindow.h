@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vandrelith
+{
+/** Shows the editor's content only while its window is on screen, so that the first frame after
+    the window comes on screen draws all of it. A host may idle the editor before it shows the window
+    it opened it in (or hide and show it again): what is drawn meanwhile goes nowhere, except the
+    framework's last drawing requests, which reach the window once it shows; and the framework
+    repaints the exposed window only after the live views have drawn their next frame into it. Either
+    showed the live views alone on black. At every display refresh, before the window paints, this
+    checks whether the window is on screen: while it is not, the content is hidden (its repaints are
+    dropped); once it is, the content shows and is repainted whole in that same frame. Message thread
+    only. */
+class ContentShownWithWindow
+{
+public:
+    /** `content` is a child of `editor`, which its host puts into a window. */
+    ContentShownWithWindow (juce::Component& editor, juce::Component& content);
+
+private:
+    void displayRefreshed();
+
+    juce::Component& editor;
+    juce::Component& content;
+    juce::VBlankAttachment refresh;
+
+    JUCE_DECLARE_NON_COPYABLE (ContentShownWithWindow)
+};
+} // namespace vandrelith

@@ -1,0 +1,124 @@
+// The framework's window system and its X11 functions are declared only with their X headers; this
+// file alone asks for them (it is built without the shared precompiled header).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "gui/shell/NativeWindow.h"
+
+namespace vandrelith::NativeWindow
+{
+namespace
+{
+/** A connection of our own to the framework's display, for questions and property writes. */
+class QueryConnection final : public juce::DeletedAtShutdown
+{
+public:
+    QueryConnection()
+    {
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+            if (auto* framework = windowSystem->getDisplay())
+                display = juce::X11Symbols::getInstance()->xOpenDisplay (DisplayString (framework));
+    }
+
+    ~QueryConnection() override
+    {
+        if (display != nullptr)
+            juce::X11Symbols::getInstance()->xCloseDisplay (display);
+        clearSingletonInstance();
+    }
+
+    ::Display* display = nullptr;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (QueryConnection)
+};
+
+JUCE_IMPLEMENT_SINGLETON (QueryConnection)
+
+::Display* connectionFor (juce::ComponentPeer& window)
+{
+    if (window.getNativeHandle() == nullptr || juce::XWindowSystem::getInstanceWithoutCreating() == nullptr)
+        return nullptr;
+    return QueryConnection::getInstance()->display;
+}
+} // namespace
+
+void flush();
+
+void keepSizeLimits (juce::ComponentPeer& window, juce::Point<int> smallest, juce::Point<int> largest)
+{
+    auto* display = connectionFor (window);
+    if (display == nullptr)
+        return;
+
+    // The framework's own hints, when it has just set them, go before ours.
+    flush();
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto handle = (::Window) window.getNativeHandle();
+    const auto scale = window.getPlatformScaleFactor();
+    const auto physical = [scale] (int length) { return juce::jmax (1, juce::roundToInt (length * scale)); };
+    const juce::Point<int> minimum (physical (smallest.x), physical (smallest.y)), maximum (physical (largest.x), physical (largest.y));
+
+    // The property holds the hints' fields as 32-bit items: flags, x, y, width, height, the
+    // smallest width and height, the largest width and height, and more.
+    bool kept = false;
+    {
+        ::Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (x11->xGetWindowProperty (display, handle, XA_WM_NORMAL_HINTS, 0, 9, False, XA_WM_SIZE_HINTS, &type, &format,
+                                     &items, &remaining, &data) == Success && data != nullptr)
+        {
+            const auto* fields = reinterpret_cast<const long*> (data);
+            kept = type == XA_WM_SIZE_HINTS && format == 32 && items >= 9
+                && (fields[0] & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize)
+                && juce::Point<int> ((int) fields[5], (int) fields[6]) == minimum
+                && juce::Point<int> ((int) fields[7], (int) fields[8]) == maximum;
+        }
+        if (data != nullptr)
+            x11->xFree (data);
+    }
+
+    auto* hints = kept ? nullptr : x11->xAllocSizeHints();
+    if (hints != nullptr)
+    {
+        // The framework's own hints carry the window's place and size, which keep it where it was put.
+        const auto bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (window.getBounds());
+        hints->flags = USPosition | USSize | PMinSize | PMaxSize;
+        hints->x = bounds.getX();
+        hints->y = bounds.getY();
+        hints->width = bounds.getWidth();
+        hints->height = bounds.getHeight();
+        hints->min_width = minimum.x;
+        hints->min_height = minimum.y;
+        hints->max_width = maximum.x;
+        hints->max_height = maximum.y;
+        x11->xSetWMNormalHints (display, handle, hints);
+        x11->xFlush (display);
+        x11->xFree (hints);
+    }
+}
+
+bool isViewable (juce::ComponentPeer& window)
+{
+    auto* display = connectionFor (window);
+    if (display == nullptr)
+        return true; // nothing to wait for
+
+    XWindowAttributes attributes {};
+    if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, (::Window) window.getNativeHandle(), &attributes) == 0)
+        return true;
+    return attributes.map_state == IsViewable;
+}
+
+void flush()
+{
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* display = windowSystem->getDisplay())
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xFlush (display);
+        }
+}
+} // namespace vandrelith::NativeWindow

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "presets/PackArchiveReader.h"
+#include "presets/TaskProgress.h"
+
+#include <functional>
+
+namespace plain_preset_manager::presets
+{
+/** What an export left out of the archive: whatever in the pack folder is not its own regular file
+    or real folder, or can't be named in an archive. */
+struct ExportLeftOut
+{
+    int links = 0;
+    int specialFiles = 0;    // FIFOs, sockets, devices
+    int unreadableNames = 0; // names that are not UTF-8
+    int unreadable = 0;      // files or folders this user may not read
+    int tooDeep = 0;         // folders nested deeper than a pack may be
+
+    bool any() const noexcept { return links + specialFiles + unreadableNames + unreadable + tooDeep > 0; }
+};
+
+struct PackExportResult
+{
+    enum class Outcome
+    {
+        exported,
+        refused,     // a protected pack, or one whose folder is gone
+        tooLarge,    // more files or bytes than an archive may hold (the import's limits)
+        unreadable,  // the pack's files could not be read
+        writeFailed, // the archive or the destination could not be written
+        stopped      // the library went away
+    };
+
+    Outcome outcome = Outcome::refused;
+    ExportLeftOut leftOut;
+};
+
+/** One pack export, described by plain values taken on the message thread, so that it runs on any
+    thread. The archive holds the pack folder's own regular files, found without following any link
+    below the pack folder, and the pack's own picture; it is built in the scratch folder, copied to
+    the destination, and the scratch folder is emptied however the export ends. */
+struct PackExport
+{
+    juce::File packFolder;
+    juce::File packImage; // the pack's own picture, or none
+    juce::File scratch;
+    juce::File destination; // with the archive's extension
+    juce::String archiveName;
+    PackArchiveLimits limits;
+
+    PackExportResult run (TaskProgress& progress, const std::function<bool()>& stopping) const;
+};
+} // namespace plain_preset_manager::presets

@@ -1,0 +1,435 @@
+#include "presets/PackImport.h"
+
+#include "presets/FolderEntries.h"
+#include "presets/PackArchive.h"
+#include "presets/PresetDatabaseScanner.h"
+#include "presets/PresetManager.h"
+#include "presets/RegularFile.h"
+#include "presets/Utf8Text.h"
+#include "presets/WholeFolderRemoval.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace plain_preset_manager::presets
+{
+namespace
+{
+// What keeps an archive file from being unpacked at all.
+ArchiveProblem problemWithArchiveFile (const juce::File& archive, const PackArchiveReader::Limits& limits)
+{
+    // Checked before anything reads the name as text.
+    if (! Utf8Text::hasStrictPath (archive))
+        return ArchiveProblem::unreadableFileName;
+    if (! archive.exists())
+        return ArchiveProblem::notFound;
+    if (! archive.getFileExtension().equalsIgnoreCase (PackArchive::extension) || ! RegularFile::exists (archive))
+        return ArchiveProblem::notAPackArchive;
+    if (archive.getSize() > limits.archiveBytes)
+        return ArchiveProblem::tooLarge;
+    return ArchiveProblem::none;
+}
+
+void postToMessageThread (std::function<void()> call)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync (std::move (call));
+    else
+        call();
+}
+
+/** The library as an import sees it from its background steps: plain values, renewed on the
+    message thread before each run of installs. */
+struct LibraryView
+{
+    PresetLibraryOptions options;
+    juce::File scratch, thumbnails;
+    std::vector<juce::File> protectedFolders;
+    int generation = 0;
+
+    static LibraryView of (const PresetManager& library)
+    {
+        LibraryView view;
+        view.options = library.getOptions();
+        view.scratch = library.getTemporaryOperationsFolder();
+        view.thumbnails = library.getThumbnailFolder();
+        view.generation = library.getDatabaseGeneration();
+        for (const auto& pack : library.getPacks())
+            if (library.isProtectedPack (pack))
+                view.protectedFolders.push_back (pack.folder);
+        return view;
+    }
+};
+
+/** The state of one import, alive until its last step ran. Overwrite answers arrive later than the
+    call that started the import, so the steps share it. Its steps run one at a time (each starts
+    the next), so its fields need no lock. */
+struct ImportSession : std::enable_shared_from_this<ImportSession>
+{
+    ImportSession (PresetManager& managerToUse, std::shared_ptr<TaskSteps> stepsToUse, PresetManager::ImportCallbacks callbacksToUse)
+        : manager (&managerToUse), steps (std::move (stepsToUse)), callbacks (std::move (callbacksToUse)), view (LibraryView::of (managerToUse))
+    {
+    }
+
+    // Background steps.
+    void unpack (const juce::Array<juce::File>& archives);
+    void considerArchive (const juce::File& archive, const juce::File& unpacked);
+    bool considerFolder (const juce::File& archive, const juce::File& folder);
+    bool refuseNestedPresets (const juce::File& archive, const juce::File& unpacked, const juce::File& folder);
+    ArchiveProblem problemWithPack (const juce::String& name, const juce::File& target) const;
+    void installFrom (size_t index);
+    void install (size_t index, bool overwrite);
+    void finishFiles();
+
+    // Message-thread steps.
+    void afterUnpacking();
+    void ask (size_t index);
+    void finish();
+    void finishOnMessageThread (std::optional<PresetManager::PreparedScan> scan);
+
+    bool stopping() const { return steps->isStopping(); }
+
+    struct Pending
+    {
+        PendingPackImport pack;
+        juce::File archive;
+    };
+
+    juce::WeakReference<PresetManager> manager; // message thread only
+    std::shared_ptr<TaskSteps> steps;
+    PresetManager::ImportCallbacks callbacks;
+    LibraryView view;
+    juce::SharedResourcePointer<PresetScanCache> scanCache;
+    const std::shared_ptr<TaskProgress> progress = std::make_shared<TaskProgress>();
+    const std::shared_ptr<std::atomic<int>> packsFound = std::make_shared<std::atomic<int>> (-1);
+
+    std::vector<Pending> pending;
+    juce::StringArray rejected;
+    std::vector<std::tuple<juce::File, ArchiveProblem, juce::String>> refused;
+    bool installed = false;
+    bool over = false;
+    int installedCount = 0;
+};
+
+/** One overwrite question. Its reply may come much later, or never: a dialog that goes away
+    drops the reply unanswered, and then the import ends here instead of waiting for ever with
+    its files in the scratch folder. */
+struct OpenQuestion
+{
+    OpenQuestion (std::shared_ptr<ImportSession> s, size_t i) : session (std::move (s)), index (i) {}
+
+    ~OpenQuestion()
+    {
+        if (! answered)
+            postToMessageThread ([session = session] { session->finish(); });
+    }
+
+    std::shared_ptr<ImportSession> session;
+    size_t index;
+    bool answered = false;
+};
+
+//==============================================================================
+void ImportSession::unpack (const juce::Array<juce::File>& archives)
+{
+    clearFolderContents (view.scratch);
+    const PackArchiveReader::Limits limits;
+    progress->enter (TaskProgress::Stage::unpacking, archives.size());
+
+    for (const auto& archive : archives)
+    {
+        if (stopping())
+            return;
+
+        if (const auto problem = problemWithArchiveFile (archive, limits); problem != ArchiveProblem::none)
+        {
+            refused.emplace_back (problem == ArchiveProblem::unreadableFileName ? juce::File() : archive, problem, juce::String());
+        }
+        else
+        {
+            const auto baseName = archive.getFileNameWithoutExtension();
+            const auto copy = view.scratch.getNonexistentChildFile (baseName, PackArchive::extension, false);
+            if (! archive.copyFileTo (copy))
+            {
+                refused.emplace_back (archive, ArchiveProblem::unreadable, juce::String());
+            }
+            else
+            {
+                const auto unpacked = view.scratch.getNonexistentChildFile (baseName + "_unzipped", {}, false);
+                if (const auto unpackProblem = PackArchiveReader::unpack (copy, unpacked, limits); unpackProblem != ArchiveProblem::none)
+                {
+                    WholeFolderRemoval::remove (unpacked);
+                    refused.emplace_back (archive, unpackProblem, juce::String());
+                }
+                else
+                {
+                    considerArchive (archive, unpacked);
+                }
+            }
+        }
+        progress->done.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    packsFound->store (pending.empty() ? 0 : 1);
+    steps->onMessageThread ([self = shared_from_this()] { self->afterUnpacking(); });
+}
+
+// The unpack folder itself, then each folder directly in it, is a pack when it holds presets.
+void ImportSession::considerArchive (const juce::File& archive, const juce::File& unpacked)
+{
+    const auto rootIsPack = considerFolder (archive, unpacked);
+    auto foundPresets = rootIsPack;
+
+    if (const auto entries = FolderEntries::list (unpacked, OpenFolder::Links::never))
+    {
+        for (const auto& entry : *entries)
+        {
+            if (entry.kind != FolderEntry::Kind::folder || ! entry.name)
+                continue;
+
+            const auto folder = unpacked.getChildFile (*entry.name);
+            if (considerFolder (archive, folder))
+                foundPresets = true;
+            else if (! rootIsPack && refuseNestedPresets (archive, unpacked, folder))
+                foundPresets = true;
+        }
+    }
+
+    if (! foundPresets)
+        refused.emplace_back (archive, ArchiveProblem::noPresets, juce::String());
+}
+
+// True when the folder held presets: then it was taken, refused or rejected.
+bool ImportSession::considerFolder (const juce::File& archive, const juce::File& folder)
+{
+    if (! PackArchive::holdsPresets (folder, view.options.extension))
+        return false;
+
+    const auto name = folder.getFileName();
+    const auto target = view.options.presetsFolder.getChildFile (name);
+
+    if (const auto problem = problemWithPack (name, target); problem != ArchiveProblem::none)
+        refused.emplace_back (archive, problem, name);
+    else if (PackArchive::belongsToPlugin (folder, view.options))
+        pending.push_back ({ { folder, target, name }, archive });
+    else
+        rejected.add (name);
+
+    return true;
+}
+
+// Presets below a folder that holds none directly: no pack takes them. Each topmost such folder is
+// reported by its path inside the archive.
+bool ImportSession::refuseNestedPresets (const juce::File& archive, const juce::File& unpacked, const juce::File& folder)
+{
+    std::vector<juce::String> nested;
+    FolderEntries::walk (folder, OpenFolder::Links::never, {}, [&] (const FolderEntries::Path& path)
+    {
+        const auto text = FolderEntries::textOf (path);
+        if (path.back()->kind != FolderEntry::Kind::folder || ! text)
+            return false;
+
+        // The topmost folder of presets is reported; what lies below it is not looked at.
+        if (PackArchive::holdsPresets (folder.getChildFile (*text), view.options.extension))
+        {
+            nested.push_back (*text);
+            return false;
+        }
+        return true;
+    });
+
+    std::sort (nested.begin(), nested.end());
+    for (const auto& inside : nested)
+        refused.emplace_back (archive, ArchiveProblem::nestedTooDeep, folder.getChildFile (inside).getRelativePathFrom (unpacked));
+
+    return ! nested.empty();
+}
+
+// Names that would install a pack the scan never lists, or change one the library keeps.
+ArchiveProblem ImportSession::problemWithPack (const juce::String& name, const juce::File& target) const
+{
+    if (name.startsWithChar ('.'))
+        return ArchiveProblem::hiddenName;
+
+    if (name.equalsIgnoreCase (view.options.initPresetName)
+        || PresetDatabaseScanner::indexOfPackNameIgnoreCase (view.options.stockPacks, name) >= 0
+        || ! PresetDatabaseScanner::listsPackFolderNamed (name))
+        return ArchiveProblem::reservedName;
+
+    if (std::find (view.protectedFolders.begin(), view.protectedFolders.end(), target) != view.protectedFolders.end())
+        return ArchiveProblem::protectedPack;
+
+    return ArchiveProblem::none;
+}
+
+void ImportSession::afterUnpacking()
+{
+    auto* library = manager.get();
+    if (library == nullptr)
+        return;
+
+    if (pending.empty())
+    {
+        finish();
+        return;
+    }
+
+    view = LibraryView::of (*library);
+    progress->enter (TaskProgress::Stage::installing, (int) pending.size());
+    steps->inBackground ([self = shared_from_this()] { self->installFrom (0); });
+}
+
+// Installs one pack after the other until one needs a question, which the message thread asks.
+void ImportSession::installFrom (size_t index)
+{
+    for (; index < pending.size(); ++index)
+    {
+        if (stopping() || over)
+            return;
+
+        if (callbacks.askOverwrite != nullptr && pending[index].pack.target.exists())
+        {
+            steps->onMessageThread ([self = shared_from_this(), index] { self->ask (index); });
+            return;
+        }
+
+        install (index, true);
+    }
+
+    finishFiles();
+}
+
+void ImportSession::ask (size_t index)
+{
+    if (over || manager.get() == nullptr)
+        return;
+
+    auto question = std::make_shared<OpenQuestion> (shared_from_this(), index);
+    callbacks.askOverwrite (pending[index].pack.name, [question] (bool replace)
+    {
+        if (std::exchange (question->answered, true))
+            return;
+
+        const auto session = question->session;
+        const auto next = question->index;
+        if (auto* library = session->manager.get())
+            session->view = LibraryView::of (*library);
+
+        session->steps->inBackground ([session, next, replace]
+        {
+            session->install (next, replace);
+            session->installFrom (next + 1);
+        });
+    });
+}
+
+void ImportSession::install (size_t index, bool overwrite)
+{
+    const auto [record, archive] = pending[index];
+    progress->done.store ((int) index + 1, std::memory_order_relaxed);
+
+    // Checked again: the library may have changed while a question was open.
+    if (const auto problem = problemWithPack (record.name, record.target); problem != ArchiveProblem::none)
+    {
+        refused.emplace_back (archive, problem, record.name);
+        return;
+    }
+
+    if (record.target.exists() && ! overwrite)
+        return; // the user's own answer: nothing to report
+
+    if (! PackArchive::installFolder (record.source, record.target, [this] { return stopping(); }))
+    {
+        if (! stopping())
+            refused.emplace_back (archive, ArchiveProblem::writeFailed, record.name);
+        return;
+    }
+
+    // A picture that does not decode leaves the pack too, and the user hears why it has none.
+    juce::File unreadablePicture;
+    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture) && unreadablePicture != juce::File())
+    {
+        record.target.getChildFile (unreadablePicture.getFileName()).deleteFile();
+        refused.emplace_back (archive, ArchiveProblem::unreadablePicture, record.name);
+    }
+    installed = true;
+}
+
+// From the message thread: a question went unanswered, or nothing was found to install.
+void ImportSession::finish()
+{
+    if (over)
+        return;
+
+    if (auto* library = manager.get())
+        view.generation = library->getDatabaseGeneration();
+
+    steps->inBackground ([self = shared_from_this()] { self->finishFiles(); });
+}
+
+void ImportSession::finishFiles()
+{
+    if (std::exchange (over, true))
+        return;
+
+    progress->enter (TaskProgress::Stage::finishing, 0);
+    clearFolderContents (view.scratch);
+
+    // The rescan that shows the new packs reads their files here, not on the message thread.
+    std::optional<PresetManager::PreparedScan> scan;
+    if (installed && ! stopping())
+        scan = PresetManager::prepareScan (view.options, *scanCache, view.generation);
+
+    steps->onMessageThread ([self = shared_from_this(), scan = std::move (scan)]() mutable { self->finishOnMessageThread (std::move (scan)); });
+}
+
+void ImportSession::finishOnMessageThread (std::optional<PresetManager::PreparedScan> scan)
+{
+    auto* library = manager.get();
+    if (library == nullptr)
+        return;
+
+    if (scan)
+        library->adoptScan (std::move (*scan));
+
+    // Reported once the questions are over: a report shown while a question is open would take
+    // the question's place in the browser's one dialog and leave the import waiting.
+    if (callbacks.onRejected != nullptr && ! rejected.isEmpty())
+        postToMessageThread ([names = rejected, onRejected = callbacks.onRejected]
+        {
+            for (const auto& name : names)
+                onRejected (name);
+        });
+
+    if (callbacks.onArchiveRefused != nullptr && ! refused.empty())
+        postToMessageThread ([archives = refused, onRefused = callbacks.onArchiveRefused]
+        {
+            for (const auto& [archive, problem, packName] : archives)
+                onRefused (archive, problem, packName);
+        });
+
+    if (callbacks.onFinished != nullptr)
+        callbacks.onFinished (packsFound->load() == 1);
+}
+} // namespace
+
+PackImport::Started PackImport::start (PresetManager& library, std::shared_ptr<TaskSteps> steps, const juce::Array<juce::File>& archives,
+                                       PackImportCallbacks callbacks)
+{
+    auto session = std::make_shared<ImportSession> (library, std::move (steps), std::move (callbacks));
+    Started started { session->progress, session->packsFound };
+
+    if (archives.isEmpty())
+    {
+        session->packsFound->store (0);
+        session->over = true;
+        if (session->callbacks.onFinished != nullptr)
+            session->callbacks.onFinished (false);
+        return started;
+    }
+
+    session->steps->inBackground ([session, archives] { session->unpack (archives); });
+    return started;
+}
+} // namespace plain_preset_manager::presets

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+
+namespace plain_preset_manager::presets
+{
+/** How far a background task of the library has come; the task writes, a view reads (any thread). */
+struct TaskProgress
+{
+    enum class Stage
+    {
+        waiting,   // behind other work of the process
+        exporting, // files of the pack written into the archive
+        unpacking, // archives unpacked and checked
+        installing,
+        checking, // a picture decoded to see that it is whole
+        finishing
+    };
+
+    std::atomic<Stage> stage { Stage::waiting };
+    std::atomic<int> done { 0 };
+    std::atomic<int> total { 0 };
+
+    void enter (Stage next, int totalCount) noexcept
+    {
+        done.store (0, std::memory_order_relaxed);
+        total.store (totalCount, std::memory_order_relaxed);
+        stage.store (next, std::memory_order_release);
+    }
+};
+} // namespace plain_preset_manager::presets

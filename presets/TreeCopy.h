@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace plain_preset_manager::presets
+{
+/** Copies a folder whole: its regular files and real folders, at any depth below the limit. What
+    can't be copied as such (a link, a FIFO, a name that is not UTF-8, a file that can't be read)
+    fails the copy instead of being followed, read without end or dropped unseen. */
+struct TreeCopy
+{
+    /** False when anything could not be copied or stopping() said so; what was copied stays, for
+        the caller to remove. The target must not exist yet. */
+    static bool copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping);
+
+    enum class FileCopy
+    {
+        copied,
+        nameTaken, // something (a dangling link, say) has the target's name: nothing was written
+        failed     // nothing is left at the target's name
+    };
+
+    /** Copies one regular file (reached through a link at its name only when the link is the user's
+        choice) to a new file that nothing, not even a dangling link, takes yet. */
+    static FileCopy copyFile (const juce::File& source, const juce::File& target, bool throughLink);
+};
+} // namespace plain_preset_manager::presets

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+/** A virtual X display of a test's own (Xvfb on a free display number), optionally with a window
+    manager (openbox) on it: what happens to a window there touches no other test's display. Ends
+    both when destroyed. Throws when the display does not start. */
+class PrivateXServer
+{
+public:
+    enum class WindowManager { none, openbox };
+
+    explicit PrivateXServer (WindowManager windowManager, int screenWidth = 2560, int screenHeight = 1600);
+    ~PrivateXServer();
+
+    PrivateXServer (const PrivateXServer&) = delete;
+    PrivateXServer& operator= (const PrivateXServer&) = delete;
+
+    /** The display's name for DISPLAY, ":N". */
+    const std::string& name() const noexcept { return displayName; }
+
+    /** Whether the window manager is installed on this machine (it is a package of its own). */
+    static bool installed (WindowManager windowManager);
+
+private:
+    std::string displayName;
+    pid_t server = -1, manager = -1;
+};
