@@ -3,8 +3,9 @@
 # sources of one folder, about VANDRELITH_UNITY_BATCH_SIZE of them, chosen by a hash of the file name,
 # so a new file joins one batch and leaves the others as they were. Names with internal linkage
 # (anonymous namespaces, static) must therefore differ between the files of a folder's batch.
-# Sources that must stay alone carry SKIP_UNITY_BUILD_INCLUSION; those with options of their own stay
-# alone anyway. VANDRELITH_UNITY_BATCH_SIZE=1 builds every source on its own.
+# Sources that must stay alone carry SKIP_UNITY_BUILD_INCLUSION; those built without the precompiled
+# header or with options of their own stay alone too, so call this after setting such properties.
+# VANDRELITH_UNITY_BATCH_SIZE=1 builds every source on its own.
 set(VANDRELITH_UNITY_BATCH_SIZE 8 CACHE STRING "About how many sources of one folder compile together as one unit")
 
 function(vandrelith_unity_build target)
@@ -26,8 +27,15 @@ function(vandrelith_unity_build target)
         if(relative MATCHES "^\\.\\./" OR NOT generated MATCHES "^\\.\\./")
             continue() # the framework's modules and generated sources
         endif()
-        get_source_file_property(alone "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+        set(alone OFF)
+        foreach(property SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS COMPILE_OPTIONS COMPILE_DEFINITIONS)
+            get_source_file_property(value "${path}" TARGET_DIRECTORY ${target} ${property})
+            if(value)
+                set(alone ON)
+            endif()
+        endforeach()
         if(alone)
+            set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             continue()
         endif()
         get_filename_component(folder "${relative}" DIRECTORY)

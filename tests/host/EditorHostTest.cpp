@@ -13,8 +13,6 @@ namespace
 constexpr int blockSize = 512;
 constexpr int settleMs = 10000; // the most any wait for the editor may take (under valgrind); it ends when the editor is there
 
-std::string describe (WindowSize size) { return std::to_string (size.width) + " x " + std::to_string (size.height); }
-
 /** A host running the plug-in with the editor open in its window. */
 struct HostWithEditor
 {
