@@ -10,16 +10,13 @@ namespace vandrelith::test
 {
 namespace
 {
-    // Without a window manager the framework's window code meets X errors (BadAtom) that Xlib's
-    // default handler answers by ending the process; inside a plug-in the framework leaves the
-    // handler to the host, which here is the test.
     int ignoreXError (::Display*, ::XErrorEvent*) { return 0; }
+}
 
-    void installNonFatalXErrorHandler()
-    {
-        static const bool installed = [] { ::XSetErrorHandler (ignoreXError); return true; }();
-        juce::ignoreUnused (installed);
-    }
+void installNonFatalXErrorHandler()
+{
+    static const bool installed = [] { ::XSetErrorHandler (ignoreXError); return true; }();
+    juce::ignoreUnused (installed);
 }
 
 /** Holds the display's pointer for one test process at a time (ctest runs test processes side by side). */
