@@ -6,7 +6,7 @@
 # Sources that must stay alone carry SKIP_UNITY_BUILD_INCLUSION; those built without the precompiled
 # header or with options of their own stay alone too, so call this after setting such properties.
 # VANDRELITH_UNITY_BATCH_SIZE=1 builds every source on its own.
-set(VANDRELITH_UNITY_BATCH_SIZE 8 CACHE STRING "About how many sources of one folder compile together as one unit")
+set(VANDRELITH_UNITY_BATCH_SIZE 32 CACHE STRING "About how many sources of one folder compile together as one unit")
 
 function(vandrelith_unity_build target)
     if(VANDRELITH_UNITY_BATCH_SIZE LESS_EQUAL 1)

@@ -28,13 +28,13 @@ constexpr double sessionSampleRate = 48000.0;
 constexpr int sessionBlockSize = 256;
 constexpr int openTimeoutMs = 30000; // the most opening the editor may take; the wait ends once it has painted
 
-void writeBytes (const fs::path& file, const std::vector<unsigned char>& bytes)
+void sessionWriteBytes (const fs::path& file, const std::vector<unsigned char>& bytes)
 {
     std::ofstream out (file, std::ios::binary | std::ios::trunc);
     out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
 }
 
-std::vector<unsigned char> readBytes (const fs::path& file)
+std::vector<unsigned char> sessionReadBytes (const fs::path& file)
 {
     std::ifstream in (file, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
@@ -54,9 +54,9 @@ void writePicture (const fs::path& file, int width, int height, uint32_t colour)
 void writeCutPicture (const fs::path& file)
 {
     writePicture (file, 120, 90, 0x3080c0);
-    auto bytes = readBytes (file);
+    auto bytes = sessionReadBytes (file);
     bytes.resize (bytes.size() / 2);
-    writeBytes (file, bytes);
+    sessionWriteBytes (file, bytes);
 }
 
 /** Plays a moving bass line with a little noise block after block on a thread of its own, as a
@@ -131,8 +131,8 @@ public:
         fs::create_directories (exports);
         writePicture (answers / "picture.png", 96, 64, 0xc04080);
         writeCutPicture (answers / "cut.png");
-        writeBytes (answers / "junk.jpg", { 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x13, 0x37 });
-        writeBytes (answers / "junk.zzorv", { 'P', 'K', 0x03, 0x04, 0x14, 0x00, 0xde, 0xad });
+        sessionWriteBytes (answers / "junk.jpg", { 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x13, 0x37 });
+        sessionWriteBytes (answers / "junk.zzorv", { 'P', 'K', 0x03, 0x04, 0x14, 0x00, 0xde, 0xad });
     }
 
     static const char* chooseFile (void* context, const char* title, const char* patterns, int saving)

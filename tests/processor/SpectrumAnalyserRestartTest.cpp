@@ -12,7 +12,7 @@
 namespace
 {
 using Bank = ResonatorBank<float>;
-constexpr double fs = 44100.0;
+constexpr double restartFs = 44100.0;
 constexpr int restartBlockSize = 512;
 
 int strongestBand (const SpectrumProcessor& feed)
@@ -32,7 +32,7 @@ void playATone (AudioPluginAudioProcessor& processor)
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < restartBlockSize; ++i)
-                buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 440.0 * (block * restartBlockSize + i) / fs));
+                buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 440.0 * (block * restartBlockSize + i) / restartFs));
         processor.processBlock (buffer, midi);
     }
 }
@@ -40,7 +40,7 @@ void playATone (AudioPluginAudioProcessor& processor)
 
 TEST (SpectrumAnalyserRestart, prepareAfterReleaseRestartsTheOutputAndTheSubLayerAnalysers)
 {
-    PreparedProcessor prepared (fs, restartBlockSize);
+    PreparedProcessor prepared (restartFs, restartBlockSize);
     auto& processor = *prepared.processor;
 
     struct Feed { const char* name; SpectrumProcessor& feed; };
@@ -71,6 +71,6 @@ TEST (SpectrumAnalyserRestart, prepareAfterReleaseRestartsTheOutputAndTheSubLaye
         for (const auto& feed : feeds)
             EXPECT_FALSE (feed.feed.isThreadRunning()) << feed.name << ", cycle " << cycle;
 
-        processor.prepareToPlay (fs, restartBlockSize);
+        processor.prepareToPlay (restartFs, restartBlockSize);
     }
 }
