@@ -16,20 +16,28 @@ for p in "${packages[@]}"; do
 done
 command -v npm >/dev/null || missing+=(npm)
 
+# Says which step failed, after the tool's own error, and stops.
+fail() {
+    echo "fetch-fonts.sh: $*" >&2
+    exit 1
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $sudo apt-get update -qq || fail "updating the package lists (apt-get update) failed: see apt's error above."
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+        || fail "installing the font packages (${missing[*]}) failed: see apt's error above."
 fi
 
-mkdir -p "$font_dir"
+mkdir -p "$font_dir" || fail "creating the font folder $font_dir failed: see the error above."
 
 # Copies only what differs, so a second run leaves the files (and the build that embeds them) alone.
 place() {
     local source="$1" name="$2"
-    [ -f "$source" ] || { echo "fetch-fonts.sh: $source is missing (package not installed?)" >&2; exit 1; }
-    cmp -s "$source" "$font_dir/$name" || install -m 644 "$source" "$font_dir/$name"
+    [ -f "$source" ] || fail "$source is missing (package not installed?)"
+    cmp -s "$source" "$font_dir/$name" || install -m 644 "$source" "$font_dir/$name" \
+        || fail "copying $source into $font_dir failed: see the error above."
 }
 
 inter=/usr/share/fonts/opentype/inter
@@ -51,16 +59,30 @@ bricolage="$font_dir/BricolageGrotesque-SemiBold.ttf"
 if [ ! -s "$bricolage" ]; then
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
-    # The package tarball stays in the cache, so a later run needs no network.
+    # The package tarball stays in the cache, so a later run needs no network; a machine without
+    # access to the npm registry takes one put there by hand.
     mkdir -p "$font_dir/npm"
     tarball="$(ls "$font_dir"/npm/fontsource-bricolage-grotesque-*.tgz 2>/dev/null | head -n 1 || true)"
     if [ -z "$tarball" ]; then
-        (cd "$font_dir/npm" && npm pack --silent "$bricolage_package" >/dev/null)
-        tarball="$(ls "$font_dir"/npm/fontsource-bricolage-grotesque-*.tgz | head -n 1)"
+        echo "fetch-fonts.sh: downloading $bricolage_package from the npm registry"
+        if ! npm_error="$(cd "$font_dir/npm" && npm pack --loglevel=error "$bricolage_package" 2>&1 >/dev/null)"; then
+            echo "$npm_error" >&2
+            fail "the font download failed: npm could not fetch $bricolage_package (npm's error above).
+Without access to the npm registry, fetch the package's tarball on another machine
+    npm pack $bricolage_package
+and put the file it writes (fontsource-bricolage-grotesque-${bricolage_package##*@}.tgz) into
+    $font_dir/npm/
+then run this again: it takes the tarball from there."
+        fi
+        tarball="$(ls "$font_dir"/npm/fontsource-bricolage-grotesque-*.tgz 2>/dev/null | head -n 1 || true)"
+        [ -n "$tarball" ] || fail "npm pack $bricolage_package wrote no tarball into $font_dir/npm."
     fi
-    tar -xzf "$tarball" -C "$work" package/files/bricolage-grotesque-latin-600-normal.woff2
-    woff2_decompress "$work/package/files/bricolage-grotesque-latin-600-normal.woff2" >/dev/null
-    install -m 644 "$work/package/files/bricolage-grotesque-latin-600-normal.ttf" "$bricolage"
+    tar -xzf "$tarball" -C "$work" package/files/bricolage-grotesque-latin-600-normal.woff2 \
+        || fail "$tarball is not a usable $bricolage_package tarball (tar's error above): remove it and run this again."
+    woff2_decompress "$work/package/files/bricolage-grotesque-latin-600-normal.woff2" >/dev/null \
+        || fail "turning the Bricolage Grotesque web font into TrueType (woff2_decompress) failed: see its error above."
+    install -m 644 "$work/package/files/bricolage-grotesque-latin-600-normal.ttf" "$bricolage" \
+        || fail "copying Bricolage Grotesque into $font_dir failed: see the error above."
 fi
 
 echo "Fonts ready in $font_dir"

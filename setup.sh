@@ -17,6 +17,17 @@ if [ "${VANDRELITH_INSTRUMENTS:-0}" = 1 ]; then
     packages+=(fluidsynth fluid-soundfont-gm)
 fi
 
+# Runs one set-up step; when it fails, its tool's own error stands above a line that names the step.
+step() {
+    local name="$1" status=0
+    shift
+    "$@" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "setup.sh: $name failed (exit status $status): see the error above." >&2
+        exit "$status"
+    fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -25,16 +36,17 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    step "updating the package lists (apt-get update)" $sudo apt-get update -qq
+    step "installing the packages (${missing[*]})" \
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The editor's fonts are embedded at build time from a cache outside the source tree.
-bash ./fetch-fonts.sh
+step "the font step (fetch-fonts.sh)" bash ./fetch-fonts.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build build
-cmake --install build >/dev/null
+step "configuring the build (cmake)" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+step "building (cmake --build build)" cmake --build build
+step "installing (cmake --install build)" cmake --install build >/dev/null
 
 echo "Vandrelith installed to: $HOME/.vst/libVandrelith.so"
 echo "Vandrelith application installed to: $HOME/.local/bin/Vandrelith"

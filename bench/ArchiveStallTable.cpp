@@ -31,7 +31,7 @@ namespace ui = plain_preset_manager::gui::presets;
 constexpr int presetsPerImportedPack = 7;
 constexpr int presetsInExportedPack = 1000;
 
-double millisecondsOf (const std::function<void()>& work)
+double stallMillisecondsOf (const std::function<void()>& work)
 {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -45,11 +45,11 @@ double longestDispatchUntilDone (const ui::PresetBrowserComponent::Impl& panel)
     auto* messages = juce::MessageManager::getInstance();
     double longest = 0.0;
     while (panel.tasks.isShowingAny() || ppm::LibraryWorker::isAnyBusy())
-        longest = std::max (longest, millisecondsOf ([messages] { messages->runDispatchLoopUntil (0); }));
+        longest = std::max (longest, stallMillisecondsOf ([messages] { messages->runDispatchLoopUntil (0); }));
 
     // What the last step posted (reports, the progress display closing) counts too.
     for (int i = 0; i < 50; ++i)
-        longest = std::max (longest, millisecondsOf ([messages] { messages->runDispatchLoopUntil (0); }));
+        longest = std::max (longest, stallMillisecondsOf ([messages] { messages->runDispatchLoopUntil (0); }));
     return longest;
 }
 
@@ -212,12 +212,12 @@ int runArchiveStallTable (int packCount)
     writePack (presets.getChildFile ("Large"), presetsInExportedPack, templates);
     library->createPack ("Large");
     const auto exported = root.getChildFile ("out/Large.zzorv");
-    const auto exportBefore = millisecondsOf ([&] { library->exportPackToArchive (*packNamed (*library, "Large"), exported); });
+    const auto exportBefore = stallMillisecondsOf ([&] { library->exportPackToArchive (*packNamed (*library, "Large"), exported); });
     double exportAfter = 0.0;
     {
         const AnsweringDialogs dialogs (juce::Array<juce::File> { exported });
         exported.deleteFile();
-        exportAfter = millisecondsOf ([&] { panel.exportPack (*packNamed (*library, "Large")); });
+        exportAfter = stallMillisecondsOf ([&] { panel.exportPack (*packNamed (*library, "Large")); });
         exportAfter = std::max (exportAfter, longestDispatchUntilDone (panel));
     }
     printRow ("export a pack of 1000 presets", exportBefore, exportAfter);
@@ -239,7 +239,7 @@ int runArchiveStallTable (int packCount)
     {
         const auto thumbnail = library->getThumbnailFolder().getChildFile (juce::String ("Large") + picture.file.getFileExtension());
         thumbnail.deleteFile();
-        const auto chooseBefore = millisecondsOf ([&] { library->setPackThumbnail (*packNamed (*library, "Large"), picture.file); });
+        const auto chooseBefore = stallMillisecondsOf ([&] { library->setPackThumbnail (*packNamed (*library, "Large"), picture.file); });
         const auto installed = thumbnail.existsAsFile();
         thumbnail.deleteFile();
         library->reloadDatabase();
@@ -247,7 +247,7 @@ int runArchiveStallTable (int packCount)
         double chooseAfter = 0.0;
         {
             const AnsweringDialogs dialogs (juce::Array<juce::File> { picture.file });
-            chooseAfter = millisecondsOf ([&] { panel.choosePackImage (*packNamed (*library, "Large")); });
+            chooseAfter = stallMillisecondsOf ([&] { panel.choosePackImage (*packNamed (*library, "Large")); });
             chooseAfter = std::max (chooseAfter, longestDispatchUntilDone (panel));
         }
         printRow (picture.what, chooseBefore, chooseAfter);
@@ -275,14 +275,14 @@ int runArchiveStallTable (int packCount)
     };
 
     removeImported();
-    const auto importBefore = millisecondsOf ([&] { library->importPackArchives (incoming, {}); });
+    const auto importBefore = stallMillisecondsOf ([&] { library->importPackArchives (incoming, {}); });
     const auto installedBefore = library->getPacks().size();
 
     removeImported();
     double importAfter = 0.0;
     {
         const AnsweringDialogs dialogs (incoming);
-        importAfter = millisecondsOf ([&] { panel.importPacks(); });
+        importAfter = stallMillisecondsOf ([&] { panel.importPacks(); });
         importAfter = std::max (importAfter, longestDispatchUntilDone (panel));
     }
     printRow (("import " + std::to_string (packCount) + " archives of one pack each").c_str(), importBefore, importAfter);

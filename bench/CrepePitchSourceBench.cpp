@@ -15,7 +15,7 @@
 // of one core that one instance takes in real time, all threads counted.
 namespace
 {
-constexpr double sampleRate = 44100.0;
+constexpr double crepeSampleRate = 44100.0;
 constexpr int blockSize = 512;
 
 double cpuSeconds (clockid_t clock)
@@ -31,7 +31,7 @@ std::vector<float> sawtooth (int numSamples)
     std::vector<float> out ((size_t) numSamples);
     for (int h = 1; h * 110.0 < 8000.0; ++h)
         for (int i = 0; i < numSamples; ++i)
-            out[(size_t) i] += (float) (0.3 / h * std::sin (juce::MathConstants<double>::twoPi * 110.0 * h * i / sampleRate));
+            out[(size_t) i] += (float) (0.3 / h * std::sin (juce::MathConstants<double>::twoPi * 110.0 * h * i / crepeSampleRate));
     return out;
 }
 
@@ -39,7 +39,7 @@ void BM_CrepePitchSourceBlock (benchmark::State& state)
 {
     CrepePitchSource source;
     source.setNonRealtime (true);
-    source.prepare (sampleRate, blockSize);
+    source.prepare (crepeSampleRate, blockSize);
     PitchDecodingSettings settings;
     source.setDecodingSettings (settings);
 
@@ -74,7 +74,7 @@ void BM_CrepePitchSourceBlock (benchmark::State& state)
     const auto processCpu = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processStart;
     state.counters["audio_thread_us"] = 1.0e6 * threadCpu / blocks;
     state.counters["all_threads_us"] = 1.0e6 * processCpu / blocks;
-    state.counters["core_share"] = processCpu / (blocks * blockSize / sampleRate);
+    state.counters["core_share"] = processCpu / (blocks * blockSize / crepeSampleRate);
 }
 } // namespace
 

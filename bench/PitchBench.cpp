@@ -13,12 +13,12 @@
 // audio one second of processing covers.
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double pitchSampleRate = 44100.0;
+constexpr int pitchBlockSize = 512;
 
 void reportRealTime (benchmark::State& state)
 {
-    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * pitchBlockSize / pitchSampleRate,
                                                        benchmark::Counter::kIsRate);
 }
 
@@ -28,7 +28,7 @@ std::vector<float> chord (int numSamples)
     for (int i = 0; i < numSamples; ++i)
         for (const auto hz : { 110.0, 138.59 })
             for (int h = 1; h < 20; ++h)
-                out[(size_t) i] += (float) (0.2 / h * std::sin (juce::MathConstants<double>::twoPi * h * hz * i / sampleRate));
+                out[(size_t) i] += (float) (0.2 / h * std::sin (juce::MathConstants<double>::twoPi * h * hz * i / pitchSampleRate));
     return out;
 }
 
@@ -42,13 +42,13 @@ void trackerBlock (benchmark::State& state, bool midiMode, bool scaleSnap)
     ScriptedPitchSource model;
     tracker.substituteModelSource (&model);
     tracker.setSourceMode (midiMode ? 1 : 0);
-    tracker.prepare (sampleRate, blockSize);
+    tracker.prepare (pitchSampleRate, pitchBlockSize);
 
     // A pitch that wanders and drops out, so every fallback path runs.
-    std::vector<float> pitch (blockSize), confidence (blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    std::vector<float> pitch (pitchBlockSize), confidence (pitchBlockSize);
+    for (int i = 0; i < pitchBlockSize; ++i)
     {
-        pitch[(size_t) i] = 110.0f * std::exp2 ((float) i / (float) blockSize);
+        pitch[(size_t) i] = 110.0f * std::exp2 ((float) i / (float) pitchBlockSize);
         confidence[(size_t) i] = i % 128 < 96 ? 0.9f : 0.1f;
     }
     model.script (pitch, confidence);
@@ -57,18 +57,18 @@ void trackerBlock (benchmark::State& state, bool midiMode, bool scaleSnap)
     midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), 10);
     midi.addEvent (juce::MidiMessage::noteOff (1, 45), 400);
 
-    juce::AudioBuffer<float> mono (1, blockSize), detection (1, blockSize);
+    juce::AudioBuffer<float> mono (1, pitchBlockSize), detection (1, pitchBlockSize);
     mono.clear();
     detection.clear();
 
     for (auto _ : state)
     {
         tracker.setInputSilence (0.1f, false);
-        tracker.beginBlock (midi, detection.getArrayOfWritePointers(), blockSize);
-        tracker.finishBlock (mono.getArrayOfWritePointers(), blockSize);
+        tracker.beginBlock (midi, detection.getArrayOfWritePointers(), pitchBlockSize);
+        tracker.finishBlock (mono.getArrayOfWritePointers(), pitchBlockSize);
 
         float sum = 0.0f;
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < pitchBlockSize; ++i)
             for (const auto consumer : { PitchConsumer::SubLayer, PitchConsumer::Resonance, PitchConsumer::RootBoost })
                 sum += tracker.getPitchAtSample (consumer, i);
 
@@ -86,14 +86,14 @@ void BM_PolyphonyDetectorBlock (benchmark::State& state)
 {
     vandrelith::AudioDataBridge bridge;
     vandrelith::dsp::analysis::PolyphonyDetector detector (bridge);
-    detector.prepare (sampleRate);
-    const auto signal = chord (blockSize * 64);
+    detector.prepare (pitchSampleRate);
+    const auto signal = chord (pitchBlockSize * 64);
     size_t start = 0;
 
     for (auto _ : state)
     {
-        detector.process (signal.data() + start, blockSize, 110.0f, 0.9f);
-        start = (start + blockSize) % signal.size();
+        detector.process (signal.data() + start, pitchBlockSize, 110.0f, 0.9f);
+        start = (start + pitchBlockSize) % signal.size();
     }
 
     benchmark::DoNotOptimize (detector.getScore());
@@ -105,15 +105,15 @@ void BM_TransientShaperBlock (benchmark::State& state)
     PitchTestParameters parameters;
     parameters.set ("pitch_transient_shaper", 0.3f);
     vandrelith::dsp::transient::TransientShaper shaper (parameters.tree);
-    shaper.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+    shaper.prepare ({ pitchSampleRate, (juce::uint32) pitchBlockSize, 1 });
 
-    const auto signal = chord (blockSize);
-    juce::AudioBuffer<float> buffer (1, blockSize);
+    const auto signal = chord (pitchBlockSize);
+    juce::AudioBuffer<float> buffer (1, pitchBlockSize);
 
     for (auto _ : state)
     {
-        buffer.copyFrom (0, 0, signal.data(), blockSize);
-        shaper.process (buffer, blockSize);
+        buffer.copyFrom (0, 0, signal.data(), pitchBlockSize);
+        shaper.process (buffer, pitchBlockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 

@@ -15,16 +15,16 @@
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
-const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
-const signal_helpers::Tone bass { { { 55.0, 0.4, 0.0 }, { 110.0, 0.2, 0.5 }, { 330.0, 0.05, 1.0 } }, sampleRate };
+constexpr double saturationSampleRate = 44100.0;
+constexpr int saturationBlockSize = 512;
+const juce::dsp::ProcessSpec spec { saturationSampleRate, (juce::uint32) saturationBlockSize, 2 };
+const signal_helpers::Tone bass { { { 55.0, 0.4, 0.0 }, { 110.0, 0.2, 0.5 }, { 330.0, 0.05, 1.0 } }, saturationSampleRate };
 
 const char* const qualityNames[] = { "Eco", "Pro", "Ultra" };
 
 void setRealTimeCounters (benchmark::State& state)
 {
-    state.counters["rt"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+    state.counters["rt"] = benchmark::Counter ((double) state.iterations() * saturationBlockSize / saturationSampleRate,
                                                benchmark::Counter::kIsRate);
 }
 
@@ -41,15 +41,15 @@ void BM_SaturationStageBothLegs (benchmark::State& state)
 
     vandrelith::dsp::saturation::Saturation stage (parameters.tree());
     stage.prepare (spec);
-    juce::AudioBuffer<float> dry (2, blockSize), sub (2, blockSize), dryInput (2, blockSize), subInput (2, blockSize);
-    signal_helpers::fill (dryInput, bass, 0, blockSize);
-    signal_helpers::fill (subInput, bass, 1000, blockSize);
+    juce::AudioBuffer<float> dry (2, saturationBlockSize), sub (2, saturationBlockSize), dryInput (2, saturationBlockSize), subInput (2, saturationBlockSize);
+    signal_helpers::fill (dryInput, bass, 0, saturationBlockSize);
+    signal_helpers::fill (subInput, bass, 1000, saturationBlockSize);
 
     for (auto _ : state)
     {
         dry.makeCopyOf (dryInput, true);
         sub.makeCopyOf (subInput, true);
-        stage.process (dry, sub, blockSize);
+        stage.process (dry, sub, saturationBlockSize);
         benchmark::DoNotOptimize (sub.getReadPointer (0));
     }
 
@@ -67,13 +67,13 @@ void BM_SaturationModuleOneLeg (benchmark::State& state)
 
     vandrelith::dsp::saturation::Module module (parameters.tree());
     module.prepare (spec);
-    juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
-    signal_helpers::fill (input, bass, 0, blockSize);
+    juce::AudioBuffer<float> buffer (2, saturationBlockSize), input (2, saturationBlockSize);
+    signal_helpers::fill (input, bass, 0, saturationBlockSize);
 
     for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
-        module.process (buffer, blockSize);
+        module.process (buffer, saturationBlockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -91,17 +91,17 @@ void BM_Resonance (benchmark::State& state)
     vandrelith::dsp::resonance::ResonantFilter filter (parameters.tree());
     filter.setTrackedPitch (55.0f);
     filter.prepare (spec);
-    juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
-    signal_helpers::fill (input, bass, 0, blockSize);
-    std::vector<float> pitch (blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    juce::AudioBuffer<float> buffer (2, saturationBlockSize), input (2, saturationBlockSize);
+    signal_helpers::fill (input, bass, 0, saturationBlockSize);
+    std::vector<float> pitch (saturationBlockSize);
+    for (int i = 0; i < saturationBlockSize; ++i)
         pitch[(size_t) i] = 55.0f + 0.01f * (float) i;
 
     for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
         filter.setTrackedPitch (pitch[0], pitch);
-        filter.process (buffer, blockSize);
+        filter.process (buffer, saturationBlockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     setRealTimeCounters (state);
@@ -116,11 +116,11 @@ void BM_RootBoost (benchmark::State& state)
     vandrelith::dsp::bellboost::BellBoost bell (parameters.tree());
     bell.setTrackedPitch (55.0f);
     bell.prepare (spec);
-    juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
-    signal_helpers::fill (input, bass, 0, blockSize);
+    juce::AudioBuffer<float> buffer (2, saturationBlockSize), input (2, saturationBlockSize);
+    signal_helpers::fill (input, bass, 0, saturationBlockSize);
 
     // A glide of 0.05 Hz per sample: a redesign about every 20 samples.
-    std::vector<float> pitch (blockSize);
+    std::vector<float> pitch (saturationBlockSize);
     float hz = 55.0f;
     for (auto _ : state)
     {
@@ -128,7 +128,7 @@ void BM_RootBoost (benchmark::State& state)
             p = (hz += 0.05f) > 400.0f ? (hz = 55.0f) : hz;
         buffer.makeCopyOf (input, true);
         bell.setTrackedPitch (pitch[0], pitch);
-        bell.process (buffer, blockSize);
+        bell.process (buffer, saturationBlockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     setRealTimeCounters (state);
@@ -150,16 +150,16 @@ void BM_SaturationAliasReport (benchmark::State& state)
 
         vandrelith::dsp::saturation::Module module (parameters.tree());
         module.prepare (spec);
-        const signal_helpers::Tone tone { { { 5000.0, 0.5, 0.0 } }, sampleRate };
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        const signal_helpers::Tone tone { { { 5000.0, 0.5, 0.0 } }, saturationSampleRate };
+        juce::AudioBuffer<float> buffer (2, saturationBlockSize);
         std::vector<float> output;
-        for (long start = 0; start < 65536; start += blockSize)
+        for (long start = 0; start < 65536; start += saturationBlockSize)
         {
-            signal_helpers::fill (buffer, tone, start, blockSize, 0.0);
-            module.process (buffer, blockSize);
-            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+            signal_helpers::fill (buffer, tone, start, saturationBlockSize, 0.0);
+            module.process (buffer, saturationBlockSize);
+            output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + saturationBlockSize);
         }
-        result = alias_measurement::measure (output, 5000.0, sampleRate, 15);
+        result = alias_measurement::measure (output, 5000.0, saturationSampleRate, 15);
     }
 
     state.counters["alias_below_fundamental_dB"] = result.aliasBelowFundamentalDb();

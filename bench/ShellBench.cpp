@@ -17,19 +17,19 @@ namespace
 {
 using namespace vandrelith;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double shellSampleRate = 48000.0;
+constexpr int shellBlockSize = 512;
 
 /** Plays a tick's worth (1/30 s) of a 55 Hz sawtooth through the processor. */
 void playOneTick (AudioPluginAudioProcessor& processor, juce::AudioBuffer<float>& block, double& phase)
 {
     juce::MidiBuffer midi;
-    for (int played = 0; played < static_cast<int> (sampleRate / 30.0); played += blockSize)
+    for (int played = 0; played < static_cast<int> (shellSampleRate / 30.0); played += shellBlockSize)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < shellBlockSize; ++i)
         {
             const auto sample = 0.5f * static_cast<float> (2.0 * phase - 1.0);
-            phase = std::fmod (phase + 55.0 / sampleRate, 1.0);
+            phase = std::fmod (phase + 55.0 / shellSampleRate, 1.0);
             for (int c = 0; c < block.getNumChannels(); ++c)
                 block.setSample (c, i, sample);
         }
@@ -50,13 +50,13 @@ void BM_EditorWindowPaint (benchmark::State& state)
     ManualUiClock clock;
     Icons::ScopedCacheLifetime icons;
     std::unique_ptr<AudioPluginAudioProcessor> processor (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->setRateAndBufferSizeDetails (shellSampleRate, shellBlockSize);
+    processor->prepareToPlay (shellSampleRate, shellBlockSize);
     processor->setNonRealtime (true);
     processor->uiState.set (UIState::EDITOR_WIDTH, juce::roundToInt (1000.0f * scale));
     processor->uiState.set (UIState::SHOW_TOOLTIPS, true);
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (2, shellBlockSize);
     double phase = 0.0;
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());

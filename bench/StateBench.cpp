@@ -11,7 +11,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-std::unique_ptr<AudioPluginAudioProcessor> makeProcessor()
+std::unique_ptr<AudioPluginAudioProcessor> makeStateProcessor()
 {
     return std::unique_ptr<AudioPluginAudioProcessor> (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
 }
@@ -19,7 +19,7 @@ std::unique_ptr<AudioPluginAudioProcessor> makeProcessor()
 
 static void BM_StateChunkSave (benchmark::State& state)
 {
-    auto processor = makeProcessor();
+    auto processor = makeStateProcessor();
     for (auto _ : state)
     {
         juce::MemoryBlock chunk;
@@ -31,7 +31,7 @@ BENCHMARK (BM_StateChunkSave)->Unit (benchmark::kMicrosecond);
 
 static void BM_StateChunkRestore (benchmark::State& state)
 {
-    auto processor = makeProcessor();
+    auto processor = makeStateProcessor();
     juce::MemoryBlock chunk;
     processor->getStateInformation (chunk);
 

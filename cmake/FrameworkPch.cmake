@@ -2,13 +2,24 @@
 # target set up macros before their includes, so they compile without it.
 set(VANDRELITH_FRAMEWORK_PCH "${CMAKE_CURRENT_LIST_DIR}/FrameworkPch.h")
 
-function(vandrelith_precompile_framework target)
-    target_precompile_headers(${target} PRIVATE "${VANDRELITH_FRAMEWORK_PCH}" ${ARGN})
+function(vandrelith_pch_launcher target)
     if(CCACHE_PROGRAM)
         # ccache caches objects built with a precompiled header only with these relaxations.
         set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
             "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
     endif()
+endfunction()
+
+function(vandrelith_precompile_framework target)
+    target_precompile_headers(${target} PRIVATE "${VANDRELITH_FRAMEWORK_PCH}" ${ARGN})
+    vandrelith_pch_launcher(${target})
+endfunction()
+
+# Programs built with the same options share one precompiled header (a minute of compiling each);
+# the compiler refuses one that does not fit (-Winvalid-pch says so) and reads the headers instead.
+function(vandrelith_reuse_framework_pch target donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+    vandrelith_pch_launcher(${target})
 endfunction()
 
 function(vandrelith_framework_sources_skip_pch target)

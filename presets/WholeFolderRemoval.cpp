@@ -14,7 +14,7 @@ namespace plain_preset_manager::presets
 namespace
 {
 // Deeper than any pack; a tree deeper than this is not emptied (nor, so, removed).
-constexpr int deepestFolder = 256;
+constexpr int deepestRemovedFolder = 256;
 
 // By the entry itself, never what a link points to. The framework's File::isDirectory also takes a
 // socket for a folder, and its recursive delete then stops at it.
@@ -47,7 +47,7 @@ bool removeEveryEntry (const OpenFolder& folder, RemoveEntry&& removeEntry)
 
 bool removeContents (const OpenFolder& folder, int depth)
 {
-    if (depth > deepestFolder)
+    if (depth > deepestRemovedFolder)
         return false;
 
     return removeEveryEntry (folder, [&] (const FolderEntry& entry)
@@ -68,7 +68,7 @@ bool removeContents (const OpenFolder& folder, int depth)
 // (another device), which nobody removes.
 bool everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device, int depth)
 {
-    if (depth > deepestFolder)
+    if (depth > deepestRemovedFolder)
         return false;
 
     auto complete = false;

@@ -6,7 +6,7 @@ namespace vandrelith::dsp::resonance
 {
 namespace
 {
-float load (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
+float resonantLoad (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
 
 /** One-pole coefficient of the pitch smoothing; 1 (no smoothing) at or below 0.001 ms. */
 float smoothingCoefficient (float milliseconds, double sampleRate) noexcept
@@ -66,7 +66,7 @@ void ResonantFilter::prepare (const juce::dsp::ProcessSpec& spec)
     auto snap = [rampLength] (Smoother& smoother, const std::atomic<float>* parameter)
     {
         smoother.reset (rampLength);
-        smoother.setCurrentAndTargetValue (load (parameter));
+        smoother.setCurrentAndTargetValue (resonantLoad (parameter));
     };
     snap (mixSmoother, mix);
     snap (amountSmoother, amount);
@@ -124,7 +124,7 @@ float ResonantFilter::nextSlopeGain() noexcept
 
 void ResonantFilter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const auto requestedSlope = (int) load (slope);
+    const auto requestedSlope = (int) resonantLoad (slope);
     if (requestedSlope != appliedSlope && requestedSlope != pendingSlope)
     {
         pendingSlope = requestedSlope;
@@ -135,11 +135,11 @@ void ResonantFilter::process (juce::AudioBuffer<float>& buffer, int numSamples) 
         }
     }
 
-    amountSmoother.setTargetValue (load (amount));
-    mixSmoother.setTargetValue (load (mix));
-    driveSmoother.setTargetValue (load (drive));
+    amountSmoother.setTargetValue (resonantLoad (amount));
+    mixSmoother.setTargetValue (resonantLoad (mix));
+    driveSmoother.setTargetValue (resonantLoad (drive));
 
-    const auto a = smoothingCoefficient (load (frequencySmoothing), sampleRate);
+    const auto a = smoothingCoefficient (resonantLoad (frequencySmoothing), sampleRate);
     const auto numChannels = juce::jmin (buffer.getNumChannels(), workBlock.getNumChannels());
     const auto hasSamplePitch = samplePitchHz.size() >= (size_t) numSamples;
     const auto nyquistGuard = 0.45f * (float) sampleRate;

@@ -6,9 +6,9 @@ namespace vandrelith::dsp::saturation
 {
 namespace
 {
-constexpr float fadeSilentBelow = 1.0e-4f;
+constexpr float switchFadeSilentBelow = 1.0e-4f;
 
-float load (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
+float loadRelaxed (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
 int clampTarget (float value) noexcept { return juce::jlimit (0, 2, (int) value); }
 } // namespace
 
@@ -25,8 +25,8 @@ Saturation::Saturation (juce::AudioProcessorValueTreeState& parameters)
 void Saturation::prepare (const juce::dsp::ProcessSpec& spec)
 {
     dryGain.reset ((int) std::floor (0.01 * spec.sampleRate));
-    dryGain.setCurrentAndTargetValue (load (subSolo) > 0.5f ? 0.0f : 1.0f);
-    activeTarget = clampTarget (load (target));
+    dryGain.setCurrentAndTargetValue (loadRelaxed (subSolo) > 0.5f ? 0.0f : 1.0f);
+    activeTarget = clampTarget (loadRelaxed (target));
 
     module1.prepare (spec);
     module2.prepare (spec);
@@ -100,7 +100,7 @@ void Saturation::advanceTargetSwitch (int requestedTarget, int numSamples) noexc
             break;
 
         case fadingOut:
-            if (! module1.isSwitchFadeRamping() && module1.getSwitchFadeValue() < fadeSilentBelow)
+            if (! module1.isSwitchFadeRamping() && module1.getSwitchFadeValue() < switchFadeSilentBelow)
                 switchTargetNow (requestedTarget);
             break;
 
@@ -144,7 +144,7 @@ void Saturation::runLegReference (LegReferences& references, juce::AudioBuffer<f
     // The references follow the quality the saturating module actually runs, and warm the next one
     // while that module fades towards it.
     const auto current = module1.getCurrentQuality();
-    const auto requested = juce::jlimit (0, numOrders - 1, (int) load (quality));
+    const auto requested = juce::jlimit (0, numOrders - 1, (int) loadRelaxed (quality));
     if (module1.isQualityChangePending() && requested != current && references[(size_t) requested]->getFactor() >= 2)
     {
         copyLeg();
@@ -170,7 +170,7 @@ void Saturation::process (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float
     if (numSamples < 1)
         return;
 
-    advanceTargetSwitch (clampTarget (load (target)), numSamples);
+    advanceTargetSwitch (clampTarget (loadRelaxed (target)), numSamples);
 
     runLegReference (dryReferences, dry, activeTarget == subTarget, numSamples);
     runLegReference (subReferences, sub, activeTarget == dryTarget, numSamples);
@@ -189,7 +189,7 @@ void Saturation::process (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float
             break;
     }
 
-    dryGain.setTargetValue (load (subSolo) > 0.5f ? 0.0f : 1.0f);
+    dryGain.setTargetValue (loadRelaxed (subSolo) > 0.5f ? 0.0f : 1.0f);
     const auto start = dryGain.getCurrentValue();
     dryGain.skip (numSamples);
     const auto end = dryGain.getCurrentValue();

@@ -7,7 +7,7 @@ namespace vandrelith::dsp::sublayer
 {
 namespace
 {
-constexpr float lowestEdge = 25.0f;
+constexpr float lowestCaptureEdge = 25.0f;
 constexpr float edgeTolerance = 1.0f;
 constexpr float silentWeight = 0.0001f;
 constexpr auto allpass = filters::LinkwitzRileyFilter::Type::allpass;
@@ -79,8 +79,8 @@ void SubDryAllpass::process (juce::AudioBuffer<float>& buffer, std::span<const f
         {
             const auto centre = centreHz[(size_t) (start + i)];
             auto low = centre - settings.widthLow;
-            if (low < lowestEdge)
-                low = lowestEdge;
+            if (low < lowestCaptureEdge)
+                low = lowestCaptureEdge;
             else if (low > ceiling)
                 low = ceiling;
 

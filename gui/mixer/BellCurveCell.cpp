@@ -11,15 +11,15 @@ namespace vandrelith
 {
 namespace
 {
-    constexpr float plotTop = 48.624752f;
-    constexpr float plotBottomInset = 43.0f;
+    constexpr float bellPlotTop = 48.624752f;
+    constexpr float bellPlotBottomInset = 43.0f;
     constexpr float gainReachDb = 18.0f;
     constexpr int familyCurves = 15;
     constexpr float dragPixelsForWholeGain = 240.0f;
     constexpr float dragPixelsForWholeQ = 90.0f;
-    constexpr float finePointerFactor = 0.1f;
+    constexpr float bellFinePointerFactor = 0.1f;
 
-    juce::Path strokeOutline (const juce::Path& path, float thickness)
+    juce::Path bellStrokeOutline (const juce::Path& path, float thickness)
     {
         juce::Path outline;
         juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, path);
@@ -86,7 +86,7 @@ void BellCurveCell::refreshBells (float plotWidth, float top, float bottom)
         for (int k = 0; k < familyCurves; ++k)
         {
             const auto familyGain = static_cast<float> (k) / 14.0f * 36.0f - gainReachDb;
-            drawing.family[static_cast<size_t> (k)] = strokeOutline (polyline (makeBell (familyGain, exponent, plotWidth, centreY, halfHeight, s)),
+            drawing.family[static_cast<size_t> (k)] = bellStrokeOutline (polyline (makeBell (familyGain, exponent, plotWidth, centreY, halfHeight, s)),
                                                                      0.94f * s);
         }
 
@@ -116,7 +116,7 @@ void BellCurveCell::paintPlot (juce::Graphics& g)
     const auto s = scale();
     const auto& colours = lookAndFeel.getColours();
     const auto plotWidth = juce::jmax (0.0f, static_cast<float> (getWidth()) - s * plotContentOffsetX());
-    const auto top = plotTop * s, bottom = static_cast<float> (getHeight()) - plotBottomInset * s;
+    const auto top = bellPlotTop * s, bottom = static_cast<float> (getHeight()) - bellPlotBottomInset * s;
     const auto centreY = (top + bottom) * 0.5f;
     const auto halfHeight = centreY - top;
 
@@ -187,7 +187,7 @@ void BellCurveCell::mouseDragOnPlot (const juce::MouseEvent& e)
     if (! gesturesOpen)
         return;
 
-    const auto factor = e.mods.isCommandDown() ? finePointerFactor : 1.0f;
+    const auto factor = e.mods.isCommandDown() ? bellFinePointerFactor : 1.0f;
     if (gainParam != nullptr)
     {
         const auto travel = static_cast<float> (dragStartY - e.y) * factor / dragPixelsForWholeGain * 2.0f * gainReachDb;
@@ -226,7 +226,7 @@ bool BellCurveCell::mouseWheelOnPlot (const juce::MouseEvent& e, const juce::Mou
         return false;
 
     const auto larger = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
-    const auto delta = juce::jlimit (-0.5f, 0.5f, larger) * 0.08f * (e.mods.isCommandDown() ? finePointerFactor : 1.0f);
+    const auto delta = juce::jlimit (-0.5f, 0.5f, larger) * 0.08f * (e.mods.isCommandDown() ? bellFinePointerFactor : 1.0f);
     if (std::abs (delta) < 1.0e-6f)
         return true;
 

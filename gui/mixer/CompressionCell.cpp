@@ -17,10 +17,10 @@ namespace
     constexpr float footer = 32.0f;
     constexpr float boxInset = 4.0f;
     constexpr float sideInset = 14.0f;
-    constexpr float towardCentre = 0.9f;
+    constexpr float compressionTowardCentre = 0.9f;
     constexpr float floorDb = -60.0f;
 
-    juce::String idOf (const ParameterStruct& record)
+    juce::String compressionIdOf (const ParameterStruct& record)
     {
         return record.id.getParamID();
     }
@@ -28,13 +28,13 @@ namespace
 }
 
 CompressionCell::CompressionCell (Context& c)
-    : CurvePagerCell (c, "Compression", c.parameters.getParameter (idOf (PluginParameters::Compression::THRESHOLD)),
-                      c.parameters.getParameter (idOf (PluginParameters::Compression::STYLE)), SourceId::Compression)
+    : CurvePagerCell (c, "Compression", c.parameters.getParameter (compressionIdOf (PluginParameters::Compression::THRESHOLD)),
+                      c.parameters.getParameter (compressionIdOf (PluginParameters::Compression::STYLE)), SourceId::Compression)
 {
     using namespace PluginParameters::Compression;
-    thresholdRaw = parameters.getRawParameterValue (idOf (THRESHOLD));
-    ratioRaw = parameters.getRawParameterValue (idOf (RATIO));
-    styleRaw = parameters.getRawParameterValue (idOf (STYLE));
+    thresholdRaw = parameters.getRawParameterValue (compressionIdOf (THRESHOLD));
+    ratioRaw = parameters.getRawParameterValue (compressionIdOf (RATIO));
+    styleRaw = parameters.getRawParameterValue (compressionIdOf (STYLE));
 }
 
 CompressionCell::~CompressionCell() = default;
@@ -93,7 +93,7 @@ const CompressionCell::Drawing& CompressionCell::sampled() const
     cache.knee = knee;
 
     const auto b = box();
-    const auto toward = [&b] (float value, float centre) { return centre + towardCentre * (value - centre); };
+    const auto toward = [&b] (float value, float centre) { return centre + compressionTowardCentre * (value - centre); };
     for (int i = 0; i < curvePoints; ++i)
     {
         const auto index = static_cast<size_t> (i);
@@ -118,12 +118,12 @@ void CompressionCell::paintCurve (juce::Graphics& g) const
     const auto diagonalAlpha = lookAndFeel.getTheme() == 1 ? 0.3f : 1.0f;
     const float dashes[] { 2.0f * s, 2.0f * s };
     g.setColour (Tokens::Mixer::Compression::identityColour.withMultipliedAlpha (diagonalAlpha));
-    g.drawDashedLine ({ scaledToward (b.centre, { b.left, b.bottom }, towardCentre), scaledToward (b.centre, { b.right, b.top }, towardCentre) },
+    g.drawDashedLine ({ scaledToward (b.centre, { b.left, b.bottom }, compressionTowardCentre), scaledToward (b.centre, { b.right, b.top }, compressionTowardCentre) },
                       dashes, 2, thin);
 
-    const auto markerX = b.centre.x + towardCentre * (b.left + thresholdPosition (threshold) * (b.right - b.left) - b.centre.x);
-    paintFadingLine (g, { markerX, scaledToward (b.centre, { b.left, b.top }, towardCentre).y },
-                     { markerX, scaledToward (b.centre, { b.left, b.bottom }, towardCentre).y }, thin,
+    const auto markerX = b.centre.x + compressionTowardCentre * (b.left + thresholdPosition (threshold) * (b.right - b.left) - b.centre.x);
+    paintFadingLine (g, { markerX, scaledToward (b.centre, { b.left, b.top }, compressionTowardCentre).y },
+                     { markerX, scaledToward (b.centre, { b.left, b.bottom }, compressionTowardCentre).y }, thin,
                      Tokens::Mixer::Saturation::crosshairColour);
 
     sampled().paint (g, lookAndFeel);
@@ -148,7 +148,7 @@ juce::String CompressionCell::pagerLabelText() const
 
 juce::String CompressionCell::readoutText() const
 {
-    return formatParamValue (parameters.getParameter (idOf (PluginParameters::Compression::THRESHOLD)));
+    return formatParamValue (parameters.getParameter (compressionIdOf (PluginParameters::Compression::THRESHOLD)));
 }
 
 bool CompressionCell::shouldRepaintOnTimer() const

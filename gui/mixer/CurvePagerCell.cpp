@@ -13,12 +13,12 @@ namespace vandrelith
 {
 namespace
 {
-    constexpr int pollHz = 30;
+    constexpr int pagerPollHz = 30;
     constexpr float curveTop = 32.416504f;
     constexpr float curveBottomInset = 36.0f;
     constexpr float sliderInsetX = 3.630190f;
     constexpr float sliderTrim = 11.597f;
-    constexpr int clickTolerancePixels = 3;
+    constexpr int pagerClickTolerancePixels = 3;
     constexpr float fineDragFactor = 0.25f;
     const juce::String pagerEditName { "Mixer pager edit" };
     const juce::Colour inactiveDotLight { 0xFFC1CACF };
@@ -74,7 +74,7 @@ void CurvePagerCell::timerCallback()
 void CurvePagerCell::visibilityChanged()
 {
     if (isVisible())
-        startTimerHz (pollHz);
+        startTimerHz (pagerPollHz);
     else
         stopTimer();
 }
@@ -335,7 +335,7 @@ void CurvePagerCell::mouseDrag (const juce::MouseEvent& e)
     if (dragStartY < 0 || choiceParam == nullptr || ! gestureActive)
         return;
 
-    if (std::abs (e.getDistanceFromDragStartY()) > clickTolerancePixels || std::abs (e.getDistanceFromDragStartX()) > clickTolerancePixels)
+    if (std::abs (e.getDistanceFromDragStartY()) > pagerClickTolerancePixels || std::abs (e.getDistanceFromDragStartX()) > pagerClickTolerancePixels)
     {
         cmdClickPending = false;
         dragMoved = true;

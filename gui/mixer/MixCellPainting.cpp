@@ -27,7 +27,7 @@ namespace
     constexpr int meterTicks = 18;
     constexpr float meterFloorDb = -30.0f, meterSpanDb = 42.0f;
     constexpr float hotAbove = 0.7071429f; // tick height above which the meter runs hot (about -0.3 dB)
-    constexpr int familyCurves = 18;
+    constexpr int fieldFamilyCurves = 18;
     constexpr int ribbonSamples = 40;
 
     const char* const bandWords[] { "SUB", "LOW", "HI" };
@@ -89,7 +89,7 @@ namespace
         }
     };
 
-    juce::Path strokeOutline (const juce::Path& path, float thickness)
+    juce::Path fieldStrokeOutline (const juce::Path& path, float thickness)
     {
         juce::Path outline;
         juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, path);
@@ -424,10 +424,10 @@ void MixCell::drawDryWetField (juce::Graphics& g) const
 
     // The family of crossing curves under a radial fade.
     juce::Path family;
-    for (int j = 0; j < familyCurves; ++j)
+    for (int j = 0; j < fieldFamilyCurves; ++j)
     {
-        const FieldCurve curve (box, static_cast<float> (j) / static_cast<float> (familyCurves - 1) * box.getHeight());
-        family.addPath (strokeOutline (curve.path(), 0.94f * s));
+        const FieldCurve curve (box, static_cast<float> (j) / static_cast<float> (fieldFamilyCurves - 1) * box.getHeight());
+        family.addPath (fieldStrokeOutline (curve.path(), 0.94f * s));
     }
 
     const auto centre = box.getCentre();

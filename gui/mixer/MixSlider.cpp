@@ -8,9 +8,9 @@ namespace vandrelith
 {
 namespace
 {
-    constexpr int pollHz = 30;
+    constexpr int sliderPollHz = 30;
     constexpr int rungs = 18;
-    constexpr int clickTolerancePixels = 3;
+    constexpr int sliderClickTolerancePixels = 3;
     constexpr float finePointerFactor = 0.1f;
     const juce::String sliderEditName { "Mixer slider edit" };
 }
@@ -27,13 +27,13 @@ MixSlider::~MixSlider()
 
 void MixSlider::startPolling()
 {
-    startTimerHz (pollHz);
+    startTimerHz (sliderPollHz);
 }
 
 void MixSlider::visibilityChanged()
 {
     if (isVisible())
-        startTimerHz (pollHz);
+        startTimerHz (sliderPollHz);
     else
         stopTimer();
 }
@@ -93,7 +93,7 @@ void MixSlider::mouseDrag (const juce::MouseEvent& e)
     if (parameter == nullptr || ! gestureActive)
         return;
 
-    if (std::abs (e.getDistanceFromDragStartY()) > clickTolerancePixels || std::abs (e.getDistanceFromDragStartX()) > clickTolerancePixels)
+    if (std::abs (e.getDistanceFromDragStartY()) > sliderClickTolerancePixels || std::abs (e.getDistanceFromDragStartX()) > sliderClickTolerancePixels)
     {
         cmdClickPending = false;
         dragMoved = true;

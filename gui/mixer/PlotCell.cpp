@@ -12,10 +12,10 @@ namespace vandrelith
 {
 namespace
 {
-    constexpr int pollHz = 30;
+    constexpr int plotPollHz = 30;
     constexpr float stepperRowHeight = 34.6f;
-    constexpr float dragPixelsForWholeRange = 260.0f;
-    constexpr int clickTolerancePixels = 3;
+    constexpr float plotDragPixelsForWholeRange = 260.0f;
+    constexpr int plotClickTolerancePixels = 3;
     const juce::String plotEditName { "Mixer plot edit" };
 }
 
@@ -150,7 +150,7 @@ void PlotCell::visibilityChanged()
 {
     // Nothing to poll while nobody can see the cell.
     if (isVisible())
-        startTimerHz (pollHz);
+        startTimerHz (plotPollHz);
     else
         stopTimer();
 }
@@ -370,7 +370,7 @@ void PlotCell::mouseDrag (const juce::MouseEvent& e)
     if (valueDragActive)
     {
         const auto dy = e.getDistanceFromDragStartY();
-        if (std::abs (dy) >= clickTolerancePixels)
+        if (std::abs (dy) >= plotClickTolerancePixels)
             valueDragMoved = true;
 
         if (auto* frequency = stepper.freqParam)
@@ -381,7 +381,7 @@ void PlotCell::mouseDrag (const juce::MouseEvent& e)
                 stepper.gestureOpen = true;
             }
             frequency->setValueNotifyingHost (
-                juce::jlimit (0.0f, 1.0f, stepper.dragStartValue - static_cast<float> (dy) / dragPixelsForWholeRange));
+                juce::jlimit (0.0f, 1.0f, stepper.dragStartValue - static_cast<float> (dy) / plotDragPixelsForWholeRange));
         }
         return;
     }
@@ -389,7 +389,7 @@ void PlotCell::mouseDrag (const juce::MouseEvent& e)
     if (! plotPressed || stepperPressed)
         return;
 
-    if (std::abs (e.getDistanceFromDragStartY()) > clickTolerancePixels || std::abs (e.getDistanceFromDragStartX()) > clickTolerancePixels)
+    if (std::abs (e.getDistanceFromDragStartY()) > plotClickTolerancePixels || std::abs (e.getDistanceFromDragStartX()) > plotClickTolerancePixels)
     {
         cmdClickPending = false;
         plotDragMoved = true;

@@ -18,7 +18,7 @@ namespace
         const UIProperty& fineTune;
     };
 
-    juce::String idOf (const ParameterStruct& record)
+    juce::String bindingIdOf (const ParameterStruct& record)
     {
         return record.id.getParamID();
     }
@@ -26,15 +26,15 @@ namespace
     void bindStepper (PlotCell& cell, Context& context, const StepperRecords& records, const juce::String& caption)
     {
         auto& tree = context.parameters;
-        cell.stepper.pitchParam = tree.getParameter (idOf (records.offset));
+        cell.stepper.pitchParam = tree.getParameter (bindingIdOf (records.offset));
         cell.stepper.caption = caption;
-        cell.poller.watch (tree.getRawParameterValue (idOf (records.offset)), &cell.cachedOffset);
+        cell.poller.watch (tree.getRawParameterValue (bindingIdOf (records.offset)), &cell.cachedOffset);
         cell.pitchRecord = &records.offset;
 
         auto& uiState = context.uiState;
         const auto& fineTune = records.fineTune;
-        cell.bindFrequencyMode (tree.getParameter (idOf (records.frequency)), tree.getRawParameterValue (idOf (records.frequency)),
-                                tree.getRawParameterValue (idOf (records.autoFrequency)),
+        cell.bindFrequencyMode (tree.getParameter (bindingIdOf (records.frequency)), tree.getRawParameterValue (bindingIdOf (records.frequency)),
+                                tree.getRawParameterValue (bindingIdOf (records.autoFrequency)),
                                 [&uiState, &fineTune] { return static_cast<bool> (uiState.get (fineTune)); }, &records.frequency);
     }
 }

@@ -18,7 +18,7 @@ namespace
     constexpr float plotTop = 48.624752f;
     constexpr float plotBottomInset = 43.0f;
     constexpr float dragPixelsForWholeRange = 260.0f;
-    constexpr float finePointerFactor = 0.1f;
+    constexpr float resonanceFinePointerFactor = 0.1f;
     constexpr float plainStrokeFromAmount = 0.95f;
     const juce::Point<float> liftGradientDirection { 0.9438583f, 0.3303504f };
 
@@ -403,7 +403,7 @@ void ResonanceCell::mouseDragOnPlot (const juce::MouseEvent& e)
     if (amountParam == nullptr || ! gestureOpen)
         return;
 
-    const auto factor = e.mods.isCommandDown() ? finePointerFactor : 1.0f;
+    const auto factor = e.mods.isCommandDown() ? resonanceFinePointerFactor : 1.0f;
     const auto amount = juce::jlimit (0.0f, 1.0f, dragStartAmount + static_cast<float> (dragStartY - e.y) * factor / dragPixelsForWholeRange);
     amountParam->setValueNotifyingHost (amountParam->convertTo0to1 (amount));
     setHeadline (formatParamValue (amountParam));

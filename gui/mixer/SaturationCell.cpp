@@ -16,13 +16,13 @@ namespace
 {
     namespace shape = dsp::saturation;
 
-    constexpr float plotTop = 32.416504f;
-    constexpr float plotBottomInset = 36.0f;
+    constexpr float saturationPlotTop = 32.416504f;
+    constexpr float saturationPlotBottomInset = 36.0f;
     constexpr float towardCentre = 0.9f;
     constexpr float identityReach = 0.85f;
     constexpr float exaggeration = 1.5f;
 
-    juce::String idOf (const ParameterStruct& record)
+    juce::String saturationIdOf (const ParameterStruct& record)
     {
         return record.id.getParamID();
     }
@@ -45,8 +45,8 @@ namespace
         PlotFrame f {};
         f.scale = scale;
         f.width = std::round (0.7f * static_cast<float> (cellWidth));
-        f.top = plotTop * scale;
-        f.bottom = static_cast<float> (cellHeight) - plotBottomInset * scale;
+        f.top = saturationPlotTop * scale;
+        f.bottom = static_cast<float> (cellHeight) - saturationPlotBottomInset * scale;
         f.cx = f.width * 0.5f;
         f.cy = (f.top + f.bottom) * 0.5f;
         f.halfWidth = (f.width - 20.0f * scale) * 0.5f;
@@ -56,16 +56,16 @@ namespace
 }
 
 SaturationCell::SaturationCell (Context& c)
-    : CurvePagerCell (c, "Saturation", c.parameters.getParameter (idOf (PluginParameters::Saturation::MIX)),
-                      c.parameters.getParameter (idOf (PluginParameters::Saturation::MODEL)), SourceId::Saturation)
+    : CurvePagerCell (c, "Saturation", c.parameters.getParameter (saturationIdOf (PluginParameters::Saturation::MIX)),
+                      c.parameters.getParameter (saturationIdOf (PluginParameters::Saturation::MODEL)), SourceId::Saturation)
 {
     using namespace PluginParameters::Saturation;
-    modelRaw = parameters.getRawParameterValue (idOf (MODEL));
-    mixRaw = parameters.getRawParameterValue (idOf (MIX));
-    driveRaw = parameters.getRawParameterValue (idOf (DRIVE));
-    biasRaw = parameters.getRawParameterValue (idOf (BIAS));
-    oddRaw = parameters.getRawParameterValue (idOf (ODD_AMOUNT));
-    evenRaw = parameters.getRawParameterValue (idOf (EVEN_MIX));
+    modelRaw = parameters.getRawParameterValue (saturationIdOf (MODEL));
+    mixRaw = parameters.getRawParameterValue (saturationIdOf (MIX));
+    driveRaw = parameters.getRawParameterValue (saturationIdOf (DRIVE));
+    biasRaw = parameters.getRawParameterValue (saturationIdOf (BIAS));
+    oddRaw = parameters.getRawParameterValue (saturationIdOf (ODD_AMOUNT));
+    evenRaw = parameters.getRawParameterValue (saturationIdOf (EVEN_MIX));
 }
 
 SaturationCell::~SaturationCell() = default;
@@ -200,7 +200,7 @@ juce::String SaturationCell::pagerLabelText() const
 
 juce::String SaturationCell::readoutText() const
 {
-    return formatParamValue (parameters.getParameter (idOf (PluginParameters::Saturation::MIX)));
+    return formatParamValue (parameters.getParameter (saturationIdOf (PluginParameters::Saturation::MIX)));
 }
 
 void SaturationCell::themeChanged (Theme newTheme)

@@ -12,7 +12,7 @@ namespace vandrelith
 {
 namespace
 {
-    constexpr float dragPixelsForWholeRange = 260.0f;
+    constexpr float stepperDragPixelsForWholeRange = 260.0f;
 
     /** The number a text starts with: an optional sign, then digits with at most one point. */
     std::optional<float> leadingNumber (const juce::String& text)
@@ -157,7 +157,7 @@ void StepperValueLabel::mouseDrag (const juce::MouseEvent& e)
     }
 
     const auto dy = static_cast<float> (e.getDistanceFromDragStartY());
-    stepper.freqParam->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, stepper.dragStartValue - dy / dragPixelsForWholeRange));
+    stepper.freqParam->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, stepper.dragStartValue - dy / stepperDragPixelsForWholeRange));
 }
 
 void StepperValueLabel::endDrag()

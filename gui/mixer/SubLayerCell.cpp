@@ -13,24 +13,24 @@ namespace vandrelith
 namespace
 {
     constexpr float contentOffset = 13.0f;
-    constexpr float plotTop = 48.624752f;
-    constexpr float plotBottomInset = 43.0f;
+    constexpr float subPlotTop = 48.624752f;
+    constexpr float subPlotBottomInset = 43.0f;
     constexpr int bellPoints = 81;
-    constexpr float dragPixelsForWholeGain = 280.0f;
-    constexpr float finePointerFactor = 0.1f;
+    constexpr float subDragPixelsForWholeGain = 280.0f;
+    constexpr float subFinePointerFactor = 0.1f;
     constexpr float soloPulseStep = 0.42f;
     constexpr float soloBrightThreshold = 0.42f;
     constexpr std::array<float, 6> gridGainsDb { -81.333336f, -62.666664f, -44.0f, -25.333332f, -6.666669f, 12.0f };
     const char* const slopeTexts[] { "24", "48", "72", "96" };
 
-    struct AxisRow
+    struct SubAxisRow
     {
         const char* text;
         float heightFraction; // of the plot height above the bottom
     };
-    constexpr AxisRow gainAxis[] { { "+12", 1.0f }, { "0", 0.75f }, { "-15", 0.5f }, { "-35", 0.25f }, { "-100", 0.0f } };
+    constexpr SubAxisRow gainAxis[] { { "+12", 1.0f }, { "0", 0.75f }, { "-15", 0.5f }, { "-35", 0.25f }, { "-100", 0.0f } };
 
-    juce::Path strokeOutline (const juce::Path& path, float thickness)
+    juce::Path subStrokeOutline (const juce::Path& path, float thickness)
     {
         juce::Path outline;
         juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, path);
@@ -69,8 +69,8 @@ SubLayerCell::Geometry SubLayerCell::geometry() const
     const auto s = scale();
     geometry.scale = s;
     geometry.plotWidth = juce::jmax (0.0f, static_cast<float> (getWidth()) - contentOffset * s);
-    geometry.top = plotTop * s;
-    geometry.bottom = static_cast<float> (getHeight()) - plotBottomInset * s;
+    geometry.top = subPlotTop * s;
+    geometry.bottom = static_cast<float> (getHeight()) - subPlotBottomInset * s;
     geometry.solo = { geometry.plotWidth - 22.0f * s, 8.704813f * s, 12.0f * s, 12.0f * s };
     return geometry;
 }
@@ -158,7 +158,7 @@ void SubLayerCell::refreshBells (const Geometry& geo)
 
     if (! sameShape)
         for (size_t r = 0; r < gridGainsDb.size(); ++r)
-            bells.grid[r] = strokeOutline (buildBellPath (s, gridGainsDb[r], width, geo.top, geo.bottom, sigma), 0.94f * s);
+            bells.grid[r] = subStrokeOutline (buildBellPath (s, gridGainsDb[r], width, geo.top, geo.bottom, sigma), 0.94f * s);
 
     std::array<float, bellPoints> xs {}, ys {}, heights {};
     for (int i = 0; i < bellPoints; ++i)
@@ -368,8 +368,8 @@ void SubLayerCell::mouseDragOnPlot (const juce::MouseEvent& e)
 
     if (gainParam != nullptr)
     {
-        const auto factor = e.mods.isCommandDown() ? finePointerFactor : 1.0f;
-        const auto travel = static_cast<float> (dragStartY - e.y) * factor / dragPixelsForWholeGain;
+        const auto factor = e.mods.isCommandDown() ? subFinePointerFactor : 1.0f;
+        const auto travel = static_cast<float> (dragStartY - e.y) * factor / subDragPixelsForWholeGain;
         gainParam->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, gainParam->convertTo0to1 (dragStartGain) + travel));
     }
 
@@ -406,7 +406,7 @@ bool SubLayerCell::mouseWheelOnPlot (const juce::MouseEvent& e, const juce::Mous
     const auto larger = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
     auto delta = juce::jlimit (-0.35f, 0.35f, larger) * 3.0f;
     if (e.mods.isCommandDown())
-        delta *= finePointerFactor;
+        delta *= subFinePointerFactor;
 
     wheelAccumulator += delta;
     const auto steps = static_cast<int> (wheelAccumulator); // towards zero

@@ -18,8 +18,8 @@ const juce::String midiInputId = PluginParameters::Analysis::MIDI_INPUT.id.getPa
 const juce::String processingModeId = PluginParameters::Settings::PROCESSING_MODE.id.getParamID();
 const juce::String lookaheadId = PluginParameters::Analysis::LOOKAHEAD.id.getParamID();
 
-constexpr int autoPitchSource = 4; // the pitch-detection page's source id
-constexpr juce::uint32 legacySignatureArgb = 0xFF96EFFF;
+constexpr int settingsAutoPitchSource = 4; // the pitch-detection page's source id
+constexpr juce::uint32 settingsLegacySignatureArgb = 0xFF96EFFF;
 
 /** Selects the option for a stored flag: 0 ("On") when it is true. */
 int onOffIndex (bool on) { return on ? 0 : 1; }
@@ -28,7 +28,7 @@ int onOffIndex (bool on) { return on ? 0 : 1; }
 juce::String currentSignatureHex (const UIState& uiState)
 {
     const auto hex = ThemePrefsIO::storedSignatureHex (uiState);
-    return HueTransform::parseHexToArgb (hex) == legacySignatureArgb ? HueTransform::argbToHexString (HueTransform::defaultSignatureArgb)
+    return HueTransform::parseHexToArgb (hex) == settingsLegacySignatureArgb ? HueTransform::argbToHexString (HueTransform::defaultSignatureArgb)
                                                                       : hex;
 }
 } // namespace
@@ -240,7 +240,7 @@ void SettingsPopup::chooseProcessingMode (int index)
         if (safe == nullptr)
             return;
 
-        if (static_cast<int> (uiState.get (UIState::ACTIVE_SETTINGS_SOURCE)) == autoPitchSource)
+        if (static_cast<int> (uiState.get (UIState::ACTIVE_SETTINGS_SOURCE)) == settingsAutoPitchSource)
             uiState.set (UIState::ACTIVE_SETTINGS_SOURCE, 0);
 
         writeMode (true);

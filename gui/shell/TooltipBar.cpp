@@ -13,7 +13,7 @@ namespace
 {
 const juce::String ellipsis = juce::String::charToString (0x2026);
 
-juce::TextLayout layoutText (const juce::String& text, const juce::Font& font, juce::Colour colour, float width,
+juce::TextLayout tooltipLayoutText (const juce::String& text, const juce::Font& font, juce::Colour colour, float width,
                              float maxHeight = 1.0e7f)
 {
     juce::AttributedString attributed;
@@ -30,7 +30,7 @@ juce::TextLayout layoutText (const juce::String& text, const juce::Font& font, j
     longer than the width would otherwise stick out of its line). */
 bool fits (const juce::String& text, const juce::Font& font, float width, int maxLines)
 {
-    const auto layout = layoutText (text, font, juce::Colours::white, width);
+    const auto layout = tooltipLayoutText (text, font, juce::Colours::white, width);
     if (layout.getNumLines() > maxLines)
         return false;
 
@@ -117,7 +117,7 @@ void TooltipBar::ensureTooltipMetrics() const
     maxLines = 2;
     if (narrow)
     {
-        const auto lineHeight = layoutText ("Ag", font, juce::Colours::white, textWidth).getHeight();
+        const auto lineHeight = tooltipLayoutText ("Ag", font, juce::Colours::white, textWidth).getHeight();
         maxLines = juce::jlimit (1, 3, (int) ((narrowHeight - 2.0f) * s / juce::jmax (1.0f, lineHeight)));
     }
 
@@ -141,7 +141,7 @@ void TooltipBar::ensureTooltipMetrics() const
         displayText = shortened (text, fitting);
     }
 
-    const auto layout = layoutText (displayText, font, juce::Colours::white, textWidth, font.getHeight() * (float) maxLines);
+    const auto layout = tooltipLayoutText (displayText, font, juce::Colours::white, textWidth, font.getHeight() * (float) maxLines);
     lineCount = layout.getNumLines();
     textHeight = layout.getHeight();
 }
@@ -220,7 +220,7 @@ void TooltipBar::paint (juce::Graphics& g)
         || paintedMaxLines != maxLines)
     {
         const auto font = lookAndFeel.cachedFontForSpec (Tokens::TooltipBar::kTooltip);
-        paintedLayout = layoutText (displayText, font, colours.tooltipText, textWidth, font.getHeight() * (float) maxLines);
+        paintedLayout = tooltipLayoutText (displayText, font, colours.tooltipText, textWidth, font.getHeight() * (float) maxLines);
         paintedText = displayText;
         paintedWidth = textWidth;
         paintedScale = s;

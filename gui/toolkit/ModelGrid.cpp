@@ -11,7 +11,7 @@ namespace vandrelith
 namespace
 {
     constexpr float gap = 4.0f;                  // design units between cells
-    constexpr float pillHeight = 10.0f / 0.67f;
+    constexpr float gridPillHeight = 10.0f / 0.67f;
     constexpr float pillStroke = 0.6f / 0.67f;
 }
 
@@ -164,7 +164,7 @@ juce::Rectangle<float> ModelGrid::getSegmentedCellBounds (int cell) const
 
     const auto s = lookAndFeel.getUiScale();
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto ph = pillHeight * s;
+    const auto ph = gridPillHeight * s;
     const auto margin = outerMargin ? juce::jmin (h * 0.5f, 12.0f) : 0.0f;
     const auto pw = juce::jmax (0.0f, (w - 2.0f * margin - (float) (count - 1) * gap * s) / (float) count);
     return { margin + (float) cell * (pw + gap * s), (h - ph) * 0.5f, pw, ph };

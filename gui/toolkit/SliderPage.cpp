@@ -16,7 +16,7 @@ namespace
 {
     constexpr auto& metrics = Tokens::Tweak::RowProfile::StandardFineTune;
     constexpr float firstRowWithoutInset = -1.50475f;
-    constexpr float pillWidth = 26.0f / 0.67f; // page units per option pill
+    constexpr float pagePillWidth = 26.0f / 0.67f; // page units per option pill
     constexpr float pillGap = 4.0f;
     constexpr float mirroredLabelShift = 14.0f;
     constexpr float segmentedGridWidthForMany = 224.94f;
@@ -33,7 +33,7 @@ namespace
 
     float naturalPillRowWidth (int count)
     {
-        return (float) count * pillWidth + (float) (count - 1) * pillGap;
+        return (float) count * pagePillWidth + (float) (count - 1) * pillGap;
     }
 }
 

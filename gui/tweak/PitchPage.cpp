@@ -18,8 +18,8 @@ namespace vandrelith
 namespace
 {
     constexpr float rowY[] { 23.49525f, 45.49525f, 67.495255f };
-    constexpr float rowHeight = 20.0f, gridHeight = 18.0f, gridWidth = 81.61194f;
-    constexpr float inlineLabelIndent = 6.0f;
+    constexpr float pitchRowHeight = 20.0f, gridHeight = 18.0f, pitchGridWidth = 81.61194f;
+    constexpr float pitchLabelIndent = 6.0f;
 
     juce::String processingModeId() { return PluginParameters::Settings::PROCESSING_MODE.id.getParamID(); }
 }
@@ -190,7 +190,7 @@ void PitchPage::resized()
     const auto width = getWidth();
     const auto r = [width] (float units) { return SliderPage::toPixels (units, width); };
     const auto c = SliderPage::columnGeometry (width);
-    const auto height = r (rowHeight);
+    const auto height = r (pitchRowHeight);
 
     offsetSlider.setBounds (c.sliderX, r (rowY[0]), c.sliderWidth, height);
     freqSlider.setBounds (c.sliderX, r (rowY[1]), c.sliderWidth, height);
@@ -202,7 +202,7 @@ void PitchPage::resized()
     auto g = r (gridHeight);
     if (g < 1)
         g = height;
-    const auto t = r (gridWidth);
+    const auto t = r (pitchGridWidth);
     const auto gridY = r (rowY[2]) + (height - g) / 2;
     autoGrid.setBounds (c.sliderX, gridY, t, g);
     unitGrid.setBounds (c.sliderX + c.sliderWidth - t, gridY, t, g);
@@ -215,7 +215,7 @@ void PitchPage::paint (juce::Graphics& g)
     const auto width = getWidth();
     const auto r = [width] (float units) { return SliderPage::toPixels (units, width); };
     const auto c = SliderPage::columnGeometry (width);
-    const auto height = (float) r (rowHeight);
+    const auto height = (float) r (pitchRowHeight);
 
     paintSectionHeading (g, lookAndFeel, "Pitch",
                          { (float) c.labelX, (float) r (-2.50475f), (float) (width - 2 * c.labelX), (float) r (24.0f) });
@@ -226,7 +226,7 @@ void PitchPage::paint (juce::Graphics& g)
     paintTweakSliderRow (g, lookAndFeel, {}, frequencyWord, (float) r (rowY[1]), height, c, 1.0f, false);
     paintTweakSliderRow (g, lookAndFeel, {}, "Auto Pitch", (float) r (rowY[2]), height, c, 1.0f, false);
 
-    paintInlineControlLabel (g, lookAndFeel, frequencyWord, (float) r (rowY[2]), height, autoGrid.getRight(), r (inlineLabelIndent),
+    paintInlineControlLabel (g, lookAndFeel, frequencyWord, (float) r (rowY[2]), height, autoGrid.getRight(), r (pitchLabelIndent),
                              unitGrid.getX());
 }
 

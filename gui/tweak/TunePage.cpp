@@ -14,11 +14,11 @@ namespace
 {
     namespace Saturation = PluginParameters::Saturation;
 
-    constexpr float rowHeight = 20.0f;
-    constexpr std::array<const char*, 8> rowLabels { "Drive", "Bias", "Quality", "Odd", "Even", "Shape", "Narrow", "Target" };
-    constexpr size_t valueLabelRows[] { 0, 1, 3, 4, 5, 6 };
+    constexpr float tuneRowHeight = 20.0f;
+    constexpr std::array<const char*, 8> tuneRowLabels { "Drive", "Bias", "Quality", "Odd", "Even", "Shape", "Narrow", "Target" };
+    constexpr size_t tuneValueLabelRows[] { 0, 1, 3, 4, 5, 6 };
 
-    void styleGrid (ModelGrid& grid)
+    void tuneStyleGrid (ModelGrid& grid)
     {
         grid.columns = 3;
         grid.columnStyle = true;
@@ -52,7 +52,7 @@ TunePage::TunePage (Context& c)
     targetGrid.setName ("Target");
 
     qualityGrid.setOptions (ParameterRanges::analogModelQualityChoices);
-    styleGrid (qualityGrid);
+    tuneStyleGrid (qualityGrid);
     qualityGrid.attachToParameter (parameters, Saturation::QUALITY.id.getParamID());
 
     oddSlider.attachToParameter (parameters, Saturation::ODD_AMOUNT.id.getParamID());
@@ -71,7 +71,7 @@ TunePage::TunePage (Context& c)
     // "sat_target" counts Dry, Sub, Both; the cells read Dry, Both, Sub.
     targetGrid.setOptions ({ "Dry", "Both", "Sub" });
     targetGrid.setDisplayOrder ({ 0, 2, 1 });
-    styleGrid (targetGrid);
+    tuneStyleGrid (targetGrid);
     targetGrid.attachToParameter (parameters, Saturation::TARGET.id.getParamID());
     setChildTooltip (targetGrid, parameterDescription (Saturation::TARGET));
 
@@ -97,7 +97,7 @@ void TunePage::resized()
     const auto width = getWidth();
     const auto r = [width] (float units) { return SliderPage::toPixels (units, width); };
     const auto c = SliderPage::columnGeometry (width);
-    const auto height = r (rowHeight);
+    const auto height = r (tuneRowHeight);
 
     juce::Component* const controls[] { &driveSlider, &biasSlider, &qualityGrid, &oddSlider,
                                         &evenSlider, &shapeSlider, &narrowSlider, &targetGrid };
@@ -106,7 +106,7 @@ void TunePage::resized()
 
     for (int i = 0; i < valueLabels.size(); ++i)
     {
-        valueLabels[i]->setBounds (c.valueX, r (rowYs[valueLabelRows[i]]), c.valueWidth, height);
+        valueLabels[i]->setBounds (c.valueX, r (rowYs[tuneValueLabelRows[i]]), c.valueWidth, height);
         valueLabels[i]->toFront (false);
     }
 }
@@ -120,8 +120,8 @@ void TunePage::paint (juce::Graphics& g)
     paintSectionHeading (g, lookAndFeel, "Sound",
                          { (float) c.labelX, (float) r (-2.50475f), (float) (width - 2 * c.labelX), (float) r (24.0f) });
 
-    for (size_t i = 0; i < rowLabels.size(); ++i)
-        paintTweakSliderRow (g, lookAndFeel, {}, rowLabels[i], (float) r (rowYs[i]), (float) r (rowHeight), c, 1.0f, false);
+    for (size_t i = 0; i < tuneRowLabels.size(); ++i)
+        paintTweakSliderRow (g, lookAndFeel, {}, tuneRowLabels[i], (float) r (rowYs[i]), (float) r (tuneRowHeight), c, 1.0f, false);
 }
 
 void TunePage::themeChanged (Theme)

@@ -14,7 +14,7 @@ namespace
     constexpr float arrowSize = 7.0f, previousCentre = 20.91f, nextCentre = 36.07f, titleX = 50.16f;
     constexpr float arrowBoxWidth = 15.0f, closeBoxWidth = 28.0f, closeRightInset = 24.0f, crossSize = 6.99869f;
 
-    int roundEven (float v) { return (int) std::nearbyint (v); }
+    int headerRoundEven (float v) { return (int) std::nearbyint (v); }
 }
 
 TweakHeader::TweakHeader (Context& c)
@@ -85,7 +85,7 @@ void TweakHeader::layoutHitboxes()
 
     const auto s = lookAndFeel.getUiScale();
     const auto c = pageUnits (closeBoxWidth);
-    closeHitbox.setBounds (roundEven ((float) w - closeRightInset * s - crossSize * s * 0.5f - (float) c * 0.5f), 0, c, h);
+    closeHitbox.setBounds (headerRoundEven ((float) w - closeRightInset * s - crossSize * s * 0.5f - (float) c * 0.5f), 0, c, h);
 
     if (navCount < 1)
     {
@@ -95,8 +95,8 @@ void TweakHeader::layoutHitboxes()
     }
 
     const auto t = pageUnits (arrowBoxWidth);
-    prevHitbox.setBounds (roundEven ((float) pageUnits (previousCentre) - (float) t * 0.5f), 0, t, h);
-    nextHitbox.setBounds (roundEven ((float) pageUnits (nextCentre) - (float) t * 0.5f), 0, t, h);
+    prevHitbox.setBounds (headerRoundEven ((float) pageUnits (previousCentre) - (float) t * 0.5f), 0, t, h);
+    nextHitbox.setBounds (headerRoundEven ((float) pageUnits (nextCentre) - (float) t * 0.5f), 0, t, h);
 }
 
 const juce::Drawable* TweakHeader::arrowIcon (bool pointsRight, bool hovered, bool enabled)

@@ -6,7 +6,7 @@ namespace vandrelith
 {
 namespace
 {
-    int roundEven (float v) { return (int) std::nearbyint (v); }
+    int scrollRoundEven (float v) { return (int) std::nearbyint (v); }
 }
 
 TweakScrollView::Bar::Bar (TweakScrollView& owner) : view (owner)
@@ -61,7 +61,7 @@ void TweakScrollView::Bar::scrollTo (const juce::MouseEvent& e)
     const auto track = trackBounds();
     const auto thumbHeight = thumbBounds().getHeight();
     const auto q = juce::jlimit (0.0f, 1.0f, (e.position.y - 1.0f - thumbHeight * 0.5f) / juce::jmax (1.0f, track.getHeight() - thumbHeight));
-    view.setViewPosition (0, roundEven (range * q));
+    view.setViewPosition (0, scrollRoundEven (range * q));
 }
 
 void TweakScrollView::Bar::mouseDown (const juce::MouseEvent& e) { scrollTo (e); }
@@ -106,8 +106,8 @@ void TweakScrollView::updateBar()
 
     const auto w = getWidth(), h = getHeight();
     const auto k = w < 1 ? 1.0f : (float) w / 389.94f;
-    const auto b = juce::jmax (6, roundEven (7.0f * k));
-    bar.setBounds (w - b - roundEven (6.0f * k), roundEven (8.0f * k), b, juce::jmax (0, h - roundEven (8.0f * k) - roundEven (11.0f * k)));
+    const auto b = juce::jmax (6, scrollRoundEven (7.0f * k));
+    bar.setBounds (w - b - scrollRoundEven (6.0f * k), scrollRoundEven (8.0f * k), b, juce::jmax (0, h - scrollRoundEven (8.0f * k) - scrollRoundEven (11.0f * k)));
     bar.toFront (false);
     bar.repaint();
 }

@@ -10,10 +10,8 @@
 
 namespace
 {
-constexpr int blockSize = 512;
-constexpr int settleMs = 10000; // the most any wait for the editor may take (under valgrind); it ends when the editor is there
-
-std::string describe (WindowSize size) { return std::to_string (size.width) + " x " + std::to_string (size.height); }
+constexpr int editorBlockSize = 512;
+constexpr int editorSettleMs = 10000; // the most any wait for the editor may take (under valgrind); it ends when the editor is there
 
 /** A host running the plug-in with the editor open in its window. */
 struct HostWithEditor
@@ -23,8 +21,8 @@ struct HostWithEditor
 
     explicit HostWithEditor (int screenX = 0, int screenY = 0)
     {
-        host.start (44100.0, blockSize);
-        if (! editor.open (screenX, screenY) || ! editor.idleUntil ([this] { return editor.editorHasPainted(); }, settleMs))
+        host.start (44100.0, editorBlockSize);
+        if (! editor.open (screenX, screenY) || ! editor.idleUntil ([this] { return editor.editorHasPainted(); }, editorSettleMs))
             throw std::runtime_error ("the plug-in did not open its editor");
     }
 };
@@ -71,7 +69,7 @@ TEST (EditorHost, opensAtItsStoredSizeAndShowsTheEditorInTheHostsWindow)
     const auto painted = editor.idleUntil ([&]
     {
         return editorFromTheHost::showsTheEditor (editor.capture());
-    }, settleMs);
+    }, editorSettleMs);
 
     const auto pixels = editor.capture();
     keepCapture (pixels, "editor-default-size");
@@ -98,7 +96,7 @@ TEST (EditorHost, takesTheAllowedSizeNearestToWhatTheHostGivesItAndAsksTheHostFo
         for (int attempt = 0; attempt < 3 && ! settled(); ++attempt)
         {
             editor.requestSize (request);
-            editor.idleUntil (settled, settleMs / 3);
+            editor.idleUntil (settled, editorSettleMs / 3);
         }
         EXPECT_TRUE (settled())
             << "asked for " << describe (request) << ": editor " << describe (editor.editorRect()) << ", host window "
@@ -116,7 +114,7 @@ TEST (EditorHost, hostAutomationWhileTheEditorIsOpenReachesTheParameters)
 
     HostWithEditor running;
     VstHost reference (pluginPath()), untouched (pluginPath());
-    reference.start (44100.0, blockSize);
+    reference.start (44100.0, editorBlockSize);
     auto& host = running.host;
 
     std::vector<int> automated;
@@ -127,7 +125,7 @@ TEST (EditorHost, hostAutomationWhileTheEditorIsOpenReachesTheParameters)
     ASSERT_EQ (automated.size(), (size_t) host.numParameters() - std::size (styledByTheEditor));
 
     {
-        AudioThread audio (host, blockSize);
+        AudioThread audio (host, editorBlockSize);
         std::atomic<bool> automationDone { false };
         std::thread automation ([&]
         {
@@ -165,11 +163,11 @@ TEST (EditorHost, aStyleTheHostAutomatesWhileTheEditorIsOpenSetsTheCompressor)
     ASSERT_GE (compression.style, 0);
     ASSERT_GE (compression.ratio, 0);
 
-    AudioThread audio (host, blockSize);
+    AudioThread audio (host, editorBlockSize);
     std::thread automation ([&] { host.setParameter (compression.style, CompressionStyle::punch); });
     automation.join();
 
-    EXPECT_TRUE (running.editor.idleUntil ([&] { return compression.ratioText (host) == CompressionStyle::punchRatio; }, settleMs))
+    EXPECT_TRUE (running.editor.idleUntil ([&] { return compression.ratioText (host) == CompressionStyle::punchRatio; }, editorSettleMs))
         << "ratio " << compression.ratioText (host);
 }
 
@@ -183,13 +181,13 @@ TEST (EditorHost, closesAndReopensAHundredTimesWithoutGrowingMemory)
     constexpr size_t toleranceBytesPerHalf = 128 * 1024;
 
     VstHost host (pluginPath());
-    host.start (44100.0, blockSize);
+    host.start (44100.0, editorBlockSize);
     EditorHostWindow editor (host, 250); // idled faster than hosts do, to reach each first paint sooner
 
     const auto cycle = [&]
     {
         ASSERT_TRUE (editor.open());
-        EXPECT_TRUE (editor.idleUntil ([&] { return editor.editorHasPainted(); }, settleMs));
+        EXPECT_TRUE (editor.idleUntil ([&] { return editor.editorHasPainted(); }, editorSettleMs));
         editor.close();
     };
 
@@ -231,9 +229,9 @@ TEST (EditorHost, theFirstFrameOfEveryOpeningShowsTheWholeEditorHoweverTheHostSh
     constexpr int reopenings = test_support::sanitizerBuild ? 3 : 8; // the sanitizers' builds take a few
 
     VstHost host (pluginPath());
-    host.start (44100.0, blockSize);
+    host.start (44100.0, editorBlockSize);
     EditorHostWindow editor (host);
-    AudioThread audio (host, blockSize); // the live views draw between the editor's full frames
+    AudioThread audio (host, editorBlockSize); // the live views draw between the editor's full frames
 
     for (const auto& order : orders)
         for (int opening = 1; opening <= reopenings; ++opening)
@@ -249,7 +247,7 @@ TEST (EditorHost, theFirstFrameOfEveryOpeningShowsTheWholeEditorHoweverTheHostSh
             {
                 first = editor.capture();
                 return first.shareNear (0x000000, 8) < 1.0;
-            }, settleMs);
+            }, editorSettleMs);
             keepCapture (first, "editor-first-frame");
             EXPECT_TRUE (drawn) << where << ": nothing drawn";
             EXPECT_TRUE (editorFromTheHost::showsTheEditor (first))
@@ -277,7 +275,7 @@ TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)
     first.editor.requestSize (resized);
     first.host.setParameter (firstCompression.style, CompressionStyle::punch);
     EXPECT_TRUE (first.editor.idleUntil ([&] { return settledAt (first.editor, resized)
-                                                      && firstCompression.ratioText (first.host) == CompressionStyle::punchRatio; }, settleMs));
+                                                      && firstCompression.ratioText (first.host) == CompressionStyle::punchRatio; }, editorSettleMs));
     idleBoth (100);
     EXPECT_TRUE (settledAt (second.editor, editorFromTheHost::defaultSize)) << describe (second.editor.editorRect());
     EXPECT_EQ (secondCompression.ratioText (second.host), secondRatio);
@@ -285,7 +283,7 @@ TEST (EditorHost, twoInstancesEditorsOpenAtOnceStayIndependent)
     // The second editor keeps working after the first has closed.
     first.editor.close();
     second.host.setParameter (secondCompression.style, CompressionStyle::punch);
-    EXPECT_TRUE (second.editor.idleUntil ([&] { return secondCompression.ratioText (second.host) == CompressionStyle::punchRatio; }, settleMs))
+    EXPECT_TRUE (second.editor.idleUntil ([&] { return secondCompression.ratioText (second.host) == CompressionStyle::punchRatio; }, editorSettleMs))
         << "ratio " << secondCompression.ratioText (second.host);
     EXPECT_TRUE (settledAt (second.editor, editorFromTheHost::defaultSize));
 }
@@ -306,11 +304,11 @@ TEST (EditorHost, aGearClickOpensTheCalibrationPageAndTheSettingsSwitchTheTheme)
                                        const auto still = pageArea (before, now) < 0.01;
                                        before = now;
                                        return still;
-                                   }, settleMs)) << "the editor never came to rest";
+                                   }, editorSettleMs)) << "the editor never came to rest";
 
     // The sub layer cell's gear: its page covers the right of the spectrum.
     editor.click (subLayerGear.x, subLayerGear.y);
-    EXPECT_TRUE (editor.idleUntil ([&] { return pageArea (before, editor.capture()) > 0.1; }, settleMs))
+    EXPECT_TRUE (editor.idleUntil ([&] { return pageArea (before, editor.capture()) > 0.1; }, editorSettleMs))
         << "changed: " << pageArea (before, editor.capture());
     keepCapture (editor.capture(), "editor-calibration-page");
 
@@ -318,11 +316,11 @@ TEST (EditorHost, aGearClickOpensTheCalibrationPageAndTheSettingsSwitchTheTheme)
     const auto [left, top, right, bottom] = settingsRowsArea;
     const auto withoutSettings = editor.capture();
     editor.click (settingsGear.x, settingsGear.y);
-    ASSERT_TRUE (editor.idleUntil ([&] { return changedShare (withoutSettings, editor.capture(), left, top, right, bottom) > 0.08; }, settleMs))
+    ASSERT_TRUE (editor.idleUntil ([&] { return changedShare (withoutSettings, editor.capture(), left, top, right, bottom) > 0.08; }, editorSettleMs))
         << "the settings did not open: " << changedShare (withoutSettings, editor.capture(), left, top, right, bottom);
     keepCapture (editor.capture(), "editor-settings");
     editor.click (lightThemeButton.x, lightThemeButton.y);
-    EXPECT_TRUE (editor.idleUntil ([&] { return editor.capture().shareNear (0xf5f5f5, 12) > 0.2; }, settleMs))
+    EXPECT_TRUE (editor.idleUntil ([&] { return editor.capture().shareNear (0xf5f5f5, 12) > 0.2; }, editorSettleMs))
         << "light share: " << editor.capture().shareNear (0xf5f5f5, 12);
     keepCapture (editor.capture(), "editor-light-theme");
 }
@@ -334,7 +332,7 @@ TEST (EditorHost, closingTheEditorWhileTheNoteOfTheUnavailablePitchButtonShowsLe
     // the host's side of the window holds. Closing it wrongly aborts the whole host.
     using namespace editorFromTheHost;
     VstHost host (pluginPath());
-    host.start (44100.0, blockSize);
+    host.start (44100.0, editorBlockSize);
     const auto midiInput = parameterIndex (host, "Auto Pitch MIDI Input");
     ASSERT_GE (midiInput, 0);
     host.setParameter (midiInput, 1.0f);
@@ -354,7 +352,7 @@ TEST (EditorHost, closingTheEditorWhileTheNoteOfTheUnavailablePitchButtonShowsLe
                                            const auto still = showsTheEditor (now) && noteArea (withoutNote, now) < 0.01;
                                            withoutNote = now;
                                            return still;
-                                       }, settleMs)) << "the editor never came to rest";
+                                       }, editorSettleMs)) << "the editor never came to rest";
 
         // The header takes the mode at its next tick: the pointer leaves and rests on the button again
         // until the note shows.
@@ -363,7 +361,7 @@ TEST (EditorHost, closingTheEditorWhileTheNoteOfTheUnavailablePitchButtonShowsLe
                                                  editor.movePointer (productLogo.x, productLogo.y);
                                                  editor.movePointer (pitchButton.x, pitchButton.y);
                                                  return noteArea (withoutNote, editor.capture()) > 0.5;
-                                             }, settleMs);
+                                             }, editorSettleMs);
         keepCapture (editor.capture(), "editor-pitch-note");
         EXPECT_TRUE (shown) << "changed under the button: " << noteArea (withoutNote, editor.capture());
 
@@ -393,7 +391,7 @@ TEST (EditorHost, aHugeOrTinySizeTheHostImposesNeverReachesTheEditor)
     for (const auto& [request, expected] : requests)
     {
         editor.requestSize (request);
-        EXPECT_TRUE (editor.idleUntil ([&] { return settledAt (editor, expected) && editor.lastSizeRequest() == expected; }, settleMs))
+        EXPECT_TRUE (editor.idleUntil ([&] { return settledAt (editor, expected) && editor.lastSizeRequest() == expected; }, editorSettleMs))
             << "asked for " << describe (request) << ": editor " << describe (editor.editorRect()) << ", host window "
             << describe (editor.windowSize()) << ", last request to the host " << describe (editor.lastSizeRequest());
 
@@ -401,5 +399,5 @@ TEST (EditorHost, aHugeOrTinySizeTheHostImposesNeverReachesTheEditor)
             EXPECT_TRUE (allowed (size)) << "host imposed " << describe (request) << ", the plug-in asked for " << describe (size);
     }
 
-    EXPECT_TRUE (editor.idleUntil ([&] { return showsTheEditor (editor.capture()); }, settleMs));
+    EXPECT_TRUE (editor.idleUntil ([&] { return showsTheEditor (editor.capture()); }, editorSettleMs));
 }

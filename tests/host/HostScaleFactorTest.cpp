@@ -8,12 +8,10 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int scaleBlockSize = 512;
 // Waits end when the editor has settled; a factor of four draws the editor at 4040 x 2764, which a
 // busy machine under a sanitizer takes a while to paint.
-constexpr int settleMs = 30000;
-
-std::string describe (WindowSize size) { return std::to_string (size.width) + " x " + std::to_string (size.height); }
+constexpr int scaleSettleMs = 30000;
 
 /** What HiDPI hosts send when the display's scale changes: the vendor-specific call 'PreS' with
     the value 'AeCs' and the factor as its float argument. */
@@ -81,7 +79,7 @@ TEST (HostScaleFactor, everyFactorAHostSendsLeavesTheEditorAtItsOwnSizeDrawnAtAS
     {
         SCOPED_TRACE (sequence.what);
         VstHost host (pluginPath());
-        host.start (44100.0, blockSize);
+        host.start (44100.0, scaleBlockSize);
         EditorHostWindow editor (host);
         ASSERT_TRUE (editor.open());
         const auto storedAtOpen = storedEditorSize (host);
@@ -100,7 +98,7 @@ TEST (HostScaleFactor, everyFactorAHostSendsLeavesTheEditorAtItsOwnSizeDrawnAtAS
                 const auto rect = editor.editorRect();
                 return fitsScale (rect, drawnAt) && editor.windowSize() == rect;
             };
-            if (! editor.idleUntil (settled, settleMs))
+            if (! editor.idleUntil (settled, scaleSettleMs))
             {
                 ADD_FAILURE() << where << ": editor " << describe (editor.editorRect()) << ", host window "
                               << describe (editor.windowSize()) << ", plug-in window " << describe (editor.pluginWindowSize())
@@ -116,7 +114,7 @@ TEST (HostScaleFactor, everyFactorAHostSendsLeavesTheEditorAtItsOwnSizeDrawnAtAS
             EXPECT_EQ (storedEditorSize (host), storedAtOpen) << where << ": stored " << describe (storedEditorSize (host));
         }
 
-        EXPECT_TRUE (editor.idleUntil ([&] { return editorFromTheHost::showsTheEditor (editor.capture()); }, settleMs))
+        EXPECT_TRUE (editor.idleUntil ([&] { return editorFromTheHost::showsTheEditor (editor.capture()); }, scaleSettleMs))
             << "the editor does not show after the last factor";
     }
 }

@@ -11,8 +11,8 @@
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double latencySampleRate = 44100.0;
+constexpr int latencyBlockSize = 512;
 
 /** The state chunk with one hidden parameter changed: the chunk is the framework's binary-wrapped
     XML (magic, length, text), and hidden parameters reach the plug-in only this way. */
@@ -60,7 +60,7 @@ struct WatchingHost
 
     WatchingHost()
     {
-        host.start (sampleRate, blockSize);
+        host.start (latencySampleRate, latencyBlockSize);
         VstHost::watchLatency (true);
     }
 
@@ -74,6 +74,20 @@ struct WatchingHost
         host.setChunk (chunk.data(), chunk.size());
     }
 };
+
+/** A new instance may still be settling its first preset's latency on a slow machine: the delay
+    once no report has come for a while. */
+int settledInitialDelay (const VstHost& host)
+{
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        const auto seen = VstHost::ioChangedCount();
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        if (VstHost::ioChangedCount() == seen)
+            break;
+    }
+    return host.latency();
+}
 
 /** Waits, within a bound generous for a busy machine, for a report after changesBefore that gives
     the expected delay; returns the delay of the last report (or -1 when none came). */
@@ -94,16 +108,7 @@ TEST (Latency, theHostSeesEveryLatencyChangeInTheInitialDelay)
 
     // Pitch-Tracked with 5 ms of lookahead: 220 + 1764 samples of pitch path ahead of the saturation
     // oversampling and the 1 ms limiter lookahead (44 samples).
-    // A new instance may still be settling its first preset's latency on a slow machine: read it
-    // once no report has come for a while.
-    for (int tries = 0; tries < 20; ++tries)
-    {
-        const auto seen = VstHost::ioChangedCount();
-        std::this_thread::sleep_for (std::chrono::milliseconds (150));
-        if (VstHost::ioChangedCount() == seen)
-            break;
-    }
-    const auto pitchTracked = host.latency();
+    const auto pitchTracked = settledInitialDelay (host);
     EXPECT_GE (pitchTracked, 220 + 1764 + 44);
 
     auto changes = VstHost::ioChangedCount();
@@ -126,27 +131,29 @@ TEST (Latency, afterAModeChangeTheBypassedOutputMeetsTheNewLatency)
 {
     WatchingHost running;
     auto& host = running.host;
-    const auto before = host.latency();
+    const auto before = settledInitialDelay (host);
 
+    // Zero-Latency drops the first preset's pitch path (220 + 1764 samples). Reports of earlier
+    // delays may still come in before its own on a busy machine: the test waits for that delay.
     const auto changes = VstHost::ioChangedCount();
     running.setHidden ("processing_mode", "0.0");
-    const auto latency = awaitLatencyChange (before, changes);
-    ASSERT_NE (latency, before);
+    const auto latency = awaitReportedLatency (before - (220 + 1764), changes);
+    ASSERT_EQ (latency, before - (220 + 1764));
 
     host.setParameter (parameterIndex (host, "Output Bypass"), 1.0f);
     std::vector<float> history;
     for (int block = 0; block < 24; ++block)
     {
-        auto input = noiseBlock (2, blockSize, 300u + (unsigned) block);
+        auto input = noiseBlock (2, latencyBlockSize, 300u + (unsigned) block);
         auto output = input;
         host.process (output);
         history.insert (history.end(), input[0].begin(), input[0].end());
         if (block < 20) // the 100 ms bypass crossfade
             continue;
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < latencyBlockSize; ++i)
         {
-            const auto source = (int) history.size() - blockSize + i - latency;
+            const auto source = (int) history.size() - latencyBlockSize + i - latency;
             ASSERT_EQ (output[0][(size_t) i], history[(size_t) source]) << "block " << block << " sample " << i;
         }
     }
@@ -170,7 +177,7 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
     {
         for (unsigned seed = 0; going.load(); ++seed)
         {
-            auto block = noiseBlock (2, blockSize, seed);
+            auto block = noiseBlock (2, latencyBlockSize, seed);
             host.process (block);
             for (const auto& channel : block)
                 for (auto sample : channel)
@@ -210,7 +217,7 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
 TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
 {
     VstHost host (pluginPath());
-    host.start (sampleRate, blockSize);
+    host.start (latencySampleRate, latencyBlockSize);
     const auto quality = parameterIndex (host, "Saturation Quality");
     ASSERT_GE (quality, 0);
 
@@ -222,7 +229,7 @@ TEST (Latency, suspendAndResumeMeanwhileALatencyUpdateTakeTurns)
         while (going.load())
         {
             host.stop();
-            host.start (sampleRate, blockSize);
+            host.start (latencySampleRate, latencyBlockSize);
         }
     });
 

@@ -24,17 +24,17 @@ using Clock = std::chrono::steady_clock;
 using Channels = std::vector<std::vector<float>>;
 using Input = X11Display::InputEvent;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
+constexpr double sessionSampleRate = 48000.0;
+constexpr int sessionBlockSize = 256;
 constexpr int openTimeoutMs = 30000; // the most opening the editor may take; the wait ends once it has painted
 
-void writeBytes (const fs::path& file, const std::vector<unsigned char>& bytes)
+void sessionWriteBytes (const fs::path& file, const std::vector<unsigned char>& bytes)
 {
     std::ofstream out (file, std::ios::binary | std::ios::trunc);
     out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
 }
 
-std::vector<unsigned char> readBytes (const fs::path& file)
+std::vector<unsigned char> sessionReadBytes (const fs::path& file)
 {
     std::ifstream in (file, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
@@ -54,9 +54,9 @@ void writePicture (const fs::path& file, int width, int height, uint32_t colour)
 void writeCutPicture (const fs::path& file)
 {
     writePicture (file, 120, 90, 0x3080c0);
-    auto bytes = readBytes (file);
+    auto bytes = sessionReadBytes (file);
     bytes.resize (bytes.size() / 2);
-    writeBytes (file, bytes);
+    sessionWriteBytes (file, bytes);
 }
 
 /** Plays a moving bass line with a little noise block after block on a thread of its own, as a
@@ -70,7 +70,7 @@ public:
           {
               std::mt19937 random (seed);
               std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-              Channels block (2, std::vector<float> ((size_t) blockSize));
+              Channels block (2, std::vector<float> ((size_t) sessionBlockSize));
               double phase = 0.0;
               int note = -1;
 
@@ -87,13 +87,13 @@ public:
                           host.sendMidi ({ { 0x80, (unsigned char) note, 0 } }, { 0 });
                       note = random() % 3 == 0 ? -1 : 28 + (int) (random() % 24);
                       if (note >= 0)
-                          host.sendMidi ({ { 0x90, (unsigned char) note, 100 } }, { (int) (random() % blockSize) });
+                          host.sendMidi ({ { 0x90, (unsigned char) note, 100 } }, { (int) (random() % sessionBlockSize) });
                   }
 
                   const auto hz = 30.0 + 90.0 * unit (random);
-                  for (int i = 0; i < blockSize; ++i)
+                  for (int i = 0; i < sessionBlockSize; ++i)
                   {
-                      phase = std::fmod (phase + hz / sampleRate, 1.0);
+                      phase = std::fmod (phase + hz / sessionSampleRate, 1.0);
                       block[0][(size_t) i] = block[1][(size_t) i] = (float) (0.3 * (2.0 * phase - 1.0)) + 0.02f * (unit (random) - 0.5f);
                   }
                   host.process (block);
@@ -131,8 +131,8 @@ public:
         fs::create_directories (exports);
         writePicture (answers / "picture.png", 96, 64, 0xc04080);
         writeCutPicture (answers / "cut.png");
-        writeBytes (answers / "junk.jpg", { 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x13, 0x37 });
-        writeBytes (answers / "junk.zzorv", { 'P', 'K', 0x03, 0x04, 0x14, 0x00, 0xde, 0xad });
+        sessionWriteBytes (answers / "junk.jpg", { 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x13, 0x37 });
+        sessionWriteBytes (answers / "junk.zzorv", { 'P', 'K', 0x03, 0x04, 0x14, 0x00, 0xde, 0xad });
     }
 
     static const char* chooseFile (void* context, const char* title, const char* patterns, int saving)
@@ -428,7 +428,7 @@ bool processesAudio (VstHost& host)
 {
     for (int i = 0; i < 20; ++i)
     {
-        Channels block (2, std::vector<float> ((size_t) blockSize, i % 2 == 0 ? 0.25f : -0.25f));
+        Channels block (2, std::vector<float> ((size_t) sessionBlockSize, i % 2 == 0 ? 0.25f : -0.25f));
         host.process (block);
         if (! allFinite (block))
             return false;
@@ -446,7 +446,7 @@ RandomEditorSession::Report RandomEditorSession::run (const std::string& pluginP
     std::fflush (stderr);
 
     VstHost host (pluginPath);
-    host.start (sampleRate, blockSize);
+    host.start (sessionSampleRate, sessionBlockSize);
 
     const auto install = reinterpret_cast<InstallHooks> (host.exportedSymbol ("vandrelithInstallTestHostHooks"));
     if (install == nullptr)
@@ -522,7 +522,7 @@ RandomEditorSession::Report RandomEditorSession::run (const std::string& pluginP
     if (readBack != saved)
         report.failures.push_back ("the state chunk does not read back byte-identical in a fresh instance: " + firstDifference (saved, readBack));
 
-    fresh.start (sampleRate, blockSize);
+    fresh.start (sessionSampleRate, sessionBlockSize);
     if (! processesAudio (fresh))
         report.failures.push_back ("a fresh instance with the saved state gives samples that are not finite");
     return report;

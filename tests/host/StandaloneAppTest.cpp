@@ -278,8 +278,6 @@ ProcessMemory memoryOf (pid_t pid)
     return memory;
 }
 
-std::string describe (WindowSize size) { return std::to_string (size.width) + " x " + std::to_string (size.height); }
-
 /** The application alone on a display of its own, with or without a window manager, resized as a
     window manager resizes it (the user's drag, a maximise or a tiling layout all come as such
     requests): whatever is asked, its window ends at a size that holds the editor exactly, never

@@ -12,6 +12,9 @@ struct WindowSize
     bool operator== (const WindowSize&) const = default;
 };
 
+/** "width x height", for test messages. */
+inline std::string describe (WindowSize size) { return std::to_string (size.width) + " x " + std::to_string (size.height); }
+
 /** A window's pixels, 0xRRGGBB row by row. */
 struct WindowPixels
 {

@@ -45,7 +45,7 @@ struct PrimedDecoder
     CrepeFrameDecoder decoder;
 };
 
-float cents (float a, float b) { return 1200.0f * std::log2 (a / b); }
+float centsBetween (float a, float b) { return 1200.0f * std::log2 (a / b); }
 } // namespace
 
 TEST (CrepeFrameDecoder, BinTableCoversTheModelRangeAndMapsBack)
@@ -58,7 +58,7 @@ TEST (CrepeFrameDecoder, BinTableCoversTheModelRangeAndMapsBack)
     {
         EXPECT_EQ (CrepeFrameDecoder::nearestBin (decoder.getBinFrequency (k)), k);
         if (k > 0)
-            EXPECT_NEAR (cents (decoder.getBinFrequency (k), decoder.getBinFrequency (k - 1)), 20.0f, 0.01f);
+            EXPECT_NEAR (centsBetween (decoder.getBinFrequency (k), decoder.getBinFrequency (k - 1)), 20.0f, 0.01f);
     }
 
     EXPECT_EQ (CrepeFrameDecoder::nearestBin (1.0f), 0);

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr std::size_t kParsedBytes = 1948524; // end of the shipped blob's dense bias
+constexpr std::size_t kBackendParsedBytes = 1948524; // end of the shipped blob's dense bias
 
 struct Tensors
 {
@@ -105,7 +105,7 @@ TEST (CustomBlasInferenceBackend, MalformedWeightsLoadNoInstancesAndOutputZeros)
         { "no layers", withWord (4, 0) },
         { "65 layers", withWord (4, 65) },
         { "truncated", cut (shipped.size() / 2) },
-        { "nothing after the dense bias", cut (kParsedBytes) },
+        { "nothing after the dense bias", cut (kBackendParsedBytes) },
     };
 
     const auto config = makeCrepeConfig (2);

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int blockSize = 64;
+constexpr int midiBlockSize = 64;
 
 struct MidiEvent
 {
@@ -49,9 +49,9 @@ std::pair<std::vector<float>, std::vector<float>> run (MidiPitchSource& source, 
                 midi.addEvent (event.message, event.offset);
 
         source.processMidi (midi);
-        source.retrievePitch (nullptr, blockSize);
+        source.retrievePitch (nullptr, midiBlockSize);
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < midiBlockSize; ++i)
         {
             pitch.push_back (source.getOutput().getSample (0, i));
             confidence.push_back (source.getOutput().getSample (1, i));
@@ -104,7 +104,7 @@ TEST (MidiPitchSource, ScriptsAcrossBlockBoundariesGiveTheExpectedPerSampleOutpu
     {
         SCOPED_TRACE (script.name);
         MidiPitchSource source;
-        source.prepare (48000.0, blockSize);
+        source.prepare (48000.0, midiBlockSize);
         const auto [pitch, confidence] = run (source, script);
 
         for (const auto& segment : script.expected)
@@ -121,7 +121,7 @@ TEST (MidiPitchSource, ScriptsAcrossBlockBoundariesGiveTheExpectedPerSampleOutpu
 TEST (MidiPitchSource, ReportsNoLatencyAndTheCurrentNoteAfterTheBlock)
 {
     MidiPitchSource source;
-    source.prepare (44100.0, blockSize);
+    source.prepare (44100.0, midiBlockSize);
     EXPECT_EQ (source.getLatency(), 0u);
 
     juce::MidiBuffer midi;
@@ -193,7 +193,7 @@ TEST (MidiPitchSource, NotesKeepBeingFollowedBeyondTheEventCapacityOfABlock)
 TEST (MidiPitchSource, EventsOnOneSampleBeyondTheCapacityStayExact)
 {
     MidiPitchSource source;
-    source.prepare (44100.0, blockSize);
+    source.prepare (44100.0, midiBlockSize);
 
     juce::MidiBuffer midi;
     for (int i = 0; i < 400; ++i)
@@ -203,9 +203,9 @@ TEST (MidiPitchSource, EventsOnOneSampleBeyondTheCapacityStayExact)
     midi.addEvent (off (50), 30);
 
     source.processMidi (midi);
-    source.retrievePitch (nullptr, blockSize);
+    source.retrievePitch (nullptr, midiBlockSize);
 
-    for (int i = 0; i < blockSize; ++i)
+    for (int i = 0; i < midiBlockSize; ++i)
     {
         const auto expectedConfidence = i >= 10 && i < 30 ? 1.0f : 0.0f;
         const auto expectedPitch = i < 10 ? hz (20) : hz (50);
@@ -239,7 +239,7 @@ TEST (MidiPitchSource, ADelayedTrackFollowsTheNotesThatManySamplesLateWhileTheCu
     for (const auto delay : { 0, 1, 63, 64, 150 })
     {
         MidiPitchSource source;
-        source.prepare (1000.0, blockSize);
+        source.prepare (1000.0, midiBlockSize);
         source.setTrackDelay (delay);
         ASSERT_EQ (source.getTrackDelay(), std::min (delay, 100));
         const auto expectedDelay = std::min (delay, 100);
@@ -260,7 +260,7 @@ TEST (MidiPitchSource, ADelayedTrackFollowsTheNotesThatManySamplesLateWhileTheCu
         // reset forgets the delayed notes too.
         source.processMidi ({});
         source.reset();
-        source.retrievePitch (nullptr, blockSize);
-        EXPECT_EQ (source.getOutput().getSample (1, blockSize - 1), 0.0f);
+        source.retrievePitch (nullptr, midiBlockSize);
+        EXPECT_EQ (source.getOutput().getSample (1, midiBlockSize - 1), 0.0f);
     }
 }

@@ -22,7 +22,7 @@ using vandrelith::dsp::analysis::PitchTracker;
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int neuralBlockSize = 512;
 
 /** The pitch layer on the plug-in's own parameters with the neural source, rendering offline as a
     host does when it bounces: every model frame is waited for. */
@@ -31,8 +31,8 @@ struct NeuralRig
     explicit NeuralRig (double rate) : sampleRate (rate)
     {
         tracker.setNonRealtime (true);
-        tracker.prepare (sampleRate, blockSize);
-        shaper.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        tracker.prepare (sampleRate, neuralBlockSize);
+        shaper.prepare ({ sampleRate, (juce::uint32) neuralBlockSize, 1 });
     }
 
     struct Run
@@ -45,11 +45,11 @@ struct NeuralRig
     Run run (const std::vector<float>& signal)
     {
         Run out;
-        std::vector<float> detection (blockSize), mono (blockSize);
+        std::vector<float> detection (neuralBlockSize), mono (neuralBlockSize);
 
-        for (size_t start = 0; start < signal.size(); start += blockSize)
+        for (size_t start = 0; start < signal.size(); start += neuralBlockSize)
         {
-            const auto n = (int) std::min ((size_t) blockSize, signal.size() - start);
+            const auto n = (int) std::min ((size_t) neuralBlockSize, signal.size() - start);
             std::copy_n (signal.begin() + (std::ptrdiff_t) start, n, detection.begin());
             if (hearOnsets)
                 std::copy_n (signal.begin() + (std::ptrdiff_t) start, n, mono.begin());
@@ -92,7 +92,7 @@ struct NeuralRig
 };
 
 /** The largest error in cents of a track from `from` on. */
-double worstCents (const std::vector<float>& track, size_t from, double expectedHz)
+double neuralWorstCents (const std::vector<float>& track, size_t from, double expectedHz)
 {
     double worst = 0.0;
     for (size_t i = from; i < track.size(); ++i)
@@ -127,8 +127,8 @@ TEST (NeuralPitchTracking, EqualTemperedNotesAreTrackedAndTheSubLayerFollowsAnOc
             const auto run = rig.run (tone (hz, 44100.0, 1.0, sawtooth));
             const auto settled = (size_t) (0.5 * 44100.0);
 
-            EXPECT_LT (worstCents (run.detectedHz, settled, hz), 10.0) << hz << (sawtooth ? " sawtooth" : " sine");
-            EXPECT_LT (worstCents (run.subLayerHz, settled, hz / 2.0), 10.0) << hz << (sawtooth ? " sawtooth" : " sine");
+            EXPECT_LT (neuralWorstCents (run.detectedHz, settled, hz), 10.0) << hz << (sawtooth ? " sawtooth" : " sine");
+            EXPECT_LT (neuralWorstCents (run.subLayerHz, settled, hz / 2.0), 10.0) << hz << (sawtooth ? " sawtooth" : " sine");
             EXPECT_LT (std::abs (cents (run.bridgePitch, hz)), 10.0) << hz;
         }
     }
@@ -158,7 +158,7 @@ TEST (NeuralPitchTracking, WithoutAScaleAnyFrequencyIsTracked)
         const auto run = rig.run (tone (c.hz, 48000.0, 1.0, c.sawtooth));
         const auto settled = (size_t) (0.5 * 48000.0);
 
-        EXPECT_LT (worstCents (run.detectedHz, settled, c.hz), c.toleranceCents) << c.hz << (c.sawtooth ? " sawtooth" : " sine");
+        EXPECT_LT (neuralWorstCents (run.detectedHz, settled, c.hz), c.toleranceCents) << c.hz << (c.sawtooth ? " sawtooth" : " sine");
         EXPECT_LT (std::abs (cents (run.bridgePitch, c.hz)), c.toleranceCents) << c.hz;
     }
 }
@@ -293,12 +293,12 @@ TEST (NeuralPitchTracking, TheModelRateCapsTheAgreementWithTheOriginal)
     ASSERT_EQ (activations.shape.size(), 2u);
 
     Resampler resampler;
-    resampler.prepare (recording.sampleRate, blockSize);
-    std::vector<float> modelRate, block (2 * blockSize);
-    for (size_t start = 0; start < recording.samples.size(); start += blockSize)
+    resampler.prepare (recording.sampleRate, neuralBlockSize);
+    std::vector<float> modelRate, block (2 * neuralBlockSize);
+    for (size_t start = 0; start < recording.samples.size(); start += neuralBlockSize)
     {
         const float* input[] { recording.samples.data() + start };
-        const auto produced = resampler.processBlock (input, block.data(), (int) std::min ((size_t) blockSize, recording.samples.size() - start));
+        const auto produced = resampler.processBlock (input, block.data(), (int) std::min ((size_t) neuralBlockSize, recording.samples.size() - start));
         modelRate.insert (modelRate.end(), block.begin(), block.begin() + produced);
     }
 

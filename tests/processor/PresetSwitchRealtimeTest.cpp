@@ -11,9 +11,9 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 64;
-constexpr int fadeBlocks = (480 + blockSize - 1) / blockSize; // 10 ms at 48 kHz
+constexpr double realtimeSampleRate = 48000.0;
+constexpr int realtimeBlockSize = 64;
+constexpr int fadeBlocks = (480 + realtimeBlockSize - 1) / realtimeBlockSize; // 10 ms at 48 kHz
 
 /** What one call on the audio thread did. */
 struct AudioThreadCost
@@ -41,8 +41,8 @@ std::unique_ptr<AudioPluginAudioProcessor> processorAt48k (int processingMode = 
 {
     std::unique_ptr<AudioPluginAudioProcessor> processor (static_cast<AudioPluginAudioProcessor*> (createPluginFilter()));
     setPlainValue (processor->hiddenParameters, "processing_mode", (float) processingMode);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->setRateAndBufferSizeDetails (realtimeSampleRate, realtimeBlockSize);
+    processor->prepareToPlay (realtimeSampleRate, realtimeBlockSize);
     return processor;
 }
 } // namespace
@@ -77,19 +77,19 @@ TEST (PresetSwitchRealtime, theAudioThreadNeitherAllocatesNorLocksThroughAWholeS
         AudioThreadStandIn audio;
         juce::MidiBuffer midi;
         midi.ensureSize (1024);
-        auto buffer = noiseBuffer (2, blockSize, 1);
+        auto buffer = noiseBuffer (2, realtimeBlockSize, 1);
         audio.run ([&] { processor->processBlock (buffer, midi); }); // first block: lazily-built host info
 
         unsigned seed = 2;
         std::vector<std::string> faults;
         const auto block = [&] (const std::string& where)
         {
-            buffer = noiseBuffer (2, blockSize, seed++);
+            buffer = noiseBuffer (2, realtimeBlockSize, seed++);
             const auto cost = measuredOn (audio, [&] { processor->processBlock (buffer, midi); });
             if (cost.allocations != 0 || cost.locks != 0)
                 faults.push_back (where + ": " + std::to_string (cost.allocations) + " allocations, "
                                   + std::to_string (cost.locks) + " locks");
-            return buffer.getMagnitude (0, blockSize);
+            return buffer.getMagnitude (0, realtimeBlockSize);
         };
         const auto timerTick = [&] { processor->applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes()); };
 

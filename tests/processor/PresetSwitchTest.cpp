@@ -8,7 +8,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 64;
+constexpr int switchBlockSize = 64;
 constexpr int fadeLength = 480; // 10 ms at 48 kHz
 
 /** A preset state that differs from the defaults where a listener can see it. */
@@ -29,8 +29,8 @@ std::unique_ptr<AudioPluginAudioProcessor> preparedProcessor()
     // No pitch detection, so two instances given the same input produce the same output.
     setPlainValue (processor->hiddenParameters, "processing_mode", 0.0f);
     // As the wrapper does: the rate is known to the base class before prepareToPlay.
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->setRateAndBufferSizeDetails (sampleRate, switchBlockSize);
+    processor->prepareToPlay (sampleRate, switchBlockSize);
     return processor;
 }
 
@@ -46,12 +46,12 @@ struct SwitchFixture
     /** Runs one block through both; returns {switching, twin} of channel 0. */
     std::pair<std::vector<float>, std::vector<float>> block()
     {
-        auto a = noiseBuffer (2, blockSize, seed++);
+        auto a = noiseBuffer (2, switchBlockSize, seed++);
         auto b = a;
         switching->processBlock (a, midi);
         twin->processBlock (b, midi);
-        return { std::vector<float> (a.getReadPointer (0), a.getReadPointer (0) + blockSize),
-                 std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + blockSize) };
+        return { std::vector<float> (a.getReadPointer (0), a.getReadPointer (0) + switchBlockSize),
+                 std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + switchBlockSize) };
     }
 
     /** Runs blocks and checks switching == twin * gain (position), position counted in samples. */
@@ -61,9 +61,9 @@ struct SwitchFixture
         for (int b = 0; b < blocks; ++b)
         {
             const auto [out, reference] = block();
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < switchBlockSize; ++i)
             {
-                const auto expected = reference[(size_t) i] * gain (b * blockSize + i);
+                const auto expected = reference[(size_t) i] * gain (b * switchBlockSize + i);
                 ASSERT_NEAR (out[(size_t) i], expected, 1.0e-4f * std::abs (reference[(size_t) i]) + 1.0e-7f)
                     << what << " block " << b << " sample " << i;
             }
@@ -82,7 +82,7 @@ TEST (PresetSwitch, withAudioRunningTheOutputFadesOutTheTreeAppliesInSilenceAndT
     EXPECT_TRUE (hasPendingPresetTree (*f.switching));
     EXPECT_FLOAT_EQ (plainValue (f.switching->parameters, "sub_gain"), 0.0f);
 
-    constexpr int fadeBlocks = (fadeLength + blockSize - 1) / blockSize;
+    constexpr int fadeBlocks = (fadeLength + switchBlockSize - 1) / switchBlockSize;
     f.expectBlocks (fadeBlocks + 3, [] (int i) { return i < fadeLength ? (float) (fadeLength - 1 - i) / fadeLength : 0.0f; }, "fade-out");
 
     // Silence holds, with the old values, until the timer's next tick.
@@ -128,12 +128,12 @@ TEST (PresetSwitch, withoutAudioTheTreeAppliesSixtyMillisecondsAfterQueueing)
     auto twin = preparedProcessor();
     twin->applyPresetTree (presetTree (-8.0f), true);
     juce::MidiBuffer midi;
-    auto buffer = noiseBuffer (2, blockSize, 5);
+    auto buffer = noiseBuffer (2, switchBlockSize, 5);
     auto reference = buffer;
     processor->processBlock (buffer, midi);
     twin->processBlock (reference, midi);
-    ASSERT_GT (reference.getMagnitude (0, 0, blockSize), 0.1f);
-    for (int i = 0; i < blockSize; ++i)
+    ASSERT_GT (reference.getMagnitude (0, 0, switchBlockSize), 0.1f);
+    for (int i = 0; i < switchBlockSize; ++i)
         ASSERT_NEAR (buffer.getSample (0, i), reference.getSample (0, i), 1.0e-4f * std::abs (reference.getSample (0, i)) + 1.0e-7f);
 }
 
@@ -150,13 +150,13 @@ TEST (PresetSwitch, ofTwoQuickLoadsOnlyTheSecondIsApplied)
 
     ASSERT_TRUE (processor->applyPresetState (presetObjectOf (presetTree (-20.0f))));
     juce::MidiBuffer midi;
-    auto buffer = noiseBuffer (2, blockSize, 1);
+    auto buffer = noiseBuffer (2, switchBlockSize, 1);
     processor->processBlock (buffer, midi); // the fade-out has begun
     ASSERT_TRUE (processor->applyPresetState (presetObjectOf (presetTree (-10.0f))));
 
     for (int b = 0; b < 12; ++b)
     {
-        auto next = noiseBuffer (2, blockSize, 2u + (unsigned) b);
+        auto next = noiseBuffer (2, switchBlockSize, 2u + (unsigned) b);
         processor->processBlock (next, midi);
     }
     processor->applyPendingPresetTreeIfReady (juce::Time::getMillisecondCounterHiRes());
@@ -205,8 +205,8 @@ TEST (PresetSwitch, aTreeStillQueuedIsAppliedOnReleaseOrBeforeTheStateOrAPresetI
 
         f.twin->applyPresetTree (tree, true);
         f.twin->releaseResources();
-        f.switching->prepareToPlay (sampleRate, blockSize);
-        f.twin->prepareToPlay (sampleRate, blockSize);
+        f.switching->prepareToPlay (sampleRate, switchBlockSize);
+        f.twin->prepareToPlay (sampleRate, switchBlockSize);
         f.expectBlocks (3, [] (int) { return 1.0f; }, "after release");
     }
 
@@ -249,9 +249,9 @@ TEST (PresetSwitch, aHostRestoreWinsOverAQueuedPreset)
     juce::MidiBuffer midi;
     for (int b = 0; b < 12; ++b)
     {
-        auto buffer = noiseBuffer (2, blockSize, 30u + (unsigned) b);
+        auto buffer = noiseBuffer (2, switchBlockSize, 30u + (unsigned) b);
         processor->processBlock (buffer, midi);
         if (b >= 9)
-            EXPECT_GT (buffer.getMagnitude (0, blockSize), 0.1f);
+            EXPECT_GT (buffer.getMagnitude (0, switchBlockSize), 0.1f);
     }
 }

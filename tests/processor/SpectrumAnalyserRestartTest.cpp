@@ -12,8 +12,8 @@
 namespace
 {
 using Bank = ResonatorBank<float>;
-constexpr double fs = 44100.0;
-constexpr int blockSize = 512;
+constexpr double restartFs = 44100.0;
+constexpr int restartBlockSize = 512;
 
 int strongestBand (const SpectrumProcessor& feed)
 {
@@ -26,13 +26,13 @@ int strongestBand (const SpectrumProcessor& feed)
 /** 4096 samples of a 440 Hz tone in host blocks: 256 frames, half the ring, so an advance shows. */
 void playATone (AudioPluginAudioProcessor& processor)
 {
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, restartBlockSize);
     juce::MidiBuffer midi;
     for (int block = 0; block < 8; ++block)
     {
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 440.0 * (block * blockSize + i) / fs));
+            for (int i = 0; i < restartBlockSize; ++i)
+                buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 440.0 * (block * restartBlockSize + i) / restartFs));
         processor.processBlock (buffer, midi);
     }
 }
@@ -40,7 +40,7 @@ void playATone (AudioPluginAudioProcessor& processor)
 
 TEST (SpectrumAnalyserRestart, prepareAfterReleaseRestartsTheOutputAndTheSubLayerAnalysers)
 {
-    PreparedProcessor prepared (fs, blockSize);
+    PreparedProcessor prepared (restartFs, restartBlockSize);
     auto& processor = *prepared.processor;
 
     struct Feed { const char* name; SpectrumProcessor& feed; };
@@ -71,6 +71,6 @@ TEST (SpectrumAnalyserRestart, prepareAfterReleaseRestartsTheOutputAndTheSubLaye
         for (const auto& feed : feeds)
             EXPECT_FALSE (feed.feed.isThreadRunning()) << feed.name << ", cycle " << cycle;
 
-        processor.prepareToPlay (fs, blockSize);
+        processor.prepareToPlay (restartFs, restartBlockSize);
     }
 }

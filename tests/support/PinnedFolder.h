@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The mount header's BLOCK_SIZE macro would rewrite a member of that name in headers read after it.
+#undef BLOCK_SIZE
+
 /** A folder that can neither be renamed nor removed while what it holds can be written and deleted:
     a writable folder under a read-only parent. Permissions don't bind root, so under root the folder
     becomes a mount point instead (a small tmpfs, mounted in a mount namespace of the calling thread

@@ -429,7 +429,7 @@ private:
 
 //==============================================================================
 template <typename View>
-Builder make()
+Builder makeWidgets()
 {
     return [] (Environment& env) -> std::unique_ptr<juce::Component>
     {
@@ -440,15 +440,15 @@ Builder make()
 }
 
 const Registration slidersView { "widgets-sliders", "horizontal sliders: plain, centre mark, AUTO pill, disabled, value labels",
-                                 make<SliderWidgets>() };
+                                 makeWidgets<SliderWidgets>() };
 const Registration rangesView { "widgets-range-sliders", "range and mirrored range sliders with their read-outs",
-                                make<RangeWidgets>() };
+                                makeWidgets<RangeWidgets>() };
 const Registration gridsView { "widgets-option-grids", "option grids: grid and segmented looks, display order, disabled",
-                               make<GridWidgets>() };
-const Registration scaleView { "widgets-scale-selector", "the scale selector on, off, hovered and narrow", make<ScaleWidgets>() };
-const Registration pageView { "widgets-slider-page", "a slider page in column style with a grid, a mirrored row and option rows",
-                              make<SliderPageView>() };
-const Registration settingsView { "widgets-settings-rows", "settings rows: choice pills, chips, hue strip, buttons, links",
-                                  make<SettingsWidgets>() };
+                               makeWidgets<GridWidgets>() };
+const Registration scaleSelectorView { "widgets-scale-selector", "the scale selector on, off, hovered and narrow", makeWidgets<ScaleWidgets>() };
+const Registration sliderPageView { "widgets-slider-page", "a slider page in column style with a grid, a mirrored row and option rows",
+                              makeWidgets<SliderPageView>() };
+const Registration settingsRowsView { "widgets-settings-rows", "settings rows: choice pills, chips, hue strip, buttons, links",
+                                  makeWidgets<SettingsWidgets>() };
 } // namespace
 } // namespace vandrelith::snapshot

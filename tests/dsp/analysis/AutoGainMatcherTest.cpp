@@ -12,7 +12,7 @@ using vandrelith::AutoGainMatcher;
 namespace
 {
 constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+constexpr int gainBlockSize = 512;
 
 float gainFromDb (double db) { return (float) std::pow (10.0, db / 20.0); }
 
@@ -21,7 +21,7 @@ float gainFromDb (double db) { return (float) std::pow (10.0, db / 20.0); }
 struct MatcherRig
 {
     /** Plays blocks of `block` samples into a matcher prepared for `preparedBlock` (0: the same). */
-    explicit MatcherRig (double fs = sampleRate, int channels = 2, int block = blockSize, int preparedBlock = 0)
+    explicit MatcherRig (double fs = sampleRate, int channels = 2, int block = gainBlockSize, int preparedBlock = 0)
         : fs (fs), block (block), dry (channels, block), wet (channels, block)
     {
         matcher.prepare (fs, channels, preparedBlock > 0 ? preparedBlock : block);
@@ -92,7 +92,7 @@ TEST (AutoGainMatcher, offsetsPerWeightingAndLevelDifference)
     // Equal, louder and quieter outputs end after the one-second minimum, their estimate being
     // stable at once; LOUD lifts the target by 1 dB and makes cuts a quarter smaller. Silence never
     // produces an estimate and runs the full ten seconds into an invalid result.
-    const auto oneSecond = 1.0 + blockSize / sampleRate;
+    const auto oneSecond = 1.0 + gainBlockSize / sampleRate;
     const Case cases[] = {
         { 0, 0.0, false, true, 0.0, oneSecond },   { 0, 6.0, false, true, -6.0, oneSecond },
         { 0, -6.0, false, true, 6.0, oneSecond },  { 0, 0.0, true, false, 0.0, 10.02 },
@@ -153,7 +153,7 @@ TEST (AutoGainMatcher, gatesListenToTheInputAndDropTheOutputWithIt)
     // the output carries loud noise of its own in the first two, then follows the input exactly.
     // Every 400 ms block that holds the extra noise has a silent input and is dropped whole, so the
     // gated weightings see equal levels; the ungated ones count the extra output energy.
-    const auto quarter = (juce::int64) (std::ceil (0.1 * sampleRate / blockSize) * blockSize);
+    const auto quarter = (juce::int64) (std::ceil (0.1 * sampleRate / gainBlockSize) * gainBlockSize);
     const auto dryAt = [quarter] (int ch, juce::int64 i) { return i < 5 * quarter ? 0.0f : noiseAt (ch, i); };
     const auto wetAt = [quarter, dryAt] (int ch, juce::int64 i) { return i < 2 * quarter ? 2.0f * noiseAt (ch + 7, i) : dryAt (ch, i); };
 
@@ -273,7 +273,7 @@ TEST (AutoGainMatcher, clientProtocol)
     for (const auto& [value, index] : weightings)
     {
         AutoGainMatcher fresh;
-        fresh.prepare (sampleRate, 2, blockSize);
+        fresh.prepare (sampleRate, 2, gainBlockSize);
         EXPECT_TRUE (fresh.requestStart (value));
         EXPECT_EQ (fresh.weighting.load(), index) << value;
     }
@@ -318,7 +318,7 @@ TEST (AutoGainMatcher, prepareDropsRequestsAndUntakenResultsButKeepsTheLastOffse
     cut.matcher.requestStart (0.0f);
     cut.play (0.5, noiseAt, noiseAt);
     ASSERT_TRUE (cut.matcher.running.load());
-    cut.matcher.prepare (sampleRate, 2, blockSize);
+    cut.matcher.prepare (sampleRate, 2, gainBlockSize);
     EXPECT_EQ (cut.play (11.0, noiseAt, noiseAt), -1);
 }
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr double fs = 44100.0;
+constexpr double chainFs = 44100.0;
 
 EngineFixture::Channels channelsOf (const std::vector<float>& signal, int numChannels)
 {
@@ -43,7 +43,7 @@ TEST (EngineChain, blocksOfAnySizeGiveTheSameOutputAsOneLongBlock)
     for (const auto& setup : setups)
         for (const auto numChannels : { 1, 2 })
         {
-            const auto input = channelsOf (spectrum::sawtooth (110.0, fs, total), numChannels);
+            const auto input = channelsOf (spectrum::sawtooth (110.0, chainFs, total), numChannels);
 
             const auto runWith = [&] (int blockSize)
             {
@@ -59,7 +59,7 @@ TEST (EngineChain, blocksOfAnySizeGiveTheSameOutputAsOneLongBlock)
                     fixture.set ("root_gain", 4.0f);
                 }
                 // One prepare is enough: it starts the equaliser's smoothers at their settings.
-                fixture.prepare (fs, total, numChannels);
+                fixture.prepare (chainFs, total, numChannels);
                 return fixture.run (input, blockSize, heldNote);
             };
 
@@ -91,7 +91,7 @@ TEST (EngineChain, rampsSettleAfterTheirStatedTimes)
     const auto mixValue = [] (EngineFixture& f) { return f.rawValue ("out_mix"); };
     const auto zero = [] (EngineFixture&) { return 0.0f; };
     const auto one = [] (EngineFixture&) { return 1.0f; };
-    const int thirtyMs = (int) (0.03 * fs), tenMs = (int) (0.01 * fs);
+    const int thirtyMs = (int) (0.03 * chainFs), tenMs = (int) (0.01 * chainFs);
 
     const Case cases[] = {
         { "out_mix 1 to 0 over 30 ms", {}, [] (EngineFixture& f) { f.set ("out_mix", 0.0f); }, mixWeight, zero, thirtyMs },
@@ -110,8 +110,8 @@ TEST (EngineChain, rampsSettleAfterTheirStatedTimes)
         EngineFixture fixture;
         if (c.before)
             c.before (fixture);
-        fixture.prepare (fs, 64);
-        fixture.run (channelsOf (spectrum::sine (110.0, fs, 2048), 2), 64);
+        fixture.prepare (chainFs, 64);
+        fixture.run (channelsOf (spectrum::sine (110.0, chainFs, 2048), 2), 64);
 
         c.change (fixture);
         juce::AudioBuffer<float> one (2, 1);
@@ -130,7 +130,7 @@ TEST (EngineChain, rampsSettleAfterTheirStatedTimes)
 TEST (EngineChain, theDryAllpassSwitchWaitsForAQuietDryLegOrOneAndAHalfSeconds)
 {
     constexpr int blockSize = 512;
-    const auto forcedAfterBlocks = (int) std::floor (1.5 * fs) / blockSize + 1; // the count must pass 1.5 s
+    const auto forcedAfterBlocks = (int) std::floor (1.5 * chainFs) / blockSize + 1; // the count must pass 1.5 s
 
     struct Case { const char* name; bool loud; int toggleBackAtBlock; int expectedBlock; };
     const Case cases[] = {
@@ -142,8 +142,8 @@ TEST (EngineChain, theDryAllpassSwitchWaitsForAQuietDryLegOrOneAndAHalfSeconds)
     for (const auto& c : cases)
     {
         EngineFixture fixture;
-        fixture.prepare (fs, blockSize);
-        const auto signal = channelsOf (spectrum::sine (80.0, fs, blockSize, c.loud ? 0.5f : 0.0f), 2);
+        fixture.prepare (chainFs, blockSize);
+        const auto signal = channelsOf (spectrum::sine (80.0, chainFs, blockSize, c.loud ? 0.5f : 0.0f), 2);
         for (int warmUp = 0; warmUp < 10; ++warmUp) // past the pitch-path delay of the dry leg
             fixture.run (signal, blockSize);
         ASSERT_TRUE (fixture.engine.isDryAllpassOn()) << c.name;
@@ -166,14 +166,14 @@ TEST (EngineChain, soloedWithoutASubTheOutputFallsSilent)
 {
     EngineFixture fixture;
     fixture.set ("sat_quality", 0.0f);
-    fixture.prepare (fs, 256);
-    fixture.run (channelsOf (spectrum::sine (80.0, fs, (int) fs / 4), 2), 256);
+    fixture.prepare (chainFs, 256);
+    fixture.run (channelsOf (spectrum::sine (80.0, chainFs, (int) chainFs / 4), 2), 256);
 
     // Solo takes the dry copy out of the mix and the dry leg out of the saturation sum.
     fixture.set ("sub_solo", 1.0f);
     fixture.set ("sub_active", 0.0f);
-    const auto out = fixture.run (channelsOf (spectrum::sine (80.0, fs, (int) fs / 2), 2), 256);
-    const auto tail = (int) (0.2 * fs);
+    const auto out = fixture.run (channelsOf (spectrum::sine (80.0, chainFs, (int) chainFs / 2), 2), 256);
+    const auto tail = (int) (0.2 * chainFs);
     EXPECT_LT (spectrum::rms (out[0].data() + tail, (int) out[0].size() - tail), 1.0e-6);
 }
 
@@ -184,9 +184,9 @@ TEST (EngineChain, nothingOnTheAudioThreadAllocatesAndResetAllocatesNothing)
         EngineFixture fixture;
         fixture.set ("processing_mode", mode);
         fixture.set ("pitch_midi_input", 1.0f);
-        fixture.prepare (fs, 512);
+        fixture.prepare (chainFs, 512);
 
-        const auto input = channelsOf (spectrum::sawtooth (110.0, fs, 512), 2);
+        const auto input = channelsOf (spectrum::sawtooth (110.0, chainFs, 512), 2);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
@@ -221,11 +221,11 @@ TEST (EngineChain, preparingAgainStartsTheMixAtItsValueAndKeepsTheLatency)
 {
     EngineFixture fixture;
     fixture.set ("out_mix", 0.35f);
-    fixture.prepare (fs, 512);
-    fixture.run (channelsOf (spectrum::sine (80.0, fs, 2048), 2), 512);
+    fixture.prepare (chainFs, 512);
+    fixture.run (channelsOf (spectrum::sine (80.0, chainFs, 2048), 2), 512);
     const auto latency = fixture.engine.getTotalLatency();
 
-    fixture.engine.prepare ({ fs, 512, 2 });
+    fixture.engine.prepare ({ chainFs, 512, 2 });
     EXPECT_EQ (fixture.engine.getMixWeight(), fixture.rawValue ("out_mix"));
     EXPECT_EQ (fixture.engine.getTotalLatency(), latency);
 
@@ -237,7 +237,7 @@ TEST (EngineChain, anEmptyBlockStillUpdatesTheBridge)
 {
     EngineFixture fixture;
     fixture.set ("pitch_midi_input", 1.0f);
-    fixture.prepare (fs, 64);
+    fixture.prepare (chainFs, 64);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
@@ -267,17 +267,17 @@ TEST (EngineChain, theCompressorsGainReductionReachesTheBridge)
         fixture.set ("sub_active", 0.0f);
         fixture.set ("comp_threshold", c.thresholdDb);
         fixture.set ("comp_ratio", 4.0f);
-        fixture.prepare (fs, 512);
+        fixture.prepare (chainFs, 512);
 
-        fixture.run (bothChannels (spectrum::sine (1000.0, fs, (int) fs, c.amplitude)), 512);
+        fixture.run (bothChannels (spectrum::sine (1000.0, chainFs, (int) chainFs, c.amplitude)), 512);
         const auto reading = fixture.bridge.compressionGainReductionDb.load();
         EXPECT_GE (reading, c.lowest) << c.name;
         EXPECT_LE (reading, c.highest) << c.name;
 
         // Released after silence at 36 dB per release time (300 ms), and cleared by a reset.
-        fixture.run (bothChannels (std::vector<float> ((size_t) fs / 2, 0.0f)), 512);
+        fixture.run (bothChannels (std::vector<float> ((size_t) chainFs / 2, 0.0f)), 512);
         EXPECT_EQ (fixture.bridge.compressionGainReductionDb.load(), 0.0f) << c.name;
-        fixture.run (bothChannels (spectrum::sine (1000.0, fs, (int) fs / 4, c.amplitude)), 512);
+        fixture.run (bothChannels (spectrum::sine (1000.0, chainFs, (int) chainFs / 4, c.amplitude)), 512);
         fixture.engine.reset();
         EXPECT_EQ (fixture.bridge.compressionGainReductionDb.load(), 0.0f) << c.name;
     }
@@ -290,8 +290,8 @@ TEST (EngineChain, theOutputEqualiserHasItsBandGainsFromTheFirstSampleAfterPrepa
     // the same as the same signal started a quarter second later, sample for sample. The sub is
     // silenced by its gain, which prepare applies at once ("sub_active" would fade it out first).
     constexpr int blockSize = 512;
-    const auto offset = (int) (0.25 * fs), length = (int) (0.5 * fs);
-    const auto saw = spectrum::sawtooth (110.0, fs, length);
+    const auto offset = (int) (0.25 * chainFs), length = (int) (0.5 * chainFs);
+    const auto saw = spectrum::sawtooth (110.0, chainFs, length);
     std::vector<float> late ((size_t) (offset + length), 0.0f);
     std::copy (saw.begin(), saw.end(), late.begin() + offset);
     std::vector<float> early (late.size(), 0.0f);
@@ -308,7 +308,7 @@ TEST (EngineChain, theOutputEqualiserHasItsBandGainsFromTheFirstSampleAfterPrepa
         fixture.set ("sat_band_high", 4.5f);
         fixture.set ("sat_sub_lo_xover", 80.0f);
         fixture.set ("sat_lo_hi_xover", 250.0f);
-        fixture.prepare (fs, blockSize); // once: the first prepare is what is under test
+        fixture.prepare (chainFs, blockSize); // once: the first prepare is what is under test
         return fixture.run (channelsOf (input, 2), blockSize);
     };
 
@@ -322,6 +322,6 @@ TEST (EngineChain, theOutputEqualiserHasItsBandGainsFromTheFirstSampleAfterPrepa
     // And the equaliser is at work: the 9th harmonic (990 Hz) lies in the high band, +4.5 dB.
     const std::vector<float> settled (fromStart[0].begin() + offset, fromStart[0].begin() + length);
     const std::vector<float> input (saw.begin() + offset, saw.end());
-    const auto gainDb = 20.0 * std::log10 (spectrum::amplitudeAt (settled, fs, 990.0) / spectrum::amplitudeAt (input, fs, 990.0));
+    const auto gainDb = 20.0 * std::log10 (spectrum::amplitudeAt (settled, chainFs, 990.0) / spectrum::amplitudeAt (input, chainFs, 990.0));
     EXPECT_NEAR (gainDb, 4.5, 0.3);
 }

@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double latencyFs = 48000.0;
 } // namespace
 
 TEST (EngineLatency, theDelaysMeetTheSubAndTheOversampledWetPath)
@@ -25,7 +25,7 @@ TEST (EngineLatency, theDelaysMeetTheSubAndTheOversampledWetPath)
         fixture.set ("pitch_midi_input", c.midi);
         fixture.set ("pitch_lookahead", c.lookaheadMs);
         fixture.set ("sat_quality", c.quality);
-        fixture.prepare (fs, 256);
+        fixture.prepare (latencyFs, 256);
 
         auto& engine = fixture.engine;
         const auto oversampling = engine.getSaturation().getLatencyInSamples();
@@ -43,7 +43,7 @@ TEST (EngineLatency, onlyTheFourEngineIdsChangeAnything)
 {
     EngineFixture fixture;
     fixture.set ("sat_quality", 0.0f);
-    fixture.prepare (fs, 256);
+    fixture.prepare (latencyFs, 256);
     const auto before = fixture.engine.getTotalLatency();
 
     // The module already reads the new quality; only the latency-affecting call takes it over.
@@ -62,8 +62,8 @@ TEST (EngineLatency, resendingTheModeKeepsTheShifterAndANewModeRestartsIt)
 {
     EngineFixture fixture;
     fixture.set ("pitch_midi_input", 1.0f);
-    fixture.prepare (fs, 512);
-    fixture.run ({ spectrum::sawtooth (110.0, fs, 8192) }, 512, { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } });
+    fixture.prepare (latencyFs, 512);
+    fixture.run ({ spectrum::sawtooth (110.0, latencyFs, 8192) }, 512, { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } });
     const auto& shifter = fixture.engine.getSubExtraction().getGenerator().getShifter();
     const auto tap = shifter.getTapPosition (0);
     ASSERT_NE (tap, 0.0f);
@@ -83,8 +83,8 @@ TEST (EngineLatency, noLatencyAtAllFlushesTheDelaysAndTheGate)
     fixture.set ("sat_quality", 0.0f);
     fixture.set ("out_mix", 0.0f);
     fixture.set ("sub_percussive", 1.0f);
-    fixture.prepare (fs, 512);
-    fixture.run ({ spectrum::sine (90.0, fs, 8192, 0.5f) }, 512);
+    fixture.prepare (latencyFs, 512);
+    fixture.run ({ spectrum::sine (90.0, latencyFs, 8192, 0.5f) }, 512);
     ASSERT_GT (fixture.engine.getEnvelopeFollower().getLevel(), 0.1f);
 
     fixture.engine.applyLatencyAffectingChange ("processing_mode", 0.0f);
@@ -93,7 +93,7 @@ TEST (EngineLatency, noLatencyAtAllFlushesTheDelaysAndTheGate)
     EXPECT_EQ (fixture.engine.getEnvelopeFollower().getGate(), 0.0f);
 
     // With nothing left in the dry path, the next block starts from silence, not from old samples.
-    const auto input = spectrum::sine (90.0, fs, 512, 0.5f);
+    const auto input = spectrum::sine (90.0, latencyFs, 512, 0.5f);
     const auto out = fixture.run ({ input }, 512)[0];
     const auto limiter = fixture.engine.getLimiter().lookaheadSamplesFor (fixture.rawValue ("out_limiter_lookahead"));
     for (int i = 0; i < limiter; ++i)
@@ -106,7 +106,7 @@ TEST (EngineLatency, theLookaheadLineIsBypassedAtZeroAndRestartsEmptyAboveIt)
 {
     EngineFixture fixture;
     fixture.set ("pitch_lookahead", 4.0f);
-    fixture.prepare (fs, 512);
+    fixture.prepare (latencyFs, 512);
     auto& extraction = fixture.engine.getSubExtraction();
     EXPECT_TRUE (extraction.isLookaheadEnabled());
     EXPECT_EQ (extraction.getLookaheadSamples(), 192u);

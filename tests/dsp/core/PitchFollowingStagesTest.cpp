@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr double fs = 44100.0;
-constexpr int blockSize = 256;
+constexpr double stagesFs = 44100.0;
+constexpr int stagesBlockSize = 256;
 
 double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
@@ -21,7 +21,7 @@ double strongestResponseFrequency (const std::vector<float>& response, int from,
     auto bestMagnitude = -1.0;
     for (auto hz = lowHz; hz <= highHz; hz += 0.25)
     {
-        const auto step = std::polar (1.0, -2.0 * 3.141592653589793 * hz / fs);
+        const auto step = std::polar (1.0, -2.0 * 3.141592653589793 * hz / stagesFs);
         std::complex<double> rotation { 1.0, 0.0 }, sum {};
         for (int i = from; i < to; ++i, rotation *= step)
             sum += (double) response[(size_t) i] * rotation;
@@ -61,8 +61,8 @@ TEST (PitchFollowingStages, resonanceAndRootBoostSitOnTheHeldNotePlusTheirOffset
     };
 
     const int firstNote = 48, secondNote = 53; // C3 then F3
-    const auto changeAt = (int) (0.8 * fs), total = (int) (1.6 * fs);
-    const auto firstImpulse = (int) (0.3 * fs), secondImpulse = changeAt + (int) (0.3 * fs);
+    const auto changeAt = (int) (0.8 * stagesFs), total = (int) (1.6 * stagesFs);
+    const auto firstImpulse = (int) (0.3 * stagesFs), secondImpulse = changeAt + (int) (0.3 * stagesFs);
     std::vector<float> impulses ((size_t) total, 0.0f);
     impulses[(size_t) firstImpulse] = impulses[(size_t) secondImpulse] = 0.25f;
 
@@ -82,8 +82,8 @@ TEST (PitchFollowingStages, resonanceAndRootBoostSitOnTheHeldNotePlusTheirOffset
             fixture.set (c.offsetId, c.offsetSemitones);
             if (stageAtWork)
                 c.atWork (fixture);
-            fixture.prepare (fs, blockSize);
-            return fixture.run ({ impulses, impulses }, blockSize, events)[0];
+            fixture.prepare (stagesFs, stagesBlockSize);
+            return fixture.run ({ impulses, impulses }, stagesBlockSize, events)[0];
         };
 
         const auto atWork = runWith (true);

@@ -12,7 +12,7 @@ namespace vandrelith::dsp::resonance
 {
 namespace
 {
-constexpr int blockSize = 256;
+constexpr int resonantBlockSize = 256;
 
 struct ResonantFilterFixture : ::testing::Test
 {
@@ -32,9 +32,9 @@ struct ResonantFilterFixture : ::testing::Test
     /** Processes the whole buffer in blocks, following pitchHz per sample. */
     static void runInBlocks (ResonantFilter& filter, juce::AudioBuffer<float>& buffer, const std::vector<float>& pitchHz)
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += resonantBlockSize)
         {
-            const auto n = std::min (blockSize, buffer.getNumSamples() - start);
+            const auto n = std::min (resonantBlockSize, buffer.getNumSamples() - start);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
             filter.setTrackedPitch (pitchHz[(size_t) start], std::span (pitchHz).subspan ((size_t) start, (size_t) n));
             filter.process (block, n);
@@ -68,7 +68,7 @@ TEST_F (ResonantFilterFixture, amountOrMixAtZeroLeavesTheSignalUntouched)
 
         ResonantFilter filter (parameters.tree());
         filter.setTrackedPitch (80.0f);
-        filter.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+        filter.prepare ({ 48000.0, (juce::uint32) resonantBlockSize, 2 });
 
         const auto input = noise (8192);
         auto output = input;
@@ -146,7 +146,7 @@ TEST_F (ResonantFilterFixture, ringingFollowsTheTrackedPitch)
 
     ResonantFilter filter (parameters.tree());
     filter.setTrackedPitch (100.0f);
-    filter.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    filter.prepare ({ rate, (juce::uint32) resonantBlockSize, 2 });
 
     const auto input = noise (length, 11);
     auto output = input;
@@ -211,10 +211,10 @@ TEST_F (ResonantFilterFixture, processingAndResetDoNotAllocate)
     parameters.set ("reso_amount", 0.6f);
     ResonantFilter filter (parameters.tree());
     filter.setTrackedPitch (90.0f);
-    filter.prepare ({ 44100.0, (juce::uint32) blockSize, 2 });
+    filter.prepare ({ 44100.0, (juce::uint32) resonantBlockSize, 2 });
 
-    auto buffer = noise (blockSize);
-    std::vector<float> pitch (blockSize, 130.0f);
+    auto buffer = noise (resonantBlockSize);
+    std::vector<float> pitch (resonantBlockSize, 130.0f);
 
     ScopedAllocationCounter allocations;
     for (int block = 0; block < 60; ++block)
@@ -224,10 +224,10 @@ TEST_F (ResonantFilterFixture, processingAndResetDoNotAllocate)
         if (block == 20)
             parameters.set ("reso_drive", 0.7f);
         filter.setTrackedPitch (130.0f, pitch);
-        filter.process (buffer, blockSize);
+        filter.process (buffer, resonantBlockSize);
     }
     filter.reset();
-    filter.process (buffer, blockSize);
+    filter.process (buffer, resonantBlockSize);
 
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);

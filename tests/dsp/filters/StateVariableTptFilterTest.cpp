@@ -10,7 +10,7 @@ namespace vandrelith::dsp::filters
 {
 namespace
 {
-using Type = StateVariableTptFilter::Type;
+using SvfType = StateVariableTptFilter::Type;
 using bit_identity::decayingNoise;
 using bit_identity::sameBits;
 
@@ -19,22 +19,22 @@ struct Setting
     float cutoff, resonance;
 };
 
-struct Case
+struct SvfCase
 {
     const char* name;
-    Type type;
+    SvfType type;
     double sampleRate;
     int channels;     // prepared
     int usedChannels; // processed per block (fewer than prepared still snaps every state)
     std::vector<Setting> settings; // one per block, cycled
 };
 
-const std::vector<Case> cases {
-    { "high-pass, stereo, fixed", Type::highpass, 44100.0, 2, 2, { { 20.0f, 0.70710678f } } },
-    { "low-pass, stereo, moving", Type::lowpass, 44100.0, 2, 2, { { 19000.0f, 0.70710678f }, { 120.0f, 0.70710678f }, { 900.5f, 0.70710678f } } },
-    { "band-pass, mono, resonance moving", Type::bandpass, 48000.0, 1, 1, { { 300.0f, 0.5f }, { 300.0f, 4.0f }, { 2000.0f, 10.0f } } },
-    { "high-pass, one of two channels", Type::highpass, 96000.0, 2, 1, { { 40.0f, 0.707f }, { 4000.0f, 1.2f } } },
-    { "low-pass, three channels", Type::lowpass, 22050.0, 3, 3, { { 60.0f, 0.9f }, { 10000.0f, 0.3f } } },
+const std::vector<SvfCase> svfCases {
+    { "high-pass, stereo, fixed", SvfType::highpass, 44100.0, 2, 2, { { 20.0f, 0.70710678f } } },
+    { "low-pass, stereo, moving", SvfType::lowpass, 44100.0, 2, 2, { { 19000.0f, 0.70710678f }, { 120.0f, 0.70710678f }, { 900.5f, 0.70710678f } } },
+    { "band-pass, mono, resonance moving", SvfType::bandpass, 48000.0, 1, 1, { { 300.0f, 0.5f }, { 300.0f, 4.0f }, { 2000.0f, 10.0f } } },
+    { "high-pass, one of two channels", SvfType::highpass, 96000.0, 2, 1, { { 40.0f, 0.707f }, { 4000.0f, 1.2f } } },
+    { "low-pass, three channels", SvfType::lowpass, 22050.0, 3, 3, { { 60.0f, 0.9f }, { 10000.0f, 0.3f } } },
 };
 
 void apply (const Setting& s, juce::dsp::StateVariableTPTFilter<float>& framework, StateVariableTptFilter& ours)
@@ -45,7 +45,7 @@ void apply (const Setting& s, juce::dsp::StateVariableTPTFilter<float>& framewor
     ours.setResonance (s.resonance);
 }
 
-void prepareBoth (const Case& c, juce::dsp::StateVariableTPTFilter<float>& framework, StateVariableTptFilter& ours)
+void prepareBothSvf (const SvfCase& c, juce::dsp::StateVariableTPTFilter<float>& framework, StateVariableTptFilter& ours)
 {
     const juce::dsp::ProcessSpec spec { c.sampleRate, 512, (juce::uint32) c.channels };
     framework.setType (c.type);
@@ -57,12 +57,12 @@ void prepareBoth (const Case& c, juce::dsp::StateVariableTPTFilter<float>& frame
 
 TEST (StateVariableTptFilterTest, blockOutputEqualsTheFrameworkFilterBitForBit)
 {
-    for (const auto& c : cases)
+    for (const auto& c : svfCases)
     {
         SCOPED_TRACE (c.name);
         juce::dsp::StateVariableTPTFilter<float> framework;
         StateVariableTptFilter ours;
-        prepareBoth (c, framework, ours);
+        prepareBothSvf (c, framework, ours);
         bit_identity::expectSameBlockOutput (framework, ours, c.usedChannels, 21u, [&] (size_t block)
         {
             apply (c.settings[block % c.settings.size()], framework, ours);
@@ -74,12 +74,12 @@ TEST (StateVariableTptFilterTest, perSampleOutputWithACutoffMovingEverySampleEqu
 {
     constexpr int numSamples = 8000;
 
-    for (const auto& c : cases)
+    for (const auto& c : svfCases)
     {
         SCOPED_TRACE (c.name);
         juce::dsp::StateVariableTPTFilter<float> framework;
         StateVariableTptFilter ours;
-        prepareBoth (c, framework, ours);
+        prepareBothSvf (c, framework, ours);
         const auto input = decayingNoise (numSamples, 9u);
 
         for (int i = 0; i < numSamples; ++i)

@@ -11,7 +11,7 @@ namespace ts = test_signals;
 
 namespace
 {
-constexpr double fs = 44100.0;
+constexpr double eqFs = 44100.0;
 
 struct EqCase
 {
@@ -24,8 +24,8 @@ double gain (double db) { return std::pow (10.0, db / 20.0); }
     weighted by their gains. */
 double weightedBands (const EqCase& c, double frequency)
 {
-    const auto k = 2.0 * fs;
-    const auto warp = [k] (double f) { return std::pow (k * std::tan (std::numbers::pi * f / fs), 4.0); };
+    const auto k = 2.0 * eqFs;
+    const auto warp = [k] (double f) { return std::pow (k * std::tan (std::numbers::pi * f / eqFs), 4.0); };
     const auto x = warp (frequency), p1 = warp (c.f1), p2 = warp (c.f2);
     const auto low1 = p1 / (x + p1), high1 = x / (x + p1), low2 = p2 / (x + p2), high2 = x / (x + p2);
     return gain (c.subDb) * low1 + gain (c.lowDb) * high1 * low2 + gain (c.highDb) * high1 * high2;
@@ -58,7 +58,7 @@ TEST (ThreeBandBlendEq, MagnitudeIsTheGainWeightedSumOfTheThreeBands)
     {
         SCOPED_TRACE (::testing::Message() << c.subDb << "/" << c.lowDb << "/" << c.highDb << " dB at " << c.f1 << "/" << c.f2 << " Hz");
         ThreeBandBlendEq eq;
-        eq.prepare (fs, 1);
+        eq.prepare (eqFs, 1);
         design (eq, c);
 
         for (double f = 5.0; f < 21000.0; f *= 1.1)
@@ -66,7 +66,7 @@ TEST (ThreeBandBlendEq, MagnitudeIsTheGainWeightedSumOfTheThreeBands)
 
         // The ends of the band: the sub gain at DC, the high gain towards Nyquist.
         EXPECT_NEAR (eq.getMagnitude (0.0), gain (c.subDb), 1.0e-9);
-        EXPECT_NEAR (eq.getMagnitude (0.4999 * fs), gain (c.highDb), 1.0e-6);
+        EXPECT_NEAR (eq.getMagnitude (0.4999 * eqFs), gain (c.highDb), 1.0e-6);
     }
 }
 
@@ -78,7 +78,7 @@ TEST (ThreeBandBlendEq, EqualGainsFilterAsExactUnityWhateverTheCrossovers)
     {
         SCOPED_TRACE (c.f1);
         ThreeBandBlendEq eq;
-        eq.prepare (fs, 1);
+        eq.prepare (eqFs, 1);
         design (eq, c);
 
         auto samples = input;
@@ -95,7 +95,7 @@ TEST (ThreeBandBlendEq, EqualGainsFilterAsExactUnityWhateverTheCrossovers)
 TEST (ThreeBandBlendEq, NumeratorsGlideAndLandExactlyOnTheTarget)
 {
     ThreeBandBlendEq eq;
-    eq.prepare (fs, 1);
+    eq.prepare (eqFs, 1);
     design (eq, { 0, 0, 0, 70, 300 });
     const auto before = eq.getSectionA();
 
@@ -114,7 +114,7 @@ TEST (ThreeBandBlendEq, NumeratorsGlideAndLandExactlyOnTheTarget)
 
     eq.process (&channel, 1, 32);
     ThreeBandBlendEq reference;
-    reference.prepare (fs, 1);
+    reference.prepare (eqFs, 1);
     design (reference, { 6, 0, 0, 80, 300 });
     EXPECT_EQ (eq.getSectionA().b0, reference.getSectionA().b0);
     EXPECT_EQ (eq.getSectionB().b2, reference.getSectionB().b2);

@@ -14,29 +14,29 @@ namespace
 {
 using signal_helpers::Tone;
 
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double moduleSampleRate = 44100.0;
+constexpr int moduleBlockSize = 512;
 
-const Tone bassTone { { { 60.0, 0.3, 0.0 }, { 220.0, 0.15, 1.0 } }, sampleRate };
+const Tone bassTone { { { 60.0, 0.3, 0.0 }, { 220.0, 0.15, 1.0 } }, moduleSampleRate };
 
 struct ModuleFixture : ::testing::Test
 {
     StageParameters parameters { StageParameters::saturationIds() };
     Module module { parameters.tree() };
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioBuffer<float> buffer { 2, moduleBlockSize };
 
-    void prepare() { module.prepare ({ sampleRate, (juce::uint32) blockSize, 2 }); }
+    void prepare() { module.prepare ({ moduleSampleRate, (juce::uint32) moduleBlockSize, 2 }); }
 
     /** Runs the tone through the module in blocks; beforeBlock sees the index of the block's first sample. */
     std::vector<float> run (const Tone& tone, long numSamples, const std::function<void (long)>& beforeBlock = {})
     {
         std::vector<float> output;
         output.reserve ((size_t) numSamples);
-        for (long start = 0; start < numSamples; start += blockSize)
+        for (long start = 0; start < numSamples; start += moduleBlockSize)
         {
             if (beforeBlock)
                 beforeBlock (start);
-            const auto n = (int) std::min<long> (blockSize, numSamples - start);
+            const auto n = (int) std::min<long> (moduleBlockSize, numSamples - start);
             signal_helpers::fill (buffer, tone, start, n);
             module.process (buffer, n);
             output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
@@ -110,10 +110,10 @@ TEST_F (ModuleFixture, shapeDrivesTheSoftClipTowardsASteadyPeakAtABoundedRate)
         parameters.set ("sat_quality", 1.0f);
         prepare();
 
-        juce::AudioBuffer<float> steady (2, blockSize);
-        for (int done = 0; done < c.samples; done += blockSize)
+        juce::AudioBuffer<float> steady (2, moduleBlockSize);
+        for (int done = 0; done < c.samples; done += moduleBlockSize)
         {
-            const auto n = std::min (blockSize, c.samples - done);
+            const auto n = std::min (moduleBlockSize, c.samples - done);
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (steady.getWritePointer (ch), c.level, n);
             module.process (steady, n);
@@ -125,7 +125,7 @@ TEST_F (ModuleFixture, shapeDrivesTheSoftClipTowardsASteadyPeakAtABoundedRate)
 
 TEST_F (ModuleFixture, onlyTheAddedContentIsBandLimited)
 {
-    const Tone tone { { { 100.0, 0.5, 0.0 } }, sampleRate };
+    const Tone tone { { { 100.0, 0.5, 0.0 } }, moduleSampleRate };
     parameters.set ("sat_mix", 1.0f);
     parameters.set ("sat_drive", 70.0f);
     parameters.set ("sat_quality", 0.0f);
@@ -141,7 +141,7 @@ TEST_F (ModuleFixture, onlyTheAddedContentIsBandLimited)
         parameters.set ("sat_narrow_high", narrowHigh);
         prepare();
         const auto output = run (tone, 32768);
-        auto level = [&] (double hz) { return signal_helpers::toneAmplitude (output, 16384, 32768, hz, sampleRate); };
+        auto level = [&] (double hz) { return signal_helpers::toneAmplitude (output, 16384, 32768, hz, moduleSampleRate); };
         return Levels { level (100.0), level (1100.0) };
     };
 
@@ -188,13 +188,13 @@ TEST_F (ModuleFixture, changingQualityOrModelWhilePlayingDoesNotClick)
         { "Diode to Tape", "sat_model", 2.0f, 1.0f },
     };
 
-    const Tone tone { { { 110.0, 0.6, 0.0 } }, sampleRate };
+    const Tone tone { { { 110.0, 0.6, 0.0 } }, moduleSampleRate };
     parameters.set ("sat_mix", 1.0f);
     parameters.set ("sat_drive", 90.0f);
     parameters.set ("sat_bias", 20.0f);
 
-    constexpr long changeAt = 8 * blockSize;
-    constexpr size_t settle = 4 * blockSize;
+    constexpr long changeAt = 8 * moduleBlockSize;
+    constexpr size_t settle = 4 * moduleBlockSize;
 
     for (const auto& change : changes)
     {
@@ -252,7 +252,7 @@ TEST_F (ModuleFixture, qualityChangeFadesOutSwitchesAndFadesIn)
 {
     parameters.set ("sat_quality", 1.0f);
     prepare();
-    const auto fadeLength = (int) std::floor (0.02 * sampleRate);
+    const auto fadeLength = (int) std::floor (0.02 * moduleSampleRate);
 
     juce::AudioBuffer<float> block (2, 1);
     parameters.set ("sat_quality", 2.0f);
@@ -298,12 +298,12 @@ TEST_F (ModuleFixture, processingAndResetDoNotAllocate)
     {
         if (block % 6 == 3)
             parameters.set (changedIds[block / 6 % 6], changedValues[block / 6 % 6]);
-        signal_helpers::fill (buffer, bassTone, block * blockSize, blockSize);
-        module.process (buffer, blockSize);
+        signal_helpers::fill (buffer, bassTone, block * moduleBlockSize, moduleBlockSize);
+        module.process (buffer, moduleBlockSize);
     }
     module.applyQualityChangeNow();
     module.reset();
-    module.process (buffer, blockSize);
+    module.process (buffer, moduleBlockSize);
 
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);

@@ -50,7 +50,7 @@ struct PagerFixture
 
 // At 201 x 171 and scale 1: curve area (0, 32.4, 141, 102.6), pager label row centred on y = 147,
 // dots centred on y = 160 from x = 46.5 in steps of 12.
-const juce::Point<float> onPrevious { 10, 140 }, onNext { 130, 140 }, onLabel { 70, 140 }, onCurve { 70, 100 };
+const juce::Point<float> pagerPrevious { 10, 140 }, pagerNext { 130, 140 }, onLabel { 70, 140 }, onCurve { 70, 100 };
 } // namespace
 
 TEST (MixerPagerLayout, fiveDotsInACell201WideAreCentredOnTheCurveArea)
@@ -103,7 +103,7 @@ TEST (CurvePagerClicks, theArrowsWrapRoundAndTheDotsPickInTheirOwnStep)
     PagerFixture f;
     struct Step { float startModel; juce::Point<float> at; float model; };
     const Step steps[] = {
-        { 4.0f, onNext, 0.0f }, { 0.0f, onPrevious, 4.0f }, { 2.0f, onNext, 3.0f },
+        { 4.0f, pagerNext, 0.0f }, { 0.0f, pagerPrevious, 4.0f }, { 2.0f, pagerNext, 3.0f },
         { 2.0f, { 46.5f, 160.0f }, 0.0f }, { 0.0f, { 95.0f, 160.0f }, 4.0f },
     };
     for (const auto& step : steps)
@@ -121,7 +121,7 @@ TEST (CurvePagerClicks, theArrowsWrapRoundAndTheDotsPickInTheirOwnStep)
     EXPECT_EQ (f.model(), 1.0f);
 
     f.cell.count = 1; // one choice: both arrows disabled
-    EXPECT_EQ (stepOpenAfter (f.h, [&] { f.pointer.click (onNext); f.pointer.click (onPrevious); }), "marker");
+    EXPECT_EQ (stepOpenAfter (f.h, [&] { f.pointer.click (pagerNext); f.pointer.click (pagerPrevious); }), "marker");
     EXPECT_EQ (f.model(), 1.0f);
 }
 

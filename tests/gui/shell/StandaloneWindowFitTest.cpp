@@ -15,12 +15,16 @@ using Size = juce::Point<int>;
 constexpr Size smallestEditor { 708, 485 }, largestEditor { 1312, 897 };
 constexpr int noteHeight = 30; // the framework's note above the editor
 
+/** Comes first, as the window reaches the display while it is built. */
+struct NonFatalXErrors
+{
+    NonFatalXErrors() { vandrelith::test::installNonFatalXErrorHandler(); }
+};
+
 /** The stand-alone application's window as the framework builds it: the editor at the bottom of the
     content, below a note; the editor keeps whatever size it is given by its own rules (here: none). */
-struct ApplicationWindow
+struct ApplicationWindow : NonFatalXErrors
 {
-    // Before the window exists: without a window manager its native title bar meets X errors.
-    const bool nonFatalXErrors = (vandrelith::test::installNonFatalXErrorHandler(), true);
     juce::DocumentWindow window { "fit", juce::Colours::grey, 0 };
     juce::Component content, editor;
 

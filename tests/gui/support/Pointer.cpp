@@ -10,7 +10,6 @@ namespace vandrelith::test
 {
 namespace
 {
-    // Inside a plug-in the framework leaves the X error handler to the host, which here is the test.
     int ignoreXError (::Display*, ::XErrorEvent*) { return 0; }
 }
 

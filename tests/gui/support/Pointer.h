@@ -6,8 +6,9 @@
 
 namespace vandrelith::test
 {
-/** Without a window manager the framework's window code meets X errors that Xlib's default handler
-    answers by ending the process; tests that put a window on the desktop install this first. */
+/** Without a window manager the framework's window code meets X errors (BadAtom) that Xlib's default
+    handler answers by ending the process; inside a plug-in the framework leaves the handler to the
+    host, which here is the test. Call before a window of a test shows; calling again does nothing. */
 void installNonFatalXErrorHandler();
 
 /** A mouse event at a position on a component, for calling its handlers directly. The pointer is

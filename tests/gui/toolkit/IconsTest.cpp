@@ -12,7 +12,7 @@ namespace ImageData = vandrelith::ImageData;
 
 namespace
 {
-const juce::Colour red { 0xFFFF0000 };
+const juce::Colour probeRed { 0xFFFF0000 };
 
 std::unique_ptr<juce::XmlElement> xml (const char* text)
 {
@@ -126,7 +126,7 @@ TEST_F (IconsTest, everyIconLogoAndChartParsesAndTakesTheRequestedColourEverywhe
         EXPECT_FALSE (text.contains ("<text") || text.contains ("<style") || text.contains ("style=")
                       || text.contains ("<filter") || text.contains ("<mask") || text.contains ("<image"));
 
-        const auto drawable = resource.recolour (red);
+        const auto drawable = resource.recolour (probeRed);
         ASSERT_NE (drawable, nullptr);
         ASSERT_FALSE (drawable->getDrawableBounds().isEmpty());
 
@@ -208,17 +208,17 @@ TEST_F (IconsTest, loadGivesNoneForTextThatIsNoSvgDocument)
     const char* texts[] = { "", "not xml at all", "<svg><path d='M0 0 L1 1'", "<html><body/></html>" };
 
     for (const auto* text : texts)
-        EXPECT_EQ (Icons::load (text, (int) std::strlen (text), red), nullptr) << text;
+        EXPECT_EQ (Icons::load (text, (int) std::strlen (text), probeRed), nullptr) << text;
 
-    EXPECT_EQ (Icons::load (nullptr, 10, red), nullptr);
+    EXPECT_EQ (Icons::load (nullptr, 10, probeRed), nullptr);
 }
 
 TEST_F (IconsTest, cachedDrawableParsesOncePerColourAndCachesAFailureToo)
 {
     Icons::Cache cache;
-    const auto* first = Icons::cachedDrawable (cache, red, IconData::zoom_svg, IconData::zoom_svgSize);
-    const auto* again = Icons::cachedDrawable (cache, red, IconData::zoom_svg, IconData::zoom_svgSize);
-    const auto* halfRed = Icons::cachedDrawable (cache, red.withAlpha (0.5f), IconData::zoom_svg, IconData::zoom_svgSize);
+    const auto* first = Icons::cachedDrawable (cache, probeRed, IconData::zoom_svg, IconData::zoom_svgSize);
+    const auto* again = Icons::cachedDrawable (cache, probeRed, IconData::zoom_svg, IconData::zoom_svgSize);
+    const auto* halfRed = Icons::cachedDrawable (cache, probeRed.withAlpha (0.5f), IconData::zoom_svg, IconData::zoom_svgSize);
 
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (again, first);
@@ -226,8 +226,8 @@ TEST_F (IconsTest, cachedDrawableParsesOncePerColourAndCachesAFailureToo)
     EXPECT_EQ (cache.size(), 2u);
 
     Icons::Cache broken;
-    EXPECT_EQ (Icons::cachedDrawable (broken, red, "<html/>", 7), nullptr);
-    EXPECT_EQ (Icons::cachedDrawable (broken, red, "<html/>", 7), nullptr);
+    EXPECT_EQ (Icons::cachedDrawable (broken, probeRed, "<html/>", 7), nullptr);
+    EXPECT_EQ (Icons::cachedDrawable (broken, probeRed, "<html/>", 7), nullptr);
     EXPECT_EQ (broken.size(), 1u);
 }
 
@@ -238,16 +238,16 @@ TEST (IconCaches, cachedFactoriesHandOutCopiesAndTheLastEditorToCloseEmptiesTheC
         Icons::ScopedCacheLifetime secondEditor;
         const auto before = Icons::cachedIconCount();
 
-        const auto a = Icons::gearRingDrawable (red);
-        const auto b = Icons::gearRingDrawable (red);
+        const auto a = Icons::gearRingDrawable (probeRed);
+        const auto b = Icons::gearRingDrawable (probeRed);
         ASSERT_NE (a, nullptr);
         EXPECT_NE (a.get(), b.get()); // each caller owns its copy
         EXPECT_EQ (Icons::cachedIconCount(), before + 1);
 
         for (auto* factory : { &Icons::pitchDetectDrawable, &Icons::zoom, &Icons::zoomMinus, &Icons::soloButtonDrawable })
         {
-            EXPECT_NE ((*factory) (red), nullptr);
-            EXPECT_NE ((*factory) (red), nullptr);
+            EXPECT_NE ((*factory) (probeRed), nullptr);
+            EXPECT_NE ((*factory) (probeRed), nullptr);
         }
 
         EXPECT_EQ (Icons::cachedIconCount(), before + 5);
@@ -260,7 +260,7 @@ TEST (IconCaches, areEmptyOnceNoEditorHoldsThem)
 {
     {
         Icons::ScopedCacheLifetime editor;
-        Icons::zoom (red);
+        Icons::zoom (probeRed);
     }
 
     EXPECT_EQ (Icons::cachedIconCount(), 0u);
@@ -286,8 +286,8 @@ TEST (IconCaches, theRoundedArrowPointsEitherWayAndIsCachedPerColourAndDirection
         return alpha;
     };
 
-    const auto right = Icons::arrowRounded (red, true);
-    const auto left = Icons::arrowRounded (red, false);
+    const auto right = Icons::arrowRounded (probeRed, true);
+    const auto left = Icons::arrowRounded (probeRed, false);
     ASSERT_NE (right, nullptr);
     ASSERT_NE (left, nullptr);
 
@@ -300,8 +300,8 @@ TEST (IconCaches, theRoundedArrowPointsEitherWayAndIsCachedPerColourAndDirection
     for (int x = 0; x < 40; ++x)
         EXPECT_NEAR (l[(size_t) x], r[(size_t) (39 - x)], 40) << x;
 
-    EXPECT_NE (Icons::arrowRounded (red, true), nullptr);
+    EXPECT_NE (Icons::arrowRounded (probeRed, true), nullptr);
     EXPECT_EQ (Icons::cachedIconCount(), before + 2);
-    Icons::arrowRounded (red.withAlpha (0.5f), false);
+    Icons::arrowRounded (probeRed.withAlpha (0.5f), false);
     EXPECT_EQ (Icons::cachedIconCount(), before + 3);
 }

@@ -9,9 +9,9 @@ using namespace vandrelith::test;
 
 namespace
 {
-struct PageRig
+struct TunePageRig
 {
-    PageRig() { page.setSize (390, 234); }
+    TunePageRig() { page.setSize (390, 234); }
 
     float plain (const juce::String& id) { return test::plain (tree, id); }
 
@@ -23,7 +23,7 @@ struct PageRig
 
 TEST (TunePage, theTargetCellsReadDryBothSub)
 {
-    PageRig rig;
+    TunePageRig rig;
     auto& grid = rig.page.targetGrid;
     EXPECT_EQ (grid.options, juce::StringArray ({ "Dry", "Both", "Sub" }));
 
@@ -42,7 +42,7 @@ TEST (TunePage, theTargetCellsReadDryBothSub)
 
 TEST (TunePage, aQualityClickIsOneUndoStep)
 {
-    PageRig rig;
+    TunePageRig rig;
     clickCell (rig.page.qualityGrid, 2);
     EXPECT_EQ (rig.plain ("sat_quality"), 2.0f);
     rig.tree.copyState();
@@ -54,7 +54,7 @@ TEST (TunePage, aQualityClickIsOneUndoStep)
 
 TEST (TunePage, rowsAndReadOuts)
 {
-    PageRig rig;
+    TunePageRig rig;
     auto& p = rig.page;
     EXPECT_EQ (p.narrowSlider.getDisplayText(), "20-20kHz");
     EXPECT_EQ (p.valueLabels.size(), 6);
