@@ -356,12 +356,22 @@ struct LargePackFixture : BrowserFixture
         reopen();
     }
 
-    /** The rows that exist as components, top to bottom, as text ("[Pack]" for a header). */
+    /** The rows that exist as components in their own slots, top to bottom, as text ("[Pack]" for a
+        header); the pinned header aside. */
     juce::StringArray builtRows()
     {
+        const auto pinnedAwayFromItsSlot = [this] (ui::PresetCell& cell)
+        {
+            const auto& rows = panel().presetListRows;
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (cell.isHeader() && rows[i].pack == cell.getPack())
+                    return cell.getY() != (int) i * 44;
+            return false;
+        };
+
         std::vector<ui::PresetCell*> cells;
         for (auto* child : panel().presetList.getContent().getChildren())
-            if (auto* cell = dynamic_cast<ui::PresetCell*> (child))
+            if (auto* cell = dynamic_cast<ui::PresetCell*> (child); cell != nullptr && ! pinnedAwayFromItsSlot (*cell))
                 cells.push_back (cell);
         std::sort (cells.begin(), cells.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
 
@@ -426,6 +436,7 @@ TEST (PresetBrowserLists, aLargePackBuildsAndMovesOnlyTheRowsInViewAndASearchSho
             child->addComponentListener (&counter);
 
         fixture.panel().search.getEditor().setText (c.search, true);
+        pumpMessages (10);
         if (c.scrollTo >= 0)
             list.setViewPosition (0, c.scrollTo);
 
