@@ -1,6 +1,7 @@
 #include "LibraryAtScaleTable.h"
 
 #include "ResidentMemory.h"
+#include "SampleSeries.h"
 #include "ThreadCpu.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetManager.h"
@@ -46,20 +47,7 @@ double processCpuMilliseconds()
     return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
 }
 
-struct Figures
-{
-    std::vector<double> values;
-
-    void add (double value) { values.push_back (value); }
-    double median() const
-    {
-        auto sorted = values;
-        std::sort (sorted.begin(), sorted.end());
-        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
-    }
-    double longest() const { return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end()); }
-    double fastest() const { return values.empty() ? 0.0 : *std::min_element (values.begin(), values.end()); }
-};
+using Figures = SampleSeries;
 
 std::unique_ptr<AudioPluginAudioProcessor> makeProcessor()
 {

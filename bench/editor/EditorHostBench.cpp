@@ -3,9 +3,11 @@
 // does: effEditIdle for every editor, 60 times a second. It prints the share of that thread spent
 // inside the idle calls (the editors' timers, repaints and posted messages all run there), the longest
 // idle call, and the frames each editor drew per second (counted by the X server's damage reports),
-// for 1 and for 8 open editors, and for 8 with the preset browser open over its blurred backdrop.
+// for 1 and for 8 open editors, and for 8 with the preset browser open over its blurred backdrop;
+// then, with a large preset library, a state restore and search keystrokes in one open editor.
 // Runs under an X display (xvfb-run -a).
 
+#include "LibraryEditorBench.h"
 #include "tests/host/EditorHostWindow.h"
 
 #include <X11/Xlib.h>
@@ -340,6 +342,7 @@ int main (int argc, char** argv)
     std::vector<int> editorCounts { 1, 8 };
     std::string plugin = VANDRELITH_PLUGIN_PATH;
     bool withBrowser = true;
+    bool withLibrary = true, onlyLibrary = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -348,11 +351,15 @@ int main (int argc, char** argv)
             editorCounts = { std::max (1, std::atoi (argv[++i])) };
         else if (std::strcmp (argv[i], "--without-browser") == 0)
             withBrowser = false;
+        else if (std::strcmp (argv[i], "--without-library") == 0)
+            withLibrary = false;
+        else if (std::strcmp (argv[i], "--library-only") == 0)
+            onlyLibrary = true;
         else if (std::strcmp (argv[i], "--plugin") == 0 && i + 1 < argc)
             plugin = std::filesystem::absolute (argv[++i]).string(); // another build of the plug-in, to compare
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
             return 2;
         }
     }
@@ -367,11 +374,16 @@ int main (int argc, char** argv)
     double audioOnly = 0.0;
     try
     {
-        audioOnly = audioOnlyCpu (plugin, seconds);
-        for (const auto editors : editorCounts)
-            results.push_back (measureOpenEditors (plugin, editors, seconds, false));
-        if (withBrowser)
-            results.push_back (measureOpenEditors (plugin, editorCounts.back(), seconds, true));
+        if (! onlyLibrary)
+        {
+            audioOnly = audioOnlyCpu (plugin, seconds);
+            for (const auto editors : editorCounts)
+                results.push_back (measureOpenEditors (plugin, editors, seconds, false));
+            if (withBrowser)
+                results.push_back (measureOpenEditors (plugin, editorCounts.back(), seconds, true));
+        }
+        if (withLibrary || onlyLibrary)
+            printLibraryEditorRows (plugin, pattern);
     }
     catch (const std::exception& error)
     {
@@ -380,6 +392,9 @@ int main (int argc, char** argv)
         return 1;
     }
     std::filesystem::remove_all (pattern);
+
+    if (onlyLibrary)
+        return 0;
 
     std::printf ("Open editors in a VST2 host: %g kHz, %d-sample blocks through every instance in real time,\n"
                  "every editor idled at %d Hz from one UI thread\n",

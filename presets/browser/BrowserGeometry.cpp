@@ -176,6 +176,17 @@ std::optional<int> scrollTopToShowRow (int row, bool rowIsHeader, int rowHeight,
     return y;
 }
 
+RowSpan rowsInView (int viewTop, int viewHeight, int rowHeight, int rowCount)
+{
+    if (rowHeight < 1 || rowCount < 1 || viewHeight < 1)
+        return {};
+
+    const auto first = juce::jlimit (0, rowCount, juce::jmax (0, viewTop) / rowHeight);
+    const auto bottom = juce::jmax (0, viewTop + viewHeight);
+    const auto end = juce::jlimit (first, rowCount, (bottom + rowHeight - 1) / rowHeight);
+    return { first, end };
+}
+
 int listContentWidth (int listWidth)
 {
     return listWidth < 19 ? 0 : listWidth - 18;

@@ -99,6 +99,15 @@ std::optional<int> scrollTopToShowRow (int row,
                                        int viewTop,
                                        int viewHeight);
 
+/** The rows of a list that a view shows, at least in part: from `first` up to, not including, `end`. */
+struct RowSpan
+{
+    int first = 0;
+    int end = 0;
+};
+
+RowSpan rowsInView (int viewTop, int viewHeight, int rowHeight, int rowCount);
+
 /** The list's content width for a list of the given width: 18 narrower, never negative. */
 int listContentWidth (int listWidth);
 } // namespace plain_preset_manager::gui::presets::geometry

@@ -71,6 +71,8 @@ Impl::~Impl()
     activeFileChooser.reset();
     presetList.clearRows();
     packList.clearRows();
+    presetListRows.clear();
+    packListRows.clear();
 }
 
 juce::Font Impl::getPresetFont (float height)
@@ -284,9 +286,16 @@ void Impl::rebuildFilteredData()
 void Impl::rebuildPackRows()
 {
     packList.clearRows();
+    packListRows.clear();
     for (const auto& pack : manager.getPacks())
         if (pack.name.isNotEmpty() && ! isHiddenBrowserPack (pack) && ! isInitPack (pack))
-            packList.addRow (std::make_unique<PackCell> (*this, pack, pictures.refer (pack.thumbnail)));
+            packListRows.push_back ({ &pack, pictures.refer (pack.thumbnail) });
+
+    packList.setRows ((int) packListRows.size(), {}, [this] (int row) -> std::unique_ptr<juce::Component>
+                      {
+                          const auto& card = packListRows[(size_t) row];
+                          return std::make_unique<PackCell> (*this, *card.pack, card.picture);
+                      });
     packList.updateContentSize();
 }
 
@@ -324,15 +333,25 @@ void Impl::rebuildPresetRows()
 {
     presetList.clearRows();
     packHeaderRows.clear();
+    presetListRows.clear();
+    std::vector<int> headers;
 
     forEachPresetRow (
-        [this] (const PackInfo& pack, int row)
+        [this, &headers] (const PackInfo& pack, int row)
         {
             packHeaderRows.push_back ({ &pack, row });
-            presetList.addRow (std::make_unique<PresetCell> (*this, pack, pictures.refer (pack.thumbnail)), true);
+            headers.push_back (row);
+            presetListRows.push_back ({ &pack, nullptr, pictures.refer (pack.thumbnail) });
         },
-        [this] (const PresetInfo& preset, int) { presetList.addRow (std::make_unique<PresetCell> (*this, preset)); });
+        [this] (const PresetInfo& preset, int) { presetListRows.push_back ({ nullptr, &preset, {} }); });
 
+    presetList.setRows ((int) presetListRows.size(), std::move (headers), [this] (int row) -> std::unique_ptr<juce::Component>
+                        {
+                            const auto& shown = presetListRows[(size_t) row];
+                            if (shown.pack != nullptr)
+                                return std::make_unique<PresetCell> (*this, *shown.pack, shown.picture);
+                            return std::make_unique<PresetCell> (*this, *shown.preset);
+                        });
     presetList.updateContentSize();
 }
 

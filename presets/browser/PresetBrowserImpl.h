@@ -120,6 +120,21 @@ public:
         int row;
     };
 
+    /** What a row of the preset list shows: a pack's header (pack set) or a preset. */
+    struct PresetListRow
+    {
+        const PackInfo* pack = nullptr;
+        const PresetInfo* preset = nullptr;
+        PackPictures::Picture picture; // a header's
+    };
+
+    /** What a card of the pack list shows. */
+    struct PackListRow
+    {
+        const PackInfo* pack = nullptr;
+        PackPictures::Picture picture;
+    };
+
     PresetBrowserComponent& owner;
     PresetManager& manager;
     PresetFilter filter;
@@ -146,6 +161,9 @@ public:
     ScrollableList presetList { 44, true };
     int selectedPackIndex = 0;
     std::vector<PackHeaderRow> packHeaderRows;
+    // The rows of each list; the lists build components only for the rows in view.
+    std::vector<PresetListRow> presetListRows;
+    std::vector<PackListRow> packListRows;
     std::unique_ptr<BrowserFileDialog> activeFileChooser;
     geometry::PanelLayout layout;
 

@@ -23,25 +23,44 @@ ScrollableList::~ScrollableList()
     setLookAndFeel (nullptr);
 }
 
-void ScrollableList::appendRow (std::unique_ptr<juce::Component> row, bool isHeader)
+void ScrollableList::setRows (int count, std::vector<int> headers, RowFactory makeRow)
 {
-    if (isHeader)
-        headerRows.push_back ((int) rows.size());
-    content.addAndMakeVisible (*row);
-    rows.push_back (std::move (row));
+    clearRows();
+    rowCount = juce::jmax (0, count);
+    headerRows = std::move (headers);
+    rowFactory = std::move (makeRow);
+}
+
+void ScrollableList::deleteBuiltRows()
+{
+    stickyHeader = nullptr;
+    // Out of the content first: a row's destructor may still look at its parent.
+    for (auto& [index, row] : built)
+        content.removeChildComponent (row.get());
+    built.clear();
 }
 
 void ScrollableList::clearRows()
 {
-    stickyHeader = nullptr;
+    deleteBuiltRows();
     headerRows.clear();
-    content.removeAllChildren();
-    rows.clear();
+    rowFactory = nullptr;
+    rowCount = 0;
 }
 
 juce::Component* ScrollableList::getRow (int index) const
 {
-    return juce::isPositiveAndBelow (index, (int) rows.size()) ? rows[(size_t) index].get() : nullptr;
+    const auto found = built.find (index);
+    return found != built.end() ? found->second.get() : nullptr;
+}
+
+juce::Component* ScrollableList::showRow (int index)
+{
+    if (! juce::isPositiveAndBelow (index, rowCount))
+        return nullptr;
+
+    scrollToPresetRow (index);
+    return getRow (index);
 }
 
 bool ScrollableList::isHeaderRow (int index) const
@@ -52,7 +71,7 @@ bool ScrollableList::isHeaderRow (int index) const
 void ScrollableList::updateContentSize()
 {
     const auto width = geometry::listContentWidth (getWidth());
-    const auto height = juce::jmax (getHeight(), (int) rows.size() * rowHeight);
+    const auto height = juce::jmax (getHeight(), rowCount * rowHeight);
     if (content.getWidth() != width || content.getHeight() != height)
         content.setSize (width, height); // places the rows through the content's resized()
     else
@@ -62,22 +81,67 @@ void ScrollableList::updateContentSize()
 void ScrollableList::applyRowBounds()
 {
     const auto width = content.getWidth();
-    if (width < 1)
-        return;
-
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setBounds (0, (int) i * rowHeight, width, rowHeight);
-
-    stickyHeader = nullptr;
-    if (! stickyHeaders || rows.empty())
-        return;
-
-    if (const auto pin = geometry::stickyHeaderPin (headerRows, rowHeight, getViewPositionY()))
+    if (width < 1 || rowCount == 0 || rowFactory == nullptr)
     {
-        stickyHeader = rows[(size_t) headerRows[pin->header]].get();
-        stickyHeader->toFront (false);
-        stickyHeader->setTopLeftPosition (stickyHeader->getX(), pin->y);
+        deleteBuiltRows();
+        return;
     }
+
+    const auto viewTop = getViewPositionY();
+    const auto span = geometry::rowsInView (viewTop, getViewHeight(), rowHeight, rowCount);
+
+    auto pinnedRow = -1, pinnedY = 0;
+    if (stickyHeaders)
+    {
+        if (const auto pin = geometry::stickyHeaderPin (headerRows, rowHeight, viewTop))
+        {
+            pinnedRow = headerRows[pin->header];
+            pinnedY = pin->y;
+        }
+    }
+
+    const auto isWanted = [&] (int row) { return (row >= span.first && row < span.end) || row == pinnedRow; };
+    for (auto it = built.begin(); it != built.end();)
+    {
+        if (isWanted (it->first))
+        {
+            ++it;
+            continue;
+        }
+        if (stickyHeader == it->second.get())
+            stickyHeader = nullptr;
+        content.removeChildComponent (it->second.get());
+        it = built.erase (it);
+    }
+
+    const auto place = [&] (int row, int y) -> juce::Component*
+    {
+        auto& slot = built[row];
+        if (slot == nullptr)
+        {
+            slot = rowFactory (row);
+            if (slot == nullptr)
+            {
+                built.erase (row);
+                return nullptr;
+            }
+            slot->setBounds (0, y, width, rowHeight); // before it shows: no move of a showing row
+            content.addAndMakeVisible (*slot);
+        }
+        else
+        {
+            slot->setBounds (0, y, width, rowHeight); // nothing happens when it is already there
+        }
+        return slot.get();
+    };
+
+    for (auto row = span.first; row < span.end; ++row)
+        if (row != pinnedRow)
+            place (row, row * rowHeight);
+
+    stickyHeader = pinnedRow >= 0 ? place (pinnedRow, pinnedY) : nullptr;
+    if (stickyHeader != nullptr && content.getChildren().getLast() != stickyHeader)
+        stickyHeader->toFront (false);
 }
 
 void ScrollableList::scrollToPresetRow (int row)

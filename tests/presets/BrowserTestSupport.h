@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserRows.h"
 #include "PackTestSupport.h"
 #include "gui/toolkit/LinkOpener.h"
 #include "presets/browser/BrowserFileDialog.h"
@@ -17,6 +18,8 @@ namespace browser_test
 using namespace preset_test;
 namespace ui = plain_preset_manager::gui::presets;
 using Impl = ui::PresetBrowserComponent::Impl;
+using PresetInfo = plain_preset_manager::presets::PresetInfo;
+using PackInfo = plain_preset_manager::presets::PackInfo;
 
 /** Stands in for the system's file dialogs: records each request; the test answers it. */
 struct FakeFileDialogs
@@ -132,43 +135,29 @@ struct BrowserFixture : PackLibrary
     ui::ConfirmCancelPanel& dialog() { return panel().dialogPanel; }
 
     /** The preset list as text: "[Pack]" for a header, the name for a preset. */
-    juce::StringArray presetRows()
-    {
-        juce::StringArray rows;
-        auto& list = panel().presetList;
-        for (int i = 0; i < list.getNumRows(); ++i)
-            if (auto* cell = dynamic_cast<ui::PresetCell*> (list.getRow (i)))
-                rows.add (cell->isHeader() ? "[" + cell->getPack()->name + "]" : cell->getPreset()->name);
-        return rows;
-    }
+    juce::StringArray presetRows() { return browser_rows::presetRowTexts (panel()); }
 
     juce::StringArray packCards()
     {
         juce::StringArray names;
-        auto& list = panel().packList;
-        for (int i = 0; i < list.getNumRows(); ++i)
-            if (auto* cell = dynamic_cast<ui::PackCell*> (list.getRow (i)))
-                names.add (cell->getPack().name);
+        for (const auto& card : panel().packListRows)
+            names.add (card.pack->name);
         return names;
     }
 
+    /** The row of the preset, scrolled into view when it was not. */
     ui::PresetCell& presetRow (const juce::String& name)
     {
-        auto& list = panel().presetList;
-        for (int i = 0; i < list.getNumRows(); ++i)
-            if (auto* cell = dynamic_cast<ui::PresetCell*> (list.getRow (i)))
-                if (! cell->isHeader() && cell->getPreset()->name == name)
-                    return *cell;
+        if (auto* cell = browser_rows::presetRow (panel(), [&name] (const PresetInfo& p) { return p.name == name; }))
+            return *cell;
         throw std::runtime_error ("no row " + name.toStdString());
     }
 
+    /** The pack's card, scrolled into view when it was not. */
     ui::PackCell& packCard (const juce::String& name)
     {
-        auto& list = panel().packList;
-        for (int i = 0; i < list.getNumRows(); ++i)
-            if (auto* cell = dynamic_cast<ui::PackCell*> (list.getRow (i)))
-                if (cell->getPack().name == name)
-                    return *cell;
+        if (auto* cell = browser_rows::packCard (panel(), [&name] (const PackInfo& p) { return p.name == name; }))
+            return *cell;
         throw std::runtime_error ("no card " + name.toStdString());
     }
 

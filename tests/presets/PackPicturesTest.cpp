@@ -59,11 +59,8 @@ juce::Rectangle<int> headerPictureArea (const ui::PresetCell& header)
 
 ui::PresetCell& headerRow (BrowserFixture& fixture, const juce::String& packName)
 {
-    auto& list = fixture.panel().presetList;
-    for (int i = 0; i < list.getNumRows(); ++i)
-        if (auto* cell = dynamic_cast<ui::PresetCell*> (list.getRow (i)))
-            if (cell->isHeader() && cell->getPack()->name == packName)
-                return *cell;
+    if (auto* cell = browser_rows::headerRow (fixture.panel(), [&packName] (const PackInfo& p) { return p.name == packName; }))
+        return *cell;
     throw std::runtime_error ("no header " + packName.toStdString());
 }
 

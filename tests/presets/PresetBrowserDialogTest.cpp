@@ -220,11 +220,8 @@ TEST (PresetBrowserDialogs, theChosenFileIsCurrentAndDeletedWhenCopiesInOtherPac
 
     const auto rowOf = [&fixture] (const juce::File& file) -> ui::PresetCell&
     {
-        auto& list = fixture.panel().presetList;
-        for (int i = 0; i < list.getNumRows(); ++i)
-            if (auto* cell = dynamic_cast<ui::PresetCell*> (list.getRow (i)); cell != nullptr && ! cell->isHeader())
-                if (cell->getPreset()->file == file)
-                    return *cell;
+        if (auto* cell = browser_rows::presetRow (fixture.panel(), [&file] (const PresetInfo& p) { return p.file == file; }))
+            return *cell;
         throw std::runtime_error ("no row for " + file.getFullPathName().toStdString());
     };
     const auto currentFiles = [&fixture]

@@ -39,20 +39,7 @@ struct TemporaryDataRoot
 
 juce::StringArray rowsOf (Impl& panel)
 {
-    juce::StringArray rows;
-    for (int i = 0; i < panel.presetList.getNumRows(); ++i)
-        if (auto* cell = dynamic_cast<ui::PresetCell*> (panel.presetList.getRow (i)))
-            rows.add (cell->isHeader() ? "[" + cell->getPack()->name + "]" : cell->getPreset()->name);
-    return rows;
-}
-
-template <typename CellType>
-CellType* findCell (ui::ScrollableList& list, std::function<bool (CellType&)> matches)
-{
-    for (int i = 0; i < list.getNumRows(); ++i)
-        if (auto* cell = dynamic_cast<CellType*> (list.getRow (i)); cell != nullptr && matches (*cell))
-            return cell;
-    return nullptr;
+    return browser_rows::presetRowTexts (panel);
 }
 } // namespace
 
@@ -77,11 +64,11 @@ TEST (PresetBrowserEndToEnd, saveRenameTagExportDeleteImportAndLoadOnTheRealLibr
     };
     const auto card = [&panel] (const juce::String& name)
     {
-        return findCell<ui::PackCell> (panel.packList, [name] (ui::PackCell& c) { return c.getPack().name == name; });
+        return browser_rows::packCard (panel, [name] (const PackInfo& p) { return p.name == name; });
     };
     const auto row = [&panel] (const juce::String& name)
     {
-        return findCell<ui::PresetCell> (panel.presetList, [name] (ui::PresetCell& c) { return ! c.isHeader() && c.getPreset()->name == name; });
+        return browser_rows::presetRow (panel, [name] (const PresetInfo& p) { return p.name == name; });
     };
 
     // A new pack, and the current sound saved into it as a new preset.

@@ -338,3 +338,124 @@ TEST (PresetBrowserLists, aListedPresetThatNoLongerLoadsChangesNothingSaysWhyOnc
         }
     }
 }
+
+namespace
+{
+/** A fixture library with one large pack, "Bulk", of 3,000 presets "Bulk 0000" to "Bulk 2999". */
+struct LargePackFixture : BrowserFixture
+{
+    static constexpr int presetCount = 3000;
+
+    LargePackFixture()
+    {
+        for (int i = 0; i < presetCount; ++i)
+        {
+            const auto name = "Bulk " + juce::String (i).paddedLeft ('0', 4);
+            writePreset (packFolder ("Bulk").getChildFile (name + ".zorv"), name);
+        }
+        reopen();
+    }
+
+    /** The rows that exist as components in their own slots, top to bottom, as text ("[Pack]" for a
+        header); the pinned header aside. */
+    juce::StringArray builtRows()
+    {
+        const auto pinnedAwayFromItsSlot = [this] (ui::PresetCell& cell)
+        {
+            const auto& rows = panel().presetListRows;
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (cell.isHeader() && rows[i].pack == cell.getPack())
+                    return cell.getY() != (int) i * 44;
+            return false;
+        };
+
+        std::vector<ui::PresetCell*> cells;
+        for (auto* child : panel().presetList.getContent().getChildren())
+            if (auto* cell = dynamic_cast<ui::PresetCell*> (child); cell != nullptr && ! pinnedAwayFromItsSlot (*cell))
+                cells.push_back (cell);
+        std::sort (cells.begin(), cells.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+
+        juce::StringArray rows;
+        for (auto* cell : cells)
+            rows.add (cell->isHeader() ? "[" + cell->getPack()->name + "]" : cell->getPreset()->name);
+        return rows;
+    }
+
+    /** The rows the list's view shows, from the row data. */
+    juce::StringArray rowsInView()
+    {
+        auto& list = panel().presetList;
+        const auto all = presetRows();
+        const auto first = list.getViewPositionY() / 44;
+        const auto end = juce::jmin (all.size(), (list.getViewPositionY() + list.getViewHeight() + 43) / 44);
+        juce::StringArray rows;
+        for (auto i = first; i < end; ++i)
+            rows.add (all[i]);
+        return rows;
+    }
+};
+
+/** Counts the rows a list's content gains or loses, and the moves of the rows it watches. */
+struct RowChangeCounter : juce::ComponentListener
+{
+    void componentChildrenChanged (juce::Component&) override { ++rowsAddedOrRemoved; }
+    void componentMovedOrResized (juce::Component&, bool, bool) override { ++moves; }
+    int rowsAddedOrRemoved = 0, moves = 0;
+};
+} // namespace
+
+TEST (PresetBrowserLists, aLargePackBuildsAndMovesOnlyTheRowsInViewAndASearchShowsTheRightRows)
+{
+    LargePackFixture fixture;
+    auto& list = fixture.panel().presetList;
+    const auto rowsThatFit = list.getViewHeight() / 44 + 2; // a part-row at each edge
+    ASSERT_GT (fixture.presetRows().size(), LargePackFixture::presetCount);
+
+    EXPECT_LE (list.getContent().getNumChildComponents(), rowsThatFit);
+    EXPECT_EQ (fixture.builtRows(), fixture.rowsInView());
+
+    struct Case
+    {
+        const char* search;
+        int scrollTo; // view position after the search, or -1 to stay
+        juce::StringArray firstRows; // the first rows in view
+    };
+    const Case cases[] = {
+        { "bulk 29", -1, { "[Bulk]", "Bulk 2900", "Bulk 2901" } },
+        { "bulk 1", 44 * 500, { "Bulk 1499", "Bulk 1500" } },
+        { "", 44 * 2000, {} },
+        { "bulk 0007", -1, { "[Bulk]", "Bulk 0007" } },
+        { "nothing like it", -1, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        RowChangeCounter counter;
+        list.getContent().addComponentListener (&counter);
+        for (auto* child : list.getContent().getChildren())
+            child->addComponentListener (&counter);
+
+        fixture.panel().search.getEditor().setText (c.search, true);
+        pumpMessages (10);
+        if (c.scrollTo >= 0)
+            list.setViewPosition (0, c.scrollTo);
+
+        const auto built = fixture.builtRows();
+        EXPECT_LE (list.getContent().getNumChildComponents(), rowsThatFit) << c.search;
+        EXPECT_EQ (built, fixture.rowsInView()) << c.search;
+        for (int i = 0; i < c.firstRows.size(); ++i)
+            EXPECT_EQ (built[i], c.firstRows[i]) << c.search;
+        EXPECT_LE (counter.rowsAddedOrRemoved, 2 * rowsThatFit) << c.search << ": rows out of view are neither built nor deleted";
+        EXPECT_LE (counter.moves, rowsThatFit) << c.search << ": only rows that stayed in view may move";
+        list.getContent().removeComponentListener (&counter);
+
+        // Every built row sits in its own slot (the pinned header aside) with the list's width.
+        for (auto* child : list.getContent().getChildren())
+        {
+            child->removeComponentListener (&counter);
+            EXPECT_EQ (child->getWidth(), list.getContent().getWidth()) << c.search;
+            if (child != list.getStickyHeader())
+                EXPECT_EQ (child->getY() % 44, 0) << c.search;
+        }
+    }
+}

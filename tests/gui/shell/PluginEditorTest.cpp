@@ -363,6 +363,7 @@ TEST (EditorWindow, aSizeTheHostImposesIsBroughtInsideTheRulesBeforeAnyViewIsLai
 
 //==============================================================================
 // The browser end to end through the editor.
+#include "presets/BrowserRows.h"
 #include "presets/browser/PresetBrowserImpl.h"
 #include "presets/browser/PresetCell.h"
 
@@ -422,11 +423,7 @@ const plain_preset_manager::presets::PresetInfo& listedPreset (const plain_prese
 plain_preset_manager::gui::presets::PresetCell* presetRow (plain_preset_manager::gui::presets::PresetBrowserComponent::Impl& panel,
                                                            const juce::File& file)
 {
-    for (int i = 0; i < panel.presetList.getNumRows(); ++i)
-        if (auto* cell = dynamic_cast<plain_preset_manager::gui::presets::PresetCell*> (panel.presetList.getRow (i)))
-            if (! cell->isHeader() && cell->getPreset()->file == file)
-                return cell;
-    return nullptr;
+    return browser_rows::presetRow (panel, [&file] (const plain_preset_manager::presets::PresetInfo& p) { return p.file == file; });
 }
 
 /** The presets the browser shows as current, by name. */
@@ -465,11 +462,7 @@ TEST (EditorWindow, opensTheBrowserFromTheHeaderAndADoubleClickedPresetNamesTheH
         if (p.name == "Deep Cuts")
             panel.selectPack (&p);
 
-    juce::Component* row = nullptr;
-    for (int i = 0; i < panel.presetList.getNumRows() && row == nullptr; ++i)
-        if (auto* cell = dynamic_cast<plain_preset_manager::gui::presets::PresetCell*> (panel.presetList.getRow (i)))
-            if (! cell->isHeader() && cell->getPreset()->name == "Warm Growl")
-                row = cell;
+    juce::Component* row = browser_rows::presetRow (panel, [] (const plain_preset_manager::presets::PresetInfo& p) { return p.name == "Warm Growl"; });
     ASSERT_NE (row, nullptr) << "the preset is listed";
 
     doubleClick (*row);
