@@ -21,8 +21,9 @@ constexpr float ratioTolerance = 0.05f;
 constexpr float timeTolerance = 0.0005f;
 } // namespace
 
-CompressionStyleLink::CompressionStyleLink (juce::AudioProcessorValueTreeState& parametersToUse, std::function<bool()> isLoadingPredicate)
-    : parameters (parametersToUse), isLoading (std::move (isLoadingPredicate))
+CompressionStyleLink::CompressionStyleLink (juce::AudioProcessorValueTreeState& parametersToUse, std::function<bool()> isLoadingPredicate,
+                                            std::function<void()> updateRequester)
+    : parameters (parametersToUse), isLoading (std::move (isLoadingPredicate)), requestUpdate (std::move (updateRequester))
 {
     parameters.addParameterListener (styleId, this);
     for (const auto& id : styledIds)
@@ -53,10 +54,13 @@ void CompressionStyleLink::parameterChanged (const juce::String& parameterID, fl
     else
         otherChanged.exchange (true);
 
-    triggerAsyncUpdate();
+    if (requestUpdate != nullptr)
+        requestUpdate();
+    else
+        triggerAsyncUpdate();
 }
 
-void CompressionStyleLink::handleAsyncUpdate()
+void CompressionStyleLink::applyPendingChanges()
 {
     const auto style = styleChanged.exchange (false);
     const auto other = otherChanged.exchange (false);

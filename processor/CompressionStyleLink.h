@@ -28,7 +28,9 @@ inline constexpr std::array<CompressionStylePreset, 3> compressionStylePresets {
 /** Turns a change of "comp_style" into writes of the compressor parameters, and remembers the
     user's own values so that "Custom" brings them back. Lives in the editor, so styles apply only
     while one is open; stays idle while the processor applies a preset or a state, whose stored
-    values stand. Listener calls may come from any thread; all writes happen on the message thread. */
+    values stand. Listener calls may come from any thread; all writes happen on the message thread,
+    in applyPendingChanges: by default an asynchronous update runs it, or whatever the creator asks
+    for instead (the editor: its next frame, so that automation posts nothing). */
 class CompressionStyleLink : public juce::AudioProcessorValueTreeState::Listener,
                              private juce::AsyncUpdater
 {
@@ -38,7 +40,10 @@ public:
     /** Ratio, attack, release, detection and automatic make-up: what a style sets. */
     static constexpr size_t numStyledValues = 5;
 
-    CompressionStyleLink (juce::AudioProcessorValueTreeState& parameters, std::function<bool()> isLoading);
+    /** requestUpdate: called on the changing thread after a change, so that applyPendingChanges runs
+        on the message thread soon; empty, an asynchronous update does it. It must not lock or post. */
+    CompressionStyleLink (juce::AudioProcessorValueTreeState& parameters, std::function<bool()> isLoading,
+                          std::function<void()> requestUpdate = nullptr);
     ~CompressionStyleLink() override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -49,13 +54,17 @@ public:
     void captureCustomSettings();
     void setParam (const juce::String& parameterID, float value);
 
+    /** Message thread: follows the changes since the last call (a chosen style writes its values). */
+    void applyPendingChanges();
+
 private:
-    void handleAsyncUpdate() override;
+    void handleAsyncUpdate() override { applyPendingChanges(); }
     float raw (const juce::String& parameterID) const;
     bool loading() const { return isLoading != nullptr && isLoading(); }
 
     juce::AudioProcessorValueTreeState& parameters;
     std::function<bool()> isLoading;
+    std::function<void()> requestUpdate;
 
     // Set by parameterChanged on any thread, taken by the message thread's update.
     std::atomic<bool> styleChanged { false }, otherChanged { false };

@@ -3,12 +3,18 @@
 // does: effEditIdle for every editor, 60 times a second. It prints the share of that thread spent
 // inside the idle calls (the editors' timers, repaints and posted messages all run there), the longest
 // idle call, and the frames each editor drew per second (counted by the X server's damage reports),
-// for 1 and for 8 open editors, and for 8 with the preset browser open over its blurred backdrop;
-// then, with a large preset library, a state restore and search keystrokes in one open editor.
+// for 1 and for 8 open editors, and for 8 with the preset browser open over its blurred backdrop. Then
+// the same under host automation, written from the audio thread before blocks as hosts do: 8 editors
+// with every parameter of each instance moved at random about 28 times a second, one editor (with a
+// calibration page open) with every parameter moved before every 64-sample block, and one editor with
+// only "Output Bypass" switched before every 64-sample block; then, with a large preset library, a
+// state restore and search keystrokes in one open editor.
 // Runs under an X display (xvfb-run -a).
 
 #include "LibraryEditorBench.h"
 #include "tests/host/EditorHostWindow.h"
+#include "tests/host/EditorTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -23,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,7 +39,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr int defaultBlockSize = 512;
 constexpr int idleRateHz = 60;
 
 using Clock = std::chrono::steady_clock;
@@ -62,14 +69,28 @@ double millisecondsBetween (Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli> (to - from).count();
 }
 
+/** What the host's automation writes, from the audio thread before a block. */
+enum class Automation
+{
+    none,
+    everyParameterAtRandom,     // each parameter a random value about 28 times a second
+    everyParameterEveryBlock,   // each parameter a random value before every block
+    bypassEveryBlock            // "Output Bypass" switched on and off before every block
+};
+
+constexpr double randomWritesPerSecond = 28.0;
+
 /** Plays a bass line (a 55 Hz sawtooth and its fifth, moving every half second) through every
-    instance in real-time blocks on a thread of its own, as a host's audio thread does. */
+    instance in real-time blocks on a thread of its own, as a host's audio thread does, and writes
+    the automation before the blocks once asked to. */
 class RealTimeAudio
 {
 public:
-    explicit RealTimeAudio (std::vector<VstHost*> hostsToPlay)
+    explicit RealTimeAudio (std::vector<VstHost*> hostsToPlay, int blockSize = defaultBlockSize,
+                            Automation automationToWrite = Automation::none, int bypassIndex = -1)
         : hosts (std::move (hostsToPlay)),
-          thread ([this]
+          automation (automationToWrite),
+          thread ([this, blockSize, bypassIndex]
           {
               std::vector<std::vector<std::vector<float>>> blocks (hosts.size(),
                                                                    std::vector<std::vector<float>> (2, std::vector<float> ((size_t) blockSize)));
@@ -77,6 +98,10 @@ public:
               auto deadline = Clock::now();
               double phase = 0.0;
               long long sample = 0;
+              std::mt19937 random (37);
+              std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+              const auto writeChance = (float) (randomWritesPerSecond * blockSize / sampleRate);
+              bool bypassOn = false;
 
               while (! stopping.load())
               {
@@ -87,11 +112,15 @@ public:
                       phase = std::fmod (phase + hz / sampleRate, 1.0);
                       line[(size_t) i] = (float) (0.25 * (2.0 * phase - 1.0));
                   }
+                  const auto automating = automatingNow.load() && Clock::now() < automationEnd.load();
                   for (size_t h = 0; h < hosts.size(); ++h)
                   {
+                      if (automating)
+                          automate (*hosts[h], random, unit, writeChance, bypassIndex, bypassOn);
                       blocks[h][0] = blocks[h][1] = line;
                       hosts[h]->process (blocks[h]);
                   }
+                  bypassOn = ! bypassOn;
 
                   // A host that falls behind plays on at once instead of catching up in a burst.
                   deadline = std::max (deadline + blockDuration, Clock::now() - blockDuration);
@@ -107,9 +136,47 @@ public:
         thread.join();
     }
 
+    /** Writes the automation before the blocks until the given time: an editor whose idle call never
+        returns while automation goes on (it runs the messages the automation posts) gets it back then. */
+    void automateUntil (Clock::time_point end)
+    {
+        automationEnd.store (end);
+        automatingNow = true;
+    }
+
+    /** Parameter values written since the automation started, over all instances. */
+    long writes() const { return written.load(); }
+
 private:
+    void automate (VstHost& host, std::mt19937& random, std::uniform_real_distribution<float>& unit, float writeChance,
+                   int bypassIndex, bool bypassOn)
+    {
+        switch (automation)
+        {
+            case Automation::none:
+                return;
+            case Automation::bypassEveryBlock:
+                host.setParameter (bypassIndex, bypassOn ? 1.0f : 0.0f);
+                ++written;
+                return;
+            case Automation::everyParameterAtRandom:
+            case Automation::everyParameterEveryBlock:
+                for (int p = 0; p < host.numParameters(); ++p)
+                {
+                    if (automation == Automation::everyParameterAtRandom && unit (random) >= writeChance)
+                        continue;
+                    host.setParameter (p, unit (random));
+                    ++written;
+                }
+                return;
+        }
+    }
+
     std::vector<VstHost*> hosts;
-    std::atomic<bool> stopping { false };
+    const Automation automation;
+    std::atomic<bool> stopping { false }, automatingNow { false };
+    std::atomic<Clock::time_point> automationEnd { Clock::time_point::max() };
+    std::atomic<long> written { 0 };
     std::thread thread;
 };
 
@@ -173,8 +240,19 @@ private:
     std::vector<long> counts;
 };
 
+/** One row of the table: how many editors, what is open over them and what the host automates. */
+struct Scenario
+{
+    int editors = 1;
+    bool browserOpen = false;
+    bool calibrationPageOpen = false;
+    int blockSize = defaultBlockSize;
+    Automation automation = Automation::none;
+};
+
 struct Figures
 {
+    Scenario scenario;
     int editors = 0;
     bool browserOpen = false;
     double seconds = 0.0;
@@ -186,6 +264,8 @@ struct Figures
     double mostIdleCpuMs = 0.0;    // the most processor time one idle call took
     double runQueueShare = 0.0;    // percent of the time the UI thread was ready but waited for a processor
     double idleP99Ms = 0.0;
+    double meanIdleMs = 0.0;
+    double writesPerSecond = 0.0;  // parameter values the host's automation wrote, all instances
     long idleCalls = 0, idleCallsOver50Ms = 0, idleCallsOver100Ms = 0;
     double slowestEditorFps = 0.0, fastestEditorFps = 0.0, meanEditorFps = 0.0;
 };
@@ -195,17 +275,22 @@ struct Figures
     of an editor at its first size: the name's centre in design units plus the frame's border. */
 constexpr int presetNameX = 501 + 5, presetNameY = 19 + 5;
 
-Figures measureOpenEditors (const std::string& plugin, int editors, int seconds, bool browserOpen)
+Figures measureOpenEditors (const std::string& plugin, const Scenario& scenario, int seconds)
 {
+    const auto editors = scenario.editors;
+    const auto browserOpen = scenario.browserOpen;
     std::vector<std::unique_ptr<VstHost>> hosts;
     std::vector<std::unique_ptr<EditorHostWindow>> windows;
     std::vector<VstHost*> playing;
     for (int i = 0; i < editors; ++i)
     {
         hosts.push_back (std::make_unique<VstHost> (plugin));
-        hosts.back()->start (sampleRate, blockSize);
+        hosts.back()->start (sampleRate, scenario.blockSize);
         playing.push_back (hosts.back().get());
     }
+    const auto bypassIndex = parameterIndex (*hosts.front(), "Output Bypass");
+    if (scenario.automation == Automation::bypassEveryBlock && bypassIndex < 0)
+        throw std::runtime_error ("the plug-in has no \"Output Bypass\"");
 
     FrameCounter counter;
     for (auto& host : hosts)
@@ -216,7 +301,7 @@ Figures measureOpenEditors (const std::string& plugin, int editors, int seconds,
         counter.watch (windows.back()->pluginWindow());
     }
 
-    RealTimeAudio audio (playing);
+    RealTimeAudio audio (playing, scenario.blockSize, scenario.automation, bypassIndex);
     const auto frameInterval = std::chrono::microseconds (1000000 / idleRateHz);
     struct IdleCall
     {
@@ -254,7 +339,17 @@ Figures measureOpenEditors (const std::string& plugin, int editors, int seconds,
             window->click (presetNameX, presetNameY);
         runFor (1000.0, false);
     }
+    if (scenario.calibrationPageOpen)
+    {
+        for (auto& window : windows)
+            window->click (editorFromTheHost::subLayerGear.x, editorFromTheHost::subLayerGear.y);
+        runFor (1000.0, false);
+    }
     counter.reset();
+    // Measured from the first automated block on: the first bursts are the running cost too.
+    if (scenario.automation != Automation::none)
+        audio.automateUntil (Clock::now() + std::chrono::seconds (seconds));
+    const auto writesBefore = audio.writes();
 
     const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const auto threadBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
@@ -267,6 +362,8 @@ Figures measureOpenEditors (const std::string& plugin, int editors, int seconds,
     const auto processCpu = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
 
     Figures figures;
+    figures.scenario = scenario;
+    figures.writesPerSecond = (double) (audio.writes() - writesBefore) / wallSeconds;
     figures.editors = editors;
     figures.browserOpen = browserOpen;
     figures.seconds = wallSeconds;
@@ -279,6 +376,7 @@ Figures measureOpenEditors (const std::string& plugin, int editors, int seconds,
         figures.idleCallsOver100Ms += call.wallMs > 100.0 ? 1 : 0;
         figures.mostIdleCpuMs = std::max (figures.mostIdleCpuMs, call.cpuMs);
     }
+    figures.meanIdleMs = idleCalls.empty() ? 0.0 : insideIdle / (double) idleCalls.size();
     figures.runQueueShare = 100.0 * waited / wallSeconds;
     figures.idleShare = 100.0 * insideIdle / (1000.0 * wallSeconds);
     figures.uiThreadCpu = 100.0 * threadCpu / wallSeconds;
@@ -309,7 +407,7 @@ Figures measureOpenEditors (const std::string& plugin, int editors, int seconds,
 double audioOnlyCpu (const std::string& plugin, int seconds)
 {
     VstHost host (plugin);
-    host.start (sampleRate, blockSize);
+    host.start (sampleRate, defaultBlockSize);
     RealTimeAudio audio ({ &host });
     std::this_thread::sleep_for (std::chrono::seconds (1));
     const auto before = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
@@ -318,12 +416,29 @@ double audioOnlyCpu (const std::string& plugin, int seconds)
     return 100.0 * (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - before) / (millisecondsBetween (wallBefore, Clock::now()) / 1000.0);
 }
 
+const char* describeAutomation (const Scenario& scenario)
+{
+    switch (scenario.automation)
+    {
+        case Automation::everyParameterAtRandom:   return ", every parameter automated at random (about 28 writes a second each)";
+        case Automation::everyParameterEveryBlock: return ", every parameter automated every block";
+        case Automation::bypassEveryBlock:         return ", only \"Output Bypass\" automated (on and off) every block";
+        case Automation::none:                     break;
+    }
+    return "";
+}
+
 void print (const Figures& f)
 {
-    std::printf ("  %d open editor%s%s, %.0f s, %ld idle calls\n", f.editors, f.editors == 1 ? "" : "s",
-                 f.browserOpen ? " with the preset browser open on its blurred backdrop" : "", f.seconds, f.idleCalls);
+    std::printf ("  %d open editor%s%s%s, %d-sample blocks%s, %.0f s, %ld idle calls\n", f.editors, f.editors == 1 ? "" : "s",
+                 f.browserOpen ? " with the preset browser open on its blurred backdrop" : "",
+                 f.scenario.calibrationPageOpen ? " with a calibration page open" : "", f.scenario.blockSize,
+                 describeAutomation (f.scenario), f.seconds, f.idleCalls);
+    if (f.scenario.automation != Automation::none)
+        std::printf ("    automation                   %6.0f parameter writes a second (all instances)\n", f.writesPerSecond);
     std::printf ("    UI thread inside idle calls  %6.2f %% of its time   (CPU of the UI thread %.2f %% of one core)\n",
                  f.idleShare, f.uiThreadCpu);
+    std::printf ("    idle call                    %6.2f ms mean\n", f.meanIdleMs);
     std::printf ("    longest idle call            %6.1f ms   (%.1f ms of it on the processor; 99th percentile %.1f ms;"
                  " %ld over 50 ms, %ld over 100 ms)\n",
                  f.longestIdleMs, f.longestIdleCpuMs, f.idleP99Ms, f.idleCallsOver50Ms, f.idleCallsOver100Ms);
@@ -343,6 +458,7 @@ int main (int argc, char** argv)
     std::string plugin = VANDRELITH_PLUGIN_PATH;
     bool withBrowser = true;
     bool withLibrary = true, onlyLibrary = false;
+    bool withAutomation = true, onlyAutomation = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -355,11 +471,15 @@ int main (int argc, char** argv)
             withLibrary = false;
         else if (std::strcmp (argv[i], "--library-only") == 0)
             onlyLibrary = true;
+        else if (std::strcmp (argv[i], "--without-automation") == 0)
+            withAutomation = false;
+        else if (std::strcmp (argv[i], "--only-automation") == 0)
+            onlyAutomation = true;
         else if (std::strcmp (argv[i], "--plugin") == 0 && i + 1 < argc)
             plugin = std::filesystem::absolute (argv[++i]).string(); // another build of the plug-in, to compare
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
             return 2;
         }
     }
@@ -374,15 +494,21 @@ int main (int argc, char** argv)
     double audioOnly = 0.0;
     try
     {
-        if (! onlyLibrary)
+        if (! onlyAutomation && ! onlyLibrary)
         {
             audioOnly = audioOnlyCpu (plugin, seconds);
             for (const auto editors : editorCounts)
-                results.push_back (measureOpenEditors (plugin, editors, seconds, false));
+                results.push_back (measureOpenEditors (plugin, { editors }, seconds));
             if (withBrowser)
-                results.push_back (measureOpenEditors (plugin, editorCounts.back(), seconds, true));
+                results.push_back (measureOpenEditors (plugin, { editorCounts.back(), true }, seconds));
         }
-        if (withLibrary || onlyLibrary)
+        if ((withAutomation && ! onlyLibrary) || onlyAutomation)
+        {
+            results.push_back (measureOpenEditors (plugin, { editorCounts.back(), false, false, defaultBlockSize, Automation::everyParameterAtRandom }, seconds));
+            results.push_back (measureOpenEditors (plugin, { 1, false, true, 64, Automation::everyParameterEveryBlock }, seconds));
+            results.push_back (measureOpenEditors (plugin, { 1, false, false, 64, Automation::bypassEveryBlock }, seconds));
+        }
+        if ((withLibrary && ! onlyAutomation) || onlyLibrary)
             printLibraryEditorRows (plugin, pattern);
     }
     catch (const std::exception& error)
@@ -396,13 +522,15 @@ int main (int argc, char** argv)
     if (onlyLibrary)
         return 0;
 
-    std::printf ("Open editors in a VST2 host: %g kHz, %d-sample blocks through every instance in real time,\n"
+    std::printf ("Open editors in a VST2 host: %g kHz audio through every instance in real time,\n"
                  "every editor idled at %d Hz from one UI thread\n",
-                 sampleRate / 1000.0, blockSize, idleRateHz);
-    std::printf ("  audio through one instance, no editor: %.2f %% of one core (whole process)\n", audioOnly);
+                 sampleRate / 1000.0, idleRateHz);
+    if (! onlyAutomation)
+        std::printf ("  audio through one instance, no editor: %.2f %% of one core (whole process)\n", audioOnly);
     for (const auto& figures : results)
         print (figures);
     std::printf ("Goals: one editor under 10 %% of the UI thread; with 8, no idle call over 100 ms and every editor\n"
-                 "at 20 frames a second or more, on a quiet machine (where the UI thread hardly waits for a processor)\n");
+                 "at 20 frames a second or more; under automation also no idle call over 100 ms and, with one editor,\n"
+                 "a mean idle call under 16 ms: on a quiet machine (where the UI thread hardly waits for a processor)\n");
     return 0;
 }

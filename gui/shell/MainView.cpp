@@ -77,7 +77,6 @@ MainView::MainView (Context& c, PresetManager& library, bool isStandalone)
 
 MainView::~MainView()
 {
-    cancelPendingUpdate();
     uiState.tree.removeListener (this);
 
     tweakOverlay.onShowStart = nullptr;
@@ -163,15 +162,9 @@ void MainView::applyStoredOpenFlags()
     }
 }
 
-void MainView::onParameterChanged (const juce::String& parameterID, float)
+void MainView::parametersChanged()
 {
-    // Any thread (host automation): the popup follows on the message thread.
-    if (parameterID == bypassId)
-        triggerAsyncUpdate();
-}
-
-void MainView::handleAsyncUpdate()
-{
+    // Once a frame, however often automation switched the bypass since the last one.
     syncBypassModalToParameter();
 }
 

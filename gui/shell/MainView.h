@@ -20,9 +20,8 @@ namespace vandrelith
     into overlays, z-order and bounds. It also keeps the bypass popup in step with "out_bypass",
     chooses the response curves the spectrum shows, narrows the spectrum's plot while a calibration
     page is open and shows the polyphony warning. Message thread only, apart from the parameter
-    callback, which only posts. */
-class MainView : public Component,
-                 private juce::AsyncUpdater
+    callback, which only marks the next frame. */
+class MainView : public Component
 {
 public:
     using PresetManager = plain_preset_manager::presets::PresetManager;
@@ -45,7 +44,6 @@ public:
     ~MainView() override;
 
     void resized() override;
-    void onParameterChanged (const juce::String& parameterID, float newValue) override;
     void themeChanged (Theme) override;
     void defineLayout() override;
     void uiStateChanged (const juce::Identifier& property) override;
@@ -88,7 +86,7 @@ public:
     bool refreshingAppearance = false;
 
 private:
-    void handleAsyncUpdate() override;
+    void parametersChanged() override;
 
     void openPresetBrowser();
     void hidePresetBrowser();

@@ -52,12 +52,15 @@ void ModalHandler::writeClosedFlag (int id)
         uiState.set (flag, false);
 }
 
-void ModalHandler::openBackdropFor (juce::Component& popup)
+void ModalHandler::openBackdropFor (juce::Component& popup, bool blurAfterAFrame)
 {
     backdrop.setBounds (getLocalBounds());
     backdrop.setTint (lookAndFeel.getColours().modalScrim);
     backdrop.toFront (false);
-    backdrop.open (&popup, backdropSource.getComponent());
+    if (blurAfterAFrame)
+        backdrop.openAfterAFrame (&popup, backdropSource.getComponent());
+    else
+        backdrop.open (&popup, backdropSource.getComponent());
 }
 
 void ModalHandler::show (int id, juce::Component& source, bool switchBypassOn)
@@ -94,7 +97,8 @@ void ModalHandler::show (int id, juce::Component& source, bool switchBypassOn)
         stopTimer();
         settingsSnapshot = {};
         backdrop.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        openBackdropFor (bypassPopup);
+        // Host automation may switch the bypass every frame: the blur waits until the popup stays.
+        openBackdropFor (bypassPopup, true);
         bypassPopup.toFront (true);
     }
 

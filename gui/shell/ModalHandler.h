@@ -100,7 +100,7 @@ private:
     juce::Component* popupFor (int id) noexcept;
     void writeClosedFlag (int id);
     void afterConfirmAnswered();
-    void openBackdropFor (juce::Component& popup);
+    void openBackdropFor (juce::Component& popup, bool blurAfterAFrame = false);
 
     int confirmQuestion = 0;
     bool settingsRecapturePending = false;

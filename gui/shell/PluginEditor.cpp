@@ -36,11 +36,12 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     : juce::AudioProcessorEditor (&p),
       processorRef (p),
       uiState (p.uiState),
-      mCompressionStyleLink (p.parameters, [&p] { return p.isLoadingState(); }),
+      mCompressionStyleLink (p.parameters, [&p] { return p.isLoadingState(); }, [this] { mStyleLinkFrames.markChanged(); }),
       mContext (vandrelith::makeContext (p, mLookAndFeel)),
       mFrame (*this, mFrameConstrainer, p.uiState),
       mMainView (mContext, libraryOf (p), p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
 {
+    mStyleLinkFrames.link = &mCompressionStyleLink;
     lastAudioSettingsRequest = static_cast<int> (uiState.get (vandrelith::UIState::SHOW_AUDIO_SETTINGS));
     uiState.tree.addListener (this);
 

@@ -6,6 +6,7 @@
 #include "gui/shell/MainView.h"
 #include "gui/shell/StandaloneWindowFit.h"
 #include "gui/toolkit/Context.h"
+#include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "processor/CompressionStyleLink.h"
 
@@ -66,8 +67,21 @@ private:
     AudioPluginAudioProcessor& processorRef;
     vandrelith::UIState& uiState;
 
+    /** Runs the style link's pending changes on the frame after a change (automation posts nothing). */
+    struct StyleLinkFrames : vandrelith::FrameUpdates::Client
+    {
+        void updateForFrame() override
+        {
+            if (link != nullptr)
+                link->applyPendingChanges();
+        }
+
+        vandrelith::CompressionStyleLink* link = nullptr;
+    };
+
     // Built first and destroyed last: it stays idle while the processor writes a state or a preset,
     // whose stored compressor values stand.
+    StyleLinkFrames mStyleLinkFrames;
     vandrelith::CompressionStyleLink mCompressionStyleLink;
     vandrelith::LookAndFeel mLookAndFeel;
     vandrelith::Context mContext;

@@ -93,8 +93,7 @@ SettingsPopup::SettingsPopup (Context& c, bool standalone)
     lookaheadRow.setComponentID (lookaheadId);
     lookaheadRow.slider.setComponentID (lookaheadId);
     if (hiddenParameters.getParameter (lookaheadId) != nullptr)
-        lookaheadRow.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (hiddenParameters, lookaheadId,
-                                                                                                            lookaheadRow.slider);
+        lookaheadRow.attachment = std::make_unique<FrameSliderAttachment> (hiddenParameters, lookaheadId, lookaheadRow.slider);
 
     registerParameter (midiInputId);
     registerHiddenParameter (processingModeId);
@@ -138,7 +137,6 @@ SettingsPopup::~SettingsPopup()
 {
     removeMouseListener (this);
     stopTimer();
-    cancelPendingUpdate();
 }
 
 void SettingsPopup::installRowFunctions()
@@ -296,11 +294,9 @@ void SettingsPopup::onParameterChanged (const juce::String& parameterID, float n
         pendingZeroLatency.store (newValue < 0.5f, std::memory_order_relaxed);
         modeChanged.store (true, std::memory_order_release);
     }
-
-    triggerAsyncUpdate();
 }
 
-void SettingsPopup::handleAsyncUpdate()
+void SettingsPopup::parametersChanged()
 {
     if (midiChanged.exchange (false, std::memory_order_acquire))
         freqAnalysisRow.select (pendingMidi.load (std::memory_order_relaxed) ? 1 : 0);

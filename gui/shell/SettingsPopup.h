@@ -21,7 +21,6 @@ namespace vandrelith
     parameter and follows it back when it changes elsewhere (undo, presets, automation). The
     processing mode and the lookahead stay locked while the host plays. */
 class SettingsPopup : public Component,
-                      private juce::AsyncUpdater,
                       private UiTimer
 {
 public:
@@ -84,7 +83,7 @@ public:
     float designHeight = 414.05508f;
 
 private:
-    void handleAsyncUpdate() override;
+    void parametersChanged() override;
     void timerCallback() override;
 
     void installRowFunctions();

@@ -57,15 +57,58 @@ BlurBackdrop::BlurBackdrop()
 BlurBackdrop::~BlurBackdrop()
 {
     stopTimer();
+    releaseHeldPopup();
 }
 
-void BlurBackdrop::open (juce::Component* newPopup, juce::Component* newContent)
+void BlurBackdrop::beginOpening (juce::Component* newPopup, juce::Component* newContent)
 {
+    releaseHeldPopup();
     popup = newPopup;
     content = newContent;
     wantOpen = true;
     setVisible (true);
     clearBlurs();
+}
+
+void BlurBackdrop::releaseHeldPopup()
+{
+    capturePending = false;
+    if (auto* held = heldPopup.getComponent())
+        held->setAlpha (heldPopupAlpha);
+    heldPopup = nullptr;
+}
+
+void BlurBackdrop::openAfterAFrame (juce::Component* newPopup, juce::Component* newContent)
+{
+    beginOpening (newPopup, newContent);
+
+    // The popup waits with the blur: shown over the bare editor it would flash for a frame.
+    capturePending = true;
+    if (popup != nullptr)
+    {
+        heldPopup = popup;
+        heldPopupAlpha = popup->getAlpha();
+        popup->setAlpha (0.0f);
+    }
+    opacity = 0.0f;
+    crossFade = 1.0f;
+    updateSettledPicture();
+    startFading();
+}
+
+bool BlurBackdrop::takePendingCapture()
+{
+    releaseHeldPopup();
+    if (capture())
+        return true;
+
+    closeNow();
+    return false;
+}
+
+void BlurBackdrop::open (juce::Component* newPopup, juce::Component* newContent)
+{
+    beginOpening (newPopup, newContent);
 
     if (capture())
     {
@@ -80,7 +123,7 @@ void BlurBackdrop::open (juce::Component* newPopup, juce::Component* newContent)
 
 void BlurBackdrop::refresh()
 {
-    if (! wantOpen || ! isVisible() || capturing)
+    if (! wantOpen || ! isVisible() || capturing || capturePending)
         return;
 
     if (capture())
@@ -91,6 +134,7 @@ void BlurBackdrop::refresh()
 
 void BlurBackdrop::close()
 {
+    releaseHeldPopup();
     wantOpen = false;
     updateSettledPicture(); // what lies beneath shows through again from the first step of the fade
     startFading();
@@ -98,6 +142,7 @@ void BlurBackdrop::close()
 
 void BlurBackdrop::closeNow()
 {
+    releaseHeldPopup();
     wantOpen = false;
     opacity = 0.0f;
     crossFade = 1.0f;
@@ -187,6 +232,10 @@ void BlurBackdrop::resized()
 
 void BlurBackdrop::timerCallback()
 {
+    // Open for a frame now: the blur is taken before the first step shows anything.
+    if (capturePending && ! takePendingCapture())
+        return;
+
     const auto target = wantOpen ? 1.0f : 0.0f;
     opacity = opacity < target ? juce::jmin (target, opacity + fadeStep) : juce::jmax (target, opacity - fadeStep);
 

@@ -31,6 +31,14 @@ public:
         parent is blurred). Stays hidden when nothing can be captured. */
     void open (juce::Component* popup, juce::Component* content);
 
+    /** As open, but the blur is taken only once the backdrop has stayed open for a frame (its first
+        fade step): until then neither the backdrop nor the popup draws anything, and a close before
+        then costs no blur. For what host automation may open and close every frame. */
+    void openAfterAFrame (juce::Component* popup, juce::Component* content);
+
+    /** Opened after a frame, and its blur not taken yet. */
+    bool isCapturePending() const noexcept { return capturePending; }
+
     /** What lies beneath changed as a whole (a new theme or signature colour): an open backdrop takes
         a new blur and cross-fades to it. */
     void refresh();
@@ -66,6 +74,9 @@ public:
 private:
     bool capture();
     void clearBlurs();
+    void beginOpening (juce::Component* popup, juce::Component* content);
+    void releaseHeldPopup();
+    bool takePendingCapture();
     void paintBlurAndTint (juce::Graphics&, float alpha) const;
     void startFading();
 
@@ -85,6 +96,9 @@ private:
     juce::Colour tint = juce::Colours::black.withAlpha (0.3f);
     bool wantOpen = false;
     bool capturing = false;
+    bool capturePending = false;
+    juce::Component::SafePointer<juce::Component> heldPopup; // kept transparent while the blur is pending
+    float heldPopupAlpha = 1.0f;
     float opacity = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlurBackdrop)

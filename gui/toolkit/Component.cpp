@@ -67,6 +67,17 @@ public:
     float idleAlpha, hoverAlpha;
 };
 
+/** Takes a view's parameter changes to its next frame. */
+class Component::ParameterFrameClient : public FrameUpdates::Client
+{
+public:
+    explicit ParameterFrameClient (Component& ownerView) : view (ownerView) {}
+    void updateForFrame() override { view.parametersChanged(); }
+
+private:
+    Component& view;
+};
+
 //==============================================================================
 Component::Component (Context& c)
     : context (c),
@@ -104,9 +115,13 @@ Component::~Component()
 void Component::parameterChanged (const juce::String& parameterID, float newValue)
 {
     onParameterChanged (parameterID, newValue);
+
+    // Made before the first listener was added, and kept until the last is gone.
+    parameterFrameClient->markChanged();
 }
 
 void Component::onParameterChanged (const juce::String&, float) {}
+void Component::parametersChanged() {}
 void Component::themeChanged (Theme) {}
 void Component::defineLayout() {}
 void Component::freqDisplayChanged (bool) {}
@@ -161,12 +176,16 @@ void Component::resized()
 
 void Component::registerParameter (const juce::String& id)
 {
+    if (parameterFrameClient == nullptr)
+        parameterFrameClient = std::make_unique<ParameterFrameClient> (*this);
     parameters.addParameterListener (id, this);
     registeredIds.add (id);
 }
 
 void Component::registerHiddenParameter (const juce::String& id)
 {
+    if (parameterFrameClient == nullptr)
+        parameterFrameClient = std::make_unique<ParameterFrameClient> (*this);
     hiddenParameters.addParameterListener (id, this);
     registeredHiddenIds.add (id);
 }

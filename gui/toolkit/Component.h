@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/toolkit/Context.h"
+#include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/Layout.h"
 #include "gui/toolkit/ThemeColours.h"
 
@@ -27,12 +28,17 @@ public:
     explicit Component (Context& context);
     ~Component() override;
 
-    /** Parameter listener: forwards to onParameterChanged on the thread that changed the parameter. */
+    /** Parameter listener: forwards to onParameterChanged on the thread that changed the parameter,
+        and asks for parametersChanged on the next frame. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** Called on whichever thread changed the parameter (host automation comes from the host's
-        threads): post to the message thread before touching components. */
+        threads): keep what the next frame needs in atomics; never touch components or post here. */
     virtual void onParameterChanged (const juce::String& parameterID, float newValue);
+
+    /** Message thread, once on the frame after one or more of the registered parameters changed,
+        however many changes came since the previous frame. */
+    virtual void parametersChanged();
 
     virtual void themeChanged (Theme newTheme);
 
@@ -95,6 +101,8 @@ protected:
     juce::OwnedArray<ClickableHoverListener> clickableListeners;
 
 private:
+    class ParameterFrameClient;
+
     /** Runs the UI-state reaction on the message thread. */
     void handleUiStateChange (const juce::Identifier& property);
 
@@ -105,6 +113,7 @@ private:
         Component* view;
     };
     std::shared_ptr<Liveness> liveness;
+    std::unique_ptr<ParameterFrameClient> parameterFrameClient; // made with the first registered parameter
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Component)
 };

@@ -4,8 +4,8 @@
 
 namespace vandrelith
 {
-FrameMeter::FrameMeter (juce::Component& rootView, FramePacer& pacerToTell)
-    : pacer (pacerToTell), refresh (&rootView, [this] { frameStarted(); })
+FrameMeter::FrameMeter (juce::Component& rootView, FramePacer& pacerToTell, FrameUpdates& updatesToRun)
+    : pacer (pacerToTell), updates (updatesToRun), refresh (&rootView, [this] { frameStarted(); })
 {
 }
 
@@ -13,6 +13,7 @@ void FrameMeter::frameStarted()
 {
     startMs = UiClock::nowMs();
     started = true;
+    updates.displayRefreshed();
 }
 
 void FrameMeter::frameEnded()

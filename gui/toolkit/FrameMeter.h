@@ -1,19 +1,22 @@
 #pragma once
 
 #include "gui/toolkit/FramePacer.h"
+#include "gui/toolkit/FrameUpdates.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vandrelith
 {
-/** Tells the pacer what the frames of one editor cost: a frame starts at the display refresh of the
-    editor's window, just before the window paints what changed, and ends when the editor's root view
-    has painted over its children. A paint that no display refresh started (a snapshot) is not a
+/** Starts the frames of one editor and tells the pacer what they cost: a frame starts at the display
+    refresh of the editor's window, where the changes that arrived since the last frame reach the views
+    (the frame updates), just before the window paints what changed; it ends when the editor's root
+    view has painted over its children. A paint that no display refresh started (a snapshot) is not a
     frame. Message thread only. */
 class FrameMeter
 {
 public:
-    explicit FrameMeter (juce::Component& rootView, FramePacer& pacer = FramePacer::shared());
+    explicit FrameMeter (juce::Component& rootView, FramePacer& pacer = FramePacer::shared(),
+                         FrameUpdates& updates = FrameUpdates::shared());
 
     /** The display refresh of the root view's window: a frame may follow. */
     void frameStarted();
@@ -23,6 +26,7 @@ public:
 
 private:
     FramePacer& pacer;
+    FrameUpdates& updates;
     double startMs = 0.0;
     bool started = false;
     juce::VBlankAttachment refresh;

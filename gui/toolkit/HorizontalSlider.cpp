@@ -144,7 +144,7 @@ void HorizontalSlider::attachToParameter (juce::AudioProcessorValueTreeState& tr
     undoManager = tree.undoManager;
 
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, slider);
+        attachment = std::make_unique<FrameSliderAttachment> (tree, id, slider);
 
     // A formatter made for the previous parameter would go on formatting this one's values with the
     // old parameter's texts.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/FrameSliderAttachment.h"
 #include "gui/toolkit/HorizontalSliderBase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -92,7 +93,7 @@ public:
     std::function<void (float)> onValueChange;
     std::function<void (bool)> onAutoToggled;
     SnapSlider slider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<FrameSliderAttachment> attachment;
     juce::RangedAudioParameter* parameter = nullptr;
     bool hasAutoToggle = false;
     bool autoEnabled = false;

@@ -95,7 +95,7 @@ void ModelGrid::attachToParameter (juce::AudioProcessorValueTreeState& tree, con
 
     attachment.reset();
     if (tree.getParameter (id) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, id, comboBox);
+        attachment = std::make_unique<vandrelith::FrameComboBoxAttachment> (tree, id, comboBox);
 
     selectedIndex = juce::jmax (0, comboBox.getSelectedItemIndex());
     repaint();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/toolkit/FrameComboBoxAttachment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,7 +73,7 @@ public:
     std::function<void (int)> onOptionClicked;
     LookAndFeel& lookAndFeel;
     juce::ComboBox comboBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+    std::unique_ptr<vandrelith::FrameComboBoxAttachment> attachment;
     juce::StringArray options;
     int columns = 4;
     int selectedIndex = 0;

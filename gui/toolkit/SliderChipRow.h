@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/FrameSliderAttachment.h"
 #include "gui/toolkit/SettingsRow.h"
 #include "gui/toolkit/ThemeColours.h"
 
@@ -39,7 +40,7 @@ public:
 
     ChipLookAndFeel chipLookAndFeel;
     juce::Slider slider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<FrameSliderAttachment> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderChipRow)

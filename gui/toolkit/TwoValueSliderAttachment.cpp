@@ -16,7 +16,6 @@ TwoValueAttachmentBase::~TwoValueAttachmentBase()
     slider.removeListener (this);
     tree.removeParameterListener (minParamId, this);
     tree.removeParameterListener (maxParamId, this);
-    cancelPendingUpdate();
 }
 
 void TwoValueAttachmentBase::connect()
@@ -32,7 +31,7 @@ void TwoValueAttachmentBase::connect()
     if (juce::MessageManager::existsAndIsCurrentThread())
         applyPendingValues();
     else
-        triggerAsyncUpdate();
+        markChanged();
 
     slider.addListener (this);
     slider.addMouseListener (this, false);
@@ -49,7 +48,7 @@ void TwoValueAttachmentBase::parameterChanged (const juce::String& parameterID, 
 
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        triggerAsyncUpdate();
+        markChanged();
         return;
     }
 
@@ -57,12 +56,12 @@ void TwoValueAttachmentBase::parameterChanged (const juce::String& parameterID, 
     if (writingParameters)
         return;
 
-    // The pending update may carry the other id's change: it is applied here with this one.
-    cancelPendingUpdate();
+    // The marked frame may carry the other id's change: it is applied here with this one.
+    clearMark();
     applyPendingValues();
 }
 
-void TwoValueAttachmentBase::handleAsyncUpdate()
+void TwoValueAttachmentBase::updateForFrame()
 {
     applyPendingValues();
 }
@@ -129,7 +128,7 @@ void TwoValueAttachmentBase::writeThumbsToParameters()
 
     // The thumbs settle on the parameters' own values (snapped to their steps), together with any
     // change another thread made meanwhile.
-    cancelPendingUpdate();
+    clearMark();
     applyPendingValues();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/toolkit/FrameUpdates.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -8,14 +10,15 @@ namespace vandrelith
 {
 /** What the two-value slider attachments share: the thumbs of a two-value slider follow two
     parameters and write them back. Parameter changes may come from any thread (the host, the audio
-    thread); they only store the value in that id's atomic and, off the message thread, post an
-    asynchronous update, so no lock is taken there. The message thread applies both ids' latest
-    values together, so a change of one id never drops a pending change of the other. A drag is one
+    thread); they only store the value in that id's atomic and, off the message thread, mark the
+    next frame, so nothing is locked or posted there. The message thread applies both ids' latest
+    values together, at most once a frame, so a change of one id never drops a pending change of the
+    other. A drag is one
     undo step with a change gesture on both parameters; any other move of the thumbs starts a new
     undo step without a gesture, and a double-click resets both parameters (one undo step, one
     gesture each). */
 class TwoValueAttachmentBase : private juce::AudioProcessorValueTreeState::Listener,
-                               private juce::AsyncUpdater,
+                               private FrameUpdates::Client,
                                private juce::Slider::Listener,
                                private juce::MouseListener
 {
@@ -39,7 +42,7 @@ protected:
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
+    void updateForFrame() override;
     void sliderValueChanged (juce::Slider*) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void sliderDragStarted (juce::Slider*) override;

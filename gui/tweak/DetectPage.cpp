@@ -181,7 +181,6 @@ DetectPage::~DetectPage()
     for (const auto& id : registeredIds)
         parameters.removeParameterListener (id, this);
     registeredIds.clear();
-    cancelPendingUpdate();
 
     valueLabels.clear();
 }
@@ -299,14 +298,7 @@ void DetectPage::paint (juce::Graphics& g)
                              octaveGuardGrid.getRight(), r (inlineLabelIndent), viterbiGrid.getX());
 }
 
-void DetectPage::onParameterChanged (const juce::String& parameterID, float)
-{
-    if (parameterID == PluginParameters::Analysis::SCALE_TYPE.id.getParamID()
-        || parameterID == PluginParameters::Analysis::SCALE_ROOT.id.getParamID())
-        triggerAsyncUpdate();
-}
-
-void DetectPage::handleAsyncUpdate()
+void DetectPage::parametersChanged()
 {
     if (scaleSelector.typeValue != nullptr)
         if (const auto type = (int) scaleSelector.typeValue->load(); type != 0)

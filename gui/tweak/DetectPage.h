@@ -17,8 +17,7 @@ namespace vandrelith
     scale and falls back, and how it smooths. Taller than the overlay's page area, it sits in a
     scroll view. The scale's key and type are picked in a small drop-down under the selector, which
     a click anywhere else on the page closes. Parameter callbacks may come from any thread. */
-class DetectPage : public Component,
-                   private juce::AsyncUpdater
+class DetectPage : public Component
 {
 public:
     /** Takes every click on the page outside the open drop-down and reports it. */
@@ -38,7 +37,6 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void onParameterChanged (const juce::String& parameterID, float newValue) override;
     void themeChanged (Theme) override;
     void defineLayout() override;
 
@@ -71,7 +69,7 @@ public:
     juce::OwnedArray<EditableSliderValueLabel> valueLabels;
 
 private:
-    void handleAsyncUpdate() override;
+    void parametersChanged() override;
     void applyColours();
     void setDropdownFlag (bool open);
     void writeScaleParameter (const juce::String& id, int plainValue);

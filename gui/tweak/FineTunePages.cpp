@@ -146,7 +146,7 @@ void CompressionFineTune::bindAutoMakeup()
         parameter->endChangeGesture();
     };
 
-    autoMakeupAttachment = std::make_unique<juce::ParameterAttachment> (
+    autoMakeupAttachment = std::make_unique<FrameParameterAttachment> (
         *parameter,
         [makeUp] (float value)
         {

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "gui/toolkit/FrameParameterAttachment.h"
 #include "gui/toolkit/SliderPage.h"
 #include "gui/toolkit/UiTimer.h"
 
 #include <memory>
-
-namespace juce
-{
-class ParameterAttachment;
-}
 
 namespace vandrelith
 {
@@ -62,7 +58,7 @@ public:
         an undo step of its own. Does nothing without the row or the parameter. */
     void bindAutoMakeup();
 
-    std::unique_ptr<juce::ParameterAttachment> autoMakeupAttachment;
+    std::unique_ptr<FrameParameterAttachment> autoMakeupAttachment;
 };
 
 /** The output stage's rows: high-pass slope, the limiter and the auto-gain measurement. The limiter's

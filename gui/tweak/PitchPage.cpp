@@ -116,8 +116,6 @@ PitchPage::~PitchPage()
         hiddenParameters.removeParameterListener (id, this);
     registeredIds.clear();
     registeredHiddenIds.clear();
-
-    cancelPendingUpdate();
 }
 
 juce::String PitchPage::frequencyText (float hz, bool keys)
@@ -232,28 +230,19 @@ void PitchPage::paint (juce::Graphics& g)
 
 void PitchPage::onParameterChanged (const juce::String& parameterID, float newValue)
 {
+    // The frequency alone only repaints; the mode or the automatic switch also lay the page out.
     if (parameterID == processingModeId())
     {
         zeroLatency = newValue < 0.5f;
-        requestRefresh();
+        updatePending = true;
     }
     else if (parameterID == autoFreqParam->id.getParamID())
     {
-        requestRefresh();
-    }
-    else if (parameterID == freqId)
-    {
-        triggerAsyncUpdate(); // repaints on the message thread
+        updatePending = true;
     }
 }
 
-void PitchPage::requestRefresh()
-{
-    updatePending = true;
-    triggerAsyncUpdate();
-}
-
-void PitchPage::handleAsyncUpdate()
+void PitchPage::parametersChanged()
 {
     if (updatePending.exchange (false))
         applyZeroLatencyUI();

@@ -16,8 +16,7 @@ namespace vandrelith
     it does not follow (or detection fails), with a Hz/KEY switch for every frequency read-out of the
     editor. In the zero-latency mode the offset has no effect; the sub layer's page then offers the
     one- or two-octave division instead. Parameter callbacks may come from any thread. */
-class PitchPage : public Component,
-                  private juce::AsyncUpdater
+class PitchPage : public Component
 {
 public:
     /** zeroLatencyOffset: the record of the zero-latency octave choice, or null when the module has none. */
@@ -72,8 +71,7 @@ public:
     static constexpr float stripHeight = 87.495255f; // page units
 
 private:
-    void handleAsyncUpdate() override;
-    void requestRefresh();
+    void parametersChanged() override;
     float autoFreqValue() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchPage)

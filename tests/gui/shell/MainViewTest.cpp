@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace vandrelith;
 using vandrelith::test::EditorHarness;
 
@@ -25,7 +27,7 @@ protected:
     void setBypass (bool on)
     {
         h.getProcessor().parameters.getParameter ("out_bypass")->setValueNotifyingHost (on ? 1.0f : 0.0f);
-        EditorHarness::dispatchMessages();
+        h.advance (ManualUiClock::frameMs); // the popup follows on the next frame
     }
 
     float bypass() { return h.getProcessor().parameters.getRawParameterValue ("out_bypass")->load(); }
@@ -165,6 +167,58 @@ TEST_F (MainViewTest, theBypassPopupFollowsHostAutomationOfTheBypass)
     // parameter to whoever wrote the flag.
     ui().set (UIState::BYPASS_MODAL_OPEN, true);
     EXPECT_EQ (view.modalHandler.activeModal, ModalId::bypass);
+}
+
+TEST_F (MainViewTest, theBypassPopupFollowsAutomationOnceAFrameAndIsBlurredOnlyOnceItStayedForAFrame)
+{
+    struct VisibilityCount : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component&) override { ++changes; }
+        int changes = 0;
+    } layerShown;
+    view.modalHandler.addComponentListener (&layerShown);
+    auto* bypassParameter = h.getProcessor().parameters.getParameter ("out_bypass");
+    const auto automate = [bypassParameter] (bool on)
+    {
+        std::thread audio ([bypassParameter, on] { bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f); });
+        audio.join();
+    };
+
+    // Switched before every 64-sample block: many times between two frames, while the host's idle
+    // loop runs the message queue again and again.
+    for (int block = 0; block < 12; ++block)
+    {
+        automate (block % 2 == 0);
+        EditorHarness::dispatchMessages();
+    }
+    automate (true);
+    EditorHarness::dispatchMessages();
+    EXPECT_EQ (layerShown.changes, 0) << "nothing before the frame";
+
+    h.advance (ManualUiClock::frameMs);
+    EXPECT_EQ (layerShown.changes, 1) << "the frame shows the last value once";
+    EXPECT_EQ (view.modalHandler.activeModal, ModalId::bypass);
+    EXPECT_FALSE (view.modalHandler.backdrop.getSnapshot().isValid()) << "no blur before the popup stayed a frame";
+    EXPECT_EQ (view.modalHandler.bypassPopup.getAlpha(), 0.0f) << "nor the popup over the bare editor";
+
+    // Off again before its blur: it closes without one.
+    automate (false);
+    h.advance (ManualUiClock::frameMs);
+    EXPECT_EQ (view.modalHandler.activeModal, ModalId::none);
+    h.advance (200.0);
+    EXPECT_FALSE (view.modalHandler.backdrop.getSnapshot().isValid());
+    EXPECT_FALSE (view.modalHandler.backdrop.isVisible());
+
+    // On and left on: blurred once it has been shown for a frame, the popup over it.
+    automate (true);
+    h.advance (ManualUiClock::frameMs);
+    EXPECT_FALSE (view.modalHandler.backdrop.getSnapshot().isValid());
+    h.advance (1000.0 / BlurBackdrop::timerHz); // its first fade step
+    EXPECT_TRUE (view.modalHandler.backdrop.getSnapshot().isValid());
+    EXPECT_EQ (view.modalHandler.bypassPopup.getAlpha(), 1.0f);
+    EXPECT_GT (view.modalHandler.backdrop.getOpacity(), 0.0f);
+
+    view.modalHandler.removeComponentListener (&layerShown);
 }
 
 TEST_F (MainViewTest, aNewAppearanceWhileABackdropIsOpenBlursTheEditorAgainInItsNewColours)

@@ -34,7 +34,7 @@ struct PopupTest
     {
         auto* parameter = tree.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        h.dispatchMessages();
+        h.advance (ManualUiClock::frameMs); // the rows follow on the next frame
     }
 
     juce::AudioProcessorValueTreeState& main() { return h.getProcessor().parameters; }
@@ -135,10 +135,12 @@ TEST (SettingsPopup, thePitchSourceRowAndTheParameterFollowEachOther)
     t.setPlain (t.main(), "pitch_midi_input", 0.0f); // automation or undo
     EXPECT_EQ (t.popup.freqAnalysisRow.selectedIndex, 0);
 
-    // From another thread the change arrives through the asynchronous update.
+    // From another thread the change arrives on the next frame.
     std::thread host ([&t] { t.main().getParameter ("pitch_midi_input")->setValueNotifyingHost (1.0f); });
     host.join();
     t.h.dispatchMessages();
+    EXPECT_EQ (t.popup.freqAnalysisRow.selectedIndex, 0);
+    t.h.advance (ManualUiClock::frameMs);
     EXPECT_EQ (t.popup.freqAnalysisRow.selectedIndex, 1);
 }
 
@@ -216,7 +218,7 @@ TEST (SettingsPopup, zeroLatencyAsksFirstAndCancelPutsTheRowBack)
     t.ui().set (UIState::ACTIVE_SETTINGS_SOURCE, 4); // the pitch-detection page is open
     PopupTest::choose (t.popup.zeroLatencyRow, 0);
     enable();
-    t.h.dispatchMessages();
+    t.h.advance (ManualUiClock::frameMs);
     EXPECT_EQ (t.plain (t.hidden(), "processing_mode"), 0.0f);
     EXPECT_EQ ((int) t.ui().get (UIState::ACTIVE_SETTINGS_SOURCE), 0) << "its page closes";
     EXPECT_EQ (t.popup.freqAnalysisRow.options[0], "Manual");
@@ -225,7 +227,7 @@ TEST (SettingsPopup, zeroLatencyAsksFirstAndCancelPutsTheRowBack)
     // "Off" needs no question; automation and undo move the row without one either.
     asked.clear();
     PopupTest::choose (t.popup.zeroLatencyRow, 1);
-    t.h.dispatchMessages();
+    t.h.advance (ManualUiClock::frameMs);
     EXPECT_EQ (t.plain (t.hidden(), "processing_mode"), 1.0f);
     EXPECT_EQ (t.popup.freqAnalysisRow.options[0], "Auto");
     t.setPlain (t.hidden(), "processing_mode", 0.0f);

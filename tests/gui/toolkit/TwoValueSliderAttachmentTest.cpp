@@ -74,8 +74,9 @@ TEST (TwoValueSliderAttachment, changesFromAnotherThreadArriveWithTheLatestValue
     });
     host.join();
 
-    EXPECT_DOUBLE_EQ (f.inner.getMaxValue(), 2000.0) << "nothing moves before the message thread runs the update";
     f.harness.dispatchMessages();
+    EXPECT_DOUBLE_EQ (f.inner.getMaxValue(), 2000.0) << "nothing moves before the next frame";
+    f.harness.advance (ManualUiClock::frameMs);
     EXPECT_DOUBLE_EQ (f.inner.getMinValue(), 60.0);
     EXPECT_DOUBLE_EQ (f.inner.getMaxValue(), 1500.0);
 
@@ -109,12 +110,12 @@ TEST (TwoValueSliderAttachment, aBackgroundThreadOnOneThumbAndTheMessageThreadOn
     {
         f.inner.setMinValue (50.0 + (double) (i % 11), juce::sendNotificationSync, false);
         if (i % 16 == 0)
-            f.harness.dispatchMessages();
+            f.harness.advance (ManualUiClock::frameMs);
     }
     f.inner.setMinValue (321.0, juce::sendNotificationSync, false);
 
     automation.join();
-    f.harness.dispatchMessages();
+    f.harness.advance (ManualUiClock::frameMs);
 
     EXPECT_FLOAT_EQ (plainOf (f.tree, "pitch_min"), 321.0f);
     EXPECT_FLOAT_EQ (plainOf (f.tree, "pitch_max"), 1234.0f);

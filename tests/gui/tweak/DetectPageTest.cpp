@@ -115,11 +115,11 @@ TEST (DetectPage, theDropDownPicksKeysAndTypes)
     EXPECT_EQ (rig.plain ("pitch_scale_type"), 3.0f);
     EXPECT_EQ (host.takeEvents(), juce::StringArray ({ "set pitch_scale_type" }));
 
-    // The selector remembers the last scale that was on.
-    rig.h.dispatchMessages();
+    // The selector remembers the last scale that was on (the page follows on the next frame).
+    rig.h.advance (ManualUiClock::frameMs);
     EXPECT_EQ (rig.page.scaleSelector.lastType, 3);
     rig.setPlain ("pitch_scale_type", 0.0f);
-    rig.h.dispatchMessages();
+    rig.h.advance (ManualUiClock::frameMs);
     EXPECT_EQ (rig.page.scaleSelector.lastType, 3);
 }
 

@@ -62,7 +62,7 @@ TEST (PitchPage, zeroLatencyModeAndAutoFrequencyDecideWhatTheFirstRowsOffer)
         setPlain (h.context.hiddenParameters, "processing_mode", c.zeroLatency ? 0.0f : 1.0f);
         for (const auto* id : { "sub_auto_freq", "reso_auto_freq", "root_auto_freq" })
             setPlain (h.context.parameters, id, c.autoFreq ? 1.0f : 0.0f);
-        h.dispatchMessages();
+        h.advance (ManualUiClock::frameMs); // the pages follow on the next frame
 
         for (auto* page : pages.all())
         {
@@ -133,9 +133,10 @@ TEST (PitchPage, automationFromAHostThreadReachesThePageOnTheMessageThread)
     });
     host.join();
 
-    // Nothing has changed on screen yet; the message thread then catches up with the latest values.
-    EXPECT_TRUE (pages.sub.offsetSlider.isVisible());
+    // Nothing has changed on screen yet; the next frame catches up with the latest values.
     h.dispatchMessages();
+    EXPECT_TRUE (pages.sub.offsetSlider.isVisible());
+    h.advance (ManualUiClock::frameMs);
     EXPECT_FALSE (pages.sub.offsetSlider.isVisible());
     EXPECT_TRUE (pages.sub.octaveGrid.isVisible());
     EXPECT_FALSE (pages.resonance.autoGrid.isEnabled());

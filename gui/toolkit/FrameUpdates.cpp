@@ -1,0 +1,167 @@
+#include "gui/toolkit/FrameUpdates.h"
+
+#include "gui/toolkit/FramePacer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vandrelith
+{
+FrameUpdates& FrameUpdates::shared()
+{
+    static FrameUpdates updates;
+    return updates;
+}
+
+FrameUpdates::Client::Client (FrameUpdates& updates) : owner (updates)
+{
+    owner.add (*this);
+}
+
+FrameUpdates::Client::~Client()
+{
+    owner.remove (*this);
+}
+
+void FrameUpdates::Client::markChanged() noexcept
+{
+    marked.store (true, std::memory_order_release);
+    owner.anyMarked.store (true, std::memory_order_release);
+}
+
+FrameUpdates::FrameUpdates (double budget) : budgetMs (budget) {}
+
+FrameUpdates::~FrameUpdates()
+{
+    stopTimer();
+    if (clock != nullptr)
+        clock->removeClient (*this);
+}
+
+void FrameUpdates::add (Client& client)
+{
+    clients.push_back (&client);
+    followManualClock();
+    updateTimer();
+}
+
+void FrameUpdates::remove (Client& client)
+{
+    const auto found = std::find (clients.begin(), clients.end(), &client);
+    if (found == clients.end())
+        return;
+
+    // A client may go while a frame runs (an update that destroys a view): its slot is emptied now
+    // and dropped after the frame.
+    *found = nullptr;
+    if (! running)
+        clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
+    updateTimer();
+}
+
+void FrameUpdates::followManualClock()
+{
+    auto* current = ManualUiClock::current();
+    if (current == clock)
+        return;
+
+    if (clock != nullptr)
+        clock->removeClient (*this);
+    clock = current;
+    if (clock != nullptr)
+    {
+        lastFrameMs = clock->nowMs();
+        clock->addClient (*this);
+    }
+}
+
+void FrameUpdates::updateTimer()
+{
+    const auto wanted = clock == nullptr && ! clients.empty();
+    if (wanted != isTimerRunning())
+    {
+        if (wanted)
+            startTimerHz (60);
+        else
+            stopTimer();
+    }
+}
+
+void FrameUpdates::displayRefreshed()
+{
+    lastDisplayRefreshMs = UiClock::nowMs();
+    runFrame (lastDisplayRefreshMs);
+}
+
+void FrameUpdates::timerCallback()
+{
+    // The editors' display refresh drives the frames while it comes: this only stands in for it.
+    const auto now = UiClock::nowMs();
+    if (now - lastDisplayRefreshMs > 3.0 * shortestFrameGapMs)
+        runFrame (now);
+}
+
+double FrameUpdates::nextDueMs() const
+{
+    return clients.empty() ? std::numeric_limits<double>::infinity() : lastFrameMs + ManualUiClock::frameMs;
+}
+
+void FrameUpdates::fire (double nowMs)
+{
+    runFrame (nowMs);
+    lastFrameMs = nowMs; // the clock's frames come at its pace, whatever ran in between
+}
+
+void FrameUpdates::clockDestroyed()
+{
+    clock = nullptr;
+    updateTimer();
+}
+
+void FrameUpdates::runFrame (double nowMs)
+{
+    // Frames closer than a display refresh are one. While the editors' frames cost more than their
+    // share of the thread, the shared pacer stretches the time between frames: the views' updates,
+    // and the painting they cause, come less often.
+    const auto sinceLastFrame = nowMs - lastFrameMs; // negative: a test's clock started again
+    if (running || (sinceLastFrame >= 0.0 && sinceLastFrame < std::max (shortestFrameGapMs, FramePacer::shared().refreshIntervalMs (nowMs))))
+        return;
+
+    lastFrameMs = nowMs;
+    if (! anyMarked.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    ++busyFrameCount;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto count = clients.size();
+    auto next = count > 0 ? firstNext % count : 0;
+    auto leftOver = false;
+    auto updated = 0;
+
+    {
+        const juce::ScopedValueSetter<bool> runningNow (running, true);
+        for (size_t visited = 0; visited < count; ++visited, next = (next + 1) % count)
+        {
+            auto* client = clients[next];
+            if (client == nullptr || ! client->marked.load (std::memory_order_acquire))
+                continue;
+
+            // At least one update a frame, however slow; the rest wait once the budget is spent.
+            if (updated > 0 && juce::Time::getMillisecondCounterHiRes() - start > budgetMs)
+            {
+                leftOver = true;
+                break;
+            }
+
+            client->marked.store (false, std::memory_order_release);
+            client->updateForFrame();
+            ++updated;
+        }
+    }
+
+    firstNext = next;
+    clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
+    if (leftOver)
+        anyMarked.store (true, std::memory_order_release);
+}
+} // namespace vandrelith

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "gui/toolkit/UiClock.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <vector>
+
+namespace vandrelith
+{
+/** Brings changes from any thread (host automation comes from the host's threads) to the views of
+    every editor in the process at most once a frame. A change only raises its client's mark, an
+    atomic: nothing is posted, locked or waited for. On each frame every marked client runs its
+    update once, however many changes arrived since its last frame, until the frame's budget is
+    spent: the clients left keep their marks and go first in the next frame. Frames come from the
+    display refresh of the open editors (through their frame meters), from the manual clock while
+    one exists, and otherwise from a 60 Hz timer while no display refresh comes; frames closer
+    together than a display refresh are one frame. Message thread only, apart from
+    Client::markChanged. */
+class FrameUpdates : private ManualUiClock::Client,
+                     private juce::Timer
+{
+public:
+    /** The updates of this process, which every view shares. */
+    static FrameUpdates& shared();
+
+    /** Something updated at most once a frame. Build and destroy on the message thread. */
+    class Client
+    {
+    public:
+        explicit Client (FrameUpdates& updates = FrameUpdates::shared());
+        virtual ~Client();
+
+        /** Any thread: the client has changes for its next frame. */
+        void markChanged() noexcept;
+
+        bool isMarked() const noexcept { return marked.load (std::memory_order_acquire); }
+
+        /** Message thread: what the mark asked for is done already; the next frame skips it. */
+        void clearMark() noexcept { marked.store (false, std::memory_order_release); }
+
+        /** Message thread, at most once a frame, after markChanged. */
+        virtual void updateForFrame() = 0;
+
+    private:
+        friend class FrameUpdates;
+        FrameUpdates& owner;
+        std::atomic<bool> marked { false }; // raised by any thread, taken on the message thread
+
+        JUCE_DECLARE_NON_COPYABLE (Client)
+    };
+
+    explicit FrameUpdates (double budgetMs = defaultBudgetMs);
+    ~FrameUpdates() override;
+
+    /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */
+    void displayRefreshed();
+
+    /** One frame at the clock's time given: the marked clients' updates within the budget. */
+    void runFrame (double nowMs);
+
+    /** Whether any client waits for its update. */
+    bool hasPendingChanges() const noexcept { return anyMarked.load (std::memory_order_acquire); }
+
+    /** Frames so far in which any client had changes. */
+    int busyFrames() const noexcept { return busyFrameCount; }
+
+    static constexpr double defaultBudgetMs = 6.0;
+    static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
+
+private:
+    void add (Client&);
+    void remove (Client&);
+    void followManualClock();
+    void updateTimer();
+
+    double nextDueMs() const override;
+    void fire (double nowMs) override;
+    void clockDestroyed() override;
+    void timerCallback() override;
+
+    const double budgetMs;
+    std::vector<Client*> clients;
+    size_t firstNext = 0;                  // where the next frame starts, so that no client waits for ever
+    std::atomic<bool> anyMarked { false }; // raised by any thread with a client's mark
+    int busyFrameCount = 0;
+    bool running = false;
+    double lastFrameMs = -1.0e9, lastDisplayRefreshMs = -1.0e9;
+    ManualUiClock* clock = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (FrameUpdates)
+};
+} // namespace vandrelith
