@@ -34,9 +34,11 @@ struct PackFile
 class PackFileStream : public juce::InputStream
 {
 public:
+    /** The archive writer deletes each stream once it has read it: a failure is told through anyFailed. */
     PackFileStream (juce::File fileToRead, juce::int64 maxBytes, juce::int64& bytesLeftInArchive, TaskProgress& progressToShow,
-                    const std::function<bool()>& stoppingToAsk)
-        : file (std::move (fileToRead)), cap (maxBytes), archiveLeft (bytesLeftInArchive), progress (progressToShow), stopping (stoppingToAsk)
+                    const std::function<bool()>& stoppingToAsk, bool& anyFailed)
+        : file (std::move (fileToRead)), cap (maxBytes), archiveLeft (bytesLeftInArchive), progress (progressToShow), stopping (stoppingToAsk),
+          failureSeen (anyFailed)
     {
     }
 
@@ -83,8 +85,6 @@ public:
         }
     }
 
-    bool hasFailed() const noexcept { return failed; }
-
 private:
     bool open()
     {
@@ -96,6 +96,7 @@ private:
     int fail()
     {
         failed = true;
+        failureSeen = true;
         return -1;
     }
 
@@ -104,6 +105,7 @@ private:
     juce::int64& archiveLeft;
     TaskProgress& progress;
     const std::function<bool()>& stopping;
+    bool& failureSeen;
     int descriptor = -1;
     juce::int64 position = 0;
     bool finished = false;
@@ -218,14 +220,11 @@ PackExportResult::Outcome writeArchive (const PackExport& request, const Collect
     progress.enter (TaskProgress::Stage::exporting, (int) collected.files.size());
 
     juce::int64 bytesLeft = request.limits.totalBytes;
-    std::vector<PackFileStream*> streams;
+    auto unreadable = false;
     juce::ZipFile::Builder builder;
     for (const auto& [storedPath, packFile] : collected.files)
-    {
-        auto* stream = new PackFileStream (packFile.file, request.limits.entryBytes, bytesLeft, progress, stopping);
-        streams.push_back (stream);
-        builder.addEntry (stream, archiveCompressionLevel, storedPath, juce::Time (packFile.modifiedMs));
-    }
+        builder.addEntry (new PackFileStream (packFile.file, request.limits.entryBytes, bytesLeft, progress, stopping, unreadable),
+                          archiveCompressionLevel, storedPath, juce::Time (packFile.modifiedMs));
 
     const auto archive = request.scratch.getChildFile (request.archiveName + PackArchive::extension);
     auto written = false;
@@ -239,7 +238,6 @@ PackExportResult::Outcome writeArchive (const PackExport& request, const Collect
         if (stopping != nullptr && stopping())
             return PackExportResult::Outcome::stopped;
 
-        const auto unreadable = std::any_of (streams.begin(), streams.end(), [] (const PackFileStream* s) { return s->hasFailed(); });
         if (! written && unreadable)
             return bytesLeft < 0 ? PackExportResult::Outcome::tooLarge : PackExportResult::Outcome::unreadable;
         if (! written || out.getStatus().failed())
