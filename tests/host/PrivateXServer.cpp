@@ -111,30 +111,36 @@ PrivateXServer::PrivateXServer (WindowManager windowManager, int screenWidth, in
     if (windowManager == WindowManager::openbox)
     {
         const auto log = "/tmp/vandrelith-openbox" + displayName.substr (1) + ".log";
-        posix_spawn_file_actions_t quiet;
-        ::posix_spawn_file_actions_init (&quiet);
-        ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        manager = spawn ({ openboxProgram, "--sm-disable" }, displayName, &quiet);
-        ::posix_spawn_file_actions_destroy (&quiet);
-
-        // Up to a minute on a busy machine; it ends once the manager holds the screen or has ended.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        // Now and then, on a busy machine, openbox ends at once without a word; a second start holds.
         int status = 0;
-        auto ended = manager <= 0;
-        while (! ended && ! managed (displayName) && std::chrono::steady_clock::now() < deadline)
+        auto ended = true;
+        std::string said;
+        for (int attempt = 0; attempt < 3 && ended; ++attempt)
         {
-            ended = ::waitpid (manager, &status, WNOHANG) == manager;
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
+            posix_spawn_file_actions_t quiet;
+            ::posix_spawn_file_actions_init (&quiet);
+            ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            ::posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            manager = spawn ({ openboxProgram, "--sm-disable" }, displayName, &quiet);
+            ::posix_spawn_file_actions_destroy (&quiet);
 
-        std::ifstream in (log);
-        const std::string said ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        ::unlink (log.c_str());
-        if (ended || ! managed (displayName))
-        {
+            // Up to a minute on a busy machine; it ends once the manager holds the screen or has ended.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+            ended = manager <= 0;
+            while (! ended && ! managed (displayName) && std::chrono::steady_clock::now() < deadline)
+            {
+                ended = ::waitpid (manager, &status, WNOHANG) == manager;
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+
+            std::ifstream in (log);
+            said.assign ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+            ::unlink (log.c_str());
             if (ended)
                 manager = -1;
+        }
+        if (ended || ! managed (displayName))
+        {
             end (manager);
             end (server);
             throw std::runtime_error ("the window manager did not start (status " + std::to_string (status) + "): " + said);
