@@ -3,6 +3,7 @@
 // their names, yet deleting a pack still removes them with it, and they keep their names.
 #include "BrowserTestSupport.h"
 #include "RawNameSupport.h"
+#include "ZipTestSupport.h"
 #include "presets/PackArchive.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +51,6 @@ juce::StringArray presetNamesOf (const ppm::PackInfo& pack)
     juce::StringArray names;
     for (const auto& preset : pack.presets)
         names.add (preset.name);
-    return names;
-}
-
-juce::StringArray entriesOf (const juce::File& archive)
-{
-    juce::ZipFile zip (archive);
-    juce::StringArray names;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-        names.add (zip.getEntry (i)->filename);
-    names.sort (false);
     return names;
 }
 } // namespace
@@ -122,7 +113,7 @@ TEST (FileNamesNotUtf8, areLeftOutOfScanListsAndExportButMoveAndGoWithTheirPack)
             expectedEntries.add ("Deeper/" + shown + "/Nested.zorv");
         }
         expectedEntries.sort (false);
-        EXPECT_EQ (entriesOf (archive), expectedEntries);
+        EXPECT_EQ (preset_test::entryNames (archive), expectedEntries);
         EXPECT_TRUE (raw_names::snapshot (raw_names::pathOf (fixture.scratch())).empty());
 
         // Deleting the pack removes all of it, whatever the names inside.

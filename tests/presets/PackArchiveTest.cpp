@@ -81,15 +81,6 @@ std::vector<Refusal> sortedByPack (std::vector<Refusal> refusals)
     return refusals;
 }
 
-juce::StringArray entryNames (const juce::File& archive)
-{
-    juce::ZipFile zip (archive);
-    juce::StringArray names;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-        names.add (zip.getEntry (i)->filename);
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 TEST (PackArchive, exportThenImportOnACleanSystemReproducesPacksPresetsAndImagesByteForByte)

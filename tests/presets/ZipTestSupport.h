@@ -33,6 +33,17 @@ inline juce::MemoryBlock makeZip (const std::vector<ZipItem>& items)
     return out.getMemoryBlock();
 }
 
+/** The names of an archive's entries, sorted. */
+inline juce::StringArray entryNames (const juce::File& archive)
+{
+    juce::ZipFile zip (archive);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+    names.sort (false);
+    return names;
+}
+
 inline juce::File writeArchive (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     file.getParentDirectory().createDirectory();
