@@ -111,12 +111,14 @@ PrivateXServer::PrivateXServer (WindowManager windowManager, int screenWidth, in
     if (windowManager == WindowManager::openbox)
     {
         const auto log = "/tmp/vandrelith-openbox" + displayName.substr (1) + ".log";
-        // Now and then, on a busy machine, openbox ends at once without a word; a second start holds.
+        // Now and then openbox cannot open the new display yet and ends at once; a later start holds.
         int status = 0;
         auto ended = true;
         std::string said;
-        for (int attempt = 0; attempt < 3 && ended; ++attempt)
+        for (int attempt = 0; attempt < 6 && ended; ++attempt)
         {
+            if (attempt > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (250 * attempt));
             posix_spawn_file_actions_t quiet;
             ::posix_spawn_file_actions_init (&quiet);
             ::posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -285,7 +285,20 @@ ProcessMemory memoryOf (pid_t pid)
 void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
 {
     using namespace editorFromTheHost;
-    PrivateXServer server (manager);
+    // Under some virtual displays openbox at times cannot open a display of ours at all: that says
+    // nothing of the application, so the run is skipped with openbox's reason rather than failed.
+    std::optional<PrivateXServer> started;
+    try
+    {
+        started.emplace (manager);
+    }
+    catch (const std::runtime_error& error)
+    {
+        if (manager == PrivateXServer::WindowManager::none)
+            throw;
+        GTEST_SKIP() << error.what();
+    }
+    auto& server = *started;
     X11Display display (server.name().c_str());
     StandaloneProcess app (server.name());
 
