@@ -1,9 +1,11 @@
 #include "EditorTestSupport.h"
+#include "PrivateXServer.h"
 #include "bench/ResidentMemory.h"
 #include "tests/support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <malloc.h>
 
 #include <algorithm>
@@ -227,6 +229,11 @@ TEST (EditorHost, theFirstFrameOfEveryOpeningShowsTheWholeEditorHoweverTheHostSh
         { "shown after three idles", Showing::onShow, 3 },
     };
     constexpr int reopenings = test_support::sanitizerBuild ? 3 : 8; // the sanitizers' builds take a few
+
+    // Windows of tests running beside this one on a shared display may cover the editor's window and
+    // blacken its captures: this process gets a display of its own before anything opens one.
+    static PrivateXServer ownDisplay (PrivateXServer::WindowManager::none);
+    ::setenv ("DISPLAY", ownDisplay.name().c_str(), 1);
 
     VstHost host (pluginPath());
     host.start (44100.0, editorBlockSize);
