@@ -115,6 +115,10 @@ private:
     std::optional<int> exitStatus;
 };
 
+// Bounds for failing, not expectations: each wait ends as soon as what it waits for is seen. A cold
+// start beside a full test run on two busy cores, under a window manager, has taken over 30 s.
+constexpr int startingMs = 120000, settlingMs = 60000;
+
 template <typename Condition>
 bool waitFor (Condition condition, int timeoutMs)
 {
@@ -135,6 +139,18 @@ std::vector<X11Display::TopLevelWindow> windowsOf (const X11Display& display, St
         if (window.processId == app.id())
             found.push_back (window);
     return found;
+}
+
+/** The application's shown windows, for a failure's message. */
+std::string describeWindowsOf (const X11Display& display, StandaloneProcess& app)
+{
+    std::string text = "the application's shown windows:";
+    for (const auto& window : windowsOf (display, app))
+    {
+        const auto size = display.sizeOf (window.id);
+        text += " \"" + window.name + "\" " + std::to_string (size.width) + " x " + std::to_string (size.height) + ";";
+    }
+    return text + "\n";
 }
 
 /** The application's main window as the test last found it. The application shows a smaller first
@@ -191,10 +207,10 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
     const auto& window = found.window;
     const auto& size = found.size;
     const auto editorArea = [&] { return found.editorArea (display); };
-    const auto shown = waitFor ([&] { return found.showsTheEditor (display, app, true); }, 30000);
+    const auto shown = waitFor ([&] { return found.showsTheEditor (display, app, true); }, startingMs);
     ASSERT_FALSE (app.exited()) << app.output();
     ASSERT_NE (window.id, 0u) << "no window with room for the editor\n" << app.output();
-    EXPECT_TRUE (shown) << "the window never showed the editor\n" << app.output();
+    EXPECT_TRUE (shown) << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
     EXPECT_EQ (size.width, editorSize.width);
     keepCapture (display.capture (window.id), "standalone-window");
 
@@ -303,8 +319,8 @@ void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
     StandaloneProcess app (server.name());
 
     EditorWindow found;
-    ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, 30000) && ! app.exited())
-        << "the window never showed the editor\n" << app.output();
+    ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, startingMs) && ! app.exited())
+        << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
     const auto window = found.window.id;
     const auto noteHeight = found.size.height - defaultSize.height; // the framework's note above the editor
     const auto around = [noteHeight] (WindowSize editor) { return WindowSize { editor.width, editor.height + noteHeight }; };
@@ -320,7 +336,7 @@ void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
             && (hints.flags & PMaxSize) != 0 && WindowSize { hints.min_width, hints.min_height } == around (minimumSize)
             && WindowSize { hints.max_width, hints.max_height } == around (maximumSize);
     };
-    EXPECT_TRUE (waitFor (limitsGiven, 20000)) << "flags " << hints.flags << ", smallest "
+    EXPECT_TRUE (waitFor (limitsGiven, settlingMs)) << "flags " << hints.flags << ", smallest "
                                                << describe ({ hints.min_width, hints.min_height }) << ", largest "
                                                << describe ({ hints.max_width, hints.max_height });
 
@@ -348,13 +364,13 @@ void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
             size = display.sizeOf (window);
             return size == settled
                 && editorFromTheHost::showsTheEditor (display.capture (window, 0, noteHeight, size.width, size.height - noteHeight));
-        }, 20000);
+        }, settlingMs);
 
         ASSERT_FALSE (app.exited()) << "asked for " << describe (asked) << ": "
                                     << (WIFSIGNALED (*app.exited()) ? "ended by signal " + std::to_string (WTERMSIG (*app.exited())) : "ended")
                                     << "\n" << app.output();
         EXPECT_TRUE (ended) << "asked for " << describe (asked) << ": the window is " << describe (size) << ", expected "
-                            << describe (settled);
+                            << describe (settled) << "\n" << app.output();
         keepCapture (display.capture (window), "standalone-asked-" + describe (asked));
     }
 
