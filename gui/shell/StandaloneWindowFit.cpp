@@ -85,7 +85,11 @@ void StandaloneWindowFit::fitWindowToEditor()
 
 void StandaloneWindowFit::publishSizeLimits()
 {
-    if (window == nullptr)
+    // The hints also carry the window's place and size, which a window manager takes when it maps
+    // the window: written before the window is shown, they could hold the size it had before it was
+    // laid out (the framework's first 128 x 128) and outlast the framework's later ones, which come
+    // over another connection. From the moment it shows, they hold its size at that moment.
+    if (window == nullptr || ! window->isVisible())
         return;
 
     if (auto* peer = window->getPeer(); peer != nullptr && &peer->getComponent() == window.getComponent())
