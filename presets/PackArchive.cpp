@@ -74,10 +74,11 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
     const auto parent = target.getParentDirectory();
     parent.createDirectory();
 
-    // A name nothing takes, not even a dangling link: the copy makes it anew.
+    // A name nothing takes, not even a dangling link: the copy makes it anew. Short names: the
+    // target's own may already be as long as a file name can be.
     juce::File incoming;
     for (int suffix = 1; incoming == juce::File() || exists (incoming); ++suffix)
-        incoming = parent.getChildFile ("." + target.getFileName() + ".incoming" + (suffix > 1 ? juce::String (suffix) : juce::String()));
+        incoming = parent.getChildFile (".incoming" + (suffix > 1 ? juce::String (suffix) : juce::String()));
 
     if (! TreeCopy::copy (source, incoming, stopping))
     {
@@ -94,7 +95,7 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
         return false;
     }
 
-    const auto previous = WholeFolderRemoval::moveAside (target, "." + target.getFileName() + ".previous");
+    const auto previous = WholeFolderRemoval::moveAside (target, ".previous");
     if (! previous)
     {
         WholeFolderRemoval::remove (incoming);

@@ -793,9 +793,15 @@ PackExport PresetManager::describeExport (const PackInfo& pack, const juce::File
     return request;
 }
 
+bool PresetManager::canExport (const PackInfo& pack, const juce::File& destination) const
+{
+    // A destination whose name is not UTF-8 is refused before anything reads it as text.
+    return ! isProtectedPack (pack) && pack.folder.isDirectory() && Utf8Text::hasStrictPath (destination);
+}
+
 bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& destination)
 {
-    if (isProtectedPack (pack) || ! pack.folder.isDirectory() || ! Utf8Text::hasStrictPath (destination))
+    if (! canExport (pack, destination))
         return false;
 
     TaskProgress progress;
@@ -812,7 +818,7 @@ std::shared_ptr<const TaskProgress> PresetManager::exportPackInBackground (const
             done (result);
     };
 
-    if (isProtectedPack (pack) || ! pack.folder.isDirectory() || ! Utf8Text::hasStrictPath (destination))
+    if (! canExport (pack, destination))
     {
         background->onMessageThread ([finish] { finish ({}); });
         return progress;

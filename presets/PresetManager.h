@@ -184,6 +184,7 @@ public:
     bool copyImportedPackThumbnail (const juce::File& unpackedPackFolder, juce::File* unreadablePicture = nullptr) const;
 
 private:
+    bool canExport (const PackInfo& pack, const juce::File& destination) const;
     PackExport describeExport (const PackInfo& pack, const juce::File& destination) const;
     bool canTakeThumbnail (const PackInfo& pack, const juce::File& image) const;
     static juce::File stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName);

@@ -28,23 +28,18 @@ bool writeAll (int descriptor, const char* data, size_t size)
     return true;
 }
 
-enum class Copied
-{
-    whole,
-    nameTaken, // something was at the target's name already
-    failed     // nothing is left at the target's name
-};
+using FileCopy = TreeCopy::FileCopy;
 
-Copied copyOpenFile (int in, const juce::File& to, const std::function<bool()>& stopping)
+FileCopy copyOpenFile (int in, const juce::File& to, const std::function<bool()>& stopping)
 {
     struct stat info {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
-        return Copied::failed;
+        return FileCopy::failed;
 
     const auto* target = to.getFullPathName().toRawUTF8();
     const auto out = ::open (target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0)
-        return errno == EEXIST ? Copied::nameTaken : Copied::failed;
+        return errno == EEXIST ? FileCopy::nameTaken : FileCopy::failed;
 
     juce::HeapBlock<char> buffer (65536);
     auto copied = false;
@@ -68,7 +63,7 @@ Copied copyOpenFile (int in, const juce::File& to, const std::function<bool()>& 
     copied = ::close (out) == 0 && copied;
     if (! copied)
         ::unlink (target);
-    return copied ? Copied::whole : Copied::failed;
+    return copied ? FileCopy::copied : FileCopy::failed;
 }
 
 bool copyFile (const OpenFolder& from, const std::string& name, const juce::File& to, const std::function<bool()>& stopping)
@@ -77,7 +72,7 @@ bool copyFile (const OpenFolder& from, const std::string& name, const juce::File
     if (in < 0)
         return false;
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
-    return copyOpenFile (in, to, stopping) == Copied::whole;
+    return copyOpenFile (in, to, stopping) == FileCopy::copied;
 }
 
 bool copyFolder (const OpenFolder& from, const juce::File& to, int depth, const std::function<bool()>& stopping)
@@ -119,13 +114,7 @@ TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::Fil
         return FileCopy::failed;
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
 
-    switch (copyOpenFile (in, target, nullptr))
-    {
-        case Copied::whole:     return FileCopy::copied;
-        case Copied::nameTaken: return FileCopy::nameTaken;
-        case Copied::failed:    break;
-    }
-    return FileCopy::failed;
+    return copyOpenFile (in, target, nullptr);
 }
 
 bool TreeCopy::copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping)

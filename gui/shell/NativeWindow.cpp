@@ -42,8 +42,6 @@ JUCE_IMPLEMENT_SINGLETON (QueryConnection)
 }
 } // namespace
 
-void flush();
-
 void keepSizeLimits (juce::ComponentPeer& window, juce::Point<int> smallest, juce::Point<int> largest)
 {
     auto* display = connectionFor (window);

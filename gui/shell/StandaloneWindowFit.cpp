@@ -48,7 +48,6 @@ juce::Point<int> StandaloneWindowFit::windowSizeFor (juce::Point<int> editorSize
 
 void StandaloneWindowFit::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-
     if (wasResized)
         fitWindowToEditor();
     publishSizeLimits();

@@ -29,7 +29,7 @@ void FrameUpdates::Client::markChanged() noexcept
     owner.anyMarked.store (true, std::memory_order_release);
 }
 
-FrameUpdates::FrameUpdates (double budget) : budgetMs (budget) {}
+FrameUpdates::FrameUpdates (double budget, WorkClock clockOfWork) : budgetMs (budget), workClock (std::move (clockOfWork)) {}
 
 FrameUpdates::~FrameUpdates()
 {
@@ -132,7 +132,7 @@ void FrameUpdates::runFrame (double nowMs)
         return;
 
     ++busyFrameCount;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto start = workClock();
     const auto count = clients.size();
     auto next = count > 0 ? firstNext % count : 0;
     auto leftOver = false;
@@ -147,7 +147,7 @@ void FrameUpdates::runFrame (double nowMs)
                 continue;
 
             // At least one update a frame, however slow; the rest wait once the budget is spent.
-            if (updated > 0 && juce::Time::getMillisecondCounterHiRes() - start > budgetMs)
+            if (updated > 0 && workClock() - start > budgetMs)
             {
                 leftOver = true;
                 break;

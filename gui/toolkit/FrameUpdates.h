@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace vandrelith
@@ -51,7 +52,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Client)
     };
 
-    explicit FrameUpdates (double budgetMs = defaultBudgetMs);
+    /** Reads the time the updates have taken, in ms: the real clock, or a test's. */
+    using WorkClock = std::function<double()>;
+
+    explicit FrameUpdates (double budgetMs = defaultBudgetMs, WorkClock workClock = juce::Time::getMillisecondCounterHiRes);
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */
@@ -81,6 +85,7 @@ private:
     void timerCallback() override;
 
     const double budgetMs;
+    const WorkClock workClock;
     std::vector<Client*> clients;
     size_t firstNext = 0;                  // where the next frame starts, so that no client waits for ever
     std::atomic<bool> anyMarked { false }; // raised by any thread with a client's mark

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <unistd.h>
 
 using namespace preset_test;
 using ppm::ArchiveProblem;
@@ -587,6 +588,27 @@ TEST (PackArchive, replacingAPackKeepsTheOldOneUntilTheNewOneIsComplete)
     EXPECT_EQ (target.getChildFile ("new.zorv").loadFileAsString(), "new");
     EXPECT_FALSE (target.getChildFile ("old.zorv").exists());
     EXPECT_EQ (folder.root.getChildFile ("presets").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (PackArchive, aPackNamedAsLongAsAFolderNameMayBeInstallsAndIsReplaced)
+{
+    TemporaryFolder folder;
+    const auto presets = folder.root.getChildFile ("presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+    const auto longest = (int) ::pathconf (presets.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GT (longest, 0);
+    const auto target = presets.getChildFile (juce::String::repeatedString ("L", longest));
+    const auto source = folder.root.getChildFile ("source");
+
+    // The first installs the pack, the second replaces it.
+    for (const auto* content : { "first", "second" })
+    {
+        SCOPED_TRACE (content);
+        writeBytes (source.getChildFile ("a.zorv"), content);
+        EXPECT_TRUE (ppm::PackArchive::installFolder (source, target));
+        EXPECT_EQ (target.getChildFile ("a.zorv").loadFileAsString(), content);
+        EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
 }
 
 TEST (PackArchive, hostileArchivesAreRefusedAndTouchNothingOutsideTheScratchFolder)

@@ -11,11 +11,13 @@ using vandrelith::ManualUiClock;
 
 namespace
 {
-/** Counts its updates; each may take some time of its own. */
+/** Counts its updates; each may take some time of its own on a work clock of the test's, so that
+    what fits in a budget does not depend on how busy the machine is. */
 struct CountingClient : FrameUpdates::Client
 {
-    CountingClient (FrameUpdates& updates, std::vector<int>* order = nullptr, int id = 0, double costMs = 0.0)
-        : FrameUpdates::Client (updates), log (order), number (id), cost (costMs)
+    CountingClient (FrameUpdates& updates, std::vector<int>* order = nullptr, int id = 0, double costMs = 0.0,
+                     double* workClockMs = nullptr)
+        : FrameUpdates::Client (updates), log (order), number (id), cost (costMs), workTime (workClockMs)
     {
     }
 
@@ -24,13 +26,14 @@ struct CountingClient : FrameUpdates::Client
         ++updates;
         if (log != nullptr)
             log->push_back (number);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        while (juce::Time::getMillisecondCounterHiRes() - start < cost) {}
+        if (workTime != nullptr)
+            *workTime += cost;
     }
 
     std::vector<int>* log;
     int number;
     double cost;
+    double* workTime;
     int updates = 0;
 };
 } // namespace
@@ -64,11 +67,12 @@ TEST (FrameUpdates, aClientUpdatesOnceOnTheFrameAfterAnyNumberOfChangesFromAnyTh
 TEST (FrameUpdates, whatTheFramesBudgetLeavesWaitsForTheNextFrameAndGoesFirstThere)
 {
     ManualUiClock clock;
-    FrameUpdates updates (1.0);
+    double workTimeMs = 0.0;
+    FrameUpdates updates (1.0, [&workTimeMs] { return workTimeMs; });
     std::vector<int> order;
     std::vector<std::unique_ptr<CountingClient>> clients;
     for (int i = 0; i < 4; ++i)
-        clients.push_back (std::make_unique<CountingClient> (updates, &order, i, 0.6));
+        clients.push_back (std::make_unique<CountingClient> (updates, &order, i, 0.6, &workTimeMs));
 
     for (auto& client : clients)
         client->markChanged();
