@@ -57,7 +57,7 @@ void PaintTurns::startFrame()
             {
                 firstLeftOut = index;
             }
-            gate.turn = given;
+            gate.turn = gate.open = given;
         }
     }
     firstNext = firstLeftOut.value_or ((start + 1) % count);
@@ -99,7 +99,7 @@ void PaintTurns::Gate::notePaintCost (double milliseconds)
 
 void PaintTurns::Gate::takeTurn (bool given)
 {
-    turn = given;
+    turn = open = given;
     if (! given || held.isEmpty())
         return;
 
@@ -114,7 +114,7 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
     // The owner paints inside its parent's window as it would without us. A turn is one paint:
     // what is asked for after it waits for the next frame, where the window would paint it again.
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    turn = false;
+    open = false;
     owner.paintEntireComponent (g, false);
     notePaintCost (juce::Time::getMillisecondCounterHiRes() - start);
 }
@@ -123,7 +123,7 @@ bool PaintTurns::Gate::invalidateAll() { return invalidate (owner.getLocalBounds
 
 bool PaintTurns::Gate::invalidate (const juce::Rectangle<int>& area)
 {
-    if (turn)
+    if (open)
         return true;
 
     held.add (area.getIntersection (owner.getLocalBounds()));

@@ -26,8 +26,11 @@ public:
         explicit Gate (juce::Component& owner, PaintTurns& turns = PaintTurns::shared());
         ~Gate() override;
 
-        /** Whether the editor may paint (and do a frame's costly work) in this frame. */
+        /** Whether the editor has this frame's turn: it may do the costly work of a frame. */
         bool hasTurn() const noexcept { return turn; }
+
+        /** Whether its repaints go through now: from the start of its turn to its first paint. */
+        bool isOpen() const noexcept { return open; }
 
         /** Whether repaints wait for the editor's next turn. */
         bool isWaiting() const noexcept { return ! held.isEmpty(); }
@@ -49,7 +52,7 @@ public:
         PaintTurns& turns;
         juce::RectangleList<int> held; // in the owner's coordinates
         double recentCostMs = 0.0;
-        bool turn = true; // until the first frame decides
+        bool turn = true, open = true; // until the first frame decides
 
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };

@@ -139,7 +139,8 @@ TEST (PaintTurns, whatAnEditorAskedForWithoutATurnReachesItsWindowWhole)
     waiting.root.repaint (5, 5, 5, 5);
     EXPECT_EQ (areasOf (waiting.windowRecord->reached), (Areas { { 5, 5, 5, 5 } }));
     waiting.window.createComponentSnapshot (waiting.window.getLocalBounds());
-    EXPECT_FALSE (waiting.gate->hasTurn());
+    EXPECT_TRUE (waiting.gate->hasTurn()) << "the frame's work goes on";
+    EXPECT_FALSE (waiting.gate->isOpen());
     waiting.forget();
     waiting.root.repaint (5, 5, 5, 5);
     EXPECT_FALSE (waiting.reachedWindow());
@@ -199,6 +200,7 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
 
     turns.startFrame();
     ASSERT_TRUE (editor.gate->hasTurn());
+    editor.window.createComponentSnapshot (editor.window.getLocalBounds()); // the turn's paint comes first
     clock.advance (1000.0 / vandrelith::BlurBackdrop::timerHz);
     EXPECT_FALSE (backdrop.isCapturePending());
     EXPECT_TRUE (backdrop.getCurrentBlur().isValid());
