@@ -62,6 +62,14 @@ void PaintTurns::startFrame()
     }
     firstNext = firstLeftOut.value_or ((start + 1) % count);
 
+    // While every editor fits in the budget, a turn lasts the whole frame, as painting would without
+    // turns; once any is left out, a turn ends with the editor's first paint.
+    auto everyoneFits = true;
+    for (const auto* gate : gates)
+        everyoneFits = everyoneFits && gate->turn;
+    for (auto* gate : gates)
+        gate->lastsTheFrame = everyoneFits;
+
     // Released after every turn is known: a repaint lets through only what has a turn now. A gate
     // may go while its owner repaints, so the list is walked by index.
     for (size_t i = 0; i < gates.size(); ++i)
@@ -111,10 +119,10 @@ void PaintTurns::Gate::takeTurn (bool given)
 
 void PaintTurns::Gate::paint (juce::Graphics& g)
 {
-    // The owner paints inside its parent's window as it would without us. A turn is one paint:
-    // what is asked for after it waits for the next frame, where the window would paint it again.
+    // The owner paints inside its parent's window as it would without us. Where editors wait for
+    // turns, a turn is one paint: what is asked for after it waits for the editor's next turn.
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    open = false;
+    open = lastsTheFrame;
     owner.paintEntireComponent (g, false);
     notePaintCost (juce::Time::getMillisecondCounterHiRes() - start);
 }

@@ -10,8 +10,9 @@ namespace vandrelith
     on its one UI thread: on each frame only as many editors take a turn as the frame's budget allows,
     by what their recent paints cost, and the repaints the others ask for are kept (never lost) for a
     later frame. Turns go round, the editors left out first, so each waits at most as many frames as
-    editors are open. A turn lasts until the editor's first paint in the frame. An editor's repaints
-    go through its Gate, the cached image of its root view. Message thread only. */
+    editors are open. While some editor waits, a turn ends with the editor's first paint in the
+    frame. An editor's repaints go through its Gate, the cached image of its root view. Message
+    thread only. */
 class PaintTurns
 {
 public:
@@ -52,7 +53,7 @@ public:
         PaintTurns& turns;
         juce::RectangleList<int> held; // in the owner's coordinates
         double recentCostMs = 0.0;
-        bool turn = true, open = true; // until the first frame decides
+        bool turn = true, open = true, lastsTheFrame = true; // until the first frame decides
 
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };
@@ -68,7 +69,7 @@ public:
     /** Whether the editor of the view has its turn: always for a view outside any gated editor. */
     static bool hasTurn (const juce::Component& view);
 
-    static constexpr double defaultBudgetMs = 8.0;
+    static constexpr double defaultBudgetMs = 25.0; // a frame of every open editor at rest; a quarter of a long idle call
 
 private:
     void add (Gate&);

@@ -145,6 +145,14 @@ TEST (PaintTurns, whatAnEditorAskedForWithoutATurnReachesItsWindowWhole)
     waiting.root.repaint (5, 5, 5, 5);
     EXPECT_FALSE (waiting.reachedWindow());
     EXPECT_TRUE (waiting.gate->isWaiting());
+
+    // With nobody left out, a turn lasts the frame: repaints after a paint go through too.
+    editors.erase (editors.begin());
+    turns.startFrame();
+    waiting.window.createComponentSnapshot (waiting.window.getLocalBounds());
+    waiting.forget();
+    waiting.root.repaint (5, 5, 5, 5);
+    EXPECT_TRUE (waiting.reachedWindow());
 }
 
 TEST (PaintTurns, theSharedFramesGiveTheTurnsAndAViewOutsideAnyEditorAlwaysHasOne)
