@@ -458,16 +458,24 @@ void AudioPluginAudioProcessor::followRestoredPresetName()
     if (presetManager == nullptr)
         return;
 
-    auto& library = *presetManager;
-    if (library.getCurrentPreset() != nullptr)
-        library.reloadDatabase();
-
     // The restored state is the preset its name names, not the one loaded before it: the current
     // preset stays when it bears that name, otherwise the first preset with the name, or none.
+    auto& library = *presetManager;
     const auto name = uiState.get (vandrelith::UIState::CURRENT_PRESET_NAME).toString().trim();
-    const auto* current = library.getCurrentPreset();
-    const auto keepsCurrent = current != nullptr && name.isNotEmpty() && current->name.trim().equalsIgnoreCase (name);
-    library.setCurrentPresetWithoutLoading (keepsCurrent ? current : library.findPresetByName (name));
+    const auto named = [&library, &name]() -> const plain_preset_manager::presets::PresetInfo*
+    {
+        const auto* current = library.getCurrentPreset();
+        if (current != nullptr && name.isNotEmpty() && current->name.trim().equalsIgnoreCase (name))
+            return current;
+        return library.findPresetByName (name);
+    };
+
+    // The library is read again only for a name its lists miss, or whose file is gone: another
+    // instance may have saved or removed it since. A restore of a listed preset reads no folder.
+    if (const auto* listed = named(); name.isNotEmpty() && (listed == nullptr || ! listed->file.existsAsFile()))
+        library.reloadDatabase();
+
+    library.setCurrentPresetWithoutLoading (named());
     library.setDirty (false);
 }
 

@@ -5,6 +5,7 @@
 #include "gui/shell/EditorSizeState.h"
 #include "gui/shell/HostScaleFactor.h"
 #include "gui/shell/OversizeRepaintGate.h"
+#include "gui/toolkit/PaintTurns.h"
 #include "processor/PluginParameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UIState.h"
@@ -69,6 +70,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setConstrainer (&mFrameConstrainer);
     setResizable (false, false);
     setOpaque (false);
+
+    // A host paints every open editor of the process on its one UI thread: ours waits its turn.
+    setCachedComponentImage (new vandrelith::PaintTurns::Gate (*this));
 
     addAndMakeVisible (mFrame);
     applyFrameAppearance();

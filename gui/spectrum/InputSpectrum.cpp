@@ -5,6 +5,7 @@
 #include "gui/spectrum/HpfResponse.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
 #include "gui/toolkit/FramePacer.h"
+#include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/OpaqueCover.h"
 #include "gui/toolkit/UiClock.h"
 
@@ -107,6 +108,10 @@ void InputSpectrum::refresh (double t)
     // message thread: a refresh that comes early is dropped.
     const auto interval = juce::jmax (minRefreshSeconds, 0.001 * FramePacer::shared().refreshIntervalMs (t * 1000.0));
     if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < interval))
+        return;
+
+    // Its repaint would wait for the editor's next paint turn: so does the work for it.
+    if (! PaintTurns::hasTurn (*this))
         return;
 
     lastRefreshSec = t;

@@ -1,5 +1,7 @@
 #include "gui/toolkit/BlurBackdrop.h"
 
+#include "gui/toolkit/PaintTurns.h"
+
 namespace vandrelith
 {
 namespace
@@ -232,8 +234,9 @@ void BlurBackdrop::resized()
 
 void BlurBackdrop::timerCallback()
 {
-    // Open for a frame now: the blur is taken before the first step shows anything.
-    if (capturePending && ! takePendingCapture())
+    // Open for a frame now: the blur is taken before the first step shows anything, and only on a
+    // frame its editor paints, as the other editors' turns may leave it nothing to show on this one.
+    if (capturePending && (! PaintTurns::hasTurn (*this) || ! takePendingCapture()))
         return;
 
     const auto target = wantOpen ? 1.0f : 0.0f;

@@ -32,8 +32,8 @@ public:
     void open (juce::Component* popup, juce::Component* content);
 
     /** As open, but the blur is taken only once the backdrop has stayed open for a frame (its first
-        fade step): until then neither the backdrop nor the popup draws anything, and a close before
-        then costs no blur. For what host automation may open and close every frame. */
+        fade step) and its editor has a paint turn: until then neither the backdrop nor the popup draws
+        anything, and a close before then costs no blur. For what host automation may open and close every frame. */
     void openAfterAFrame (juce::Component* popup, juce::Component* content);
 
     /** Opened after a frame, and its blur not taken yet. */

@@ -22,9 +22,19 @@ void FramePacer::forgetBefore (double nowMs)
     // to compare with; a time read just before the last frame ended is no such jump.
     if (! frames.empty() && nowMs < frames.back().endMs - windowMs)
         frames.clear();
+    if (! framesRun.empty() && nowMs < framesRun.back() - windowMs)
+        framesRun.clear();
 
     while (! frames.empty() && frames.front().endMs < nowMs - windowMs)
         frames.pop_front();
+    while (! framesRun.empty() && framesRun.front() < nowMs - windowMs)
+        framesRun.pop_front();
+}
+
+void FramePacer::frameRan (double nowMs)
+{
+    forgetBefore (nowMs);
+    framesRun.push_back (nowMs);
 }
 
 double FramePacer::refreshIntervalMs (double nowMs)
@@ -43,9 +53,11 @@ double FramePacer::refreshIntervalMs (double nowMs)
             editors.push_back (frame.editor);
     }
 
-    // Every editor drawing one frame per interval, at the mean cost of a frame, fills the budget.
-    const auto meanCost = totalCost / (double) frames.size();
-    const auto interval = (double) editors.size() * meanCost / budgetShare;
+    // One frame of the process per interval, at what one costs, fills the budget: the frames drawn
+    // shared among the frames run, or, where these are not counted, every editor drawing one.
+    const auto costPerFrame = framesRun.empty() ? (double) editors.size() * totalCost / (double) frames.size()
+                                                : totalCost / (double) framesRun.size();
+    const auto interval = costPerFrame / budgetShare;
     return std::clamp (interval, shortestIntervalMs, longestIntervalMs);
 }
 } // namespace vandrelith

@@ -22,6 +22,11 @@ public:
         milliseconds of the editor's clock. */
     void frameDrawn (const void* editor, double endMs, double costMs);
 
+    /** A frame of the process ran at the time given: the editors' updates, and the paints of the
+        editors whose turn it is. While frames are counted, the frames drawn are shared among them,
+        as editors taking turns do not all draw on every frame. */
+    void frameRan (double nowMs);
+
     /** The shortest time between two refreshes of one live view, at the time given. */
     double refreshIntervalMs (double nowMs);
 
@@ -29,7 +34,11 @@ public:
     bool isDue (double lastMs, double nowMs) { return nowMs - lastMs >= refreshIntervalMs (nowMs); }
 
     /** Forgets every frame. */
-    void reset() { frames.clear(); }
+    void reset()
+    {
+        frames.clear();
+        framesRun.clear();
+    }
 
     static constexpr double windowMs = 1000.0;
     static constexpr double budgetShare = 0.5;         // of the thread, for the frames of all editors
@@ -46,6 +55,7 @@ private:
     void forgetBefore (double nowMs);
 
     std::deque<Frame> frames; // oldest first
+    std::deque<double> framesRun; // when each frame of the process ran, oldest first
     std::vector<const void*> editorsSeen;
 };
 } // namespace vandrelith

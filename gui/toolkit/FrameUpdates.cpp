@@ -1,6 +1,7 @@
 #include "gui/toolkit/FrameUpdates.h"
 
 #include "gui/toolkit/FramePacer.h"
+#include "gui/toolkit/PaintTurns.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,7 +10,7 @@ namespace vandrelith
 {
 FrameUpdates& FrameUpdates::shared()
 {
-    static FrameUpdates updates;
+    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared());
     return updates;
 }
 
@@ -29,7 +30,10 @@ void FrameUpdates::Client::markChanged() noexcept
     owner.anyMarked.store (true, std::memory_order_release);
 }
 
-FrameUpdates::FrameUpdates (double budget, WorkClock clockOfWork) : budgetMs (budget), workClock (std::move (clockOfWork)) {}
+FrameUpdates::FrameUpdates (double budget, PaintTurns* paintTurns, FramePacer* framePacer, WorkClock clockOfWork)
+    : budgetMs (budget), workClock (std::move (clockOfWork)), turns (paintTurns), pacer (framePacer)
+{
+}
 
 FrameUpdates::~FrameUpdates()
 {
@@ -128,6 +132,10 @@ void FrameUpdates::runFrame (double nowMs)
         return;
 
     lastFrameMs = nowMs;
+    if (pacer != nullptr)
+        pacer->frameRan (nowMs);
+    if (turns != nullptr)
+        turns->startFrame(); // before the updates, whose repaints then wait for their editors' turns
     if (! anyMarked.exchange (false, std::memory_order_acq_rel))
         return;
 

@@ -10,11 +10,16 @@
 
 namespace vandrelith
 {
+class FramePacer;
+class PaintTurns;
+
 /** Brings changes from any thread (host automation comes from the host's threads) to the views of
     every editor in the process at most once a frame. A change only raises its client's mark, an
     atomic: nothing is posted, locked or waited for. On each frame every marked client runs its
     update once, however many changes arrived since its last frame, until the frame's budget is
-    spent: the clients left keep their marks and go first in the next frame. Frames come from the
+    spent: the clients left keep their marks and go first in the next frame. Each frame first gives
+    the editors' paint turns, so the repaints an update asks for in an editor without a turn wait
+    for its turn (the views' state is current, only the painting waits). Frames come from the
     display refresh of the open editors (through their frame meters), from the manual clock while
     one exists, and otherwise from a 60 Hz timer while no display refresh comes; frames closer
     together than a display refresh are one frame. Message thread only, apart from
@@ -55,7 +60,9 @@ public:
     /** Reads the time the updates have taken, in ms: the real clock, or a test's. */
     using WorkClock = std::function<double()>;
 
-    explicit FrameUpdates (double budgetMs = defaultBudgetMs, WorkClock workClock = juce::Time::getMillisecondCounterHiRes);
+    /** Each frame starts by giving the editors' paint turns, and is counted by the pacer, when given. */
+    explicit FrameUpdates (double budgetMs = defaultBudgetMs, PaintTurns* paintTurns = nullptr, FramePacer* pacer = nullptr,
+                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes);
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */
@@ -86,6 +93,8 @@ private:
 
     const double budgetMs;
     const WorkClock workClock;
+    PaintTurns* const turns;
+    FramePacer* const pacer;
     std::vector<Client*> clients;
     size_t firstNext = 0;                  // where the next frame starts, so that no client waits for ever
     std::atomic<bool> anyMarked { false }; // raised by any thread with a client's mark

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -210,7 +211,7 @@ TEST (StateChunk, brokenOrForeignChunksChangeNothingNotEvenTheDirtyFlag)
         EXPECT_EQ (processor.presetManager->getCurrentPreset()->file, currentFile) << c.name;
     }
 
-    // A good chunk restores, rescans and leaves the current preset clean.
+    // A good chunk restores and leaves the current preset clean.
     restoreChunk (processor, goodChunk);
     EXPECT_TRUE (chunkTree (processor).isEquivalentTo (good));
     EXPECT_FALSE (processor.presetManager->isDirty());
@@ -268,7 +269,7 @@ TEST (StateChunk, aRestoreOffTheMessageThreadSetsParametersAtOnceAndTheUiStateOn
     for (const auto onMessage : recorder.onMessageThread)
         EXPECT_TRUE (onMessage);
 
-    // The deferred rescan ran too: the current preset survived it and is clean.
+    // The deferred work ran too: the current preset survived it and is clean.
     EXPECT_FALSE (target.presetManager->isDirty());
     EXPECT_NE (target.presetManager->getCurrentPreset(), nullptr);
     target.uiState.tree.removeListener (&recorder);
@@ -382,6 +383,83 @@ TEST (StateChunk, aRestoredChunkMakesThePresetItNamesCurrentAndClean)
         // "Next" steps on from the restored preset, as it does in the instance that saved it.
         ASSERT_TRUE (library.loadNextPreset()) << c.name;
         EXPECT_EQ (library.getCurrentPreset()->file, factory[3].file) << c.name;
+    }
+}
+
+TEST (StateChunk, aRestoreReadsTheLibraryAgainOnlyForAPresetItsListsMiss)
+{
+    ScopedDataHome home;
+    home.installFactoryPack();
+    home.presetsFolder().getChildFile ("User").createDirectory();
+
+    AudioPluginAudioProcessor ours, theirs;
+    auto& library = *ours.presetManager;
+    std::vector<plain_preset_manager::presets::PresetInfo> factory;
+    for (const auto& pack : library.getPacks())
+        if (pack.name == "Factory")
+            factory = pack.presets;
+    ASSERT_GE (factory.size(), 3u);
+
+    const auto saveInOtherInstance = [&theirs] (const juce::String& name)
+    {
+        for (const auto& pack : theirs.presetManager->getPacks())
+            if (pack.name == "User")
+                return theirs.presetManager->savePreset (name, pack, true);
+        return false;
+    };
+    const auto chunkNaming = [&ours] (const juce::String& name)
+    {
+        auto tree = chunkTree (ours);
+        uiChild (tree).setProperty ("currentPresetName", name, nullptr);
+        return chunkOf (tree);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::String()> prepare; // returns the name the chunk holds
+        bool readsLibrary;
+        bool endsWithCurrent;
+    };
+    const Case cases[] = {
+        { "a listed preset", [&] { return factory[2].name; }, false, true },
+        { "the preset already current", [&] { return factory[0].name; }, false, true },
+        { "no name", [] { return juce::String(); }, false, false },
+        { "a preset another instance saved since", [&]
+          {
+              EXPECT_TRUE (saveInOtherInstance ("Saved Elsewhere"));
+              return juce::String ("Saved Elsewhere");
+          }, true, true },
+        { "a listed preset whose file another instance removed", [&]
+          {
+              EXPECT_TRUE (saveInOtherInstance ("Doomed"));
+              library.reloadDatabase();
+              EXPECT_NE (library.findPresetByName ("Doomed"), nullptr);
+              EXPECT_TRUE (library.findPresetByName ("Doomed")->file.deleteFile());
+              return juce::String ("Doomed");
+          }, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (library.loadPreset (factory[0]));
+        setPlainValue (ours.parameters, "sub_gain", -13.0f);
+        const auto name = c.prepare();
+        const auto chunk = chunkNaming (name);
+        const auto generation = library.getDatabaseGeneration();
+
+        restoreChunk (ours, chunk);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        EXPECT_EQ (library.getDatabaseGeneration() != generation, c.readsLibrary) << c.what;
+        EXPECT_FALSE (library.isDirty()) << c.what;
+        const auto* current = library.getCurrentPreset();
+        ASSERT_EQ (current != nullptr, c.endsWithCurrent) << c.what;
+        if (current != nullptr)
+        {
+            EXPECT_TRUE (current->name.equalsIgnoreCase (name)) << c.what;
+            EXPECT_TRUE (current->file.existsAsFile()) << c.what;
+        }
     }
 }
 

@@ -37,6 +37,35 @@ TEST (FramePacer, dropsFramesWhenTheEditorsFramesTogetherWouldTakeMoreThanTheirS
     }
 }
 
+TEST (FramePacer, editorsTakingTurnsArePacedByWhatOneFrameOfTheProcessCosts)
+{
+    const struct
+    {
+        const char* what;
+        int editorsPerFrame;
+        double frameCostMs;
+        double interval;
+    } cases[] = {
+        { "eight editors at 10 ms, one a frame", 1, 10.0, 20.0 },
+        { "eight editors at 3 ms, two a frame", 2, 3.0, 14.0 },
+        { "eight editors at 10 ms, all on every frame", 8, 10.0, 100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        FramePacer pacer;
+        int editorIds[8] {};
+        double now = 1000.0;
+        for (int frame = 0, next = 0; frame < 40; ++frame)
+        {
+            pacer.frameRan (now += 20.0);
+            for (int e = 0; e < c.editorsPerFrame; ++e, next = (next + 1) % 8)
+                pacer.frameDrawn (&editorIds[next], now + c.frameCostMs * (e + 1), c.frameCostMs);
+        }
+        EXPECT_DOUBLE_EQ (pacer.refreshIntervalMs (now + 20.0), c.interval) << c.what;
+    }
+}
+
 TEST (FramePacer, forgetsFramesOlderThanASecondAndAClockThatWentBack)
 {
     FramePacer pacer;

@@ -68,7 +68,7 @@ TEST (FrameUpdates, whatTheFramesBudgetLeavesWaitsForTheNextFrameAndGoesFirstThe
 {
     ManualUiClock clock;
     double workTimeMs = 0.0;
-    FrameUpdates updates (1.0, [&workTimeMs] { return workTimeMs; });
+    FrameUpdates updates (1.0, nullptr, nullptr, [&workTimeMs] { return workTimeMs; });
     std::vector<int> order;
     std::vector<std::unique_ptr<CountingClient>> clients;
     for (int i = 0; i < 4; ++i)
