@@ -153,6 +153,9 @@ std::string describeWindowsOf (const X11Display& display, StandaloneProcess& app
     return text + "\n";
 }
 
+/** The framework's note on the muted input, above the editor in the application's window. */
+constexpr int frameworkNoteHeight = 30;
+
 /** The application's main window as the test last found it. The application shows a smaller first
     window that it replaces or resizes while it starts: this one has room for the editor, which sits
     at its bottom, below the framework's note on the muted input. */
@@ -168,25 +171,29 @@ struct EditorWindow
         return display.capture (window.id, 0, size.height - editorSize.height, editorSize.width, editorSize.height);
     }
 
-    /** Looks for the window again; true once it shows the editor (or the application has ended).
+    /** Looks for the window again; true once it shows the editor (or the application has ended),
+        at its default size or, when a smaller one is given, at any size from that one up.
         Windows can be kept off-screen for captures where others may cover them. */
-    bool showsTheEditor (X11Display& display, StandaloneProcess& app, bool keepContents)
+    bool showsTheEditor (X11Display& display, StandaloneProcess& app, bool keepContents,
+                         WindowSize smallestEditor = editorFromTheHost::defaultSize)
     {
         if (app.exited())
             return true;
 
-        const auto editorSize = editorFromTheHost::defaultSize;
         for (const auto& candidate : windowsOf (display, app))
         {
             const auto candidateSize = display.sizeOf (candidate.id);
-            if (candidate.name != "Vandrelith" || candidateSize.width < editorSize.width || candidateSize.height < editorSize.height)
+            if (candidate.name != "Vandrelith" || candidateSize.width < smallestEditor.width || candidateSize.height < smallestEditor.height)
                 continue;
 
             if (keepContents && candidate.id != window.id)
                 display.keepContentsOf (candidate.id);
             window = candidate;
             size = candidateSize;
-            return editorFromTheHost::showsTheEditor (editorArea (display));
+            if (smallestEditor == editorFromTheHost::defaultSize)
+                return editorFromTheHost::showsTheEditor (editorArea (display));
+            return size.height > frameworkNoteHeight
+                && editorFromTheHost::showsTheEditor (display.capture (window.id, 0, frameworkNoteHeight, size.width, size.height - frameworkNoteHeight));
         }
         return false;
     }
@@ -318,11 +325,13 @@ void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
     X11Display display (server.name().c_str());
     StandaloneProcess app (server.name());
 
+    // A window manager may map the window at another allowed size than the editor's own (openbox at
+    // times maps it at the smallest): the requests below start from wherever it put the window.
     EditorWindow found;
-    ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, startingMs) && ! app.exited())
+    ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false, minimumSize); }, startingMs) && ! app.exited())
         << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
     const auto window = found.window.id;
-    const auto noteHeight = found.size.height - defaultSize.height; // the framework's note above the editor
+    const auto noteHeight = frameworkNoteHeight;
     const auto around = [noteHeight] (WindowSize editor) { return WindowSize { editor.width, editor.height + noteHeight }; };
 
     // The window manager is told the smallest and largest window (the framework rewrites the hints
