@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 packages=(g++ cmake ninja-build make pkg-config ccache juce-modules-source fst-dev
           libopenblas-serial-dev libconcurrentqueue-dev libexpat1-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev
           libasound2-dev libjack-jackd2-dev libx11-dev libxcomposite-dev libxdamage-dev zlib1g-dev
-          valgrind xvfb xauth openbox)
+          valgrind xvfb xauth openbox fonts-dejavu-core)
 
 # The instrument evaluation (build/bench/vandrelith_instruments) plays General MIDI instruments
 # through fluidsynth; those packages are large, so only VANDRELITH_INSTRUMENTS=1 installs them.

@@ -14,6 +14,11 @@ with_display() {
     fi
 }
 
+# The framework indexes every system font the first time a process makes a typeface (a second of
+# each editor test under the thread sanitizer): the tests see the DejaVu fonts alone, the same on any
+# machine. The editor's own fonts are embedded.
+export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
+
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build
 (cd build && with_display ctest --output-on-failure -j"$(nproc)")
