@@ -76,7 +76,14 @@ void BypassPopup::paint (juce::Graphics& g)
     };
 
     if (makerLogo != nullptr)
-        makerLogo->drawWithin (g, { cx - 74.0f * s, cy - 54.0f * s, 148.0f * s, 18.0f * s }, juce::RectanglePlacement::centred, 0.7f);
+    {
+        // Drawn translucent, the logo goes through a layer as large as the clip: kept to its own area,
+        // not the whole editor's.
+        const juce::Rectangle<float> logoArea { cx - 74.0f * s, cy - 54.0f * s, 148.0f * s, 18.0f * s };
+        const juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (logoArea.getSmallestIntegerContainer());
+        makerLogo->drawWithin (g, logoArea, juce::RectanglePlacement::centred, 0.7f);
+    }
     else
         drawText ("ZORV AUDIO.", Tokens::Modals::Bypass::kBrand, 0.7f, { 0.0f, cy - 52.0f * s, w, 24.0f * s });
 

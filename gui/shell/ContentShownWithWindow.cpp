@@ -1,6 +1,7 @@
 #include "gui/shell/ContentShownWithWindow.h"
 
 #include "gui/shell/NativeWindow.h"
+#include "gui/toolkit/UiClock.h"
 
 namespace vandrelith
 {
@@ -15,6 +16,13 @@ void ContentShownWithWindow::displayRefreshed()
     if (peer == nullptr)
         return;
 
+    // Asking the X server is a round trip: a shown window is asked a few times a second, which still
+    // notices a host hiding it; a hidden one at every refresh, so that it draws whole once it shows.
+    const auto now = UiClock::nowMs();
+    if (content.isVisible() && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
+        return;
+
+    lastAskedMs = now;
     const auto shown = NativeWindow::isViewable (*peer);
     if (shown == content.isVisible())
         return;

@@ -10,7 +10,7 @@ namespace vandrelith
     framework's last drawing requests, which reach the window once it shows; and the framework
     repaints the exposed window only after the live views have drawn their next frame into it. Either
     showed the live views alone on black. At every display refresh, before the window paints, this
-    checks whether the window is on screen: while it is not, the content is hidden (its repaints are
+    checks whether the window is on screen (a shown one every shownCheckIntervalMs): while it is not, the content is hidden (its repaints are
     dropped); once it is, the content shows and is repainted whole in that same frame. Message thread
     only. */
 class ContentShownWithWindow
@@ -19,12 +19,15 @@ public:
     /** `content` is a child of `editor`, which its host puts into a window. */
     ContentShownWithWindow (juce::Component& editor, juce::Component& content);
 
+    static constexpr double shownCheckIntervalMs = 100.0;
+
 private:
     void displayRefreshed();
 
     juce::Component& editor;
     juce::Component& content;
     juce::VBlankAttachment refresh;
+    double lastAskedMs = -1.0e9;
 
     JUCE_DECLARE_NON_COPYABLE (ContentShownWithWindow)
 };

@@ -80,8 +80,28 @@ void BlurBackdrop::releaseHeldPopup()
     heldPopup = nullptr;
 }
 
+bool BlurBackdrop::canShowBlurAgain (juce::Component* newContent) const
+{
+    return currentBlur.isValid() && crossFade >= 1.0f && ! capturePending && content.getComponent() == newContent
+           && capturedBounds == getLocalBounds() && UiClock::nowMs() - capturedAtMs < blurReuseMs;
+}
+
 void BlurBackdrop::openAfterAFrame (juce::Component* newPopup, juce::Component* newContent)
 {
+    // Switched off and on again within moments (host automation): what lies beneath is blurred
+    // already, so the backdrop fades in again from where it is over the same blur.
+    if (canShowBlurAgain (newContent))
+    {
+        releaseHeldPopup();
+        popup = newPopup;
+        wantOpen = true;
+        setVisible (true);
+        updateOpaqueness();
+        startFading();
+        repaint();
+        return;
+    }
+
     beginOpening (newPopup, newContent);
 
     // The popup waits with the blur: shown over the bare editor it would flash for a frame.
@@ -94,7 +114,7 @@ void BlurBackdrop::openAfterAFrame (juce::Component* newPopup, juce::Component* 
     }
     opacity = 0.0f;
     crossFade = 1.0f;
-    updateSettledPicture();
+    updateOpaqueness();
     startFading();
 }
 
@@ -115,7 +135,7 @@ void BlurBackdrop::open (juce::Component* newPopup, juce::Component* newContent)
     if (capture())
     {
         startFading();
-        updateSettledPicture();
+        updateOpaqueness();
         repaint();
         return;
     }
@@ -130,7 +150,7 @@ void BlurBackdrop::refresh()
 
     if (capture())
         startFading();
-    updateSettledPicture();
+    updateOpaqueness();
     repaint();
 }
 
@@ -138,7 +158,7 @@ void BlurBackdrop::close()
 {
     releaseHeldPopup();
     wantOpen = false;
-    updateSettledPicture(); // what lies beneath shows through again from the first step of the fade
+    updateOpaqueness(); // what lies beneath shows through again from the first step of the fade
     startFading();
 }
 
@@ -152,7 +172,7 @@ void BlurBackdrop::closeNow()
     snapshot = {};
     clearBlurs();
     capturedBounds = {};
-    updateSettledPicture();
+    updateOpaqueness();
     setVisible (false);
 }
 
@@ -162,8 +182,8 @@ void BlurBackdrop::setTint (juce::Colour newTint)
         return;
 
     tint = newTint;
-    settledPicture = {};
-    updateSettledPicture();
+    pictureIsStale = true;
+    updateOpaqueness();
     repaint();
 }
 
@@ -192,7 +212,6 @@ bool BlurBackdrop::capture()
 
     // An opaque backdrop would hide what lies beneath it from the snapshot too.
     setOpaque (false);
-    settledPicture = {};
 
     {
         // The backdrop itself draws nothing while capturing; the popup is made transparent, not hidden.
@@ -202,6 +221,8 @@ bool BlurBackdrop::capture()
     }
 
     capturedBounds = getLocalBounds();
+    capturedAtMs = UiClock::nowMs();
+    pictureIsStale = true;
 
     if (! snapshot.isValid())
     {
@@ -221,7 +242,7 @@ void BlurBackdrop::clearBlurs()
     previousBlur = {};
     currentBlur = {};
     blurIsOpaque = false;
-    settledPicture = {};
+    picture = {};
 }
 
 void BlurBackdrop::resized()
@@ -229,7 +250,7 @@ void BlurBackdrop::resized()
     // What lies behind changed size: its old blur would show stretched, so a new one is taken.
     if (getLocalBounds() != capturedBounds)
         refresh();
-    updateSettledPicture();
+    updateOpaqueness();
 }
 
 void BlurBackdrop::timerCallback()
@@ -257,31 +278,43 @@ void BlurBackdrop::timerCallback()
         stopTimer(); // nothing moves until the next opening, closing or size change
     }
 
-    updateSettledPicture();
+    updateOpaqueness();
 }
 
-void BlurBackdrop::updateSettledPicture()
+void BlurBackdrop::updateOpaqueness()
 {
-    const auto settledOverOpaqueBlur = isSettled() && blurIsOpaque && currentBlur.isValid() && ! getLocalBounds().isEmpty();
-    setOpaque (settledOverOpaqueBlur);
+    setOpaque (isSettled() && blurIsOpaque && currentBlur.isValid() && ! getLocalBounds().isEmpty());
+}
 
-    if (! settledOverOpaqueBlur)
+bool BlurBackdrop::paintPicture (juce::Graphics& g, float alpha)
+{
+    // The tinted blur is stretched to the backdrop's pixels once per blur, into an image kept while
+    // the editor is open: each fade step and every paint once settled then copy it. A new image for
+    // every opening cost more in fresh pages than in drawing.
+    if (! currentBlur.isValid() || crossFade < 1.0f || getLocalBounds().isEmpty())
+        return false;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::roundToInt ((float) getWidth() * scale);
+    const auto height = juce::roundToInt ((float) getHeight() * scale);
+    if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
     {
-        settledPicture = {};
-        return;
+        picture = juce::Image (juce::Image::ARGB, width, height, true);
+        pictureIsStale = true;
+    }
+    if (pictureIsStale || pictureScale != scale)
+    {
+        pictureScale = scale;
+        pictureIsStale = false;
+        picture.clear (picture.getBounds());
+        juce::Graphics inPicture (picture);
+        inPicture.addTransform (juce::AffineTransform::scale (scale));
+        paintBlurAndTint (inPicture, 1.0f);
     }
 
-    const auto width = juce::roundToInt ((float) getWidth() * paintScale);
-    const auto height = juce::roundToInt ((float) getHeight() * paintScale);
-    if (settledPicture.isValid() && settledPictureScale == paintScale && settledPicture.getWidth() == width
-        && settledPicture.getHeight() == height)
-        return;
-
-    settledPictureScale = paintScale;
-    settledPicture = juce::Image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (settledPicture);
-    g.addTransform (juce::AffineTransform::scale (paintScale));
-    paintBlurAndTint (g, 1.0f);
+    g.setOpacity (alpha);
+    g.drawImage (picture, getLocalBounds().toFloat());
+    return true;
 }
 
 void BlurBackdrop::paintBlurAndTint (juce::Graphics& g, float alpha) const
@@ -315,33 +348,8 @@ void BlurBackdrop::paint (juce::Graphics& g)
     if (capturing || opacity <= 0.0f)
         return;
 
-    if (settledPicture.isValid() && isSettled())
-    {
-        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        if (scale == settledPictureScale)
-        {
-            g.drawImage (settledPicture, getLocalBounds().toFloat());
-            return;
-        }
-
-        // Made for another pixel density: drawn directly this time, and made again for this one.
-        paintScale = scale;
-        if (! pictureRebuildPending)
-        {
-            pictureRebuildPending = true;
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BlurBackdrop> (this)]
-                                             {
-                                                 if (auto* backdrop = safe.getComponent())
-                                                 {
-                                                     backdrop->pictureRebuildPending = false;
-                                                     backdrop->updateSettledPicture();
-                                                     backdrop->repaint();
-                                                 }
-                                             });
-        }
-    }
-
-    paintBlurAndTint (g, opacity);
+    if (! paintPicture (g, opacity))
+        paintBlurAndTint (g, opacity);
 }
 
 void BlurBackdrop::mouseDown (const juce::MouseEvent&)

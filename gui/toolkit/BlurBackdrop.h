@@ -13,7 +13,8 @@ namespace vandrelith
     lies beneath it and fades in and out over 100 ms. The blur is taken when the popup opens and again
     when the backdrop changes size or its owner tells it that everything beneath changed (cross-fading
     from the previous one), never while it just stays open: the timer runs only while a fade does. Once shown in full over an opaque picture it is
-    opaque, so nothing beneath it is painted, and it draws one picture kept from the moment it settled.
+    opaque, so nothing beneath it is painted. It draws one picture, the tinted blur at its pixels, made
+    once per blur in an image kept while it exists.
     The popup is left out of every snapshot without being hidden, so a text field in it keeps the
     keyboard focus. Its ticks come from the editor's UiTimer, so a manual clock drives them in tests
     and snapshots. Message thread only. */
@@ -33,7 +34,8 @@ public:
 
     /** As open, but the blur is taken only once the backdrop has stayed open for a frame (its first
         fade step) and its editor has a paint turn: until then neither the backdrop nor the popup draws
-        anything, and a close before then costs no blur. For what host automation may open and close every frame. */
+        anything, and a close before then costs no blur. For what host automation may open and close every frame:
+        a blur of the same content taken less than blurReuseMs ago is shown again instead, without a new one. */
     void openAfterAFrame (juce::Component* popup, juce::Component* content);
 
     /** Opened after a frame, and its blur not taken yet. */
@@ -70,6 +72,7 @@ public:
 
     static constexpr int timerHz = 30;
     static constexpr float snapshotScale = 0.25f;
+    static constexpr double blurReuseMs = 500.0;
 
 private:
     bool capture();
@@ -78,17 +81,19 @@ private:
     void releaseHeldPopup();
     bool takePendingCapture();
     void paintBlurAndTint (juce::Graphics&, float alpha) const;
+    bool paintPicture (juce::Graphics&, float alpha);
+    bool canShowBlurAgain (juce::Component* newContent) const;
     void startFading();
 
-    /** Follows the settled state: opaque while settled over an opaque blur, with the picture it then
-        draws; neither otherwise. */
-    void updateSettledPicture();
+    /** Follows the settled state: opaque while settled over an opaque blur. */
+    void updateOpaqueness();
 
     melatonin::CachedBlur blur { 10 };
     juce::Image snapshot, previousBlur, currentBlur;
-    juce::Image settledPicture; // the blur stretched to the backdrop's pixels with the tint over it
-    float settledPictureScale = 1.0f, paintScale = 1.0f; // pixels per unit of the picture and of the last paint
-    bool pictureRebuildPending = false;
+    juce::Image picture; // the blur stretched to the backdrop's pixels with the tint over it
+    float pictureScale = 1.0f; // pixels per unit of the picture
+    bool pictureIsStale = true;
+    double capturedAtMs = 0.0;
     bool blurIsOpaque = false;
     juce::Rectangle<int> capturedBounds;
     float crossFade = 1.0f;

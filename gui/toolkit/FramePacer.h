@@ -41,7 +41,7 @@ public:
     }
 
     static constexpr double windowMs = 1000.0;
-    static constexpr double budgetShare = 0.5;         // of the thread, for the frames of all editors
+    static constexpr double budgetShare = 0.75;        // of the thread, for the frames of all editors
     static constexpr double shortestIntervalMs = 14.0; // as fast as a live spectrum ever refreshes
     static constexpr double longestIntervalMs = 100.0; // ten frames a second at the least
 

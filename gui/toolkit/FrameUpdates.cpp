@@ -6,12 +6,23 @@
 #include <algorithm>
 #include <limits>
 
+#include <time.h>
+
 namespace vandrelith
 {
 FrameUpdates& FrameUpdates::shared()
 {
-    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared());
+    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(),
+                                 juce::Time::getMillisecondCounterHiRes, callingThreadCpuMs);
     return updates;
+}
+
+double FrameUpdates::callingThreadCpuMs()
+{
+    timespec time {};
+    if (::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time) != 0)
+        return 0.0;
+    return (double) time.tv_sec * 1000.0 + (double) time.tv_nsec / 1.0e6;
 }
 
 FrameUpdates::Client::Client (FrameUpdates& updates) : owner (updates)
@@ -30,8 +41,10 @@ void FrameUpdates::Client::markChanged() noexcept
     owner.anyMarked.store (true, std::memory_order_release);
 }
 
-FrameUpdates::FrameUpdates (double budget, PaintTurns* paintTurns, FramePacer* framePacer, WorkClock clockOfWork)
-    : budgetMs (budget), workClock (std::move (clockOfWork)), turns (paintTurns), pacer (framePacer)
+FrameUpdates::FrameUpdates (double budget, PaintTurns* paintTurns, FramePacer* framePacer, WorkClock clockOfWork,
+                            ThreadCpuClock threadCpuClock)
+    : budgetMs (budget), workClock (std::move (clockOfWork)), threadCpu (std::move (threadCpuClock)), turns (paintTurns),
+      pacer (framePacer)
 {
 }
 
@@ -127,11 +140,19 @@ void FrameUpdates::runFrame (double nowMs)
     // Frames closer than a display refresh are one. While the editors' frames cost more than their
     // share of the thread, the shared pacer stretches the time between frames: the views' updates,
     // and the painting they cause, come less often.
+    // A host runs its idle call for as long as messages wait: a thread kept busy by frames (painting,
+    // every editor's timers, the host's own work) would never return from it. The next frame waits
+    // until the thread has had its idle share since the last one began.
     const auto sinceLastFrame = nowMs - lastFrameMs; // negative: a test's clock started again
-    if (running || (sinceLastFrame >= 0.0 && sinceLastFrame < std::max (shortestFrameGapMs, FramePacer::shared().refreshIntervalMs (nowMs))))
+    const auto cpuNowMs = threadCpu && clock == nullptr ? threadCpu() : 0.0;
+    const auto busyGapMs = std::min ((cpuNowMs - threadCpuAtLastFrameMs) / threadShare, longestBusyGapMs);
+    if (running
+        || (sinceLastFrame >= 0.0
+            && sinceLastFrame < std::max ({ shortestFrameGapMs, FramePacer::shared().refreshIntervalMs (nowMs), busyGapMs })))
         return;
 
     lastFrameMs = nowMs;
+    threadCpuAtLastFrameMs = cpuNowMs;
     if (pacer != nullptr)
         pacer->frameRan (nowMs);
     if (turns != nullptr)

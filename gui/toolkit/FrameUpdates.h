@@ -60,9 +60,17 @@ public:
     /** Reads the time the updates have taken, in ms: the real clock, or a test's. */
     using WorkClock = std::function<double()>;
 
-    /** Each frame starts by giving the editors' paint turns, and is counted by the pacer, when given. */
+    /** Reads the processor time the message thread has used, in ms. */
+    using ThreadCpuClock = std::function<double()>;
+
+    /** Each frame starts by giving the editors' paint turns, and is counted by the pacer, when given.
+        With a thread clock (and no manual clock), a frame also waits until the message thread has
+        been busy for at most threadShare of the time since the previous frame began. */
     explicit FrameUpdates (double budgetMs = defaultBudgetMs, PaintTurns* paintTurns = nullptr, FramePacer* pacer = nullptr,
-                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes);
+                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes, ThreadCpuClock threadCpu = {});
+
+    /** The processor time of the calling thread, in ms. */
+    static double callingThreadCpuMs();
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */
@@ -79,6 +87,8 @@ public:
 
     static constexpr double defaultBudgetMs = 6.0;
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
+    static constexpr double threadShare = 0.75;        // of the message thread, for all done between frames: the host's idle calls end
+    static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
 
 private:
     void add (Client&);
@@ -93,6 +103,8 @@ private:
 
     const double budgetMs;
     const WorkClock workClock;
+    const ThreadCpuClock threadCpu;
+    double threadCpuAtLastFrameMs = 0.0;
     PaintTurns* const turns;
     FramePacer* const pacer;
     std::vector<Client*> clients;

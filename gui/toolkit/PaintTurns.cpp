@@ -1,6 +1,7 @@
 #include "gui/toolkit/PaintTurns.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace vandrelith
@@ -8,7 +9,7 @@ namespace vandrelith
 namespace
 {
 constexpr int mostHeldRectangles = 16; // beyond this the held area is kept as its bounds
-constexpr double costSmoothing = 0.5;  // the weight of the newest paint in an editor's recent cost
+constexpr double costHalfLifeMs = 1000.0; // an editor's cost follows a costlier paint at once, cheaper ones over seconds
 } // namespace
 
 PaintTurns& PaintTurns::shared()
@@ -99,10 +100,15 @@ PaintTurns::Gate::Gate (juce::Component& ownerToGate, PaintTurns& turnsToTake) :
 
 PaintTurns::Gate::~Gate() { turns.remove (*this); }
 
-void PaintTurns::Gate::notePaintCost (double milliseconds)
+void PaintTurns::Gate::notePaintCost (double milliseconds, double atMs)
 {
+    // What a turn may cost: the costliest recent paint. The small repaints (a meter) an editor makes
+    // between whole ones must not make it look cheap, or a frame giving turns by them overruns its
+    // budget many times over.
     milliseconds = std::max (0.0, milliseconds);
-    recentCostMs = recentCostMs <= 0.0 ? milliseconds : (1.0 - costSmoothing) * recentCostMs + costSmoothing * milliseconds;
+    const auto sinceLastMs = std::max (0.0, atMs - lastPaintMs);
+    lastPaintMs = atMs;
+    recentCostMs = std::max (milliseconds, recentCostMs * std::exp2 (-sinceLastMs / costHalfLifeMs));
 }
 
 void PaintTurns::Gate::takeTurn (bool given)
@@ -124,7 +130,8 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     open = lastsTheFrame;
     owner.paintEntireComponent (g, false);
-    notePaintCost (juce::Time::getMillisecondCounterHiRes() - start);
+    const auto end = juce::Time::getMillisecondCounterHiRes();
+    notePaintCost (end - start, end);
 }
 
 bool PaintTurns::Gate::invalidateAll() { return invalidate (owner.getLocalBounds()); }

@@ -38,7 +38,9 @@ public:
 
         /** What one paint of the editor costs lately, in milliseconds. */
         double costMs() const noexcept { return recentCostMs; }
-        void notePaintCost (double milliseconds);
+
+        /** A paint that took the milliseconds given ended at the time given (ms). */
+        void notePaintCost (double milliseconds, double atMs = 0.0);
 
         void paint (juce::Graphics&) override;
         bool invalidateAll() override;
@@ -52,7 +54,7 @@ public:
         juce::Component& owner;
         PaintTurns& turns;
         juce::RectangleList<int> held; // in the owner's coordinates
-        double recentCostMs = 0.0;
+        double recentCostMs = 0.0, lastPaintMs = 0.0;
         bool turn = true, open = true, lastsTheFrame = true; // until the first frame decides
 
         JUCE_DECLARE_NON_COPYABLE (Gate)

@@ -310,17 +310,24 @@ void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
     using namespace editorFromTheHost;
     // Under some virtual displays openbox at times cannot open a display of ours at all: that says
     // nothing of the application, so the run is skipped with openbox's reason rather than failed.
+    // Where openbox gives up on one display, a new display is tried before the run is skipped.
     std::optional<PrivateXServer> started;
-    try
+    std::string managerFailure;
+    for (int display = 0; display < 3 && ! started; ++display)
     {
-        started.emplace (manager);
+        try
+        {
+            started.emplace (manager);
+        }
+        catch (const std::runtime_error& error)
+        {
+            if (manager == PrivateXServer::WindowManager::none)
+                throw;
+            managerFailure += std::string (managerFailure.empty() ? "" : "; ") + error.what();
+        }
     }
-    catch (const std::runtime_error& error)
-    {
-        if (manager == PrivateXServer::WindowManager::none)
-            throw;
-        GTEST_SKIP() << error.what();
-    }
+    if (! started)
+        GTEST_SKIP() << managerFailure;
     auto& server = *started;
     X11Display display (server.name().c_str());
     StandaloneProcess app (server.name());

@@ -287,6 +287,34 @@ TEST_F (BlurBackdropTest, aSecondOpenStartsFromAFreshCaptureWithoutCrossFade)
     EXPECT_EQ (backdrop.getCrossFade(), 1.0f);
 }
 
+TEST_F (BlurBackdropTest, switchedOnAgainWithinMomentsItShowsTheBlurItTookInsteadOfTakingAnother)
+{
+    // Host automation may switch a popup on and off many times a second: each opening would take a
+    // snapshot of the whole editor and blur it again.
+    vandrelith::ManualUiClock clock;
+    const auto tickMs = 1000.0 / vandrelith::BlurBackdrop::timerHz;
+    backdrop.openAfterAFrame (&popup, nullptr);
+    clock.advance (tickMs + 1.0);
+    ASSERT_FALSE (backdrop.isCapturePending());
+    const auto blur = backdrop.getCurrentBlur();
+    ASSERT_TRUE (blur.isValid());
+    backdrop.close();
+    clock.advance (tickMs);
+
+    backdrop.openAfterAFrame (&popup, nullptr);
+    EXPECT_FALSE (backdrop.isCapturePending());
+    EXPECT_TRUE (backdrop.getCurrentBlur() == blur);
+    EXPECT_EQ (popup.getAlpha(), 1.0f) << "the popup shows over the blur at once";
+    clock.advance (3 * tickMs + 1.0);
+    EXPECT_TRUE (backdrop.isSettled());
+
+    // Later, what lies beneath may have changed: a new blur, once the popup stays for a frame.
+    backdrop.close();
+    clock.advance (vandrelith::BlurBackdrop::blurReuseMs);
+    backdrop.openAfterAFrame (&popup, nullptr);
+    EXPECT_TRUE (backdrop.isCapturePending());
+}
+
 TEST_F (BlurBackdropTest, blursTheGivenContentInsteadOfTheParent)
 {
     Filled content (juce::Colour (0xFF00FF00));

@@ -17,8 +17,8 @@ TEST (FramePacer, dropsFramesWhenTheEditorsFramesTogetherWouldTakeMoreThanTheirS
     } cases[] = {
         { "no frames yet", 0, 0.0, 14.0 },
         { "one editor, cheap frames: as fast as a spectrum refreshes", 1, 2.0, 14.0 },
-        { "eight editors at 2 ms a frame: each at 32 ms", 8, 2.0, 32.0 },
-        { "one editor at 10 ms a frame", 1, 10.0, 20.0 },
+        { "eight editors at 3 ms a frame: each at 32 ms", 8, 3.0, 32.0 },
+        { "one editor at 15 ms a frame", 1, 15.0, 20.0 },
         { "eight editors at 10 ms: ten frames a second at the least", 8, 10.0, 100.0 },
     };
 
@@ -46,7 +46,7 @@ TEST (FramePacer, editorsTakingTurnsArePacedByWhatOneFrameOfTheProcessCosts)
         double frameCostMs;
         double interval;
     } cases[] = {
-        { "eight editors at 10 ms, one a frame", 1, 10.0, 20.0 },
+        { "eight editors at 15 ms, one a frame", 1, 15.0, 20.0 },
         { "eight editors at 3 ms, two a frame", 2, 3.0, 14.0 },
         { "eight editors at 10 ms, all on every frame", 8, 10.0, 100.0 },
     };
@@ -95,9 +95,9 @@ TEST (FrameMeter, countsAPaintAsAFrameOnlyAfterADisplayRefreshStartedOne)
     EXPECT_EQ (pacer.refreshIntervalMs (clock.nowMs()), 14.0);
 
     meter.frameStarted();
-    clock.advance (60.0);
+    clock.advance (80.0);
     meter.frameEnded();
-    EXPECT_EQ (pacer.refreshIntervalMs (clock.nowMs()), 100.0) << "one editor whose frame took 60 ms";
+    EXPECT_EQ (pacer.refreshIntervalMs (clock.nowMs()), 100.0) << "one editor whose frame took 80 ms";
 
     clock.advance (60.0);
     meter.frameEnded(); // the next paint without a refresh

@@ -1,3 +1,4 @@
+#include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/UiClock.h"
 
@@ -91,4 +92,53 @@ TEST (FrameUpdates, whatTheFramesBudgetLeavesWaitsForTheNextFrameAndGoesFirstThe
     clients.erase (clients.begin());
     clock.advance (3 * ManualUiClock::frameMs);
     EXPECT_EQ (order.size(), 8u);
+}
+
+TEST (FrameUpdates, aFrameWaitsUntilTheMessageThreadHasHadItsIdleShareSinceThePreviousOne)
+{
+    // A host keeps running its idle call while messages wait: frames that keep the thread busy must
+    // leave it idle between them, or one idle call runs frame after frame.
+    const struct
+    {
+        const char* what;
+        double threadCpuMs, sinceLastFrameMs;
+        bool runs;
+    } cases[] = {
+        { "a light frame: the next at the display's pace", 3.0, 16.0, true },
+        { "30 ms of work: not 33 ms later", 30.0, 33.0, false },
+        { "30 ms of work: 40 ms later", 30.0, 40.0, true },
+        { "a frame that took a second: a quarter of a second later at the most", 1000.0, FrameUpdates::longestBusyGapMs, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vandrelith::FramePacer::shared().reset();
+        double threadCpuMs = 500.0;
+        FrameUpdates updates (FrameUpdates::defaultBudgetMs, nullptr, nullptr, juce::Time::getMillisecondCounterHiRes,
+                              [&threadCpuMs] { return threadCpuMs; });
+        CountingClient client (updates);
+
+        client.markChanged();
+        updates.runFrame (10000.0);
+        ASSERT_EQ (client.updates, 1);
+
+        threadCpuMs += c.threadCpuMs;
+        client.markChanged();
+        updates.runFrame (10000.0 + c.sinceLastFrameMs);
+        EXPECT_EQ (client.updates == 2, c.runs);
+    }
+
+    // Under a test's clock frames come as the test drives them, whatever the thread did meanwhile.
+    ManualUiClock clock;
+    double threadCpuMs = 0.0;
+    FrameUpdates updates (FrameUpdates::defaultBudgetMs, nullptr, nullptr, juce::Time::getMillisecondCounterHiRes,
+                          [&threadCpuMs] { return threadCpuMs; });
+    CountingClient client (updates);
+    client.markChanged();
+    clock.advance (ManualUiClock::frameMs);
+    threadCpuMs += 100.0;
+    client.markChanged();
+    clock.advance (ManualUiClock::frameMs);
+    EXPECT_EQ (client.updates, 2);
 }

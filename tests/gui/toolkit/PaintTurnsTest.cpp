@@ -111,6 +111,33 @@ TEST (PaintTurns, aFrameLetsOnlyAsManyEditorsRepaintAsItsBudgetAllowsAndEachWait
     }
 }
 
+TEST (PaintTurns, smallRepaintsBetweenWholeOnesDoNotMakeAnEditorLookCheap)
+{
+    // Eight editors whose whole paints cost 10 ms, each also repainting a meter at 1 ms a few times
+    // a frame: a 25 ms frame has room for two of them, not for all eight.
+    PaintTurns turns (25.0);
+    auto editors = openGatedEditors (turns, 8, 0.0);
+    double now = 1000.0;
+    for (auto& editor : editors)
+    {
+        editor->gate->notePaintCost (10.0, now);
+        for (int meter = 0; meter < 6; ++meter)
+            editor->gate->notePaintCost (1.0, now += 5.0);
+    }
+    turns.startFrame();
+    int given = 0;
+    for (auto& editor : editors)
+        given += editor->gate->hasTurn() ? 1 : 0;
+    EXPECT_EQ (given, 2);
+
+    // Cheap for seconds, an editor is cheap again.
+    for (auto& editor : editors)
+        editor->gate->notePaintCost (1.0, now + 10000.0);
+    turns.startFrame();
+    for (auto& editor : editors)
+        EXPECT_TRUE (editor->gate->hasTurn());
+}
+
 TEST (PaintTurns, whatAnEditorAskedForWithoutATurnReachesItsWindowWhole)
 {
     PaintTurns turns (8.0);
