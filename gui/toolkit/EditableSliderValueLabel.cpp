@@ -136,7 +136,12 @@ void EditableSliderValueLabel::resized()
 
 void EditableSliderValueLabel::timerCallback()
 {
-    if (! isShowing())
+    // Asked of the views, not of the window system: isShowing() also asks the X server whether the
+    // window is minimised, a round trip on every tick of every label.
+    auto shown = getPeer() != nullptr;
+    for (const juce::Component* view = this; view != nullptr && shown; view = view->getParentComponent())
+        shown = view->isVisible();
+    if (! shown)
     {
         stopTimer();
         return;

@@ -98,6 +98,7 @@ TEST (FrameUpdates, aFrameWaitsUntilTheMessageThreadHasHadItsIdleShareSinceThePr
 {
     // A host keeps running its idle call while messages wait: frames that keep the thread busy must
     // leave it idle between them, or one idle call runs frame after frame.
+    const auto dueAfter30Ms = 30.0 / FrameUpdates::threadShare;
     const struct
     {
         const char* what;
@@ -105,8 +106,8 @@ TEST (FrameUpdates, aFrameWaitsUntilTheMessageThreadHasHadItsIdleShareSinceThePr
         bool runs;
     } cases[] = {
         { "a light frame: the next at the display's pace", 3.0, 16.0, true },
-        { "30 ms of work: not 33 ms later", 30.0, 33.0, false },
-        { "30 ms of work: 40 ms later", 30.0, 40.0, true },
+        { "30 ms of work: not before the thread had its idle share", 30.0, dueAfter30Ms - 2.0, false },
+        { "30 ms of work: once it had it", 30.0, dueAfter30Ms, true },
         { "a frame that took a second: a quarter of a second later at the most", 1000.0, FrameUpdates::longestBusyGapMs, true },
     };
 
