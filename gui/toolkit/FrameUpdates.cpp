@@ -12,9 +12,15 @@ namespace vandrelith
 {
 FrameUpdates& FrameUpdates::shared()
 {
-    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(),
-                                 juce::Time::getMillisecondCounterHiRes, callingThreadCpuMs);
+    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), timeOfWorkMs, callingThreadCpuMs);
     return updates;
+}
+
+double FrameUpdates::timeOfWorkMs()
+{
+    // Under a test's clock a frame is whatever the test makes it: each frame runs every update, however
+    // slowly they run (a sanitizer, a busy machine), so the views show what the test set.
+    return ManualUiClock::current() != nullptr ? 0.0 : juce::Time::getMillisecondCounterHiRes();
 }
 
 double FrameUpdates::callingThreadCpuMs()

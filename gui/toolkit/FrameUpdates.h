@@ -71,6 +71,10 @@ public:
 
     /** The processor time of the calling thread, in ms. */
     static double callingThreadCpuMs();
+
+    /** The time the shared updates' budget is read from: the real clock, standing still while a
+        manual clock exists. */
+    static double timeOfWorkMs();
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -142,4 +144,30 @@ TEST (FrameUpdates, aFrameWaitsUntilTheMessageThreadHasHadItsIdleShareSinceThePr
     client.markChanged();
     clock.advance (ManualUiClock::frameMs);
     EXPECT_EQ (client.updates, 2);
+}
+
+TEST (FrameUpdates, underATestsClockEveryFrameRunsAllItsUpdatesHoweverSlowlyTheyRun)
+{
+    // A sanitizer or a busy machine makes updates slow in real time: a test that moves its clock one
+    // frame still sees every view updated.
+    struct SlowClient : FrameUpdates::Client
+    {
+        void updateForFrame() override
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+            ++updates;
+        }
+        int updates = 0;
+    };
+
+    ManualUiClock clock;
+    std::vector<std::unique_ptr<SlowClient>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back (std::make_unique<SlowClient>());
+    for (auto& client : clients)
+        client->markChanged();
+
+    clock.advance (ManualUiClock::frameMs);
+    for (auto& client : clients)
+        EXPECT_EQ (client->updates, 1);
 }
