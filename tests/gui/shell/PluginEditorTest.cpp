@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -27,6 +28,24 @@ Compressor compressorOf (AudioPluginAudioProcessor& processor)
 {
     return { plain (processor, "comp_ratio"), plain (processor, "comp_attack"), plain (processor, "comp_release"),
              plain (processor, "comp_detection"), plain (processor, "comp_auto_makeup") };
+}
+
+bool holds (const Compressor& actual, const Compressor& expected)
+{
+    return std::abs (actual.ratio - expected.ratio) <= 1.0e-4f && std::abs (actual.attack - expected.attack) <= 1.0e-5f
+           && std::abs (actual.release - expected.release) <= 1.0e-5f && actual.detection == expected.detection
+           && actual.autoMakeup == expected.autoMakeup;
+}
+
+/** The open editor applies a style on its next frame, which a busy machine (or a sanitizer) may
+    put off: runs the message loop until the compressor holds what is expected, or gives up after
+    seconds. */
+void letTheEditorApply (AudioPluginAudioProcessor& processor, const Compressor& expected)
+{
+    const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    do
+        letTheMessageThreadRun();
+    while (! holds (compressorOf (processor), expected) && juce::Time::getMillisecondCounterHiRes() < giveUp);
 }
 
 void expectCompressor (AudioPluginAudioProcessor& processor, const Compressor& expected, const char* when)
@@ -55,12 +74,13 @@ TEST (PluginEditor, choosingACompressionStyleWhileTheEditorIsOpenWritesItsSettin
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
 
+    const Compressor punch { 4.0f, 0.02f, 0.15f, 1.0f, 1.0f };
     setPlain (processor, "comp_style", 1.0f);
-    letTheMessageThreadRun();
-    expectCompressor (processor, { 4.0f, 0.02f, 0.15f, 1.0f, 1.0f }, "Punch chosen");
+    letTheEditorApply (processor, punch);
+    expectCompressor (processor, punch, "Punch chosen");
 
     setPlain (processor, "comp_style", 3.0f);
-    letTheMessageThreadRun();
+    letTheEditorApply (processor, ownSettings);
     expectCompressor (processor, ownSettings, "Custom brings the own settings back");
 
     editor.reset();
