@@ -10,9 +10,9 @@ namespace vandrelith
     framework's last drawing requests, which reach the window once it shows; and the framework
     repaints the exposed window only after the live views have drawn their next frame into it. Either
     showed the live views alone on black. At every display refresh, before the window paints, this
-    checks whether the window is on screen (a shown one every shownCheckIntervalMs): while it is not, the content is hidden (its repaints are
-    dropped); once it is, the content shows and is repainted whole in that same frame. Message thread
-    only. */
+    checks whether the window is on screen (a shown one every shownCheckIntervalMs): while it is not,
+    the content is hidden (its repaints are dropped); once it is, the content shows and is repainted
+    whole in that same frame. Message thread only. */
 class ContentShownWithWindow
 {
 public:
