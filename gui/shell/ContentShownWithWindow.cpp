@@ -1,6 +1,7 @@
 #include "gui/shell/ContentShownWithWindow.h"
 
 #include "gui/shell/NativeWindow.h"
+#include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/UiClock.h"
 
 namespace vandrelith
@@ -28,7 +29,14 @@ void ContentShownWithWindow::displayRefreshed()
         return;
 
     content.setVisible (shown);
-    if (shown)
-        peer->getComponent().repaint();
+    if (! shown)
+        return;
+
+    // The first frame shows the whole editor, whatever turns the open editors take.
+    auto& shownEditor = peer->getComponent();
+    if (auto* gate = PaintTurns::gateOf (shownEditor))
+        gate->paintWholeNow();
+    else
+        shownEditor.repaint();
 }
 } // namespace vandrelith

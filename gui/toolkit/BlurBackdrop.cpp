@@ -1,5 +1,6 @@
 #include "gui/toolkit/BlurBackdrop.h"
 
+#include "gui/toolkit/ImageStretch.h"
 #include "gui/toolkit/PaintTurns.h"
 
 namespace vandrelith
@@ -171,6 +172,7 @@ void BlurBackdrop::closeNow()
     stopTimer();
     snapshot = {};
     clearBlurs();
+    picture = {};
     capturedBounds = {};
     updateOpaqueness();
     setVisible (false);
@@ -242,7 +244,7 @@ void BlurBackdrop::clearBlurs()
     previousBlur = {};
     currentBlur = {};
     blurIsOpaque = false;
-    picture = {};
+    pictureIsStale = true; // its pixels are kept for the next blur: fresh pages cost more than drawing
 }
 
 void BlurBackdrop::resized()
@@ -306,10 +308,9 @@ bool BlurBackdrop::paintPicture (juce::Graphics& g, float alpha)
     {
         pictureScale = scale;
         pictureIsStale = false;
-        picture.clear (picture.getBounds());
+        stretchImage (currentBlur, picture);
         juce::Graphics inPicture (picture);
-        inPicture.addTransform (juce::AffineTransform::scale (scale));
-        paintBlurAndTint (inPicture, 1.0f);
+        inPicture.fillAll (tint);
     }
 
     g.setOpacity (alpha);

@@ -72,7 +72,7 @@ public:
 
     static constexpr int timerHz = 30;
     static constexpr float snapshotScale = 0.25f;
-    static constexpr double blurReuseMs = 500.0;
+    static constexpr double blurReuseMs = 2000.0;
 
 private:
     bool capture();

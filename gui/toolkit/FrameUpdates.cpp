@@ -163,6 +163,13 @@ void FrameUpdates::runFrame (double nowMs)
         pacer->frameRan (nowMs);
     if (turns != nullptr)
         turns->startFrame(); // before the updates, whose repaints then wait for their editors' turns
+    runMarkedUpdates();
+    if (turns != nullptr)
+        turns->finishFrame(); // after them: shares let through what they changed
+}
+
+void FrameUpdates::runMarkedUpdates()
+{
     if (! anyMarked.exchange (false, std::memory_order_acq_rel))
         return;
 

@@ -91,12 +91,13 @@ public:
 
     static constexpr double defaultBudgetMs = 6.0;
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
-    static constexpr double threadShare = 0.5;         // of the message thread, for all done between frames: the host's idle calls end
+    static constexpr double threadShare = 0.6;         // of the message thread, for all done between frames: the host's idle calls end
     static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
 
 private:
     void add (Client&);
     void remove (Client&);
+    void runMarkedUpdates();
     void followManualClock();
     void updateTimer();
 

@@ -287,6 +287,26 @@ TEST_F (BlurBackdropTest, aSecondOpenStartsFromAFreshCaptureWithoutCrossFade)
     EXPECT_EQ (backdrop.getCrossFade(), 1.0f);
 }
 
+TEST_F (BlurBackdropTest, aNewOpeningDrawsItsOwnBlurIntoThePictureItKeeps)
+{
+    const auto settledPixel = [this]
+    {
+        tick (3);
+        return backdrop.createComponentSnapshot (backdrop.getLocalBounds()).getPixelAt (10, 10);
+    };
+
+    backdrop.open (&popup, nullptr);
+    EXPECT_GT (settledPixel().getBlue(), 150);
+    backdrop.close();
+    tick (3);
+
+    editor.colour = juce::Colour (0xFF00FF00);
+    backdrop.open (&popup, nullptr);
+    const auto second = settledPixel();
+    EXPECT_GT (second.getGreen(), 150);
+    EXPECT_LT (second.getBlue(), 10) << "the last opening's picture shows";
+}
+
 TEST_F (BlurBackdropTest, switchedOnAgainWithinMomentsItShowsTheBlurItTookInsteadOfTakingAnother)
 {
     // Host automation may switch a popup on and off many times a second: each opening would take a

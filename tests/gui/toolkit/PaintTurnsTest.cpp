@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -64,20 +65,23 @@ std::vector<std::unique_ptr<GatedEditor>> openGatedEditors (PaintTurns& turns, i
 }
 } // namespace
 
-TEST (PaintTurns, aFrameLetsOnlyAsManyEditorsRepaintAsItsBudgetAllowsAndEachWaitingOneGetsATurnInTime)
+TEST (PaintTurns, whileEveryEditorFitsEachPaintsWholeAndOtherwiseAsManyShareTheFrameAsFitAndNoneStarves)
 {
     struct Case
     {
         const char* what;
         int editors;
         double paintCostMs, budgetMs;
+        bool shares;
         int turnsPerFrame;
     };
     const Case cases[] = {
-        { "three fit in the budget", 8, 2.5, 8.0, 3 },
-        { "a paint beyond the budget still gets a frame of its own", 5, 40.0, 8.0, 1 },
-        { "cheap editors all paint on every frame", 4, 1.0, 8.0, 4 },
-        { "editors not yet measured all paint", 3, 0.0, 8.0, 3 },
+        { "cheap editors all paint whole on every frame", 4, 1.0, 8.0, false, 4 },
+        { "editors not yet measured all paint whole", 3, 0.0, 8.0, false, 4 },
+        { "one editor paints whole however costly", 1, 40.0, 8.0, false, 1 },
+        { "eight busy editors all take a share on every frame", 8, 10.0, 25.0, true, 8 },
+        { "more editors than shares fit: ten a frame", 16, 10.0, 8.0, true, 10 },
+        { "a share as costly as the budget: one a frame", 3, 20.0, 0.75, true, 1 },
     };
 
     for (const auto& c : cases)
@@ -86,17 +90,20 @@ TEST (PaintTurns, aFrameLetsOnlyAsManyEditorsRepaintAsItsBudgetAllowsAndEachWait
         PaintTurns turns (c.budgetMs);
         auto editors = openGatedEditors (turns, c.editors, c.paintCostMs);
         std::vector<int> framesSinceRepainted ((size_t) c.editors, 0);
-        const auto mostFramesWaited = (c.editors + c.turnsPerFrame - 1) / c.turnsPerFrame;
+        const auto turnsPerFrame = std::min (c.turnsPerFrame, c.editors);
+        const auto mostFramesWaited = (c.editors + turnsPerFrame - 1) / turnsPerFrame;
 
         for (int frame = 0; frame < 3 * c.editors; ++frame)
         {
             // What reaches the windows from the start of a frame to the next: what was kept for the
-            // frame's turns, and each editor's animations asking for a repaint within the frame.
+            // frame's turns, and each editor's views asking for a repaint in the frame's updates.
             for (auto& editor : editors)
                 editor->forget();
             turns.startFrame();
+            EXPECT_EQ (turns.turnsAreShares(), c.shares);
             for (auto& editor : editors)
                 editor->root.repaint (10, 10, 20, 20);
+            turns.finishFrame();
 
             int repainted = 0;
             for (size_t e = 0; e < editors.size(); ++e)
@@ -106,43 +113,117 @@ TEST (PaintTurns, aFrameLetsOnlyAsManyEditorsRepaintAsItsBudgetAllowsAndEachWait
                 framesSinceRepainted[e] = reached ? 0 : framesSinceRepainted[e] + 1;
                 EXPECT_LT (framesSinceRepainted[e], mostFramesWaited) << "editor " << e << " starves, frame " << frame;
             }
-            EXPECT_EQ (repainted, c.turnsPerFrame) << "frame " << frame;
+            EXPECT_EQ (repainted, turnsPerFrame) << "frame " << frame;
         }
     }
 }
 
-TEST (PaintTurns, smallRepaintsBetweenWholeOnesDoNotMakeAnEditorLookCheap)
+TEST (PaintTurns, aShareLetsThroughOnlyWhatItPaintsOldestFirstAndTheRestOnTheEditorsNextTurns)
+{
+    // Two editors whose whole paints cost 20 ms, in a budget of 8: each frame both take a share of
+    // 1 ms. A pixel costs 1/2000 ms, so a share paints 2,000 pixels.
+    PaintTurns turns (8.0);
+    auto editors = openGatedEditors (turns, 2, 0.0);
+    for (auto& editor : editors)
+        editor->gate->notePaintCost (20.0, 0.0, 40000.0);
+    auto& editor = *editors[0];
+
+    turns.startFrame();
+    ASSERT_TRUE (turns.turnsAreShares());
+    editor.forget();
+    editor.root.repaint (0, 0, 20, 20);     //   400 pixels
+    editor.root.repaint (100, 0, 40, 40);   // 1,600
+    editor.root.repaint (0, 50, 100, 50);   // 5,000
+    editor.root.repaint (105, 5, 10, 10);   // inside one kept already: nothing new
+    EXPECT_FALSE (editor.reachedWindow()) << "the frame's updates have not all run yet";
+    turns.finishFrame();
+
+    using Areas = std::vector<juce::Rectangle<int>>;
+    const Areas expectedTurns[] = {
+        { { 0, 0, 20, 20 }, { 100, 0, 40, 40 } },
+        { { 0, 50, 100, 20 } }, // larger than a share: bands from its top
+        { { 0, 70, 100, 20 } },
+        { { 0, 90, 100, 10 } },
+    };
+    juce::RectangleList<int> reached;
+    for (const auto& expected : expectedTurns)
+    {
+        EXPECT_EQ (areasOf (editor.windowRecord->reached), expected);
+        reached.add (editor.windowRecord->reached);
+        editor.forget();
+        turns.startFrame();
+        EXPECT_TRUE (turns.turnsAreShares()) << "what it still asks for would cost more than the frame";
+        turns.finishFrame();
+    }
+    EXPECT_FALSE (editor.gate->isWaiting());
+    EXPECT_FALSE (editor.reachedWindow());
+
+    juce::RectangleList<int> askedFor;
+    askedFor.add ({ 0, 0, 20, 20 });
+    askedFor.add ({ 100, 0, 40, 40 });
+    askedFor.add ({ 0, 50, 100, 50 });
+    auto missed = askedFor, extra = reached;
+    missed.subtract (reached);
+    extra.subtract (askedFor);
+    EXPECT_TRUE (missed.isEmpty()) << "everything asked for reached the window";
+    EXPECT_TRUE (extra.isEmpty());
+
+    // What is asked for after the share went through waits for the next turn.
+    editor.root.repaint (0, 0, 5, 5);
+    EXPECT_FALSE (editor.reachedWindow());
+    EXPECT_TRUE (editor.gate->isWaiting());
+}
+
+TEST (PaintTurns, smallRepaintsBetweenWholeOnesDoNotMakeEditorsLookCheapAndBusyOnesKeepTheirShares)
 {
     // Eight editors whose whole paints cost 10 ms, each also repainting a meter at 1 ms a few times
-    // a frame: a 25 ms frame has room for two of them, not for all eight.
+    // a frame: a 25 ms frame cannot paint them all whole.
     PaintTurns turns (25.0);
     auto editors = openGatedEditors (turns, 8, 0.0);
     double now = 1000.0;
     for (auto& editor : editors)
     {
-        editor->gate->notePaintCost (10.0, now);
+        editor->gate->notePaintCost (10.0, now, 200.0 * 100.0);
         for (int meter = 0; meter < 6; ++meter)
-            editor->gate->notePaintCost (1.0, now += 5.0);
+            editor->gate->notePaintCost (1.0, now += 5.0, 200.0 * 10.0);
     }
     turns.startFrame();
-    int given = 0;
-    for (auto& editor : editors)
-        given += editor->gate->hasTurn() ? 1 : 0;
-    EXPECT_EQ (given, 2);
+    EXPECT_TRUE (turns.turnsAreShares());
 
-    // Cheap for seconds, an editor is cheap again.
+    // A second on, their paints are shares of 1 ms; while each still asks for the whole of itself on
+    // every frame, the frames stay shared instead of giving all eight a whole paint in one.
+    now += 1000.0;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        turns.startFrame();
+        EXPECT_TRUE (turns.turnsAreShares()) << "frame " << frame;
+        for (auto& editor : editors)
+            editor->root.repaint();
+        turns.finishFrame();
+        for (auto& editor : editors)
+            editor->gate->notePaintCost (1.0, now += 5.0, 200.0 * 10.0);
+    }
+
+    // Quiet and cheap for seconds, every editor paints whole again.
     for (auto& editor : editors)
-        editor->gate->notePaintCost (1.0, now + 10000.0);
+        while (editor->gate->isWaiting())
+        {
+            turns.startFrame();
+            turns.finishFrame();
+        }
+    for (auto& editor : editors)
+        editor->gate->notePaintCost (1.0, now + 10000.0, 200.0 * 10.0);
     turns.startFrame();
+    EXPECT_FALSE (turns.turnsAreShares());
     for (auto& editor : editors)
         EXPECT_TRUE (editor->gate->hasTurn());
 }
 
-TEST (PaintTurns, whatAnEditorAskedForWithoutATurnReachesItsWindowWhole)
+TEST (PaintTurns, whatAnEditorAskedForWithoutATurnReachesItsWindowWholeAndATurnEndsWithItsPaint)
 {
-    PaintTurns turns (8.0);
+    PaintTurns turns (0.75);
     auto editors = openGatedEditors (turns, 2, 20.0);
-    turns.startFrame(); // one turn: the first editor's
+    turns.startFrame(); // one share: the first editor's
     ASSERT_TRUE (editors[0]->gate->hasTurn());
     ASSERT_FALSE (editors[1]->gate->hasTurn());
 
@@ -151,67 +232,81 @@ TEST (PaintTurns, whatAnEditorAskedForWithoutATurnReachesItsWindowWhole)
     waiting.root.repaint (0, 0, 10, 10);
     waiting.root.repaint (150, 60, 30, 30);
     waiting.root.repaint (400, 0, 10, 10); // beyond the view: nothing to repaint
+    turns.finishFrame();
     EXPECT_FALSE (waiting.reachedWindow());
     EXPECT_TRUE (waiting.gate->isWaiting());
 
     turns.startFrame();
     ASSERT_TRUE (waiting.gate->hasTurn());
+    turns.finishFrame(); // not measured yet: its share lets everything through
     EXPECT_FALSE (waiting.gate->isWaiting());
     using Areas = std::vector<juce::Rectangle<int>>;
     EXPECT_EQ (areasOf (waiting.windowRecord->reached), (Areas { { 0, 0, 10, 10 }, { 150, 60, 30, 30 } }));
 
-    // With its turn, a repaint goes straight through; once the window has painted the editor, the
-    // turn is used up and the next repaint waits for another frame.
+    // With nobody left out, a turn lasts the frame: repaints go straight through, also after a paint.
+    editors.erase (editors.begin());
+    turns.startFrame();
+    EXPECT_FALSE (turns.turnsAreShares());
     waiting.forget();
     waiting.root.repaint (5, 5, 5, 5);
     EXPECT_EQ (areasOf (waiting.windowRecord->reached), (Areas { { 5, 5, 5, 5 } }));
-    waiting.window.createComponentSnapshot (waiting.window.getLocalBounds());
-    EXPECT_TRUE (waiting.gate->hasTurn()) << "the frame's work goes on";
-    EXPECT_FALSE (waiting.gate->isOpen());
-    waiting.forget();
-    waiting.root.repaint (5, 5, 5, 5);
-    EXPECT_FALSE (waiting.reachedWindow());
-    EXPECT_TRUE (waiting.gate->isWaiting());
-
-    // With nobody left out, a turn lasts the frame: repaints after a paint go through too.
-    editors.erase (editors.begin());
-    turns.startFrame();
     waiting.window.createComponentSnapshot (waiting.window.getLocalBounds());
     waiting.forget();
     waiting.root.repaint (5, 5, 5, 5);
     EXPECT_TRUE (waiting.reachedWindow());
 }
 
-TEST (PaintTurns, theSharedFramesGiveTheTurnsAndAViewOutsideAnyEditorAlwaysHasOne)
+TEST (PaintTurns, aWindowJustShownDrawsItsWholeEditorAtOnceWhateverTheTurns)
+{
+    PaintTurns turns (0.75);
+    auto editors = openGatedEditors (turns, 2, 20.0);
+    for (auto& editor : editors)
+        editor->gate->notePaintCost (20.0, 0.0, 20000.0); // a share would paint 750 pixels
+    turns.startFrame();
+    auto& shown = *editors[1];
+    ASSERT_FALSE (shown.gate->hasTurn());
+    shown.root.repaint (0, 0, 10, 10);
+
+    shown.forget();
+    shown.gate->paintWholeNow();
+    using Areas = std::vector<juce::Rectangle<int>>;
+    EXPECT_EQ (areasOf (shown.windowRecord->reached), (Areas { shown.root.getLocalBounds() }));
+    EXPECT_FALSE (shown.gate->isWaiting());
+}
+
+TEST (PaintTurns, theSharedFramesLetAnUpdatesRepaintsThroughInTheSameFrameAndAViewOutsideAnyEditorAlwaysHasATurn)
 {
     vandrelith::ManualUiClock clock;
     PaintTurns turns (8.0);
     vandrelith::FrameUpdates updates (vandrelith::FrameUpdates::defaultBudgetMs, &turns);
-    struct Quiet : vandrelith::FrameUpdates::Client
-    {
-        using Client::Client;
-        void updateForFrame() override {}
-    } client (updates);
-
-    auto editors = openGatedEditors (turns, 3, 6.0);
+    auto editors = openGatedEditors (turns, 3, 6.0); // 18 ms: shares
     juce::Component view, loose;
     editors[2]->root.addAndMakeVisible (view);
+    view.setBounds (10, 10, 20, 20);
 
-    int turnsOfThird = 0;
-    for (int frame = 0; frame < 6; ++frame)
+    struct Repainting : vandrelith::FrameUpdates::Client
     {
+        Repainting (vandrelith::FrameUpdates& owner, juce::Component& toRepaint) : Client (owner), target (toRepaint) {}
+        void updateForFrame() override { target.repaint(); }
+        juce::Component& target;
+    } client (updates, view);
+
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        editors[2]->forget();
+        client.markChanged();
         clock.advance (vandrelith::ManualUiClock::frameMs);
-        EXPECT_EQ (PaintTurns::hasTurn (view), editors[2]->gate->hasTurn());
-        turnsOfThird += PaintTurns::hasTurn (view) ? 1 : 0;
+        EXPECT_TRUE (turns.turnsAreShares());
+        EXPECT_TRUE (PaintTurns::hasTurn (view));
+        EXPECT_TRUE (editors[2]->reachedWindow()) << "frame " << frame;
     }
-    EXPECT_EQ (turnsOfThird, 2) << "one editor of 6 ms fits in a frame of 8 ms: every third frame";
     EXPECT_TRUE (PaintTurns::hasTurn (loose));
 }
 
 TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
 {
     vandrelith::ManualUiClock clock;
-    PaintTurns turns (8.0);
+    PaintTurns turns (0.75); // one share a frame
     auto editors = openGatedEditors (turns, 2, 20.0);
     auto& editor = *editors[1];
     struct Filled : juce::Component
@@ -235,6 +330,7 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
 
     turns.startFrame();
     ASSERT_TRUE (editor.gate->hasTurn());
+    turns.finishFrame();
     editor.window.createComponentSnapshot (editor.window.getLocalBounds()); // the turn's paint comes first
     clock.advance (1000.0 / vandrelith::BlurBackdrop::timerHz);
     EXPECT_FALSE (backdrop.isCapturePending());
