@@ -58,9 +58,6 @@ public:
             painted, when known. */
         void notePaintCost (double milliseconds, double atMs = 0.0, double pixels = 0.0);
 
-        /** The areas kept for the editor's next turn, oldest first. */
-        const std::deque<juce::Rectangle<int>>& heldAreas() const noexcept { return held; }
-
         void paint (juce::Graphics&) override;
         bool invalidateAll() override;
         bool invalidate (const juce::Rectangle<int>& area) override;
