@@ -24,7 +24,7 @@ std::vector<Tap> tapsFor (int sourceSize, int destinationSize)
     for (int i = 0; i < destinationSize; ++i)
     {
         const auto at = std::clamp (((double) i + 0.5) * step - 0.5, 0.0, (double) (sourceSize - 1));
-        const auto first = std::min ((int) at, sourceSize - 1);
+        const auto first = (int) at;
         const auto weight = (int) ((at - first) * weightOne + 0.5);
         taps[(size_t) i] = { first, std::min (first + 1, sourceSize - 1), weight };
     }

@@ -69,7 +69,6 @@ void PaintTurns::startFrame()
             }
             gate.turn = given;
             gate.open = given && ! sharing;
-            gate.lastsTheFrame = ! sharing;
         }
     }
     firstNext = firstLeftOut.value_or ((start + 1) % count);
@@ -79,7 +78,7 @@ void PaintTurns::startFrame()
     // the frame's updates have asked for what they change.
     if (! sharing)
         for (size_t i = 0; i < gates.size(); ++i)
-            gates[i]->takeTurn (true);
+            gates[i]->releaseHeld();
 }
 
 void PaintTurns::finishFrame()
@@ -139,12 +138,8 @@ void PaintTurns::Gate::notePaintCost (double milliseconds, double atMs, double p
     }
 }
 
-void PaintTurns::Gate::takeTurn (bool given)
+void PaintTurns::Gate::releaseHeld()
 {
-    turn = open = given;
-    if (! given || held.empty())
-        return;
-
     const auto areas = std::move (held);
     held.clear();
     for (const auto& area : areas)
@@ -225,7 +220,7 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
     // A pixel's cost is learnt from the area let through for the paint (or its clip, for a paint the
     // window asked for itself).
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    open = lastsTheFrame;
+    open = ! turns.sharing; // while every editor paints whole, a turn lasts the frame
     owner.paintEntireComponent (g, false);
     const auto end = juce::Time::getMillisecondCounterHiRes();
 

@@ -65,7 +65,7 @@ public:
 
     private:
         friend class PaintTurns;
-        void takeTurn (bool given);
+        void releaseHeld();
         void hold (juce::Rectangle<int> area);
         void letThrough (juce::Rectangle<int> area);
         void releaseShare (double shareMs);
@@ -76,7 +76,7 @@ public:
         double recentCostMs = 0.0, wantedCostMs = 0.0, lastPaintMs = 0.0;
         double msPainted = 0.0, pixelsPainted = 0.0; // decaying sums, for the cost of a pixel
         double pixelsLetThrough = 0.0;               // since the last paint
-        bool turn = true, open = true, lastsTheFrame = true; // until the first frame decides
+        bool turn = true, open = true; // until the first frame decides
 
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };
