@@ -21,6 +21,13 @@ struct TaskProgress
     std::atomic<int> done { 0 };
     std::atomic<int> total { 0 };
 
+    // Raised from the message thread when the user stops the task; the task gives up at its next
+    // step and removes what it wrote. Mutable: whoever shows the progress may stop it.
+    mutable std::atomic<bool> cancelled { false };
+
+    void cancel() const noexcept { cancelled.store (true, std::memory_order_release); }
+    bool isCancelled() const noexcept { return cancelled.load (std::memory_order_acquire); }
+
     void enter (Stage next, int totalCount) noexcept
     {
         done.store (0, std::memory_order_relaxed);
