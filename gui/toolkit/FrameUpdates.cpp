@@ -161,24 +161,50 @@ void FrameUpdates::runFrame (double nowMs)
     threadCpuAtLastFrameMs = cpuNowMs;
     if (pacer != nullptr)
         pacer->frameRan (nowMs);
-    if (turns != nullptr)
-        turns->startFrame(); // before the updates, whose repaints then wait for their editors' turns
     runMarkedUpdates();
-    if (turns != nullptr)
-        turns->finishFrame(); // after them: shares let through what they changed
+}
+
+void FrameUpdates::noteEditorsWaiting()
+{
+    // Each marked client's editor, found once a frame: an editor whose views wait for their updates
+    // waits for a turn.
+    gatesOfClients.assign (clients.size(), nullptr);
+    if (turns == nullptr)
+        return;
+
+    for (size_t i = 0; i < clients.size(); ++i)
+    {
+        auto* client = clients[i];
+        if (client == nullptr || ! client->marked.load (std::memory_order_acquire))
+            continue;
+
+        if (const auto* view = client->viewUpdated())
+            if (auto* gate = PaintTurns::gateOf (*view); gate != nullptr && turns->owns (*gate))
+            {
+                gatesOfClients[i] = gate;
+                gate->askForNextTurn();
+            }
+    }
 }
 
 void FrameUpdates::runMarkedUpdates()
 {
-    if (! anyMarked.exchange (false, std::memory_order_acq_rel))
+    const auto anyChanges = anyMarked.exchange (false, std::memory_order_acq_rel);
+    if (anyChanges)
+        noteEditorsWaiting();
+    if (turns != nullptr)
+        turns->startFrame(); // before the updates, whose repaints then reach only the editors with a turn
+    if (! anyChanges)
         return;
 
     ++busyFrameCount;
     const auto start = workClock();
     const auto count = clients.size();
     auto next = count > 0 ? firstNext % count : 0;
+    auto firstLeftOver = count;
     auto leftOver = false;
     auto updated = 0;
+    updateCosts.clear();
 
     {
         const juce::ScopedValueSetter<bool> runningNow (running, true);
@@ -188,22 +214,47 @@ void FrameUpdates::runMarkedUpdates()
             if (client == nullptr || ! client->marked.load (std::memory_order_acquire))
                 continue;
 
-            // At least one update a frame, however slow; the rest wait once the budget is spent.
-            if (updated > 0 && workClock() - start > budgetMs)
+            // An editor's views all come up to date on its turn, however long that takes (the
+            // turns count it); a client in no editor runs while the budget lasts, at least one a frame.
+            auto* gate = gatesOfClients[next];
+            const auto waits = gate != nullptr ? ! gate->hasTurn() : updated > 0 && workClock() - start > budgetMs;
+            if (waits)
             {
                 leftOver = true;
-                break;
+                if (gate == nullptr && firstLeftOver == count)
+                    firstLeftOver = next;
+                continue;
             }
 
+            const auto before = gate != nullptr ? workClock() : 0.0;
             client->marked.store (false, std::memory_order_release);
             client->updateForFrame();
             ++updated;
+            if (gate != nullptr)
+                addUpdateCost (*gate, workClock() - before);
         }
     }
 
-    firstNext = next;
+    firstNext = firstLeftOver < count ? firstLeftOver : next;
     clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
     if (leftOver)
         anyMarked.store (true, std::memory_order_release);
+
+    // An update may close an editor: only gates still taking turns are told.
+    const auto now = workClock();
+    for (const auto& [gate, costMs] : updateCosts)
+        if (turns->isTaking (*gate))
+            gate->noteUpdateCost (costMs, now);
+}
+
+void FrameUpdates::addUpdateCost (PaintTurns::Gate& gate, double milliseconds)
+{
+    for (auto& entry : updateCosts)
+        if (entry.first == &gate)
+        {
+            entry.second += milliseconds;
+            return;
+        }
+    updateCosts.emplace_back (&gate, milliseconds);
 }
 } // namespace vandrelith

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/UiClock.h"
 
 #include <juce_events/juce_events.h>
@@ -11,15 +12,14 @@
 namespace vandrelith
 {
 class FramePacer;
-class PaintTurns;
 
 /** Brings changes from any thread (host automation comes from the host's threads) to the views of
     every editor in the process at most once a frame. A change only raises its client's mark, an
-    atomic: nothing is posted, locked or waited for. On each frame every marked client runs its
-    update once, however many changes arrived since its last frame, until the frame's budget is
-    spent: the clients left keep their marks and go first in the next frame. Each frame first gives
-    the editors' paint turns, so the repaints an update asks for in an editor without a turn wait
-    for its turn (the views' state is current, only the painting waits). Frames come from the
+    atomic: nothing is posted, locked or waited for. Each frame first gives the editors' paint
+    turns. The marked clients of an editor with a turn all run their update once, however many
+    changes arrived since, so the editor paints its views as of one moment; those of an editor
+    without a turn keep their marks for its next turn. Clients in no editor run until the frame's
+    budget is spent: the ones left keep their marks and go first in the next frame. Frames come from the
     display refresh of the open editors (through their frame meters), from the manual clock while
     one exists, and otherwise from a 60 Hz timer while no display refresh comes; frames closer
     together than a display refresh are one frame. Message thread only, apart from
@@ -48,6 +48,10 @@ public:
 
         /** Message thread, at most once a frame, after markChanged. */
         virtual void updateForFrame() = 0;
+
+        /** The view the update changes, whose editor shows it: the update then runs on that
+            editor's paint turns. None: it runs on the next frame that has time for it. */
+        virtual const juce::Component* viewUpdated() const noexcept { return nullptr; }
 
     private:
         friend class FrameUpdates;
@@ -98,6 +102,8 @@ private:
     void add (Client&);
     void remove (Client&);
     void runMarkedUpdates();
+    void noteEditorsWaiting();
+    void addUpdateCost (PaintTurns::Gate&, double milliseconds);
     void followManualClock();
     void updateTimer();
 
@@ -113,6 +119,8 @@ private:
     PaintTurns* const turns;
     FramePacer* const pacer;
     std::vector<Client*> clients;
+    std::vector<PaintTurns::Gate*> gatesOfClients;                  // in a frame: each client's editor gate, or null
+    std::vector<std::pair<PaintTurns::Gate*, double>> updateCosts; // in a frame: what each editor's updates took
     size_t firstNext = 0;                  // where the next frame starts, so that no client waits for ever
     std::atomic<bool> anyMarked { false }; // raised by any thread with a client's mark
     int busyFrameCount = 0;

@@ -1,114 +1,116 @@
 #include "gui/toolkit/PaintTurns.h"
 
-#include <algorithm>
+#include "gui/toolkit/FrameUpdates.h"
+
 #include <cmath>
-#include <limits>
-#include <optional>
+#include <cstdlib>
 
 namespace vandrelith
 {
 namespace
 {
-constexpr int mostHeldAreas = 64; // beyond this a new area joins the newest kept one
-constexpr double costHalfLifeMs = 1000.0; // an editor's cost follows a costlier paint at once, cheaper ones over seconds
+constexpr int mostHeldAreas = 64;         // beyond this the areas kept become the one around them all
+constexpr double costHalfLifeMs = 1000.0; // an editor's cost follows a costlier frame at once, cheaper ones over seconds
+constexpr double longestBudgetMs = 1000.0;
+
+/** The costliest recent one: a cost that decays by half a second apart from the last. */
+double followCost (double recentMs, double& lastAtMs, double milliseconds, double atMs)
+{
+    const auto kept = std::exp2 (-std::max (0.0, atMs - lastAtMs) / costHalfLifeMs);
+    lastAtMs = atMs;
+    return std::max (std::max (0.0, milliseconds), recentMs * kept);
+}
 } // namespace
 
 PaintTurns& PaintTurns::shared()
 {
-    static PaintTurns turns;
+    static PaintTurns turns (budgetFromEnvironment(), [] { return FrameUpdates::timeOfWorkMs(); });
     return turns;
 }
 
-PaintTurns::PaintTurns (double budget) : budgetMs (budget) {}
+double PaintTurns::budgetFromEnvironment()
+{
+    const auto* text = std::getenv ("VANDRELITH_PAINT_BUDGET_MS");
+    if (text == nullptr || *text == '\0')
+        return defaultBudgetMs;
+
+    char* end = nullptr;
+    const auto value = std::strtod (text, &end);
+    if (end == text || *end != '\0' || ! std::isfinite (value) || value < 0.0 || value > longestBudgetMs)
+        return defaultBudgetMs;
+    return value;
+}
+
+PaintTurns::PaintTurns (double budget, WorkClock clock) : budgetMs (budget), workClock (std::move (clock)) {}
 
 void PaintTurns::add (Gate& gate) { gates.push_back (&gate); }
 
 void PaintTurns::remove (Gate& gate)
 {
     gates.erase (std::remove (gates.begin(), gates.end(), &gate), gates.end());
+    byWaiting.clear();
 }
 
 void PaintTurns::startFrame()
 {
-    const auto count = gates.size();
-    if (count == 0)
-        return;
-
-    // Every editor paints whole while all fit in the budget (one editor always does).
+    ++frameCount;
     double wholeCost = 0.0;
     for (const auto* gate : gates)
         wholeCost += gate->costMs();
-    sharing = count > 1 && wholeCost > budgetMs;
-    const auto turnShareMs = shareMs();
+    allFit = gates.size() <= 1 || wholeCost <= budgetMs;
 
-    // Editors with repaints waiting go first, then the others: an editor without a turn keeps what
-    // its timers and animations ask for until its next one. The first editor in turn always gets one.
-    double spent = 0.0;
-    auto anyGiven = false;
-    std::optional<size_t> firstLeftOut;
-    const auto start = firstNext % count;
-    for (const auto waitingPass : { true, false })
+    // A turn not yet painted goes on (the editor's window paints at its own display refresh); then
+    // the editors waiting, the one waiting longest first; then the others, as long as they fit.
+    const auto goesOn = [] (const Gate& gate)
     {
-        for (size_t i = 0; i < count; ++i)
-        {
-            const auto index = (start + i) % count;
-            auto& gate = *gates[index];
-            if (gate.isWaiting() != waitingPass)
-                continue;
+        return gate.turn && gate.awaitingPaint && gate.framesAwaitingPaint < framesAPaintMayTake;
+    };
+    byWaiting = gates;
+    std::stable_sort (byWaiting.begin(), byWaiting.end(), [&] (const Gate* a, const Gate* b)
+    {
+        if (goesOn (*a) != goesOn (*b))
+            return goesOn (*a);
+        if (a->isWaiting() != b->isWaiting())
+            return a->isWaiting();
+        return a->lastTurnFrame < b->lastTurnFrame;
+    });
 
-            const auto cost = sharing ? std::min (gate.costMs(), turnShareMs) : gate.costMs();
-            const auto given = ! anyGiven || spent + cost <= budgetMs;
-            if (given)
-            {
-                spent += cost;
-                anyGiven = true;
-            }
-            else if (waitingPass && ! firstLeftOut)
-            {
-                firstLeftOut = index;
-            }
-            gate.turn = given;
-            gate.open = given && ! sharing;
+    std::vector<bool> given (byWaiting.size(), false);
+    double spent = 0.0;
+    for (size_t i = 0; i < byWaiting.size(); ++i)
+    {
+        const auto cost = byWaiting[i]->costMs();
+        if (allFit || i == 0 || goesOn (*byWaiting[i]) || spent + cost <= budgetMs)
+        {
+            given[i] = true;
+            spent += cost;
         }
     }
-    firstNext = firstLeftOut.value_or ((start + 1) % count);
 
-    // Released after every turn is known: a repaint lets through only what has a turn now. A gate
-    // may go while its owner repaints, so the list is walked by index. Shares are let through once
-    // the frame's updates have asked for what they change.
-    if (! sharing)
-        for (size_t i = 0; i < gates.size(); ++i)
-            gates[i]->releaseHeld();
-}
-
-void PaintTurns::finishFrame()
-{
-    if (! sharing)
-        return;
-
-    const auto turnShareMs = shareMs();
-    for (size_t i = 0; i < gates.size(); ++i)
-        if (gates[i]->turn)
-            gates[i]->releaseShare (turnShareMs);
-}
-
-double PaintTurns::shareMs() const
-{
-    return std::max (leastShareMs, sharesOfBudget * budgetMs / (double) std::max<size_t> (1, gates.size()));
+    // Every turn is known before any is let through: a repaint lets through only what has a turn
+    // now. A gate may go while its owner repaints, so the gates are looked up again.
+    const auto order = byWaiting;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (! given[i] && std::find (gates.begin(), gates.end(), order[i]) != gates.end())
+            order[i]->takeTurnAway();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (given[i] && std::find (gates.begin(), gates.end(), order[i]) != gates.end())
+            order[i]->giveTurn (goesOn (*order[i]));
 }
 
 PaintTurns::Gate* PaintTurns::gateOf (const juce::Component& view)
 {
     for (auto* component = &view; component != nullptr; component = component->getParentComponent())
-        if (auto* gate = dynamic_cast<Gate*> (component->getCachedComponentImage()))
-            return gate;
+        if (auto* image = component->getCachedComponentImage())
+            if (auto* gate = dynamic_cast<Gate*> (image))
+                return gate;
     return nullptr;
 }
 
 bool PaintTurns::hasTurn (const juce::Component& view)
 {
-    const auto* gate = gateOf (view);
-    return gate == nullptr || gate->hasTurn();
+    auto* gate = gateOf (view);
+    return gate == nullptr || gate->askForTurn();
 }
 
 //==============================================================================
@@ -119,71 +121,52 @@ PaintTurns::Gate::Gate (juce::Component& ownerToGate, PaintTurns& turnsToTake) :
 
 PaintTurns::Gate::~Gate() { turns.remove (*this); }
 
-void PaintTurns::Gate::notePaintCost (double milliseconds, double atMs, double pixels)
+bool PaintTurns::Gate::askForTurn() noexcept
+{
+    if (! turn)
+        turnAskedFor = true;
+    return turn;
+}
+
+void PaintTurns::Gate::notePaintCost (double milliseconds, double atMs)
 {
     // What a turn may cost: the costliest recent paint. The small repaints (a meter) an editor makes
     // between whole ones must not make it look cheap, or a frame giving turns by them overruns its
-    // budget many times over. A pixel's cost is what the recent paints cost over the area they
-    // painted, the larger ones weighing more.
-    milliseconds = std::max (0.0, milliseconds);
-    const auto sinceLastMs = std::max (0.0, atMs - lastPaintMs);
-    const auto kept = std::exp2 (-sinceLastMs / costHalfLifeMs);
-    lastPaintMs = atMs;
-    recentCostMs = std::max (milliseconds, recentCostMs * kept);
-    wantedCostMs *= kept;
-    if (pixels > 0.0)
-    {
-        msPainted = msPainted * kept + milliseconds;
-        pixelsPainted = pixelsPainted * kept + pixels;
-    }
+    // budget many times over.
+    recentPaintMs = followCost (recentPaintMs, lastPaintAtMs, milliseconds, atMs);
 }
 
-void PaintTurns::Gate::releaseHeld()
+void PaintTurns::Gate::noteUpdateCost (double milliseconds, double atMs)
 {
-    const auto areas = std::move (held);
-    held.clear();
+    recentUpdateMs = followCost (recentUpdateMs, lastUpdateAtMs, milliseconds, atMs);
+}
+
+void PaintTurns::Gate::giveTurn (bool goingOn)
+{
+    if (goingOn)
+        ++framesAwaitingPaint;
+    else
+    {
+        lastTurnFrame = turns.frameCount;
+        framesAwaitingPaint = 0;
+    }
+
+    turn = true;
+    open = true;
+    turnAskedFor = false;
+
+    // Everything asked for while it waited, in the one paint of this turn.
+    const auto areas = std::exchange (held, {});
     for (const auto& area : areas)
         owner.repaint (area);
 }
 
-void PaintTurns::Gate::releaseShare (double shareMs)
+void PaintTurns::Gate::takeTurnAway()
 {
-    if (held.empty())
-        return;
-
-    // While an editor asks for more than its share, what all of it would cost keeps the turns shares.
-    double heldPixels = 0.0;
-    for (const auto& area : held)
-        heldPixels += (double) area.getWidth() * (double) area.getHeight();
-    const auto ownerPixels = (double) owner.getWidth() * (double) owner.getHeight();
-    const auto perPixel = msPerPixel();
-    wantedCostMs = std::max (wantedCostMs, perPixel * std::min (heldPixels, ownerPixels));
-
-    // Oldest first, as much as the share paints; an area larger than the whole share goes in bands
-    // from its top, at least one a turn.
-    const auto allowed = perPixel > 0.0 ? shareMs / perPixel : std::numeric_limits<double>::infinity();
-    double released = 0.0;
-    while (! held.empty())
-    {
-        auto area = held.front();
-        const auto pixels = (double) area.getWidth() * (double) area.getHeight();
-        if (released + pixels > allowed)
-        {
-            if (released > 0.0)
-                break;
-
-            const auto rows = std::max (leastBandHeight, (int) (allowed / std::max (1, area.getWidth())));
-            if (rows < area.getHeight())
-            {
-                letThrough (area.removeFromTop (rows));
-                held.front() = area;
-                break;
-            }
-        }
-        held.pop_front();
-        letThrough (area);
-        released += pixels;
-    }
+    turn = false;
+    open = false;
+    awaitingPaint = false;
+    framesAwaitingPaint = 0;
 }
 
 void PaintTurns::Gate::paintWholeNow()
@@ -198,38 +181,19 @@ void PaintTurns::Gate::letThrough (juce::Rectangle<int> area)
     owner.repaint (area);
 }
 
-void PaintTurns::Gate::hold (juce::Rectangle<int> area)
-{
-    if (area.isEmpty())
-        return;
-    for (const auto& kept : held)
-        if (kept.contains (area))
-            return;
-
-    held.erase (std::remove_if (held.begin(), held.end(), [&] (const auto& kept) { return area.contains (kept); }), held.end());
-    if ((int) held.size() >= mostHeldAreas)
-        held.back() = held.back().getUnion (area);
-    else
-        held.push_back (area);
-}
-
 void PaintTurns::Gate::paint (juce::Graphics& g)
 {
-    // The owner paints inside its parent's window as it would without us. Where editors do not all
-    // paint whole, a turn is one paint: what is asked for after it waits for the editor's next turn.
-    // A pixel's cost is learnt from the area let through for the paint (or its clip, for a paint the
-    // window asked for itself).
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    open = ! turns.sharing; // while every editor paints whole, a turn lasts the frame
+    // The owner paints inside its parent's window as it would without us. While editors take turns,
+    // a turn is one paint: what is asked for after it waits for the editor's next turn.
+    const auto start = turns.workClock();
     owner.paintEntireComponent (g, false);
-    const auto end = juce::Time::getMillisecondCounterHiRes();
+    const auto end = turns.workClock();
+    notePaintCost (end - start, end);
 
-    const auto ownerPixels = (double) owner.getWidth() * (double) owner.getHeight();
-    const auto clip = g.getClipBounds().getIntersection (owner.getLocalBounds());
-    const auto pixels = pixelsLetThrough > 0.0 ? std::min (pixelsLetThrough, ownerPixels)
-                                               : (double) clip.getWidth() * (double) clip.getHeight();
-    pixelsLetThrough = 0.0;
-    notePaintCost (end - start, end, pixels);
+    awaitingPaint = false;
+    framesAwaitingPaint = 0;
+    if (! turns.allFit)
+        open = false;
 }
 
 bool PaintTurns::Gate::invalidateAll() { return invalidate (owner.getLocalBounds()); }
@@ -237,13 +201,18 @@ bool PaintTurns::Gate::invalidateAll() { return invalidate (owner.getLocalBounds
 bool PaintTurns::Gate::invalidate (const juce::Rectangle<int>& area)
 {
     const auto inside = area.getIntersection (owner.getLocalBounds());
+    if (inside.isEmpty())
+        return false;
+
     if (open)
     {
-        pixelsLetThrough += (double) inside.getWidth() * (double) inside.getHeight();
+        awaitingPaint = true;
         return true;
     }
 
-    hold (inside);
+    held.add (inside);
+    if (held.getNumRectangles() > mostHeldAreas)
+        held = juce::RectangleList<int> (held.getBounds());
     return false;
 }
 } // namespace vandrelith

@@ -43,6 +43,7 @@ protected:
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void updateForFrame() override;
+    const juce::Component* viewUpdated() const noexcept override { return &slider; }
     void sliderValueChanged (juce::Slider*) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void sliderDragStarted (juce::Slider*) override;
