@@ -35,6 +35,8 @@ std::string whereTheyDiffer (const WindowPixels& a, const WindowPixels& b)
     return " (" + std::to_string (left) + ", " + std::to_string (top) + ") to (" + std::to_string (right) + ", " + std::to_string (bottom) + ")" + colours;
 }
 
+size_t pixelsThatDiffer (const WindowPixels& a, const WindowPixels& b);
+
 /** Four editors of one process in windows side by side, idled round by round from one thread as a
     host's UI thread does, with a frame budget that fits one editor's paint: they take turns. */
 struct FourBusyEditors
@@ -85,7 +87,7 @@ struct FourBusyEditors
             for (size_t i = 0; i < (size_t) count; ++i)
             {
                 auto now = windows[i]->capture();
-                if (now.rgb != last[i].rgb)
+                if (last[i].rgb.empty() || pixelsThatDiffer (now, last[i]) > 0)
                 {
                     same = false;
                     lastChange = "editor " + std::to_string (i) + ":" + whereTheyDiffer (now, last[i]);
