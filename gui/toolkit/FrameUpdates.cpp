@@ -12,15 +12,17 @@ namespace vandrelith
 {
 FrameUpdates& FrameUpdates::shared()
 {
-    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), timeOfWorkMs, callingThreadCpuMs);
+    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), workOfThreadMs, callingThreadCpuMs);
     return updates;
 }
 
-double FrameUpdates::timeOfWorkMs()
+double FrameUpdates::timeOfWorkMs() { return ManualUiClock::current() != nullptr ? 0.0 : juce::Time::getMillisecondCounterHiRes(); }
+
+double FrameUpdates::workOfThreadMs()
 {
     // Under a test's clock a frame is whatever the test makes it: each frame runs every update, however
     // slowly they run (a sanitizer, a busy machine), so the views show what the test set.
-    return ManualUiClock::current() != nullptr ? 0.0 : juce::Time::getMillisecondCounterHiRes();
+    return ManualUiClock::current() != nullptr ? 0.0 : callingThreadCpuMs();
 }
 
 double FrameUpdates::callingThreadCpuMs()
@@ -241,7 +243,7 @@ void FrameUpdates::runMarkedUpdates()
         anyMarked.store (true, std::memory_order_release);
 
     // An update may close an editor: only gates still taking turns are told.
-    const auto now = workClock();
+    const auto now = turns != nullptr ? turns->nowMs() : 0.0;
     for (const auto& [gate, costMs] : updateCosts)
         if (turns->isTaking (*gate))
             gate->noteUpdateCost (costMs, now);

@@ -76,9 +76,13 @@ public:
     /** The processor time of the calling thread, in ms. */
     static double callingThreadCpuMs();
 
-    /** The time the shared updates' budget is read from: the real clock, standing still while a
-        manual clock exists. */
+    /** The real time, for when work was done: standing still while a manual clock exists. */
     static double timeOfWorkMs();
+
+    /** What the shared updates and turns measure work with: the message thread's processor time
+        (a busy machine that keeps the thread waiting does not make its work look costlier),
+        standing still while a manual clock exists. */
+    static double workOfThreadMs();
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */

@@ -24,7 +24,7 @@ double followCost (double recentMs, double& lastAtMs, double milliseconds, doubl
 
 PaintTurns& PaintTurns::shared()
 {
-    static PaintTurns turns (budgetFromEnvironment(), [] { return FrameUpdates::timeOfWorkMs(); });
+    static PaintTurns turns (budgetFromEnvironment(), FrameUpdates::workOfThreadMs, FrameUpdates::timeOfWorkMs);
     return turns;
 }
 
@@ -41,7 +41,10 @@ double PaintTurns::budgetFromEnvironment()
     return value;
 }
 
-PaintTurns::PaintTurns (double budget, WorkClock clock) : budgetMs (budget), workClock (std::move (clock)) {}
+PaintTurns::PaintTurns (double budget, WorkClock clockOfWork, WorkClock clockOfTime)
+    : budgetMs (budget), workClock (std::move (clockOfWork)), timeClock (clockOfTime ? std::move (clockOfTime) : workClock)
+{
+}
 
 void PaintTurns::add (Gate& gate) { gates.push_back (&gate); }
 
@@ -187,8 +190,7 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
     // a turn is one paint: what is asked for after it waits for the editor's next turn.
     const auto start = turns.workClock();
     owner.paintEntireComponent (g, false);
-    const auto end = turns.workClock();
-    notePaintCost (end - start, end);
+    notePaintCost (turns.workClock() - start, turns.nowMs());
 
     awaitingPaint = false;
     framesAwaitingPaint = 0;

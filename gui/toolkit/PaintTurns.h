@@ -23,8 +23,9 @@ public:
     /** The turns of this process, which every editor shares. */
     static PaintTurns& shared();
 
-    /** Reads the time a frame's work takes, in ms: the real clock, or one standing still under a
-        test's clock. */
+    /** Reads a clock in ms: the processor time the message thread has used, which measures what a
+        frame's work costs however long a busy machine keeps the thread waiting; or the real time,
+        which says how long ago a cost was measured. Either stands still under a test's clock. */
     using WorkClock = std::function<double()>;
 
     /** Holds back the repaints of the view it is installed on while its editor has no turn, and
@@ -90,7 +91,12 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };
 
-    explicit PaintTurns (double budgetMs = defaultBudgetMs, WorkClock workClock = juce::Time::getMillisecondCounterHiRes);
+    /** workClock measures the work, timeClock when it was done (the work clock when not given). */
+    explicit PaintTurns (double budgetMs = defaultBudgetMs, WorkClock workClock = juce::Time::getMillisecondCounterHiRes,
+                         WorkClock timeClock = {});
+
+    /** The time on the clock that says when work was done. */
+    double nowMs() const { return timeClock(); }
 
     /** A new frame: gives this frame's turns and lets what the editors with a turn kept through. */
     void startFrame();
@@ -123,7 +129,7 @@ private:
     void remove (Gate&);
 
     const double budgetMs;
-    const WorkClock workClock;
+    const WorkClock workClock, timeClock;
     std::vector<Gate*> gates;
     std::vector<Gate*> byWaiting; // reused by startFrame
     long long frameCount = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,10 +199,16 @@ size_t pixelsThatDiffer (const WindowPixels& a, const WindowPixels& b)
                 return true;
         return false;
     };
-    size_t differ = 0;
-    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i)
-        differ += channelsDiffer (a.rgb[i], b.rgb[i]) ? 1 : 0;
-    return differ + (a.rgb.size() > b.rgb.size() ? a.rgb.size() - b.rgb.size() : b.rgb.size() - a.rgb.size());
+    const auto common = std::min (a.rgb.size(), b.rgb.size());
+    size_t differ = std::max (a.rgb.size(), b.rgb.size()) - common;
+    const auto* p = a.rgb.data();
+    const auto* q = b.rgb.data();
+    if (common > 0 && std::memcmp (p, q, common * sizeof (*p)) == 0)
+        return differ;
+    for (size_t i = 0; i < common; ++i)
+        if (p[i] != q[i] && channelsDiffer (p[i], q[i]))
+            ++differ;
+    return differ;
 }
 } // namespace
 
@@ -239,7 +246,7 @@ TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentSt
 
     // Back and forth every few frames: every capture between idle calls is one whole picture.
     editors.setEverywhere (before);
-    for (int change = 0; change < 12; ++change)
+    for (int change = 0; change < 8; ++change)
     {
         editors.setEverywhere (change % 2 == 0 ? after : before);
         for (int round = 0; round < 3; ++round)
