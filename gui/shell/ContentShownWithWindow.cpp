@@ -1,6 +1,7 @@
 #include "gui/shell/ContentShownWithWindow.h"
 
 #include "gui/shell/NativeWindow.h"
+#include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/UiClock.h"
 
@@ -32,10 +33,13 @@ void ContentShownWithWindow::displayRefreshed()
     if (! shown)
         return;
 
-    // The first frame shows the whole editor, whatever turns the open editors take.
+    // The first frame shows the whole editor as it is now, whatever turns the open editors take.
     auto& shownEditor = peer->getComponent();
     if (auto* gate = PaintTurns::gateOf (shownEditor))
+    {
+        FrameUpdates::shared().updateViewsIn (*gate);
         gate->paintWholeNow();
+    }
     else
         shownEditor.repaint();
 }

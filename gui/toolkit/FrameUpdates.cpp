@@ -249,6 +249,28 @@ void FrameUpdates::runMarkedUpdates()
             gate->noteUpdateCost (costMs, now);
 }
 
+void FrameUpdates::updateViewsIn (const PaintTurns::Gate& gate)
+{
+    if (running)
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> runningNow (running, true);
+        for (size_t i = 0; i < clients.size(); ++i) // an update may add or remove clients
+        {
+            auto* client = clients[i];
+            if (client == nullptr || ! client->isMarked())
+                continue;
+            if (const auto* view = client->viewUpdated(); view != nullptr && PaintTurns::gateOf (*view) == &gate)
+            {
+                client->clearMark();
+                client->updateForFrame();
+            }
+        }
+    }
+    clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
+}
+
 void FrameUpdates::addUpdateCost (PaintTurns::Gate& gate, double milliseconds)
 {
     for (auto& entry : updateCosts)

@@ -91,6 +91,10 @@ public:
     /** One frame at the clock's time given: the marked clients' updates within the budget. */
     void runFrame (double nowMs);
 
+    /** Runs now the marked updates of the views in the editor of the gate given, whatever the
+        turns: for the first frame of a window that has just shown, which shows its current state. */
+    void updateViewsIn (const PaintTurns::Gate& gate);
+
     /** Whether any client waits for its update. */
     bool hasPendingChanges() const noexcept { return anyMarked.load (std::memory_order_acquire); }
 

@@ -247,7 +247,7 @@ TEST (PaintTurns, aTurnLastsUntilItsWindowHasPaintedAndAWindowJustShownDrawsItsW
     EXPECT_FALSE (first.gate->isWaiting());
 }
 
-TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnPaintsAndThoseOfAnEditorWithoutATurnWaitForIt)
+TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnOrItsWindowsFirstFramePaintsAndThoseOfAnEditorWithoutATurnWaitForIt)
 {
     // Two editors whose updates take 1 ms each on the test's clock, in frames whose updates have a
     // budget of 1 ms and whose turns fit one editor. An editor with a turn runs all its views'
@@ -311,6 +311,24 @@ TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnPaintsAndThoseOfAnEd
     EXPECT_EQ (updatesOf (otherIndex), (std::vector<int> (5, 1)));
     EXPECT_TRUE (covers (editors[otherIndex]->paintWhatReached(), listOf ({ editors[otherIndex]->root.getLocalBounds() })));
     EXPECT_FALSE (updates.hasPendingChanges());
+
+    // A window that has just shown paints its editor whole at once, turn or not: its views come up
+    // to date first, and the other editor's keep waiting for its turn.
+    for (auto& client : clients)
+        client->markChanged();
+    uiClock.advance (vandrelith::ManualUiClock::frameMs);
+    const auto shownIndex = editors[0]->gate->hasTurn() ? 1u : 0u;
+    const auto busyIndex = 1u - shownIndex;
+    ASSERT_FALSE (editors[shownIndex]->gate->hasTurn());
+    editors[busyIndex]->paintWhatReached();
+    for (auto& client : clients)
+        client->markChanged();
+    updates.updateViewsIn (*editors[shownIndex]->gate);
+    editors[shownIndex]->gate->paintWholeNow();
+    EXPECT_EQ (updatesOf (shownIndex), (std::vector<int> (5, 2))) << "every view of the editor shown";
+    EXPECT_EQ (updatesOf (busyIndex), (std::vector<int> (5, 2))) << "none of the other's";
+    EXPECT_TRUE (covers (editors[shownIndex]->paintWhatReached(), listOf ({ editors[shownIndex]->root.getLocalBounds() })));
+    EXPECT_FALSE (editors[busyIndex]->reachedWindow());
 }
 
 TEST (PaintTurns, nothingHeldIsLostAndOnceTheLoadStopsEveryEditorShowsAllItAskedForWithinAsManyFramesAsEditors)
