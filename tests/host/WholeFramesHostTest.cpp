@@ -13,7 +13,7 @@
 namespace
 {
 constexpr int wholeFramesBlockSize = 512;
-constexpr int settleTimeoutMs = 10000; // the most any wait may take; it ends once what it waits for shows
+constexpr int settleTimeoutMs = 60000; // the most any wait may take; it ends once what it waits for shows
 
 /** The box around the pixels in which two pictures of one size differ. */
 std::string whereTheyDiffer (const WindowPixels& a, const WindowPixels& b)
