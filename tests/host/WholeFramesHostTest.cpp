@@ -15,6 +15,14 @@ namespace
 constexpr int wholeFramesBlockSize = 512;
 constexpr int settleTimeoutMs = 60000; // the most any wait may take; it ends once what it waits for shows
 
+// How soon after the last change every editor shows it: a sanitizer makes each whole paint several
+// times slower, and the editors take their turns one after another.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int currentAfterMs = 2000;
+#else
+constexpr int currentAfterMs = 250;
+#endif
+
 /** The box around the pixels in which two pictures of one size differ. */
 std::string whereTheyDiffer (const WindowPixels& a, const WindowPixels& b)
 {
@@ -263,9 +271,9 @@ TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentSt
         }
     }
 
-    // 250 ms after the last change every window shows its editor's whole current picture.
+    // Soon after the last change (250 ms in a plain build) every window shows its editor's whole current picture.
     editors.setEverywhere (after);
-    editors.idleFor (250);
+    editors.idleFor (currentAfterMs);
     std::vector<WindowPixels> shown;
     for (auto& window : editors.windows)
         shown.push_back (window->capture());
