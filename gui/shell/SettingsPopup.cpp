@@ -261,12 +261,12 @@ void SettingsPopup::chooseSignatureColour (const juce::String& text)
 {
     const auto hex = HueTransform::argbToHexString (HueTransform::parseHexToArgb (text));
     const auto storedTheme = static_cast<int> (uiState.get (UIState::THEME));
-    const auto theme = storedTheme == 1 ? 1 : 0;
+    const auto knownTheme = storedTheme == 1 ? 1 : 0;
 
-    if (storedTheme != theme)
+    if (storedTheme != knownTheme)
         context.undoManager.beginNewTransaction(); // the theme is written too: an undo step of its own
 
-    ThemePrefsIO::applyAppearancePrefs (uiState, theme, hex, storedTheme != theme, ThemePrefsIO::storedSignatureHex (uiState) != hex);
+    ThemePrefsIO::applyAppearancePrefs (uiState, knownTheme, hex, storedTheme != knownTheme, ThemePrefsIO::storedSignatureHex (uiState) != hex);
 }
 
 void SettingsPopup::applyDisplayGraphsRule()

@@ -106,8 +106,8 @@ void InputSpectrum::refresh (double t)
 {
     // At most every 14 ms, and less often while the editors' frames fill the pacer's share of the
     // message thread: a refresh that comes early is dropped.
-    const auto interval = juce::jmax (minRefreshSeconds, 0.001 * FramePacer::shared().refreshIntervalMs (t * 1000.0));
-    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < interval))
+    const auto refreshInterval = juce::jmax (minRefreshSeconds, 0.001 * FramePacer::shared().refreshIntervalMs (t * 1000.0));
+    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < refreshInterval))
         return;
 
     // Its repaint would wait for the editor's next paint turn: so does the work for it.

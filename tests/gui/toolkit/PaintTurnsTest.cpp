@@ -286,7 +286,7 @@ TEST (PaintTurns, theSharedFramesLetAnUpdatesRepaintsThroughInTheSameFrameAndAVi
 
     struct Repainting : vandrelith::FrameUpdates::Client
     {
-        Repainting (vandrelith::FrameUpdates& owner, juce::Component& toRepaint) : Client (owner), target (toRepaint) {}
+        Repainting (vandrelith::FrameUpdates& frameUpdates, juce::Component& toRepaint) : Client (frameUpdates), target (toRepaint) {}
         void updateForFrame() override { target.repaint(); }
         juce::Component& target;
     } client (updates, view);
