@@ -121,7 +121,9 @@ TEST (AutoGainMatcher, offsetsPerWeightingAndLevelDifference)
         ASSERT_GT (samples, 0);
         EXPECT_LE ((double) samples / sampleRate, c.maximumSeconds);
         if (c.silence)
+        {
             EXPECT_GE ((double) samples / sampleRate, 10.0);
+        }
 
         const auto result = rig.matcher.takeResult();
         ASSERT_TRUE (result.has_value());

@@ -215,10 +215,14 @@ TEST (EditorWindow, resetReturnsEveryParameterToItsDefaultAsAnUndoStepOfItsOwn)
 
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
             EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
+        }
     for (const auto& id : PluginParameters::hiddenParameterList)
         if (auto* hidden = processor.hiddenParameters.getParameter (id))
+        {
             EXPECT_EQ (hidden->getValue(), hidden->getDefaultValue()) << id;
+        }
     EXPECT_FALSE (processor.presetManager->isDirty());
     EXPECT_EQ (processor.uiState.get (UIState::CURRENT_PRESET_NAME).toString(), "");
     EXPECT_NE (processor.undoManager.getUndoDescription(), "Mixer plot edit") << "the reset joined the mixer edit";
