@@ -207,7 +207,7 @@ TEST (SubLayer, aMonoBlockGetsTheSubOnItsOnlyChannelAndStereoOnBoth)
         fixture.prepare (fs, blockSize, channels);
 
         const auto input = spectrum::sawtooth (110.0, fs, (int) (0.3 * fs));
-        const EngineFixture::Channels in (channels, input);
+        const EngineFixture::Channels in ((size_t) channels, input);
         const auto out = fixture.run (in, blockSize, { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } });
 
         const auto tail = (int) (0.2 * fs);
