@@ -52,7 +52,6 @@ struct LimiterFixture : ::testing::Test
     }
 };
 
-} // namespace
 
 TEST_F (LimiterFixture, OutputNeverExceedsTheThresholdForAnySignalUpToPlus24Decibels)
 {
@@ -297,3 +296,4 @@ TEST_F (LimiterFixture, ProcessingNeverAllocates)
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);
 }
+} // namespace

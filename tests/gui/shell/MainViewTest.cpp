@@ -35,7 +35,6 @@ protected:
     EditorHarness h;
     MainView view { h.context, *h.getProcessor().presetManager, false };
 };
-} // namespace
 
 TEST_F (MainViewTest, placesThePanelsAndOverlaysOnTheDesignGrid)
 {
@@ -404,3 +403,4 @@ TEST (MainViewReopening, showsWhatTheOpenFlagsSayIsOpen)
     EXPECT_EQ (view.modalHandler.activeModal, ModalId::settings);
     EXPECT_TRUE (view.modalHandler.isVisible());
 }
+} // namespace

@@ -63,7 +63,6 @@ struct Answers
     std::function<void()> cancel() { return [this] { ++cancelled; }; }
     int confirmed = 0, cancelled = 0;
 };
-} // namespace
 
 TEST_F (ModalLayerTest, theBypassPopupSwitchesTheBypassOnAndAClickAnywhereButTheLinkSwitchesItOff)
 {
@@ -356,3 +355,4 @@ TEST_F (ModalLayerTest, aThemeChangeRetintsTheBypassBackdropAndRecapturesTheSett
     h.dispatchMessages();
     EXPECT_FALSE (layer.settingsSnapshot == before) << "recaptured after the change, even with a button down";
 }
+} // namespace

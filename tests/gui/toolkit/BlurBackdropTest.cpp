@@ -70,7 +70,6 @@ protected:
     vandrelith::BlurBackdrop backdrop;
     Popup popup;
 };
-} // namespace
 
 TEST_F (BlurBackdropTest, opensOnAQuarterSizeSnapshotThatLeavesThePopupOutWithoutHidingIt)
 {
@@ -394,3 +393,4 @@ TEST_F (BlurBackdropTest, aPressOnTheBackdropReachesItsOwner)
     EXPECT_EQ (presses, 2);
     EXPECT_EQ (backdrop.getComponentAt (5, 5), &backdrop);
 }
+} // namespace
