@@ -123,9 +123,9 @@ MixCell::MixCell (Context& c)
     for (size_t i = 0; i < std::size (targets); ++i)
     {
         *targets[i] = parameters.getParameter (idOf (*targetRecords[i]));
-        drawnTargets[i] = -1.0e9f; // the first tick finds every value changed
         poller.watch (parameters.getRawParameterValue (idOf (*targetRecords[i])), &drawnTargets[i]);
     }
+    poller.scan(); // the first paint shows the current values
 
     bindSlider (hpfSlider, PluginParameters::Mix::GLOBAL_HPF);
     bindSlider (monoSlider, PluginParameters::Mix::MONO_FREQUENCY);
@@ -208,6 +208,23 @@ juce::RangedAudioParameter* MixCell::targetParameter (Drag target) const
         case None: break;
     }
     return nullptr;
+}
+
+void MixCell::repaintWithCurrentValues()
+{
+    poller.scan();
+    repaint();
+}
+
+float MixCell::drawnPlain (Drag target) const noexcept
+{
+    return target == None ? 0.0f : drawnTargets[static_cast<size_t> (target) - 1];
+}
+
+float MixCell::drawnNormalised (Drag target, float fallback) const
+{
+    const auto* parameter = targetParameter (target);
+    return parameter != nullptr ? parameter->convertTo0to1 (drawnPlain (target)) : fallback;
 }
 
 std::array<float, 2> MixCell::crossoverUnits() const
@@ -388,7 +405,7 @@ void MixCell::mouseDown (const juce::MouseEvent& e)
     }
 
     updateBandEqPreview();
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::mouseDrag (const juce::MouseEvent& e)
@@ -422,7 +439,7 @@ void MixCell::mouseDrag (const juce::MouseEvent& e)
     }
 
     parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, dragStartValue + delta));
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::mouseUp (const juce::MouseEvent&)
@@ -438,7 +455,7 @@ void MixCell::mouseUp (const juce::MouseEvent&)
     cmdClickPending = dragMoved = gestureActive = false;
     dragTarget = None;
     updateBandEqPreview();
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::mouseDoubleClick (const juce::MouseEvent& e)
@@ -472,7 +489,7 @@ void MixCell::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
         dryWetRightSide = isOnDryRightHalf (e.position);
     }
     updateBandEqPreview();
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::updateBandEqPreview()
