@@ -7,6 +7,7 @@
 #include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/OpaqueCover.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/Tokens.h"
 #include "gui/toolkit/UiClock.h"
 #include "dsp/analysis/AutoGainMatcher.h"
@@ -681,8 +682,13 @@ void MixCell::timerCallback()
     lastDisplayState = shown;
 
     // The changed areas wait while a cover hides the cell, and while the frame pacer drops frames.
-    if (pendingRepaint.isEmpty() || isUnderOpaqueCover (*this) || ! FramePacer::shared().isDue (lastRepaintMs, now))
+    if (pendingRepaint.isEmpty())
         return;
+    if (isUnderOpaqueCover (*this) || ! FramePacer::shared().isDue (lastRepaintMs, now))
+    {
+        RepaintCount::noteChange (*this);
+        return;
+    }
 
     for (const auto& area : pendingRepaint)
         repaint (area);

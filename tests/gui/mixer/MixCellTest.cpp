@@ -7,6 +7,7 @@
 #include "dsp/analysis/AutoGainMatcher.h"
 #include "dsp/analysis/BandLevelAnalyser.h"
 #include "dsp/analysis/LevelSource.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/Tokens.h"
 
 #include <gtest/gtest.h>
@@ -360,12 +361,15 @@ TEST (MixCellRepaints, aMovingMeterRepaintsItsFaderOnlyACellAtRestNothingAndACov
     // Under an opaque cover the cell asks for nothing; once it goes, what moved meanwhile is drawn.
     stage.cover.setVisible (true);
     recorder.clear();
+    const auto* beneath = RepaintCount::of (stage.parent);
+    const auto counted = beneath->count();
     for (int i = 0; i < 300; ++i) // ten seconds of a moving meter behind an open browser
     {
         meter.measureBlock (filled (2, 480, 0.01f * (float) (1 + i % 100))); // rising: a new peak every tick
         tick (f.h);
     }
     EXPECT_EQ (recorder.requests(), 0);
+    EXPECT_GT (beneath->count(), counted) << "a change of what the cover hides all the same";
     EXPECT_LE (f.cell.pendingRepaint.getNumRectangles(), 12) << "what waits is the changed areas, not each tick's copy";
 
     stage.cover.setVisible (false);
