@@ -7,6 +7,7 @@
 #include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/OpaqueCover.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/UiClock.h"
 
 #include <cmath>
@@ -157,7 +158,10 @@ void InputSpectrum::repaintChangedArea()
     shownExtent = shownExtent.getUnion (fillExtent());
 
     if (isUnderOpaqueCover (*this))
-        return; // the extent stays pending: it is drawn when the cover goes
+    {
+        RepaintCount::noteChange (*this); // the extent stays pending: it is drawn when the cover goes
+        return;
+    }
 
     repaint (shownExtent);
     shownExtent = fillExtent();

@@ -1,5 +1,6 @@
 #include "gui/shell/MainView.h"
 #include "gui/support/EditorHarness.h"
+#include "gui/support/ImageProbe.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "presets/browser/PresetBrowserImpl.h"
 #include "processor/PluginProcessor.h"
@@ -218,6 +219,28 @@ TEST_F (MainViewTest, theBypassPopupFollowsAutomationOnceAFrameAndIsBlurredOnlyO
     EXPECT_GT (view.modalHandler.backdrop.getOpacity(), 0.0f);
 
     view.modalHandler.removeComponentListener (&layerShown);
+}
+
+TEST_F (MainViewTest, aCalibrationPageOpenedBetweenTwoSwitchesOfTheBypassShowsInTheBlur)
+{
+    view.setVisible (true);
+    auto& backdrop = view.modalHandler.backdrop;
+    setBypass (true);
+    h.advance (200.0); // blurred once it stayed a frame
+    const auto before = backdrop.getCurrentBlur();
+    ASSERT_TRUE (before.isValid());
+    setBypass (false);
+
+    ui().set (UIState::ACTIVE_SETTINGS_SOURCE, 3);
+    h.advance (400.0); // the root boost pages have slid in
+    setBypass (true);
+    h.advance (200.0);
+
+    const auto shown = backdrop.getCurrentBlur();
+    EXPECT_FALSE (shown == before);
+    backdrop.closeNow();
+    backdrop.open (&view.modalHandler.bypassPopup, &view);
+    EXPECT_LE (vandrelith::test::channelDistance (shown, backdrop.getCurrentBlur()), 1) << "the blur shows the page";
 }
 
 TEST_F (MainViewTest, aNewAppearanceWhileABackdropIsOpenBlursTheEditorAgainInItsNewColours)
