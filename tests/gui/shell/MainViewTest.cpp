@@ -240,7 +240,12 @@ TEST_F (MainViewTest, aCalibrationPageOpenedBetweenTwoSwitchesOfTheBypassShowsIn
     EXPECT_FALSE (shown == before);
     backdrop.closeNow();
     backdrop.open (&view.modalHandler.bypassPopup, &view);
-    EXPECT_LE (vandrelith::test::channelDistance (shown, backdrop.getCurrentBlur()), 1) << "the blur shows the page";
+    const auto fresh = backdrop.getCurrentBlur();
+
+    // The live views may have moved a level or two between the two blurs; the page is far more.
+    const auto pageDistance = vandrelith::test::channelDistance (before, fresh);
+    EXPECT_GT (pageDistance, 16) << "the page changes the blur";
+    EXPECT_LE (vandrelith::test::channelDistance (shown, fresh), 3) << "the blur shows the page";
 }
 
 TEST_F (MainViewTest, aNewAppearanceWhileABackdropIsOpenBlursTheEditorAgainInItsNewColours)
