@@ -187,6 +187,10 @@ TEST (SpectrumProcessor, EditorReadsFramesWhileAudioRuns)
 
         std::thread audio ([&]
         {
+            // A loaded machine may not run the reader before this loop ends: it waits for a first read.
+            while (framesRead.load() == 0)
+                std::this_thread::yield();
+
             for (int i = 0; i < 400; ++i)
             {
                 feed.processBlock (buffer);
