@@ -176,7 +176,8 @@ juce::File PresetManager::getTemporaryOperationsFolder() const
 {
     options.settingsFolder.createDirectory();
 
-    // Archive operations empty this folder: a link here would have them empty what it points to.
+    // Archive tasks make and remove their own folders in it: through a link here they would write
+    // and remove them somewhere else.
     const auto folder = options.settingsFolder.getChildFile ("tmp_op");
     ensureRealFolder (folder);
     return folder;
@@ -787,7 +788,7 @@ PackExport PresetManager::describeExport (const PackInfo& pack, const juce::File
     PackExport request;
     request.packFolder = pack.folder;
     request.packImage = findThumbnailForPackName (pack.name);
-    request.scratch = getTemporaryOperationsFolder();
+    request.scratchRoot = getTemporaryOperationsFolder();
     request.destination = PackArchive::withArchiveExtension (destination);
     request.archiveName = sanitiseFileName (pack.name);
     return request;
@@ -826,7 +827,9 @@ std::shared_ptr<const TaskProgress> PresetManager::exportPackInBackground (const
 
     background->inBackground ([request = describeExport (pack, destination), progress, finish, queue = background]
     {
-        const auto result = request.run (*progress, [queue] { return queue->isStopping(); });
+        auto result = request.run (*progress, [queue, progress] { return queue->isStopping() || progress->isCancelled(); });
+        if (result.outcome == PackExportResult::Outcome::stopped && progress->isCancelled())
+            result.cause = FileFailure::cancelled;
         queue->onMessageThread ([finish, result] { finish (result); });
     });
     return progress;
@@ -841,11 +844,6 @@ std::shared_ptr<const TaskProgress> PresetManager::importPackArchivesInBackgroun
                                                                                   ImportCallbacks callbacks)
 {
     return PackImport::start (*this, background, archives, std::move (callbacks)).progress;
-}
-
-void PresetManager::clearTemporaryOperationsFolderInBackground()
-{
-    background->inBackground ([scratch = getTemporaryOperationsFolder()] { clearFolderContents (scratch); });
 }
 
 bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) const
