@@ -193,10 +193,11 @@ bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibrary
     return any;
 }
 
-bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture)
+bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
+                                   const juce::String& packName)
 {
     thumbnails.createDirectory();
-    const auto baseName = sanitiseFileName (unpackedPackFolder.getFileName());
+    const auto baseName = sanitiseFileName (packName.isNotEmpty() ? packName : unpackedPackFolder.getFileName());
 
     for (const auto& image : regularFilesIn (unpackedPackFolder))
     {

@@ -39,10 +39,11 @@ struct PackArchive
         else "plugin", else "state"/"pluginName"), and there is at least one. Any thread. */
     static bool belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options);
 
-    /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of a pack
-        of the folder's name, when it decodes; one that doesn't is named in unreadablePicture. Any
-        thread: the decode may take seconds. */
-    static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture);
+    /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of the
+        pack packName (by default the folder's name), when it decodes; one that doesn't is named in
+        unreadablePicture. Any thread: the decode may take seconds. */
+    static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
+                                 const juce::String& packName = {});
 
     /** Deletes the pictures of the pack name with each picture extension, except keep. */
     static void deletePackPictures (const juce::File& thumbnails, const juce::String& sanitisedName, const juce::File& keep = {});

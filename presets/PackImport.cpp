@@ -2,6 +2,7 @@
 
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
+#include "presets/PackNames.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetManager.h"
 #include "presets/RegularFile.h"
@@ -237,7 +238,7 @@ bool ImportSession::considerFolder (const juce::File& archive, const juce::File&
         return false;
 
     const auto name = folder.getFileName();
-    const auto target = view.options.presetsFolder.getChildFile (name);
+    const auto target = PackNames::folderFor (view.options.presetsFolder, name);
 
     if (const auto problem = problemWithPack (name, target); problem != ArchiveProblem::none)
         refused.push_back ({ archive, problem, name });
@@ -320,7 +321,11 @@ void ImportSession::installFrom (size_t index)
         if (cancelled())
             break;
 
-        if (callbacks.askOverwrite != nullptr && pending[index].pack.target.exists())
+        // Looked for again: another instance or process may have installed a pack of that name since.
+        auto& pack = pending[index].pack;
+        pack.target = PackNames::folderFor (view.options.presetsFolder, pack.name);
+
+        if (callbacks.askOverwrite != nullptr && pack.target.exists())
         {
             steps->onMessageThread ([self = shared_from_this(), index] { self->ask (index); });
             return;
@@ -381,9 +386,11 @@ void ImportSession::install (size_t index, bool overwrite)
         return;
     }
 
-    // A picture that does not decode leaves the pack too, and the user hears why it has none.
+    // A picture that does not decode leaves the pack too, and the user hears why it has none. The
+    // picture goes by the pack's name, which may be a pack of the same name the import replaced.
     juce::File unreadablePicture;
-    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture) && unreadablePicture != juce::File())
+    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture, record.target.getFileName())
+        && unreadablePicture != juce::File())
     {
         record.target.getChildFile (unreadablePicture.getFileName()).deleteFile();
         refused.push_back ({ archive, ArchiveProblem::unreadablePicture, record.name });

@@ -3,6 +3,7 @@
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
 #include "presets/PackImport.h"
+#include "presets/PackNames.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
@@ -496,7 +497,8 @@ void PresetManager::deletePackImages (const juce::String& sanitisedName, const j
 
 bool PresetManager::createPack (const juce::String& name)
 {
-    const auto folder = options.presetsFolder.getChildFile (sanitiseFileName (name));
+    // A pack whose name differs only by trailing spaces or dots is this one.
+    const auto folder = PackNames::folderFor (options.presetsFolder, sanitiseFileName (name));
     if (! isDirectPackFolder (folder))
         return false;
 
@@ -537,6 +539,10 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     const auto caseOnly = newFolder.getFileName() != oldFolder.getFileName()
                           && newFolder.getFileName().equalsIgnoreCase (oldFolder.getFileName());
     if (newFolder.exists() && ! (caseOnly && isSameFile (newFolder, oldFolder)))
+        return false;
+
+    // Nor beside a pack whose name differs only by trailing spaces or dots, unless that is this one.
+    if (const auto namesake = PackNames::folderFor (options.presetsFolder, newBaseName); namesake != newFolder && namesake != oldFolder)
         return false;
 
     const auto oldKey = getMetadataKey (oldFolder);

@@ -600,6 +600,9 @@ TEST (PackArchive, hostileArchivesAreRefusedAndTouchNothingOutsideTheScratchFold
         { "a sequence cut short by a slash", notUtf8 ("\xe2\x82"), ArchiveProblem::invalidName },
         { "an overlong slash", notUtf8 ("\xc0\xaf"), ArchiveProblem::invalidName },
         { "a surrogate half", notUtf8 ("\xed\xa0\x80"), ArchiveProblem::invalidName },
+        { "a zero byte in a name, which would cut it short",
+          withEntryNameBytes (makeZip ({ presetEntry ("Fine/A.zorv.evil", "A") }), "Fine/A.zorv.evil", std::string ("Fine/A.zorv\0evil", 16)),
+          ArchiveProblem::invalidName },
         { "another plug-in", makeZip ({ presetEntry ("Theirs/T.zorv", "T", "Another Plugin") }), ArchiveProblem::none },
     };
 
@@ -675,6 +678,26 @@ TEST (PackArchive, aRejectionNeverMeetsAnOpenQuestionAndADroppedQuestionEndsTheI
         EXPECT_EQ (library.packFolder ("Later").exists(), ! dropTheQuestion);
         EXPECT_EQ (library.packFolder ("Deep Cuts").getChildFile ("New.zorv").exists(), ! dropTheQuestion);
         EXPECT_TRUE (library.packFolder ("Deep Cuts").isDirectory());
+    }
+}
+
+TEST (PackArchive, packNamesThatDifferOnlyByTrailingSpacesOrDotsAreOnePackAndAskBeforeReplacing)
+{
+    for (const auto* archived : { "Deep Cuts", "Deep Cuts ", "Deep Cuts.", "Deep Cuts. ." })
+    {
+        SCOPED_TRACE ("\"" + std::string (archived) + "\"");
+        PackLibrary library;
+        const auto archive = writeArchive (library.folder.root.getChildFile ("incoming/pack.zzorv"),
+                                           makeZip ({ presetEntry (juce::String (archived) + "/Omega.zorv", "Omega") }));
+
+        ImportRecorder recorder;
+        ASSERT_TRUE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+        ASSERT_EQ (recorder.asked, juce::StringArray ({ archived }));
+        recorder.replies[0] (true);
+        pumpMessages();
+
+        EXPECT_EQ (library.packNames(), juce::StringArray ({ "INIT", "Factory", "User", "Deep Cuts" }));
+        EXPECT_EQ (presetNames (library.pack ("Deep Cuts")), juce::StringArray ({ "Omega" }));
     }
 }
 
