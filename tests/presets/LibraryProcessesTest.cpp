@@ -63,7 +63,8 @@ public:
         sync.getChildFile ("go").create();
     }
 
-    /** What came of each task, once all are over. */
+    /** What came of each task, once all are over; a process that failed (a sanitizer's report
+        included) says so. */
     juce::StringArray results()
     {
         juce::StringArray outcomes;
@@ -71,7 +72,10 @@ public:
         {
             const auto status = children[i]->wait();
             const auto file = sync.getChildFile ("result-" + juce::String ((int) i));
-            outcomes.add (file.existsAsFile() ? file.loadFileAsString() : "ended with " + juce::String (status) + " and no result");
+            auto outcome = file.existsAsFile() ? file.loadFileAsString() : juce::String ("no result");
+            if (status != 0)
+                outcome << " (ended with " << status << ")";
+            outcomes.add (outcome);
         }
         return outcomes;
     }
@@ -210,8 +214,10 @@ TEST (LibraryInAnotherProcess, DISABLED_doesWhatItIsTold)
     // A task folder held until the end, or left behind as by a process that died.
     auto held = verb == "hold" || verb == "abandon" ? ppm::ScratchFolder::make (library.getTemporaryOperationsFolder()) : nullptr;
     const auto heldFolder = held != nullptr ? held->getFolder().getFullPathName() : juce::String();
+    // Never destroyed: the process ends holding it, as one that died would, and the system drops its lock.
+    static ppm::ScratchFolder* abandoned = nullptr;
     if (verb == "abandon")
-        held.release(); // the process ends with it, and the system drops its lock
+        abandoned = held.release();
 
     ASSERT_TRUE (sync.getChildFile ("ready-" + index).replaceWithText (heldFolder));
     ASSERT_TRUE (waitForFile (sync.getChildFile ("go")));
@@ -239,7 +245,7 @@ TEST (LibraryProcesses, anImportStartedWhileAnotherProcessImportsLeavesBothWhole
     // ... while another process imports from start to end.
     ProcessesOnOneLibrary other (library.folder.root.getChildFile ("sync"));
     other.start (importTask (library, writeArchive (in.getChildFile ("theirs.zzorv"), theirs.zip)));
-    EXPECT_EQ (other.runAll(), juce::StringArray ({ "installed" }));
+    EXPECT_EQ (other.runAll().joinIntoString (", "), "installed");
 
     recorder.replies[0] (true);
     pumpMessages();
@@ -269,7 +275,7 @@ TEST (LibraryProcesses, twoProcessesImportingOneArchiveAtOnceLeaveOneWholePack)
         EXPECT_TRUE (outcomes.contains ("installed")) << outcomes.joinIntoString (", ");
 
         EXPECT_EQ (snapshot (library.packFolder ("Crowd")), pack.files);
-        EXPECT_EQ (hiddenEntries (library.options.presetsFolder), juce::StringArray());
+        EXPECT_EQ (hiddenEntries (library.options.presetsFolder).joinIntoString (", "), "");
         EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
@@ -305,9 +311,9 @@ TEST (LibraryProcesses, twoProcessesExportingOnePackToOneFileLeaveOneWholeArchiv
         processes.start (exportTask (library, "Deep Cuts", destination));
         processes.start (exportTask (library, "Deep Cuts", destination));
 
-        EXPECT_EQ (processes.runAll(), juce::StringArray ({ "exported", "exported" }));
+        EXPECT_EQ (processes.runAll().joinIntoString (", "), "exported, exported");
         EXPECT_EQ (archiveContent (destination), expected);
-        EXPECT_EQ (hiddenEntries (destination.getParentDirectory()), juce::StringArray());
+        EXPECT_EQ (hiddenEntries (destination.getParentDirectory()).joinIntoString (", "), "");
         EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
@@ -322,7 +328,7 @@ TEST (LibraryProcesses, whatADeadProcessLeftInTheScratchFolderGoesOnceOldAndWhat
     ProcessesOnOneLibrary dead (library.folder.root.getChildFile ("dead"));
     dead.start ({ "abandon", root });
     dead.start ({ "abandon", root });
-    dead.runAll();
+    EXPECT_EQ (dead.runAll().joinIntoString (", "), "done, done");
 
     // An older version's leftovers lie right in the scratch folder, with no lock at all.
     writeBytes (library.scratch().getChildFile ("Bass_unzipped/Bass/Low.zorv"), "x");
@@ -357,6 +363,6 @@ TEST (LibraryProcesses, whatADeadProcessLeftInTheScratchFolderGoesOnceOldAndWhat
         EXPECT_EQ (c.entry.exists(), ! c.removed) << c.what;
 
     // The live one removes its own folder when its task is over.
-    live.runAll();
+    EXPECT_EQ (live.runAll().joinIntoString (", "), "done");
     EXPECT_FALSE (juce::File (live.ready (0)).exists());
 }
