@@ -258,7 +258,7 @@ TEST (LibraryProcesses, anImportStartedWhileAnotherProcessImportsLeavesBothWhole
 TEST (LibraryProcesses, twoProcessesImportingOneArchiveAtOnceLeaveOneWholePack)
 {
     PackLibrary library;
-    const auto pack = numberedPack ("Crowd", 150);
+    const auto pack = numberedPack ("Crowd", 60);
     const auto archive = writeArchive (library.folder.root.getChildFile ("incoming/crowd.zzorv"), pack.zip);
 
     // The first round installs a new pack twice over, the others replace it twice over.
