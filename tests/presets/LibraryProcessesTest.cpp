@@ -215,7 +215,7 @@ TEST (LibraryInAnotherProcess, DISABLED_doesWhatItIsTold)
     auto held = verb == "hold" || verb == "abandon" ? ppm::ScratchFolder::make (library.getTemporaryOperationsFolder()) : nullptr;
     const auto heldFolder = held != nullptr ? held->getFolder().getFullPathName() : juce::String();
     // Never destroyed: the process ends holding it, as one that died would, and the system drops its lock.
-    static ppm::ScratchFolder* abandoned = nullptr;
+    [[maybe_unused]] static ppm::ScratchFolder* abandoned = nullptr;
     if (verb == "abandon")
         abandoned = held.release();
 
@@ -353,7 +353,9 @@ TEST (LibraryProcesses, whatADeadProcessLeftInTheScratchFolderGoesOnceOldAndWhat
     {
         ASSERT_TRUE (c.entry.isAChildOf (library.scratch())) << c.what;
         if (c.old)
+        {
             ASSERT_TRUE (c.entry.setLastModificationTime (anHourAgo)) << c.what;
+        }
     }
 
     // Any task of any process tidies up as it makes its own folder.
