@@ -20,7 +20,7 @@ namespace ui = plain_preset_manager::gui::presets;
 /** Packs of presets; optionally each pack with its own 512-pixel picture. */
 struct BrowserBenchLibrary
 {
-    BrowserBenchLibrary (int packCount, int presetsPerPack, bool withPictures)
+    BrowserBenchLibrary (int numPacks, int presetsPerPack, bool withPictures)
         : root (bench_presets::freshRoot ("vandrelith-browser-bench-")), options (bench_presets::pluginOptions (root))
     {
         juce::MemoryBlock png;
@@ -36,7 +36,7 @@ struct BrowserBenchLibrary
 
         const auto thumbnails = options.settingsFolder.getChildFile ("thumbnails");
         thumbnails.createDirectory();
-        for (int p = 0; p < packCount; ++p)
+        for (int p = 0; p < numPacks; ++p)
         {
             const auto packName = "Pack " + juce::String (p);
             for (int i = 0; i < presetsPerPack; ++i)

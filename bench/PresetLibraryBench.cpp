@@ -30,7 +30,7 @@ juce::String typicalStateXml()
 
 struct BenchLibrary
 {
-    explicit BenchLibrary (int presetCount)
+    explicit BenchLibrary (int numPresets)
         : root (bench_presets::freshRoot ("vandrelith-preset-bench-")), options (bench_presets::pluginOptions (root))
     {
         const auto state = typicalStateXml();
@@ -38,7 +38,7 @@ struct BenchLibrary
         const juce::var stateVar (stateObject);
         stateObject->setProperty ("valueTreeXml", state);
 
-        for (int i = 0; i < presetCount; ++i)
+        for (int i = 0; i < numPresets; ++i)
             bench_presets::writePreset (options.presetsFolder.getChildFile ("Pack " + juce::String (i % 10))
                                             .getChildFile ("Preset " + juce::String (i) + ".zorv"),
                                         "Preset " + juce::String (i), stateVar);
@@ -68,14 +68,14 @@ struct BenchLibrary
 
 void BM_PresetLibraryRescan (benchmark::State& state)
 {
-    const auto presetCount = (int) state.range (0);
-    BenchLibrary library (presetCount);
+    const auto numPresets = (int) state.range (0);
+    BenchLibrary library (numPresets);
 
     for (auto _ : state)
         library.manager->reloadDatabase();
 
-    state.SetItemsProcessed (state.iterations() * presetCount);
-    state.counters["per_preset"] = benchmark::Counter ((double) state.iterations() * presetCount,
+    state.SetItemsProcessed (state.iterations() * numPresets);
+    state.counters["per_preset"] = benchmark::Counter ((double) state.iterations() * numPresets,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_PresetLibraryRescan)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);

@@ -6,8 +6,6 @@
 #include <memory>
 #include <random>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 // One 512-sample stereo block through the whole block path at 44.1 kHz; the real-time factor is
 // the block's duration over its processing time.
 static void BM_ProcessorBlock512Stereo (benchmark::State& state)

@@ -15,8 +15,6 @@
 #include <memory>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 /** A processor that has played a 110 Hz sawtooth, and the panel over it at 1000 x 264 pixels. */

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 std::unique_ptr<AudioPluginAudioProcessor> makeStateProcessor()

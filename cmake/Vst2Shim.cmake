@@ -48,3 +48,6 @@ file(WRITE "${VANDRELITH_VST2_SHIM}/pluginterfaces/vst2.x/aeffect.h" "${_shimBod
 file(WRITE "${VANDRELITH_VST2_SHIM}/pluginterfaces/vst2.x/aeffectx.h" "#pragma once\n#include \"aeffect.h\"\n")
 juce_set_vst2_sdk_path("${VANDRELITH_VST2_SHIM}")
 include_directories(SYSTEM "${VANDRELITH_FST_DIR}")
+# fst.h has #warning notes for its own developers, which no pragma silences in C++ before GCC 13:
+# programs that include the shim leave out that kind of warning.
+set(VANDRELITH_VST2_SHIM_OPTIONS -Wno-cpp)

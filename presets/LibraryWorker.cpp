@@ -67,17 +67,19 @@ public:
         std::shared_ptr<LibraryWorker::Queue::State> owner;
         std::function<void()> step;
         std::shared_ptr<BusyMark> busy;
+        bool tidiesUp = false; // still runs when the code is unloaded
     };
 
-    void post (Job job)
+    /** False when the thread takes no more work. */
+    bool post (Job job)
     {
         std::unique_lock<std::mutex> guard (lock);
         if (shuttingDown)
-            return;
+            return false;
 
         jobs.push_back (std::move (job));
         if (running)
-            return;
+            return true;
 
         // The last thread ran out of work and ended (or is ending): join it, start another.
         if (thread.joinable())
@@ -97,6 +99,7 @@ public:
                 if (! waitingJob.owner->stopped.load (std::memory_order_acquire))
                     waitingJob.step();
         }
+        return true;
     }
 
     void dropJobsOf (const LibraryWorker::Queue::State& owner)
@@ -130,9 +133,17 @@ public:
             shuttingDown = true;
             dropped.swap (jobs);
         }
+        // What libraries that are gone left behind still goes; their own work does not.
+        std::deque<Job> tidying;
+        for (auto& job : dropped)
+            if (job.tidiesUp)
+                tidying.push_back (std::move (job));
         dropped.clear();
         if (thread.joinable())
             thread.join();
+
+        for (auto& job : tidying)
+            job.step();
     }
 
 private:
@@ -209,6 +220,14 @@ void LibraryWorker::Queue::stop()
         state->stopped.store (true, std::memory_order_release);
     }
     Thread::get().dropJobsOf (*state);
+}
+
+void LibraryWorker::afterwards (std::function<void()> step)
+{
+    // An owner nobody stops.
+    static const auto process = std::make_shared<Queue::State>();
+    if (! Thread::get().post ({ process, step, std::make_shared<BusyMark>(), true }))
+        step();
 }
 
 bool LibraryWorker::isAnyBusy() noexcept

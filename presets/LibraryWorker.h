@@ -35,6 +35,11 @@ struct LibraryWorker
         std::shared_ptr<State> state;
     };
 
+    /** Runs the step on the thread after the work already there, for no library in particular:
+        tidying up after a task whose library went away. Runs it at once, here, when the thread
+        takes no more work (the code is being unloaded). */
+    static void afterwards (std::function<void()> step);
+
     /** Whether any library of the process has a job waiting or running, or a step on its way to
         the message thread (tests wait until it has none). */
     static bool isAnyBusy() noexcept;

@@ -5,7 +5,12 @@
 #include "presets/PresetFileFormat.h"
 #include "presets/TreeCopy.h"
 #include "presets/WholeFolderRemoval.h"
+#include "presets/WriteFailureCause.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,52 +70,90 @@ juce::File PackArchive::withArchiveExtension (const juce::File& destination)
     return destination.withFileExtension (extension);
 }
 
-bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping)
+bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping,
+                                 FileFailure* why)
 {
-    if (! isRealFolder (source))
+    const auto fail = [why] (FileFailure cause)
+    {
+        if (why != nullptr)
+            *why = cause;
         return false;
+    };
 
-    // Hidden siblings of the target: the same file system, so the final steps are plain renames.
+    if (! isRealFolder (source))
+        return fail (FileFailure::other);
+
+    // A hidden folder of this install's own beside the target: the same file system, so the last
+    // step is a rename, and another process installing the same pack stages in a folder of its own.
+    // Short names: the target's own may already be as long as a file name can be.
     const auto parent = target.getParentDirectory();
     parent.createDirectory();
+    auto pattern = parent.getChildFile (".incoming-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return fail (fileFailureFromErrno (errno));
 
-    // A name nothing takes, not even a dangling link: the copy makes it anew. Short names: the
-    // target's own may already be as long as a file name can be.
-    juce::File incoming;
-    for (int suffix = 1; incoming == juce::File() || exists (incoming); ++suffix)
-        incoming = parent.getChildFile (".incoming" + (suffix > 1 ? juce::String (suffix) : juce::String()));
+    const juce::File staging (juce::String::fromUTF8 (pattern.data(), (int) pattern.size()));
+    const juce::ScopeGuard removeStaging { [staging] { WholeFolderRemoval::remove (staging); } };
+    const auto incoming = staging.getChildFile ("pack");
 
-    if (! TreeCopy::copy (source, incoming, stopping))
+    if (! TreeCopy::copy (source, incoming, stopping) || (stopping != nullptr && stopping()))
     {
-        WholeFolderRemoval::remove (incoming);
-        return false;
+        if (stopping != nullptr && stopping())
+            return fail (FileFailure::cancelled);
+        return fail (causeOfFailedWrite (staging, 1));
     }
 
+    const auto placed = placeFolder (incoming, target);
+    return placed == FileFailure::none || fail (placed);
+}
+
+FileFailure PackArchive::placeFolder (const juce::File& incoming, const juce::File& target)
+{
+    const auto* from = incoming.getFullPathName().toRawUTF8();
+    const auto* to = target.getFullPathName().toRawUTF8();
+
+    // One step either way: a new name, or an exchange with what is there (which then leaves with
+    // the staging folder), so the name never shows half a pack, and of two installs of one pack at
+    // once the later replaces the earlier whole.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return FileFailure::none;
+        if (errno == EEXIST || errno == ENOTEMPTY)
+        {
+            if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
+                return FileFailure::none;
+            if (errno == ENOENT)
+                continue; // gone meanwhile: the new name again
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return fileFailureFromErrno (errno);
+        return placeFolderByRenames (incoming, target);
+    }
+    return FileFailure::busy;
+}
+
+// For a file system that takes neither flag: the old pack steps aside first and comes back when
+// the new one can't take its place.
+FileFailure PackArchive::placeFolderByRenames (const juce::File& incoming, const juce::File& target)
+{
     if (! exists (target))
-    {
-        if (std::rename (incoming.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-            return true;
-
-        WholeFolderRemoval::remove (incoming);
-        return false;
-    }
+        return std::rename (incoming.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0 ? FileFailure::none
+                                                                                                               : fileFailureFromErrno (errno);
 
     const auto previous = WholeFolderRemoval::moveAside (target, ".previous");
     if (! previous)
-    {
-        WholeFolderRemoval::remove (incoming);
-        return false;
-    }
+        return fileFailureFromErrno (errno);
 
     if (std::rename (incoming.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
+        const auto cause = fileFailureFromErrno (errno);
         std::rename (previous->getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
-        WholeFolderRemoval::remove (incoming);
-        return false;
+        return cause;
     }
 
     WholeFolderRemoval::remove (*previous);
-    return true;
+    return FileFailure::none;
 }
 
 bool PackArchive::holdsPresets (const juce::File& folder, const juce::String& presetExtension)
@@ -150,10 +193,11 @@ bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibrary
     return any;
 }
 
-bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture)
+bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
+                                   const juce::String& packName)
 {
     thumbnails.createDirectory();
-    const auto baseName = sanitiseFileName (unpackedPackFolder.getFileName());
+    const auto baseName = sanitiseFileName (packName.isNotEmpty() ? packName : unpackedPackFolder.getFileName());
 
     for (const auto& image : regularFilesIn (unpackedPackFolder))
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/PresetTypes.h"
 
 #include <functional>
@@ -25,8 +26,11 @@ struct PackArchive
     static juce::File withArchiveExtension (const juce::File& destination);
 
     /** Puts a complete copy of source at target, replacing what was there only once the copy
-        succeeded; on failure the old target is untouched. */
-    static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr);
+        succeeded; on failure or when stopped the old target is untouched, nothing of the copy is
+        left, and why says what happened. Safe beside another process installing the same pack:
+        each stages in a hidden folder of its own, and the later replaces the earlier whole. */
+    static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr,
+                               FileFailure* why = nullptr);
 
     /** Whether the folder directly holds a preset file (named with the extension, any case). */
     static bool holdsPresets (const juce::File& folder, const juce::String& extension);
@@ -35,14 +39,19 @@ struct PackArchive
         else "plugin", else "state"/"pluginName"), and there is at least one. Any thread. */
     static bool belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options);
 
-    /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of a pack
-        of the folder's name, when it decodes; one that doesn't is named in unreadablePicture. Any
-        thread: the decode may take seconds. */
-    static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture);
+    /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of the
+        pack packName (by default the folder's name), when it decodes; one that doesn't is named in
+        unreadablePicture. Any thread: the decode may take seconds. */
+    static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
+                                 const juce::String& packName = {});
 
     /** Deletes the pictures of the pack name with each picture extension, except keep. */
     static void deletePackPictures (const juce::File& thumbnails, const juce::String& sanitisedName, const juce::File& keep = {});
 
     static bool hasPictureExtension (const juce::File& file);
+
+private:
+    static FileFailure placeFolder (const juce::File& incoming, const juce::File& target);
+    static FileFailure placeFolderByRenames (const juce::File& incoming, const juce::File& target);
 };
 } // namespace plain_preset_manager::presets

@@ -1,9 +1,12 @@
 #include "presets/PackArchiveReader.h"
 
 #include "presets/Utf8Text.h"
+#include "presets/ZipEntryNames.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace plain_preset_manager::presets
 {
@@ -16,12 +19,12 @@ juce::String entryPath (const juce::ZipFile::ZipEntry& entry)
     return entry.filename.replaceCharacter ('\\', '/');
 }
 
-bool hasValidName (const juce::ZipFile::ZipEntry& entry)
+// The name as the archive holds it, looked at before anything reads it as text: the framework keeps
+// only what comes before a zero byte, which would install a file under a name cut short.
+bool hasValidName (const juce::ZipFile::ZipEntry& entry, const std::string& rawName)
 {
-    // The framework copies a name's bytes as they are; they are looked at before anything reads them
-    // as text.
-    const auto* raw = entry.filename.toRawUTF8();
-    return Utf8Text::isStrict (raw, std::strlen (raw));
+    const auto* kept = entry.filename.toRawUTF8();
+    return Utf8Text::isStrict (rawName.data(), rawName.size()) && rawName == std::string (kept, std::strlen (kept));
 }
 
 bool isSymbolicLink (const juce::ZipFile::ZipEntry& entry)
@@ -29,13 +32,15 @@ bool isSymbolicLink (const juce::ZipFile::ZipEntry& entry)
     return entry.isSymbolicLink || ((entry.externalFileAttributes >> 28) & 0xf) == symbolicLinkFileType;
 }
 
-ArchiveProblem checkEntries (const juce::ZipFile& zip, const PackArchiveReader::Limits& limits)
+ArchiveProblem checkEntries (const juce::ZipFile& zip, const std::vector<std::string>& rawNames, const PackArchiveReader::Limits& limits)
 {
     const auto count = zip.getNumEntries();
     if (count <= 0)
         return ArchiveProblem::unreadable;
     if (count > limits.entries)
         return ArchiveProblem::tooLarge;
+    if ((size_t) count != rawNames.size())
+        return ArchiveProblem::unreadable;
 
     juce::int64 total = 0;
 
@@ -44,7 +49,7 @@ ArchiveProblem checkEntries (const juce::ZipFile& zip, const PackArchiveReader::
         const auto* entry = zip.getEntry (i);
         if (entry == nullptr)
             return ArchiveProblem::unreadable;
-        if (! hasValidName (*entry))
+        if (! hasValidName (*entry, rawNames[(size_t) i]))
             return ArchiveProblem::invalidName;
         if (isSymbolicLink (*entry))
             return ArchiveProblem::symbolicLink;
@@ -128,8 +133,11 @@ ArchiveProblem PackArchiveReader::unpack (const juce::File& archive, const juce:
         return ArchiveProblem::tooLarge;
 
     juce::ZipFile zip (archive);
+    const auto rawNames = ZipEntryNames::read (archive, (size_t) limits.entries + 1);
+    if (! rawNames)
+        return ArchiveProblem::unreadable;
 
-    if (const auto problem = checkEntries (zip, limits); problem != ArchiveProblem::none)
+    if (const auto problem = checkEntries (zip, *rawNames, limits); problem != ArchiveProblem::none)
         return problem;
 
     if (! folder.createDirectory())

@@ -13,7 +13,7 @@ enum class ArchiveProblem
     symbolicLink,       // an entry is a symbolic link
     tooLarge,           // the archive, one entry, their sum or the entry count is beyond the limits
     writeFailed,        // the unpack folder could not take a file, or the pack could not be installed
-    invalidName,        // an entry's name is not valid UTF-8
+    invalidName,        // an entry's name is not valid UTF-8, or holds a zero byte
     notFound,           // the archive file is missing
     notAPackArchive,    // not a regular file, or not named ".zzorv"
     noPresets,          // the archive holds no preset file at all

@@ -2,10 +2,14 @@
 
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
-#include "presets/WholeFolderRemoval.h"
+#include "presets/ScratchFolder.h"
+#include "presets/TreeCopy.h"
+#include "presets/WriteFailureCause.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -214,8 +218,34 @@ Collected collect (const PackExport& request)
     return result;
 }
 
-PackExportResult::Outcome writeArchive (const PackExport& request, const Collected& collected, TaskProgress& progress,
-                                        const std::function<bool()>& stopping)
+// Another export may write the same destination at the same moment: each copies its archive to a
+// name of its own beside the destination, and a rename puts one whole archive in place.
+FileFailure replaceWithCopy (const juce::File& archive, const juce::File& destination)
+{
+    static std::atomic<int> serial { 0 };
+    const auto parent = destination.getParentDirectory();
+
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto temporary = parent.getChildFile (".export-" + juce::String (::getpid()) + "-" + juce::String (++serial));
+        const auto copied = TreeCopy::copyFile (archive, temporary, false);
+        if (copied == TreeCopy::FileCopy::nameTaken)
+            continue;
+        if (copied == TreeCopy::FileCopy::failed)
+            return causeOfFailedWrite (parent, archive.getSize());
+
+        if (std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
+            return FileFailure::none;
+
+        const auto cause = fileFailureFromErrno (errno);
+        temporary.deleteFile();
+        return cause;
+    }
+    return FileFailure::busy;
+}
+
+PackExportResult::Outcome writeArchive (const PackExport& request, const Collected& collected, const ScratchFolder& scratch,
+                                        TaskProgress& progress, const std::function<bool()>& stopping, FileFailure& cause)
 {
     progress.enter (TaskProgress::Stage::exporting, (int) collected.files.size());
 
@@ -226,12 +256,15 @@ PackExportResult::Outcome writeArchive (const PackExport& request, const Collect
         builder.addEntry (new PackFileStream (packFile.file, request.limits.entryBytes, bytesLeft, progress, stopping, unreadable),
                           archiveCompressionLevel, storedPath, juce::Time (packFile.modifiedMs));
 
-    const auto archive = request.scratch.getChildFile (request.archiveName + PackArchive::extension);
+    const auto archive = scratch.getFolder().getChildFile (request.archiveName + PackArchive::extension);
     auto written = false;
     {
         juce::FileOutputStream out (archive, archiveWriteBufferBytes);
         if (! out.openedOk())
+        {
+            cause = scratch.causeOfFailedWrite (0);
             return PackExportResult::Outcome::writeFailed;
+        }
 
         written = builder.writeToStream (out, nullptr);
         out.flush();
@@ -241,20 +274,28 @@ PackExportResult::Outcome writeArchive (const PackExport& request, const Collect
         if (! written && unreadable)
             return bytesLeft < 0 ? PackExportResult::Outcome::tooLarge : PackExportResult::Outcome::unreadable;
         if (! written || out.getStatus().failed())
+        {
+            cause = scratch.causeOfFailedWrite (1);
             return PackExportResult::Outcome::writeFailed;
+        }
     }
 
     progress.enter (TaskProgress::Stage::finishing, 0);
     request.destination.getParentDirectory().createDirectory();
-    request.destination.deleteFile();
-    return archive.copyFileTo (request.destination) ? PackExportResult::Outcome::exported : PackExportResult::Outcome::writeFailed;
+    cause = replaceWithCopy (archive, request.destination);
+    return cause == FileFailure::none ? PackExportResult::Outcome::exported : PackExportResult::Outcome::writeFailed;
 }
 } // namespace
 
 PackExportResult PackExport::run (TaskProgress& progress, const std::function<bool()>& stopping) const
 {
     PackExportResult result;
-    clearFolderContents (scratch);
+    const auto scratch = ScratchFolder::make (scratchRoot, &result.cause);
+    if (scratch == nullptr)
+    {
+        result.outcome = PackExportResult::Outcome::writeFailed;
+        return result;
+    }
 
     const auto collected = collect (*this);
     result.leftOut = collected.leftOut;
@@ -266,9 +307,9 @@ PackExportResult PackExport::run (TaskProgress& progress, const std::function<bo
     else if (collected.tooLarge)
         result.outcome = PackExportResult::Outcome::tooLarge;
     else
-        result.outcome = writeArchive (*this, collected, progress, stopping);
+        result.outcome = writeArchive (*this, collected, *scratch, progress, stopping, result.cause);
 
-    clearFolderContents (scratch);
+    scratch->remove();
     return result;
 }
 } // namespace plain_preset_manager::presets

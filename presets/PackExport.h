@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/PackArchiveReader.h"
 #include "presets/TaskProgress.h"
 
@@ -29,22 +30,25 @@ struct PackExportResult
         tooLarge,    // more files or bytes than an archive may hold (the import's limits)
         unreadable,  // the pack's files could not be read
         writeFailed, // the archive or the destination could not be written
-        stopped      // the library went away
+        stopped      // the library went away, or the user stopped it
     };
 
     Outcome outcome = Outcome::refused;
+    // Why the archive could not be written (writeFailed), or cancelled when the user stopped it.
+    FileFailure cause = FileFailure::none;
     ExportLeftOut leftOut;
 };
 
 /** One pack export, described by plain values taken on the message thread, so that it runs on any
     thread. The archive holds the pack folder's own regular files, found without following any link
-    below the pack folder, and the pack's own picture; it is built in the scratch folder, copied to
-    the destination, and the scratch folder is emptied however the export ends. */
+    below the pack folder, and the pack's own picture; it is built in a scratch folder of the
+    export's own, which goes however the export ends, and written beside the destination before it
+    takes the destination's place, so that two exports to one file leave one whole archive. */
 struct PackExport
 {
     juce::File packFolder;
     juce::File packImage; // the pack's own picture, or none
-    juce::File scratch;
+    juce::File scratchRoot;
     juce::File destination; // with the archive's extension
     juce::String archiveName;
     PackArchiveLimits limits;

@@ -2,14 +2,16 @@
 
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
+#include "presets/PackNames.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetManager.h"
 #include "presets/RegularFile.h"
+#include "presets/ScratchFolder.h"
+#include "presets/TreeCopy.h"
 #include "presets/Utf8Text.h"
 #include "presets/WholeFolderRemoval.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace plain_preset_manager::presets
@@ -44,7 +46,7 @@ void postToMessageThread (std::function<void()> call)
 struct LibraryView
 {
     PresetLibraryOptions options;
-    juce::File scratch, thumbnails;
+    juce::File scratchRoot, thumbnails;
     std::vector<juce::File> protectedFolders;
     int generation = 0;
 
@@ -52,7 +54,7 @@ struct LibraryView
     {
         LibraryView view;
         view.options = library.getOptions();
-        view.scratch = library.getTemporaryOperationsFolder();
+        view.scratchRoot = library.getTemporaryOperationsFolder();
         view.thumbnails = library.getThumbnailFolder();
         view.generation = library.getDatabaseGeneration();
         for (const auto& pack : library.getPacks())
@@ -74,6 +76,7 @@ struct ImportSession : std::enable_shared_from_this<ImportSession>
 
     // Background steps.
     void unpack (const juce::Array<juce::File>& archives);
+    void unpackOne (const juce::File& archive, const PackArchiveReader::Limits& limits);
     void considerArchive (const juce::File& archive, const juce::File& unpacked);
     bool considerFolder (const juce::File& archive, const juce::File& folder);
     bool refuseNestedPresets (const juce::File& archive, const juce::File& unpacked, const juce::File& folder);
@@ -88,12 +91,23 @@ struct ImportSession : std::enable_shared_from_this<ImportSession>
     void finish();
     void finishOnMessageThread (std::optional<PresetManager::PreparedScan> scan);
 
+    // The library went away: nothing reaches it any more, and the scratch folder goes with the session.
     bool stopping() const { return steps->isStopping(); }
+    // The user stopped the import: it ends as if nothing more were to come.
+    bool cancelled() const { return progress->isCancelled(); }
 
     struct Pending
     {
         PendingPackImport pack;
         juce::File archive;
+    };
+
+    struct Refusal
+    {
+        juce::File archive;
+        ArchiveProblem problem;
+        juce::String packName;
+        FileFailure cause = FileFailure::none;
     };
 
     juce::WeakReference<PresetManager> manager; // message thread only
@@ -104,9 +118,11 @@ struct ImportSession : std::enable_shared_from_this<ImportSession>
     const std::shared_ptr<TaskProgress> progress = std::make_shared<TaskProgress>();
     const std::shared_ptr<std::atomic<int>> packsFound = std::make_shared<std::atomic<int>> (-1);
 
+    // This import's own folder under the scratch root, made by its first background step.
+    std::unique_ptr<ScratchFolder> scratch;
     std::vector<Pending> pending;
     juce::StringArray rejected;
-    std::vector<std::tuple<juce::File, ArchiveProblem, juce::String>> refused;
+    std::vector<Refusal> refused;
     bool installed = false;
     bool over = false;
     int installedCount = 0;
@@ -133,46 +149,61 @@ struct OpenQuestion
 //==============================================================================
 void ImportSession::unpack (const juce::Array<juce::File>& archives)
 {
-    clearFolderContents (view.scratch);
     const PackArchiveReader::Limits limits;
     progress->enter (TaskProgress::Stage::unpacking, archives.size());
+
+    auto why = FileFailure::other;
+    scratch = ScratchFolder::make (view.scratchRoot, &why);
 
     for (const auto& archive : archives)
     {
         if (stopping())
             return;
+        if (cancelled())
+            break;
 
         if (const auto problem = problemWithArchiveFile (archive, limits); problem != ArchiveProblem::none)
-        {
-            refused.emplace_back (problem == ArchiveProblem::unreadableFileName ? juce::File() : archive, problem, juce::String());
-        }
+            refused.push_back ({ problem == ArchiveProblem::unreadableFileName ? juce::File() : archive, problem, {} });
+        else if (scratch == nullptr)
+            refused.push_back ({ archive, ArchiveProblem::writeFailed, {}, why });
         else
-        {
-            const auto baseName = archive.getFileNameWithoutExtension();
-            const auto copy = view.scratch.getNonexistentChildFile (baseName, PackArchive::extension, false);
-            if (! archive.copyFileTo (copy))
-            {
-                refused.emplace_back (archive, ArchiveProblem::unreadable, juce::String());
-            }
-            else
-            {
-                const auto unpacked = view.scratch.getNonexistentChildFile (baseName + "_unzipped", {}, false);
-                if (const auto unpackProblem = PackArchiveReader::unpack (copy, unpacked, limits); unpackProblem != ArchiveProblem::none)
-                {
-                    WholeFolderRemoval::remove (unpacked);
-                    refused.emplace_back (archive, unpackProblem, juce::String());
-                }
-                else
-                {
-                    considerArchive (archive, unpacked);
-                }
-            }
-        }
+            unpackOne (archive, limits);
+
         progress->done.fetch_add (1, std::memory_order_relaxed);
     }
 
     packsFound->store (pending.empty() ? 0 : 1);
     steps->onMessageThread ([self = shared_from_this()] { self->afterUnpacking(); });
+}
+
+void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReader::Limits& limits)
+{
+    const auto& folder = scratch->getFolder();
+    const auto baseName = archive.getFileNameWithoutExtension();
+
+    // A copy of the import's own, which nobody changes while it is read.
+    const auto copy = folder.getNonexistentChildFile (baseName, PackArchive::extension, false);
+    if (TreeCopy::copyFile (archive, copy, true) != TreeCopy::FileCopy::copied)
+    {
+        // What no write explains is a file that could not be read.
+        const auto cause = scratch->causeOfFailedWrite (archive.getSize());
+        refused.push_back ({ archive, cause == FileFailure::other ? ArchiveProblem::unreadable : ArchiveProblem::writeFailed, {}, cause });
+        return;
+    }
+
+    const auto unpacked = folder.getNonexistentChildFile (baseName + "_unzipped", {}, false);
+    const auto problem = PackArchiveReader::unpack (copy, unpacked, limits);
+    if (problem == ArchiveProblem::none)
+    {
+        considerArchive (archive, unpacked);
+        return;
+    }
+
+    // Asked before the partly unpacked files go: a full disk shows while they are there. A folder
+    // another process took away makes any archive look damaged.
+    const auto cause = problem == ArchiveProblem::writeFailed || ! scratch->isIntact() ? scratch->causeOfFailedWrite (1) : FileFailure::damaged;
+    WholeFolderRemoval::remove (unpacked);
+    refused.push_back ({ archive, cause == FileFailure::busy ? ArchiveProblem::writeFailed : problem, {}, cause });
 }
 
 // The unpack folder itself, then each folder directly in it, is a pack when it holds presets.
@@ -197,7 +228,7 @@ void ImportSession::considerArchive (const juce::File& archive, const juce::File
     }
 
     if (! foundPresets)
-        refused.emplace_back (archive, ArchiveProblem::noPresets, juce::String());
+        refused.push_back ({ archive, ArchiveProblem::noPresets, {} });
 }
 
 // True when the folder held presets: then it was taken, refused or rejected.
@@ -207,10 +238,10 @@ bool ImportSession::considerFolder (const juce::File& archive, const juce::File&
         return false;
 
     const auto name = folder.getFileName();
-    const auto target = view.options.presetsFolder.getChildFile (name);
+    const auto target = PackNames::folderFor (view.options.presetsFolder, name);
 
     if (const auto problem = problemWithPack (name, target); problem != ArchiveProblem::none)
-        refused.emplace_back (archive, problem, name);
+        refused.push_back ({ archive, problem, name });
     else if (PackArchive::belongsToPlugin (folder, view.options))
         pending.push_back ({ { folder, target, name }, archive });
     else
@@ -241,7 +272,7 @@ bool ImportSession::refuseNestedPresets (const juce::File& archive, const juce::
 
     std::sort (nested.begin(), nested.end());
     for (const auto& inside : nested)
-        refused.emplace_back (archive, ArchiveProblem::nestedTooDeep, folder.getChildFile (inside).getRelativePathFrom (unpacked));
+        refused.push_back ({ archive, ArchiveProblem::nestedTooDeep, folder.getChildFile (inside).getRelativePathFrom (unpacked) });
 
     return ! nested.empty();
 }
@@ -287,8 +318,14 @@ void ImportSession::installFrom (size_t index)
     {
         if (stopping() || over)
             return;
+        if (cancelled())
+            break;
 
-        if (callbacks.askOverwrite != nullptr && pending[index].pack.target.exists())
+        // Looked for again: another instance or process may have installed a pack of that name since.
+        auto& pack = pending[index].pack;
+        pack.target = PackNames::folderFor (view.options.presetsFolder, pack.name);
+
+        if (callbacks.askOverwrite != nullptr && pack.target.exists())
         {
             steps->onMessageThread ([self = shared_from_this(), index] { self->ask (index); });
             return;
@@ -328,30 +365,35 @@ void ImportSession::install (size_t index, bool overwrite)
 {
     const auto [record, archive] = pending[index];
     progress->done.store ((int) index + 1, std::memory_order_relaxed);
+    if (cancelled())
+        return;
 
     // Checked again: the library may have changed while a question was open.
     if (const auto problem = problemWithPack (record.name, record.target); problem != ArchiveProblem::none)
     {
-        refused.emplace_back (archive, problem, record.name);
+        refused.push_back ({ archive, problem, record.name });
         return;
     }
 
     if (record.target.exists() && ! overwrite)
         return; // the user's own answer: nothing to report
 
-    if (! PackArchive::installFolder (record.source, record.target, [this] { return stopping(); }))
+    auto why = FileFailure::other;
+    if (! PackArchive::installFolder (record.source, record.target, [this] { return stopping() || cancelled(); }, &why))
     {
-        if (! stopping())
-            refused.emplace_back (archive, ArchiveProblem::writeFailed, record.name);
+        if (! stopping() && ! cancelled())
+            refused.push_back ({ archive, ArchiveProblem::writeFailed, record.name, scratch->isIntact() ? why : FileFailure::busy });
         return;
     }
 
-    // A picture that does not decode leaves the pack too, and the user hears why it has none.
+    // A picture that does not decode leaves the pack too, and the user hears why it has none. The
+    // picture goes by the pack's name, which may be a pack of the same name the import replaced.
     juce::File unreadablePicture;
-    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture) && unreadablePicture != juce::File())
+    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture, record.target.getFileName())
+        && unreadablePicture != juce::File())
     {
         record.target.getChildFile (unreadablePicture.getFileName()).deleteFile();
-        refused.emplace_back (archive, ArchiveProblem::unreadablePicture, record.name);
+        refused.push_back ({ archive, ArchiveProblem::unreadablePicture, record.name });
     }
     installed = true;
 }
@@ -374,7 +416,8 @@ void ImportSession::finishFiles()
         return;
 
     progress->enter (TaskProgress::Stage::finishing, 0);
-    clearFolderContents (view.scratch);
+    if (scratch != nullptr)
+        scratch->remove();
 
     // The rescan that shows the new packs reads their files here, not on the message thread.
     std::optional<PresetManager::PreparedScan> scan;
@@ -405,8 +448,8 @@ void ImportSession::finishOnMessageThread (std::optional<PresetManager::Prepared
     if (callbacks.onArchiveRefused != nullptr && ! refused.empty())
         postToMessageThread ([archives = refused, onRefused = callbacks.onArchiveRefused]
         {
-            for (const auto& [archive, problem, packName] : archives)
-                onRefused (archive, problem, packName);
+            for (const auto& refusal : archives)
+                onRefused (refusal.archive, refusal.problem, refusal.packName, refusal.cause);
         });
 
     if (callbacks.onFinished != nullptr)

@@ -3,6 +3,7 @@
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
 #include "presets/PackImport.h"
+#include "presets/PackNames.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
@@ -176,7 +177,8 @@ juce::File PresetManager::getTemporaryOperationsFolder() const
 {
     options.settingsFolder.createDirectory();
 
-    // Archive operations empty this folder: a link here would have them empty what it points to.
+    // Archive tasks make and remove their own folders in it: through a link here they would write
+    // and remove them somewhere else.
     const auto folder = options.settingsFolder.getChildFile ("tmp_op");
     ensureRealFolder (folder);
     return folder;
@@ -495,7 +497,8 @@ void PresetManager::deletePackImages (const juce::String& sanitisedName, const j
 
 bool PresetManager::createPack (const juce::String& name)
 {
-    const auto folder = options.presetsFolder.getChildFile (sanitiseFileName (name));
+    // A pack whose name differs only by trailing spaces or dots is this one.
+    const auto folder = PackNames::folderFor (options.presetsFolder, sanitiseFileName (name));
     if (! isDirectPackFolder (folder))
         return false;
 
@@ -536,6 +539,10 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     const auto caseOnly = newFolder.getFileName() != oldFolder.getFileName()
                           && newFolder.getFileName().equalsIgnoreCase (oldFolder.getFileName());
     if (newFolder.exists() && ! (caseOnly && isSameFile (newFolder, oldFolder)))
+        return false;
+
+    // Nor beside a pack whose name differs only by trailing spaces or dots, unless that is this one.
+    if (const auto namesake = PackNames::folderFor (options.presetsFolder, newBaseName); namesake != newFolder && namesake != oldFolder)
         return false;
 
     const auto oldKey = getMetadataKey (oldFolder);
@@ -787,7 +794,7 @@ PackExport PresetManager::describeExport (const PackInfo& pack, const juce::File
     PackExport request;
     request.packFolder = pack.folder;
     request.packImage = findThumbnailForPackName (pack.name);
-    request.scratch = getTemporaryOperationsFolder();
+    request.scratchRoot = getTemporaryOperationsFolder();
     request.destination = PackArchive::withArchiveExtension (destination);
     request.archiveName = sanitiseFileName (pack.name);
     return request;
@@ -826,7 +833,9 @@ std::shared_ptr<const TaskProgress> PresetManager::exportPackInBackground (const
 
     background->inBackground ([request = describeExport (pack, destination), progress, finish, queue = background]
     {
-        const auto result = request.run (*progress, [queue] { return queue->isStopping(); });
+        auto result = request.run (*progress, [queue, progress] { return queue->isStopping() || progress->isCancelled(); });
+        if (result.outcome == PackExportResult::Outcome::stopped && progress->isCancelled())
+            result.cause = FileFailure::cancelled;
         queue->onMessageThread ([finish, result] { finish (result); });
     });
     return progress;
@@ -841,11 +850,6 @@ std::shared_ptr<const TaskProgress> PresetManager::importPackArchivesInBackgroun
                                                                                   ImportCallbacks callbacks)
 {
     return PackImport::start (*this, background, archives, std::move (callbacks)).progress;
-}
-
-void PresetManager::clearTemporaryOperationsFolderInBackground()
-{
-    background->inBackground ([scratch = getTemporaryOperationsFolder()] { clearFolderContents (scratch); });
 }
 
 bool PresetManager::importedPackBelongsToThisPlugin (const juce::File& folder) const

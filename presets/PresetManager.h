@@ -158,11 +158,14 @@ public:
     void assignNextGenericThumbnailToPack (const juce::File& packFolder);
 
     //==================================================================================
-    /** Pack archives (".zzorv"). Both work in the scratch folder and empty it before and after. An
-        archive holds the pack's own regular files only: links and special files are left out. */
+    /** Pack archives (".zzorv"). Each export or import works in a folder of its own under the
+        scratch folder, which it removes however it ends, and touches nothing else there: other
+        instances and processes on the library work there at the same time. An archive holds the
+        pack's own regular files only: links and special files are left out. */
     bool exportPackToArchive (const PackInfo& pack, const juce::File& destination);
 
-    /** The same on the LibraryWorker, with what was left out; done runs on the message thread. */
+    /** The same on the LibraryWorker, with what was left out; done runs on the message thread. The
+        progress's cancel() stops it, and it removes what it wrote. */
     std::shared_ptr<const TaskProgress> exportPackInBackground (const PackInfo& pack, const juce::File& destination,
                                                                 std::function<void (const PackExportResult&)> done);
 
@@ -171,13 +174,12 @@ public:
     bool importPackArchives (const juce::Array<juce::File>& archives, ImportCallbacks callbacks);
 
     /** The same with the unpacking, checks, installs and the rescan's reading on the LibraryWorker;
-        the questions and callbacks come on the message thread, onFinished last. */
+        the questions and callbacks come on the message thread, onFinished last. The progress's
+        cancel() ends it before the next archive or pack; what it unpacked goes, and so does a pack
+        it was installing, the pack it would have replaced staying whole. */
     std::shared_ptr<const TaskProgress> importPackArchivesInBackground (const juce::Array<juce::File>& archives,
                                                                         ImportCallbacks callbacks);
     bool importedPackBelongsToThisPlugin (const juce::File& folder) const;
-
-    /** Empties the scratch folder on the LibraryWorker, after the archive work already asked for. */
-    void clearTemporaryOperationsFolderInBackground();
 
     /** Installs the picture an unpacked pack brings as its thumbnail. A picture that does not
         decode (PackPictureReader) is not installed and, when asked, named in unreadablePicture. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/PackArchiveReader.h"
 
 #include <juce_core/juce_core.h>
@@ -89,14 +90,15 @@ struct PresetLibraryOptions
     that is dropped without being called cancels the rest of the import. Packs of another plug-in
     go to onRejected; every other archive or pack that is not installed, and every pack installed
     without its unreadable picture, goes to onArchiveRefused, with the pack's name (its path inside
-    the archive when nested) or an empty name when the whole archive was refused. onFinished hears,
+    the archive when nested) or an empty name when the whole archive was refused, and the cause when
+    its files could not be written (no space, not writable, busy) or the archive is damaged. onFinished hears,
     on the message thread, that the import is over (the library rescanned when it installed a pack),
     and whether any pack of this plug-in was found. */
 struct PackImportCallbacks
 {
     std::function<void (const juce::String& packName)> onRejected;
     std::function<void (const juce::String& packName, std::function<void (bool replace)> reply)> askOverwrite;
-    std::function<void (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)> onArchiveRefused;
+    std::function<void (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause)> onArchiveRefused;
     std::function<void (bool packsFound)> onFinished;
 };
 

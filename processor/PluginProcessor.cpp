@@ -179,9 +179,9 @@ void AudioPluginAudioProcessor::reset()
 }
 
 //==============================================================================
-void AudioPluginAudioProcessor::configureHostBypassDelay (int latencySamples)
+void AudioPluginAudioProcessor::configureHostBypassDelay (int delaySamples)
 {
-    hostBypassDelay.configure (latencySamples, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 1));
+    hostBypassDelay.configure (delaySamples, juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 1));
 }
 
 void AudioPluginAudioProcessor::applyLatencyAffectingChange (const juce::String& id)

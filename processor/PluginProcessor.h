@@ -143,7 +143,7 @@ private:
     void applyLatencyAffectingChange (const juce::String& id);
     void recomputeLatency();
     /** Resizes the host-bypass delay; message thread while processing is suspended, or prepareToPlay. */
-    void configureHostBypassDelay (int latencySamples);
+    void configureHostBypassDelay (int delaySamples);
 
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void storeHostPlayState() noexcept;

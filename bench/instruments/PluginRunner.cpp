@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace instruments
 {
 namespace

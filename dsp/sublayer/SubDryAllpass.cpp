@@ -146,7 +146,7 @@ void SubDryAllpass::runStage (size_t k, Chunk& chunk, int length) noexcept
     // The states stay in registers over the chunk; a cutoff change only swaps coefficients.
     auto low = lowFilter.getCoefficients();
     auto high = highFilter.getCoefficients();
-    std::array<Filter::State, channels> lowStates, highStates;
+    std::array<Filter::State, (size_t) channels> lowStates, highStates;
     for (int c = 0; c < channels; ++c)
     {
         lowStates[(size_t) c] = lowFilter.getState (c);

@@ -7,6 +7,7 @@
 #include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/OpaqueCover.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/Tokens.h"
 #include "gui/toolkit/UiClock.h"
 #include "dsp/analysis/AutoGainMatcher.h"
@@ -123,9 +124,9 @@ MixCell::MixCell (Context& c)
     for (size_t i = 0; i < std::size (targets); ++i)
     {
         *targets[i] = parameters.getParameter (idOf (*targetRecords[i]));
-        drawnTargets[i] = -1.0e9f; // the first tick finds every value changed
         poller.watch (parameters.getRawParameterValue (idOf (*targetRecords[i])), &drawnTargets[i]);
     }
+    poller.scan(); // the first paint shows the current values
 
     bindSlider (hpfSlider, PluginParameters::Mix::GLOBAL_HPF);
     bindSlider (monoSlider, PluginParameters::Mix::MONO_FREQUENCY);
@@ -208,6 +209,23 @@ juce::RangedAudioParameter* MixCell::targetParameter (Drag target) const
         case None: break;
     }
     return nullptr;
+}
+
+void MixCell::repaintWithCurrentValues()
+{
+    poller.scan();
+    repaint();
+}
+
+float MixCell::drawnPlain (Drag target) const noexcept
+{
+    return target == None ? 0.0f : drawnTargets[static_cast<size_t> (target) - 1];
+}
+
+float MixCell::drawnNormalised (Drag target, float fallback) const
+{
+    const auto* parameter = targetParameter (target);
+    return parameter != nullptr ? parameter->convertTo0to1 (drawnPlain (target)) : fallback;
 }
 
 std::array<float, 2> MixCell::crossoverUnits() const
@@ -388,7 +406,7 @@ void MixCell::mouseDown (const juce::MouseEvent& e)
     }
 
     updateBandEqPreview();
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::mouseDrag (const juce::MouseEvent& e)
@@ -422,7 +440,7 @@ void MixCell::mouseDrag (const juce::MouseEvent& e)
     }
 
     parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, dragStartValue + delta));
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::mouseUp (const juce::MouseEvent&)
@@ -438,7 +456,7 @@ void MixCell::mouseUp (const juce::MouseEvent&)
     cmdClickPending = dragMoved = gestureActive = false;
     dragTarget = None;
     updateBandEqPreview();
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::mouseDoubleClick (const juce::MouseEvent& e)
@@ -472,7 +490,7 @@ void MixCell::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
         dryWetRightSide = isOnDryRightHalf (e.position);
     }
     updateBandEqPreview();
-    repaint();
+    repaintWithCurrentValues();
 }
 
 void MixCell::updateBandEqPreview()
@@ -664,8 +682,13 @@ void MixCell::timerCallback()
     lastDisplayState = shown;
 
     // The changed areas wait while a cover hides the cell, and while the frame pacer drops frames.
-    if (pendingRepaint.isEmpty() || isUnderOpaqueCover (*this) || ! FramePacer::shared().isDue (lastRepaintMs, now))
+    if (pendingRepaint.isEmpty())
         return;
+    if (isUnderOpaqueCover (*this) || ! FramePacer::shared().isDue (lastRepaintMs, now))
+    {
+        RepaintCount::noteChange (*this);
+        return;
+    }
 
     for (const auto& area : pendingRepaint)
         repaint (area);

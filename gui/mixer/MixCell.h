@@ -139,8 +139,11 @@ public:
     };
     MeterWatch inputWatch, outputWatch;
 
-    /** The raw values of the eight target parameters and the copies last drawn: a change made
-        elsewhere (a host's automation) repaints the cell on the next tick. */
+    /** The raw values of the eight target parameters and the copies the cell draws: a change made
+        elsewhere (a host's automation) repaints the cell on the next tick. The copies change only
+        together with a request to repaint the whole cell, and painting reads nothing else of the
+        targets, so what a tick compares with is what is on screen or about to be: a change arriving
+        after the tick, while the paint waits or runs, is never lost. */
     ParamPoller poller;
     std::array<float, 8> drawnTargets {};
     std::array<float, 12> lastDisplayState {};
@@ -148,6 +151,13 @@ public:
     double lastRepaintMs = -1.0e9;
 
 private:
+    /** Takes the targets' current values and repaints the whole cell: for the cell's own edits. */
+    void repaintWithCurrentValues();
+    /** A target's plain value as the cell draws it: what the poller last took. */
+    float drawnPlain (Drag target) const noexcept;
+    /** The same, normalised by the target's parameter; the fallback without the parameter. */
+    float drawnNormalised (Drag target, float fallback) const;
+
     void bindSlider (HorizontalSlider&, const ParameterStruct& record);
     float readMeterDb (LevelSource&, MeterWatch&, juce::int64 now);
     void stepBandDisplay();
@@ -165,7 +175,7 @@ private:
     void paintBandMarkers (juce::Graphics&, const std::array<float, 2>& crossovers) const;
     void paintCaptions (juce::Graphics&) const;
     void paintDryWetField (juce::Graphics&) const;
-    void drawDryWetField (juce::Graphics&) const;
+    void drawDryWetField (juce::Graphics&, float mix) const;
     void paintReadoutsAndAuto (juce::Graphics&) const;
     juce::Colour labelColour() const;
 

@@ -4,7 +4,6 @@
 
 #include "gui/mixer/CurvePainters.h"
 #include "gui/mixer/MixCellGeometry.h"
-#include "gui/mixer/MixerEdits.h"
 #include "gui/mixer/SignatureGradientFill.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/Painting.h"
@@ -198,7 +197,8 @@ void MixCell::paint (juce::Graphics& g)
     g.setColour (colours.cellBorder);
     g.fillRect (juce::Rectangle<float> (dividerInsetLeft * s, height * 0.5f, width - dividerInsetLeft * s - dividerInsetRight * s, s));
 
-    const auto crossovers = crossoverUnits();
+    const std::array crossovers { mixcell::crossoverUnits (drawnNormalised (SubLowCrossover, 0.5f), subLowCentre),
+                                  mixcell::crossoverUnits (drawnNormalised (LowHighCrossover, 0.5f), lowHighCentre) };
     paintStripLabels (g, crossovers);
 
     const auto active = dragTarget != None ? dragTarget : hoverTarget;
@@ -315,7 +315,6 @@ void MixCell::paintBandMarkers (juce::Graphics& g, const std::array<float, 2>& c
     const auto s = lookAndFeel.getUiScale();
     const auto& colours = lookAndFeel.getColours();
     const std::array<float, 4> edges { 0.0f, crossovers[0], crossovers[1], stripLength };
-    const juce::RangedAudioParameter* const bandParams[] { bandSubParam, bandLowParam, bandHighParam };
     const auto halo = ! colours.bandGlowFade().isTransparent();
 
     for (size_t k = 0; k < 3; ++k)
@@ -323,7 +322,7 @@ void MixCell::paintBandMarkers (juce::Graphics& g, const std::array<float, 2>& c
         if (bandEmphasis[k] < 0.02f)
             continue;
 
-        const auto level = bandParams[k] != nullptr ? bandParams[k]->getValue() : 0.5f;
+        const auto level = drawnNormalised (static_cast<Drag> (BandSub + static_cast<int> (k)), 0.5f);
         const auto y = (bandBox.y + bandBox.h - level * bandBox.h) * s;
         const auto q = bandEmphasis[k] * (dragTarget == BandSub + static_cast<int> (k) ? 1.0f : 0.9f);
         const auto a = colours.bandGlow().withMultipliedAlpha (q);
@@ -383,7 +382,7 @@ void MixCell::paintDryWetField (juce::Graphics& g) const
 {
     const auto s = lookAndFeel.getUiScale();
     const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto mix = mixParam != nullptr ? plainValueOf (*mixParam) : 1.0f;
+    const auto mix = mixParam != nullptr ? drawnPlain (DryWet) : 1.0f;
     const auto stroke = lookAndFeel.getColours().bellCurveStroke().getARGB();
     auto& cache = fieldCache;
 
@@ -405,7 +404,7 @@ void MixCell::paintDryWetField (juce::Graphics& g) const
         juce::Graphics field (cache.image);
         field.addTransform (juce::AffineTransform::translation (static_cast<float> (-cache.area.getX()), static_cast<float> (-cache.area.getY()))
                                 .scaled (physical));
-        drawDryWetField (field);
+        drawDryWetField (field, mix);
     }
 
     if (physical == 1.0f)
@@ -415,7 +414,7 @@ void MixCell::paintDryWetField (juce::Graphics& g) const
                                                  .translated (static_cast<float> (cache.area.getX()), static_cast<float> (cache.area.getY())));
 }
 
-void MixCell::drawDryWetField (juce::Graphics& g) const
+void MixCell::drawDryWetField (juce::Graphics& g, float mix) const
 {
     const auto s = lookAndFeel.getUiScale();
     const auto& colours = lookAndFeel.getColours();
@@ -438,7 +437,6 @@ void MixCell::drawDryWetField (juce::Graphics& g) const
     g.setGradientFill (fade);
     g.fillPath (family);
 
-    const auto mix = mixParam != nullptr ? plainValueOf (*mixParam) : 1.0f;
     const FieldCurve current (box, mix * box.getHeight());
     const auto heightLeft = current.start.y, heightRight = current.end.y;
 
@@ -524,7 +522,7 @@ void MixCell::paintGainFader (juce::Graphics& g, juce::Rectangle<float> area, ju
         g.fillRect (juce::Rectangle<float> (area.getX(), y - thickness * 0.5f, area.getWidth(), thickness));
     }
 
-    const auto value = parameter != nullptr ? parameter->getValue() : 0.0f;
+    const auto value = parameter != nullptr ? parameter->convertTo0to1 (drawnPlain (drag)) : 0.0f;
     const auto lit = drag == dragTarget || drag == hoverTarget;
     const auto line = light ? colours.sliderDefaultAccent() : juce::Colours::white;
     const auto y = area.getBottom() - value * area.getHeight();
@@ -542,7 +540,7 @@ void MixCell::paintReadoutsAndAuto (juce::Graphics& g) const
     const auto light = lookAndFeel.getTheme() == 1;
     const auto font = lookAndFeel.cachedFontForSpec (Tokens::Mixer::Saturation::kMixReadout);
 
-    const auto [dry, wet] = mixShareTexts (mixParam != nullptr ? plainValueOf (*mixParam) : 0.0f);
+    const auto [dry, wet] = mixShareTexts (mixParam != nullptr ? drawnPlain (DryWet) : 0.0f);
     g.setFont (font);
     g.setColour (labelColour());
     g.drawText (dry, dryReadout.scaled (s), juce::Justification::centred, false);

@@ -46,6 +46,7 @@ void bindSubLayerCell (SubLayerCell& cell, Context& context)
     bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::SUBLAYER_PITCH_FINE_TUNE }, "AUTO PITCH");
     cell.poller.watch (cell.gainRaw, &cell.cachedGain);
     cell.poller.watch (cell.slopeRaw, &cell.cachedSlope);
+    cell.poller.scan(); // the first paint already shows the current values
 }
 
 void bindResonanceCell (ResonanceCell& cell, Context& context)

@@ -124,7 +124,9 @@ float SubLayerCell::normalisedGain() const
 
 bool SubLayerCell::soloOn() const
 {
-    return soloParam != nullptr && soloParam->getValue() > 0.5f;
+    // Drawn from what the poll took, like every other value of the cell: the next poll then compares
+    // with what is on screen.
+    return soloParam != nullptr && cachedSolo > 0.5f;
 }
 
 bool SubLayerCell::soloBright() const
@@ -304,6 +306,7 @@ void SubLayerCell::mouseDown (const juce::MouseEvent& e)
         {
             beginMixerTransaction (context, {});
             writeNormalisedInGesture (*soloParam, soloParam->getValue() > 0.5f ? 0.0f : 1.0f);
+            poller.scan();
             repaint();
         }
         dragStartY = -1;

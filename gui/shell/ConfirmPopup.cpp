@@ -89,29 +89,29 @@ const ConfirmPopup::Cache& ConfirmPopup::cached() const
     const auto cardHeight = margin + 59.0f * s + 18.0f * s + titleHeight + titleGap + bodyHeight + margin + 40.0f * s + margin;
     const auto cx = (float) getWidth() / 2.0f, cy = (float) getHeight() / 2.0f;
 
-    auto& layout = cache.layout;
-    layout.card = { cx - 260.0f * s, cy - cardHeight / 2.0f, cardWidth, cardHeight };
-    layout.icon = { cx - 33.0f * s, layout.card.getY() + margin, 66.0f * s, 59.0f * s };
-    layout.title = { layout.card.getX() + margin, layout.icon.getBottom() + 18.0f * s, textWidth, titleHeight };
-    layout.body = { layout.card.getX() + margin, layout.title.getY() + titleHeight + titleGap, textWidth, bodyHeight };
+    auto& cardLayout = cache.layout;
+    cardLayout.card = { cx - 260.0f * s, cy - cardHeight / 2.0f, cardWidth, cardHeight };
+    cardLayout.icon = { cx - 33.0f * s, cardLayout.card.getY() + margin, 66.0f * s, 59.0f * s };
+    cardLayout.title = { cardLayout.card.getX() + margin, cardLayout.icon.getBottom() + 18.0f * s, textWidth, titleHeight };
+    cardLayout.body = { cardLayout.card.getX() + margin, cardLayout.title.getY() + titleHeight + titleGap, textWidth, bodyHeight };
 
     const auto buttonWidth = [&] (const juce::String& label)
     { return glyphLineWidth (buttonFont, label.toUpperCase()) + 2.0f * 28.0f * s; };
 
-    const auto buttonTop = layout.card.getBottom() - margin - 40.0f * s + 5.0f * s;
+    const auto buttonTop = cardLayout.card.getBottom() - margin - 40.0f * s + 5.0f * s;
     const auto buttonHeight = 30.0f * s, gap = 28.0f * s;
     const auto cancelWidth = buttonWidth (cancelLabel), confirmWidth = buttonWidth (confirmLabel);
 
     if (singleButton)
     {
-        layout.confirmButton = { cx - confirmWidth / 2.0f, buttonTop, confirmWidth, buttonHeight };
-        layout.cancelButton = { cx - cancelWidth / 2.0f, buttonTop, cancelWidth, buttonHeight };
+        cardLayout.confirmButton = { cx - confirmWidth / 2.0f, buttonTop, confirmWidth, buttonHeight };
+        cardLayout.cancelButton = { cx - cancelWidth / 2.0f, buttonTop, cancelWidth, buttonHeight };
     }
     else
     {
         const auto left = cx - (cancelWidth + gap + confirmWidth) / 2.0f;
-        layout.cancelButton = { left, buttonTop, cancelWidth, buttonHeight };
-        layout.confirmButton = { left + cancelWidth + gap, buttonTop, confirmWidth, buttonHeight };
+        cardLayout.cancelButton = { left, buttonTop, cancelWidth, buttonHeight };
+        cardLayout.confirmButton = { left + cancelWidth + gap, buttonTop, confirmWidth, buttonHeight };
     }
 
     return cache;
@@ -137,12 +137,12 @@ void ConfirmPopup::resolve (int result)
 
 int ConfirmPopup::buttonAt (juce::Point<float> position) const
 {
-    const auto layout = computeLayout();
+    const auto cardLayout = computeLayout();
 
-    if (! singleButton && layout.cancelButton.contains (position))
+    if (! singleButton && cardLayout.cancelButton.contains (position))
         return 0;
 
-    if (layout.confirmButton.contains (position))
+    if (cardLayout.confirmButton.contains (position))
         return 1;
 
     return -1;
@@ -209,30 +209,30 @@ void ConfirmPopup::paint (juce::Graphics& g)
 {
     const auto s = lookAndFeel.getUiScale();
     const auto& current = cached();
-    const auto& layout = current.layout;
+    const auto& cardLayout = current.layout;
     const auto line = juce::jmax (s, 1.0f);
     const auto radius = juce::jmax (5.9f * s, 1.0f);
 
     g.setColour (cardFill);
-    g.fillRoundedRectangle (layout.card, radius);
+    g.fillRoundedRectangle (cardLayout.card, radius);
     g.setColour (cardOutline);
-    g.drawRoundedRectangle (layout.card.reduced (line / 2.0f), radius, line);
+    g.drawRoundedRectangle (cardLayout.card.reduced (line / 2.0f), radius, line);
 
-    const auto sx = layout.icon.getWidth() / 38.0f, sy = layout.icon.getHeight() / 34.0f;
+    const auto sx = cardLayout.icon.getWidth() / 38.0f, sy = cardLayout.icon.getHeight() / 34.0f;
     g.setColour (alertColour);
     g.strokePath (alertIcon,
                   juce::PathStrokeType (3.0f * sx, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                  juce::AffineTransform::scale (sx, sy).translated (layout.icon.getX(), layout.icon.getY()));
+                  juce::AffineTransform::scale (sx, sy).translated (cardLayout.icon.getX(), cardLayout.icon.getY()));
 
-    if (singleButton && layout.title.getHeight() > 0.0f)
-        current.title.draw (g, layout.title);
+    if (singleButton && cardLayout.title.getHeight() > 0.0f)
+        current.title.draw (g, cardLayout.title);
 
-    current.body.draw (g, layout.body);
+    current.body.draw (g, cardLayout.body);
 
     if (! singleButton)
-        drawButton (g, layout.cancelButton, cancelLabel, cancelColour, hoveredButton == 0);
+        drawButton (g, cardLayout.cancelButton, cancelLabel, cancelColour, hoveredButton == 0);
 
-    drawButton (g, layout.confirmButton, confirmLabel, confirmColour, hoveredButton == 1);
+    drawButton (g, cardLayout.confirmButton, confirmLabel, confirmColour, hoveredButton == 1);
 }
 
 void ConfirmPopup::drawButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& label, juce::Colour colour,

@@ -25,8 +25,8 @@ const GripArc gripArcs[] = {
 };
 } // namespace
 
-CornerResizer::CornerResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& constrainer, UIState& state)
-    : juce::ResizableCornerComponent (&componentToResize, &constrainer), uiState (state)
+CornerResizer::CornerResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& sizeLimits, UIState& state)
+    : juce::ResizableCornerComponent (&componentToResize, &sizeLimits), uiState (state)
 {
 }
 

@@ -38,8 +38,8 @@ void EditorFrameCornerCaps::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-InvisibleBorderResizer::InvisibleBorderResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& constrainer)
-    : juce::ResizableBorderComponent (&componentToResize, &constrainer)
+InvisibleBorderResizer::InvisibleBorderResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& sizeLimits)
+    : juce::ResizableBorderComponent (&componentToResize, &sizeLimits)
 {
 }
 

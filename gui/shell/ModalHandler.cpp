@@ -3,6 +3,7 @@
 #include "gui/shell/ParameterWrites.h"
 #include "gui/toolkit/Layout.h"
 #include "gui/toolkit/LookAndFeel.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "processor/UIState.h"
 
 namespace vandrelith
@@ -10,6 +11,7 @@ namespace vandrelith
 ModalHandler::ModalHandler (Context& c, bool isStandalone)
     : Component (c), settingsPopup (c, isStandalone), bypassPopup (c), confirmPopup (c)
 {
+    setCachedComponentImage (new RepaintCount::QuietLayer (*this));
     setInterceptsMouseClicks (true, true);
 
     for (auto* child : std::initializer_list<juce::Component*> { &backdrop, &settingsPopup, &bypassPopup, &confirmPopup })
@@ -34,6 +36,12 @@ ModalHandler::~ModalHandler()
     settingsPopup.confirmRequest = nullptr;
     confirmPopup.onConfirm = nullptr;
     confirmPopup.onCancel = nullptr;
+}
+
+void ModalHandler::setVisible (bool shouldBeVisible)
+{
+    const RepaintCount::Quiet own;
+    Component::setVisible (shouldBeVisible);
 }
 
 juce::Component* ModalHandler::popupFor (int id) noexcept
@@ -82,6 +90,10 @@ void ModalHandler::show (int id, juce::Component& source, bool switchBypassOn)
 
     popup->setVisible (true);
     setVisible (true);
+    {
+        const RepaintCount::Quiet raising; // raised above the panels, which stay as they were
+        toFront (false);
+    }
     toFront (true);
     resized();
 

@@ -29,7 +29,9 @@ namespace ModalId
     or changes size, once the user is not busy with it); the bypass popup and the confirm dialog sit
     on the full-size blurred backdrop. A click
     beside a popup closes it; closing the bypass popup switches "out_bypass" off again. Closing a
-    popup writes its open flag in the UI state back to false. Message thread only. */
+    popup writes its open flag in the UI state back to false. The layer repaints quietly
+    (RepaintCount): what it shows of itself is no change of the editor beneath its backdrop.
+    Message thread only. */
 class ModalHandler : public Component,
                      private UiTimer
 {
@@ -70,6 +72,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void themeChanged (Theme) override;
+
+    /** Showing and hiding the layer changes nothing beneath it. */
+    void setVisible (bool shouldBeVisible) override;
 
     int activeModal = ModalId::none;
     int modalInset = -1;

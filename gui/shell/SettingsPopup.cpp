@@ -261,12 +261,12 @@ void SettingsPopup::chooseSignatureColour (const juce::String& text)
 {
     const auto hex = HueTransform::argbToHexString (HueTransform::parseHexToArgb (text));
     const auto storedTheme = static_cast<int> (uiState.get (UIState::THEME));
-    const auto theme = storedTheme == 1 ? 1 : 0;
+    const auto knownTheme = storedTheme == 1 ? 1 : 0;
 
-    if (storedTheme != theme)
+    if (storedTheme != knownTheme)
         context.undoManager.beginNewTransaction(); // the theme is written too: an undo step of its own
 
-    ThemePrefsIO::applyAppearancePrefs (uiState, theme, hex, storedTheme != theme, ThemePrefsIO::storedSignatureHex (uiState) != hex);
+    ThemePrefsIO::applyAppearancePrefs (uiState, knownTheme, hex, storedTheme != knownTheme, ThemePrefsIO::storedSignatureHex (uiState) != hex);
 }
 
 void SettingsPopup::applyDisplayGraphsRule()
@@ -286,24 +286,24 @@ void SettingsPopup::onParameterChanged (const juce::String& parameterID, float n
 {
     if (parameterID == midiInputId)
     {
-        pendingMidi.store (newValue > 0.5f, std::memory_order_relaxed);
-        midiChanged.store (true, std::memory_order_release);
+        pendingMidi = newValue > 0.5f;
+        midiChanged = true;
     }
     else if (parameterID == processingModeId)
     {
-        pendingZeroLatency.store (newValue < 0.5f, std::memory_order_relaxed);
-        modeChanged.store (true, std::memory_order_release);
+        pendingZeroLatency = newValue < 0.5f;
+        modeChanged = true;
     }
 }
 
 void SettingsPopup::parametersChanged()
 {
-    if (midiChanged.exchange (false, std::memory_order_acquire))
-        freqAnalysisRow.select (pendingMidi.load (std::memory_order_relaxed) ? 1 : 0);
+    if (std::exchange (midiChanged, false))
+        freqAnalysisRow.select (pendingMidi ? 1 : 0);
 
-    if (modeChanged.exchange (false, std::memory_order_acquire))
+    if (std::exchange (modeChanged, false))
     {
-        const auto zeroLatency = pendingZeroLatency.load (std::memory_order_relaxed);
+        const auto zeroLatency = pendingZeroLatency;
         zeroLatencyRow.select (zeroLatency ? 0 : 1);
         freqAnalysisRow.setButtonLabel (0, zeroLatency ? "Manual" : "Auto");
         updatePlaybackLockedRows();

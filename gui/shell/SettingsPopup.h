@@ -9,8 +9,8 @@
 #include "gui/toolkit/SliderChipRow.h"
 #include "gui/toolkit/UiTimer.h"
 
-#include <atomic>
 #include <functional>
+#include <utility>
 
 namespace vandrelith
 {
@@ -64,8 +64,8 @@ public:
     /** Asks the modal layer for a confirmation; set by the modal layer. */
     ConfirmRequest confirmRequest;
 
-    // Written by parameter callbacks on any thread, read by the asynchronous update on the message thread.
-    std::atomic<bool> pendingMidi { false }, midiChanged { false }, pendingZeroLatency { false }, modeChanged { false };
+    // The parameters' latest values, applied on the popup's frame.
+    bool pendingMidi = false, midiChanged = false, pendingZeroLatency = false, modeChanged = false;
 
     juce::Label titleLabel;
     float upperRuleY = 0.0f, lowerRuleY = 0.0f;

@@ -141,9 +141,9 @@ void TooltipBar::ensureTooltipMetrics() const
         displayText = shortened (text, fitting);
     }
 
-    const auto layout = tooltipLayoutText (displayText, font, juce::Colours::white, textWidth, font.getHeight() * (float) maxLines);
-    lineCount = layout.getNumLines();
-    textHeight = layout.getHeight();
+    const auto textLayout = tooltipLayoutText (displayText, font, juce::Colours::white, textWidth, font.getHeight() * (float) maxLines);
+    lineCount = textLayout.getNumLines();
+    textHeight = textLayout.getHeight();
 }
 
 float TooltipBar::heightInUnits() const

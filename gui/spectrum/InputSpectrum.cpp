@@ -7,6 +7,7 @@
 #include "gui/toolkit/FramePacer.h"
 #include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/OpaqueCover.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/UiClock.h"
 
 #include <cmath>
@@ -106,8 +107,8 @@ void InputSpectrum::refresh (double t)
 {
     // At most every 14 ms, and less often while the editors' frames fill the pacer's share of the
     // message thread: a refresh that comes early is dropped.
-    const auto interval = juce::jmax (minRefreshSeconds, 0.001 * FramePacer::shared().refreshIntervalMs (t * 1000.0));
-    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < interval))
+    const auto refreshInterval = juce::jmax (minRefreshSeconds, 0.001 * FramePacer::shared().refreshIntervalMs (t * 1000.0));
+    if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < refreshInterval))
         return;
 
     // Its repaint would wait for the editor's next paint turn: so does the work for it.
@@ -157,7 +158,10 @@ void InputSpectrum::repaintChangedArea()
     shownExtent = shownExtent.getUnion (fillExtent());
 
     if (isUnderOpaqueCover (*this))
-        return; // the extent stays pending: it is drawn when the cover goes
+    {
+        RepaintCount::noteChange (*this); // the extent stays pending: it is drawn when the cover goes
+        return;
+    }
 
     repaint (shownExtent);
     shownExtent = fillExtent();

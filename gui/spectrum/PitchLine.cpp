@@ -4,6 +4,7 @@
 #include "gui/spectrum/SpectrumFreqAxis.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/OpaqueCover.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "processor/AudioDataBridge.h"
 
 #include <cmath>
@@ -96,7 +97,10 @@ void PitchLine::repaintStrip (float x1, float x2)
     pendingStrip = pendingStrip.getUnion (juce::Rectangle<float> (left, 0.0f, right - left, (float) getHeight()).getSmallestIntegerContainer());
 
     if (isUnderOpaqueCover (*this))
+    {
+        RepaintCount::noteChange (*this);
         return;
+    }
 
     repaint (pendingStrip);
     pendingStrip = {};

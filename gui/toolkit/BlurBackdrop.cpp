@@ -53,8 +53,15 @@ bool isFullyOpaque (const juce::Image& image)
 
 BlurBackdrop::BlurBackdrop()
 {
+    setCachedComponentImage (new RepaintCount::QuietLayer (*this));
     setInterceptsMouseClicks (true, false);
     setVisible (false);
+}
+
+void BlurBackdrop::setVisible (bool shouldBeVisible)
+{
+    const RepaintCount::Quiet own;
+    juce::Component::setVisible (shouldBeVisible);
 }
 
 BlurBackdrop::~BlurBackdrop()
@@ -84,7 +91,13 @@ void BlurBackdrop::releaseHeldPopup()
 bool BlurBackdrop::canShowBlurAgain (juce::Component* newContent) const
 {
     return currentBlur.isValid() && crossFade >= 1.0f && ! capturePending && content.getComponent() == newContent
-           && capturedBounds == getLocalBounds() && UiClock::nowMs() - capturedAtMs < blurReuseMs;
+           && capturedBounds == getLocalBounds() && UiClock::nowMs() - capturedAtMs < blurReuseMs && nothingChangedBeneath();
+}
+
+bool BlurBackdrop::nothingChangedBeneath() const
+{
+    const auto* count = beneath.get();
+    return count != nullptr && count->count() == repaintsBeneathAtCapture;
 }
 
 void BlurBackdrop::openAfterAFrame (juce::Component* newPopup, juce::Component* newContent)
@@ -225,6 +238,10 @@ bool BlurBackdrop::capture()
     capturedBounds = getLocalBounds();
     capturedAtMs = UiClock::nowMs();
     pictureIsStale = true;
+
+    // Whatever asks for a repaint beneath from now on makes this blur out of date.
+    beneath = RepaintCount::of (*source);
+    repaintsBeneathAtCapture = beneath != nullptr ? beneath->count() : 0;
 
     if (! snapshot.isValid())
     {

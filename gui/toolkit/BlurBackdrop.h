@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/toolkit/CachedBlur.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/UiTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,8 @@ namespace vandrelith
     once per blur in an image kept while it exists.
     The popup is left out of every snapshot without being hidden, so a text field in it keeps the
     keyboard focus. Its ticks come from the editor's UiTimer, so a manual clock drives them in tests
-    and snapshots. Message thread only. */
+    and snapshots. It repaints quietly (RepaintCount): what it draws is no change of what it blurs.
+    Message thread only. */
 class BlurBackdrop : public juce::Component,
                      public UiTimer
 {
@@ -35,7 +37,9 @@ public:
     /** As open, but the blur is taken only once the backdrop has stayed open for a frame (its first
         fade step) and its editor has a paint turn: until then neither the backdrop nor the popup draws
         anything, and a close before then costs no blur. For what host automation may open and close every frame:
-        a blur of the same content taken less than blurReuseMs ago is shown again instead, without a new one. */
+        a blur of the same content taken less than blurReuseMs ago is shown again instead, without a
+        new one, while nothing beneath has asked for a repaint since it was taken (a view that
+        changed, a page opened, a new theme, a new size). */
     void openAfterAFrame (juce::Component* popup, juce::Component* content);
 
     /** Opened after a frame, and its blur not taken yet. */
@@ -67,6 +71,9 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** Showing and hiding itself changes nothing of what lies beneath. */
+    void setVisible (bool shouldBeVisible) override;
+
     /** One 30 Hz step of the fades; stops the timer once they are done. */
     void timerCallback() override;
 
@@ -83,6 +90,7 @@ private:
     void paintBlurAndTint (juce::Graphics&, float alpha) const;
     bool paintPicture (juce::Graphics&, float alpha);
     bool canShowBlurAgain (juce::Component* newContent) const;
+    bool nothingChangedBeneath() const;
     void startFading();
 
     /** Follows the settled state: opaque while settled over an opaque blur. */
@@ -94,6 +102,8 @@ private:
     float pictureScale = 1.0f; // pixels per unit of the picture
     bool pictureIsStale = true;
     double capturedAtMs = 0.0;
+    juce::WeakReference<RepaintCount> beneath; // the repaints of what the last blur was taken of
+    std::uint64_t repaintsBeneathAtCapture = 0;
     bool blurIsOpaque = false;
     juce::Rectangle<int> capturedBounds;
     float crossFade = 1.0f;

@@ -72,7 +72,7 @@ class Component::ParameterFrameClient : public FrameUpdates::Client
 {
 public:
     explicit ParameterFrameClient (Component& ownerView) : view (ownerView) {}
-    void updateForFrame() override { view.parametersChanged(); }
+    void updateForFrame() override { view.deliverParameterChanges(); }
     const juce::Component* viewUpdated() const noexcept override { return &view; }
 
 private:
@@ -96,11 +96,7 @@ Component::Component (Context& c)
 Component::~Component()
 {
     liveness->view = nullptr;
-
-    for (const auto& id : registeredIds)
-        parameters.removeParameterListener (id, this);
-    for (const auto& id : registeredHiddenIds)
-        hiddenParameters.removeParameterListener (id, this);
+    parameterRelays.clear();
 
     for (auto* listener : childTooltipListeners)
         if (auto* child = listener->child.getComponent())
@@ -113,12 +109,13 @@ Component::~Component()
     setLookAndFeel (nullptr);
 }
 
-void Component::parameterChanged (const juce::String& parameterID, float newValue)
+void Component::deliverParameterChanges()
 {
-    onParameterChanged (parameterID, newValue);
+    for (auto* relay : parameterRelays)
+        if (relay->takeChange())
+            onParameterChanged (relay->getParameterId(), relay->latestValue());
 
-    // Made before the first listener was added, and kept until the last is gone.
-    parameterFrameClient->markChanged();
+    parametersChanged();
 }
 
 void Component::onParameterChanged (const juce::String&, float) {}
@@ -177,18 +174,28 @@ void Component::resized()
 
 void Component::registerParameter (const juce::String& id)
 {
-    if (parameterFrameClient == nullptr)
-        parameterFrameClient = std::make_unique<ParameterFrameClient> (*this);
-    parameters.addParameterListener (id, this);
+    listenTo (parameters, id);
     registeredIds.add (id);
 }
 
 void Component::registerHiddenParameter (const juce::String& id)
 {
+    listenTo (hiddenParameters, id);
+    registeredHiddenIds.add (id);
+}
+
+void Component::listenTo (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+{
+    // Kept until the last relay is gone.
     if (parameterFrameClient == nullptr)
         parameterFrameClient = std::make_unique<ParameterFrameClient> (*this);
-    hiddenParameters.addParameterListener (id, this);
-    registeredHiddenIds.add (id);
+
+    parameterRelays.add (new ParameterRelay (tree, id, *parameterFrameClient,
+                                             [this, id] (float value)
+                                             {
+                                                 onParameterChanged (id, value);
+                                                 parameterFrameClient->markChanged();
+                                             }));
 }
 
 void Component::setChildTooltip (juce::Component& child, const juce::String& text)

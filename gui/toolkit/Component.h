@@ -3,6 +3,7 @@
 #include "gui/toolkit/Context.h"
 #include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/Layout.h"
+#include "gui/toolkit/ParameterRelay.h"
 #include "gui/toolkit/ThemeColours.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,21 +20,20 @@ juce::String formatParamValue (const juce::RangedAudioParameter* parameter);
 /** The base of every editor view. It binds the view to the context, lets it listen to parameters of
     both trees and to the UI state (always on the message thread), carries the theme and the
     frequency-display mode down the view tree, lays out children in design units at each resize, and
-    publishes tooltips into the UI state for the tooltip bar instead of drawing them. */
+    publishes tooltips into the UI state for the tooltip bar instead of drawing them. The parameters
+    are listened to by relays of the view's own, so a host's automation thread never calls into a
+    view, whatever state of being built or taken apart it is in. */
 class Component : public juce::Component,
-                  public juce::AudioProcessorValueTreeState::Listener,
                   public juce::ValueTree::Listener
 {
 public:
     explicit Component (Context& context);
     ~Component() override;
 
-    /** Parameter listener: forwards to onParameterChanged on the thread that changed the parameter,
-        and asks for parametersChanged on the next frame. */
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    /** Called on whichever thread changed the parameter (host automation comes from the host's
-        threads): keep what the next frame needs in atomics; never touch components or post here. */
+    /** Message thread: a registered parameter changed to the plain value given. A change made on the
+        message thread arrives at once; one from another thread (host automation) arrives on the
+        view's next frame with the latest value, once however many came. parametersChanged follows
+        on that frame either way. */
     virtual void onParameterChanged (const juce::String& parameterID, float newValue);
 
     /** Message thread, once on the frame after one or more of the registered parameters changed,
@@ -106,6 +106,11 @@ private:
     /** Runs the UI-state reaction on the message thread. */
     void handleUiStateChange (const juce::Identifier& property);
 
+    void listenTo (juce::AudioProcessorValueTreeState& tree, const juce::String& id);
+
+    /** Message thread, on the frame: the changes the relays took from other threads, then parametersChanged. */
+    void deliverParameterChanges();
+
     /** Lets calls posted from other threads find out, on the message thread, whether the view still
         exists; cleared by the destructor. */
     struct Liveness
@@ -114,6 +119,7 @@ private:
     };
     std::shared_ptr<Liveness> liveness;
     std::unique_ptr<ParameterFrameClient> parameterFrameClient; // made with the first registered parameter
+    juce::OwnedArray<ParameterRelay> parameterRelays;           // one per registered id, both trees
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Component)
 };

@@ -12,21 +12,18 @@ TwoValueAttachmentBase::TwoValueAttachmentBase (juce::AudioProcessorValueTreeSta
 
 TwoValueAttachmentBase::~TwoValueAttachmentBase()
 {
+    minRelay.reset();
+    maxRelay.reset();
     slider.removeMouseListener (this);
     slider.removeListener (this);
-    tree.removeParameterListener (minParamId, this);
-    tree.removeParameterListener (maxParamId, this);
 }
 
 void TwoValueAttachmentBase::connect()
 {
-    tree.addParameterListener (minParamId, this);
-    tree.addParameterListener (maxParamId, this);
-
-    if (const auto* raw = tree.getRawParameterValue (minParamId))
-        pendingMin.store (raw->load());
-    if (const auto* raw = tree.getRawParameterValue (maxParamId))
-        pendingMax.store (raw->load());
+    const auto changedHere = [this] (float) { parameterChangedHere(); };
+    FrameUpdates::Client& frame = *this;
+    minRelay = std::make_unique<ParameterRelay> (tree, minParamId, frame, changedHere);
+    maxRelay = std::make_unique<ParameterRelay> (tree, maxParamId, frame, changedHere);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         applyPendingValues();
@@ -37,21 +34,8 @@ void TwoValueAttachmentBase::connect()
     slider.addMouseListener (this, false);
 }
 
-void TwoValueAttachmentBase::parameterChanged (const juce::String& parameterID, float newValue)
+void TwoValueAttachmentBase::parameterChangedHere()
 {
-    if (parameterID == minParamId)
-        pendingMin.store (newValue);
-    else if (parameterID == maxParamId)
-        pendingMax.store (newValue);
-    else
-        return;
-
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        markChanged();
-        return;
-    }
-
     // Our own writes: the thumbs already stand there; they settle on the stored values afterwards.
     if (writingParameters)
         return;
@@ -68,10 +52,13 @@ void TwoValueAttachmentBase::updateForFrame()
 
 void TwoValueAttachmentBase::applyPendingValues()
 {
+    if (minRelay == nullptr || maxRelay == nullptr)
+        return;
+
     const juce::ScopedValueSetter<bool> ignoring (ignoreCallbacks, true);
-    const auto minimum = (double) pendingMin.load();
+    const auto minimum = (double) minRelay->latestValue();
     slider.setMinValue (negateMinimum ? -minimum : minimum, juce::sendNotificationSync, true);
-    slider.setMaxValue ((double) pendingMax.load(), juce::sendNotificationSync, true);
+    slider.setMaxValue ((double) maxRelay->latestValue(), juce::sendNotificationSync, true);
     appliedMin = slider.getMinValue();
     appliedMax = slider.getMaxValue();
 }

@@ -1,24 +1,24 @@
 #pragma once
 
 #include "gui/toolkit/FrameUpdates.h"
+#include "gui/toolkit/ParameterRelay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
+#include <memory>
 
 namespace vandrelith
 {
 /** What the two-value slider attachments share: the thumbs of a two-value slider follow two
     parameters and write them back. Parameter changes may come from any thread (the host, the audio
-    thread); they only store the value in that id's atomic and, off the message thread, mark the
-    next frame, so nothing is locked or posted there. The message thread applies both ids' latest
-    values together, at most once a frame, so a change of one id never drops a pending change of the
-    other. A drag is one
+    thread); each id's relay only keeps the value and, off the message thread, marks the next frame,
+    so nothing is locked or posted there, and no such thread ever calls into the attachment. The
+    message thread applies both ids' latest values together, at most once a frame, so a change of one
+    id never drops a pending change of the other. A drag is one
     undo step with a change gesture on both parameters; any other move of the thumbs starts a new
     undo step without a gesture, and a double-click resets both parameters (one undo step, one
     gesture each). */
-class TwoValueAttachmentBase : private juce::AudioProcessorValueTreeState::Listener,
-                               private FrameUpdates::Client,
+class TwoValueAttachmentBase : private FrameUpdates::Client,
                                private juce::Slider::Listener,
                                private juce::MouseListener
 {
@@ -41,7 +41,8 @@ protected:
     juce::Slider& slider;
 
 private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    /** A parameter changed on the message thread. */
+    void parameterChangedHere();
     void updateForFrame() override;
     const juce::Component* viewUpdated() const noexcept override { return &slider; }
     void sliderValueChanged (juce::Slider*) override;
@@ -60,9 +61,8 @@ private:
 
     const bool negateMinimum;
 
-    // The latest value each parameter reported: written by whichever thread changed the parameter,
-    // read on the message thread.
-    std::atomic<float> pendingMin { 0.0f }, pendingMax { 0.0f };
+    // The latest value each parameter reported; made by connect.
+    std::unique_ptr<ParameterRelay> minRelay, maxRelay;
 
     // Message thread only.
     bool ignoreCallbacks = false;     // the attachment itself is moving the thumbs

@@ -177,11 +177,6 @@ DetectPage::DetectPage (Context& c)
 
 DetectPage::~DetectPage()
 {
-    // No callback may reach the updater once it starts going away.
-    for (const auto& id : registeredIds)
-        parameters.removeParameterListener (id, this);
-    registeredIds.clear();
-
     valueLabels.clear();
 }
 

@@ -16,7 +16,7 @@ namespace vandrelith
     module listens to (range, confidence, noise gate, transient pre-processing), how it snaps to a
     scale and falls back, and how it smooths. Taller than the overlay's page area, it sits in a
     scroll view. The scale's key and type are picked in a small drop-down under the selector, which
-    a click anywhere else on the page closes. Parameter callbacks may come from any thread. */
+    a click anywhere else on the page closes. */
 class DetectPage : public Component
 {
 public:

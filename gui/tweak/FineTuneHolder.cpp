@@ -28,8 +28,11 @@ SliderPage* FineTuneHolder::pageFor (SourceId id) noexcept
         case SourceId::RootBoost: return &rootBoostFineTune;
         case SourceId::Compression: return &compressionFineTune;
         case SourceId::Output: return &mixFineTune;
-        default: return nullptr;
+        case SourceId::None:
+        case SourceId::AutoPitch:
+        case SourceId::Saturation: break;
     }
+    return nullptr;
 }
 
 void FineTuneHolder::showSource (SourceId id)

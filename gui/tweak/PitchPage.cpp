@@ -12,6 +12,7 @@
 #include "processor/UIState.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vandrelith
 {
@@ -107,16 +108,7 @@ PitchPage::PitchPage (Context& c, const ParameterStruct& autoFreq, const Paramet
     applyZeroLatencyUI();
 }
 
-PitchPage::~PitchPage()
-{
-    // No callback may reach the updater once it starts going away.
-    for (const auto& id : registeredIds)
-        parameters.removeParameterListener (id, this);
-    for (const auto& id : registeredHiddenIds)
-        hiddenParameters.removeParameterListener (id, this);
-    registeredIds.clear();
-    registeredHiddenIds.clear();
-}
+PitchPage::~PitchPage() = default;
 
 juce::String PitchPage::frequencyText (float hz, bool keys)
 {
@@ -138,12 +130,12 @@ float PitchPage::autoFreqValue() const
 
 bool PitchPage::offsetHasNoEffect() const
 {
-    return zeroLatency.load() || autoFreqValue() < 0.5f;
+    return zeroLatency || autoFreqValue() < 0.5f;
 }
 
 PitchPage::RowLabel PitchPage::offsetRowLabel() const
 {
-    if (hasZeroLatencyOffset && zeroLatency.load())
+    if (hasZeroLatencyOffset && zeroLatency)
         return { "Sub Harmo", 1.0f };
     return { "Root Offset", offsetHasNoEffect() ? 0.4f : 1.0f };
 }
@@ -155,7 +147,7 @@ juce::String PitchPage::frequencyRowLabel() const
 
 void PitchPage::applyZeroLatencyUI()
 {
-    const auto zl = zeroLatency.load();
+    const auto zl = zeroLatency;
     const auto enabled = ! zl && autoFreqValue() >= 0.5f;
     const auto octaveChoice = hasZeroLatencyOffset && zl;
 
@@ -244,7 +236,7 @@ void PitchPage::onParameterChanged (const juce::String& parameterID, float newVa
 
 void PitchPage::parametersChanged()
 {
-    if (updatePending.exchange (false))
+    if (std::exchange (updatePending, false))
         applyZeroLatencyUI();
     else
         repaint();

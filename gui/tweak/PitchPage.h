@@ -5,8 +5,6 @@
 #include "gui/toolkit/HorizontalSlider.h"
 #include "gui/toolkit/ModelGrid.h"
 
-#include <atomic>
-
 struct ParameterStruct;
 
 namespace vandrelith
@@ -15,7 +13,7 @@ namespace vandrelith
     the detected pitch, the offset from the detected root in semitones, and the frequency used when
     it does not follow (or detection fails), with a Hz/KEY switch for every frequency read-out of the
     editor. In the zero-latency mode the offset has no effect; the sub layer's page then offers the
-    one- or two-octave division instead. Parameter callbacks may come from any thread. */
+    one- or two-octave division instead. */
 class PitchPage : public Component
 {
 public:
@@ -53,8 +51,8 @@ public:
     /** "C2" for 65 Hz with note names (keys), "65 Hz" without. */
     static juce::String frequencyText (float hz, bool keys);
 
-    std::atomic<bool> updatePending { false };
-    std::atomic<bool> zeroLatency { false }; // written by the parameter callback's thread, read on the message thread
+    bool updatePending = false; // the mode or the automatic switch changed: the next frame lays the page out
+    bool zeroLatency = false;
     const ParameterStruct* autoFreqParam;
     const ParameterStruct* offsetParam;
     juce::String freqId;

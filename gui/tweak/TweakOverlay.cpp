@@ -98,8 +98,9 @@ juce::String TweakOverlay::titleFor (SourceId id)
         case SourceId::Saturation: return "SATURATION CALIBRATION";
         case SourceId::Compression: return "COMPRESSION CALIBRATION";
         case SourceId::Output: return "OUTPUT CALIBRATION";
-        default: return {};
+        case SourceId::None: break;
     }
+    return {};
 }
 
 int TweakOverlay::navIndexOf (SourceId id)
@@ -125,8 +126,13 @@ PitchPage* TweakOverlay::pitchPageFor (SourceId id) noexcept
         case SourceId::SubLayer: return &subLayerPitch;
         case SourceId::Resonance: return &resonancePitch;
         case SourceId::RootBoost: return &bellBoostPitch;
-        default: return nullptr;
+        case SourceId::None:
+        case SourceId::AutoPitch:
+        case SourceId::Saturation:
+        case SourceId::Compression:
+        case SourceId::Output: break;
     }
+    return nullptr;
 }
 
 //==============================================================================

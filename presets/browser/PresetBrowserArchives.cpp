@@ -16,6 +16,7 @@ namespace plain_preset_manager::gui::presets
 {
 using Impl = PresetBrowserComponent::Impl;
 using plain_preset_manager::presets::ArchiveProblem;
+using plain_preset_manager::presets::FileFailure;
 using plain_preset_manager::presets::PackExportResult;
 using plain_preset_manager::presets::quotedDisplayName;
 using plain_preset_manager::presets::TaskProgress;
@@ -28,8 +29,24 @@ constexpr const char* importTitle = "Import preset pack";
 constexpr const char* exportTitle = "Export preset pack";
 constexpr const char* imageTitle = "Choose pack image";
 
+/** Why files could not be written, when the file system said so; empty otherwise. */
+juce::String describeWriteFailure (FileFailure cause)
+{
+    switch (cause)
+    {
+        case FileFailure::noSpace: return "the disk is full";
+        case FileFailure::notWritable: return "the folder is not writable";
+        case FileFailure::busy: return "another task of the library was using its files. Please try again";
+        case FileFailure::none:
+        case FileFailure::damaged:
+        case FileFailure::cancelled:
+        case FileFailure::other: break;
+    }
+    return {};
+}
+
 /** Why an archive was not unpacked, in the user's words. */
-juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
+juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause)
 {
     // A name that is not UTF-8 is never read as text, not even to be quoted.
     if (problem == ArchiveProblem::unreadableFileName)
@@ -37,6 +54,10 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
 
     const auto name = quotedDisplayName (archive.getFileName());
     const auto pack = quotedDisplayName (packName);
+    if (const auto why = describeWriteFailure (cause); why.isNotEmpty())
+        return packName.isEmpty() ? "Could not unpack the archive " + name + ": " + why + "."
+                                  : "Could not install the pack " + pack + " from " + name + ": " + why + ".";
+
     switch (problem)
     {
         case ArchiveProblem::unreadable: return name + " is not a preset pack archive, or it is damaged.";
@@ -100,8 +121,11 @@ juce::String describeExport (const juce::String& packName, const PackExportResul
             return "Could not export the preset pack " + pack + ": its files could not be read.";
         case PackExportResult::Outcome::stopped:
             return {};
-        case PackExportResult::Outcome::refused:
         case PackExportResult::Outcome::writeFailed:
+            if (const auto why = describeWriteFailure (result.cause); why.isNotEmpty())
+                return "Could not export the preset pack " + pack + ": " + why + ".";
+            break;
+        case PackExportResult::Outcome::refused:
             break;
     }
     return "Could not export the preset pack " + pack + ".";
@@ -169,12 +193,6 @@ void Impl::startFileDialog (const FileDialogRequest& request, BrowserFileDialog:
         if (completion != nullptr)
             completion (chosen);
     }));
-}
-
-void Impl::clearScratchFolder()
-{
-    // After whatever archive work is still running, and off the message thread like it.
-    manager.clearTemporaryOperationsFolderInBackground();
 }
 
 int Impl::showTask (const juce::String& title, std::shared_ptr<const TaskProgress> progress, const juce::String& packName)
@@ -245,10 +263,7 @@ void Impl::exportPack (const PackInfo& pack)
                      guarded ([folder = pack.folder] (Impl& self, const juce::Array<juce::File>& chosen)
                      {
                          if (chosen.isEmpty() || chosen.getFirst() == juce::File())
-                         {
-                             self.clearScratchFolder();
                              return;
-                         }
 
                          const auto* target = self.findPackByFolder (folder);
                          if (target == nullptr)
@@ -279,9 +294,7 @@ void Impl::importPacks()
                            | juce::FileBrowserComponent::canSelectMultipleItems },
                      guarded ([] (Impl& self, const juce::Array<juce::File>& chosen)
                      {
-                         if (chosen.isEmpty())
-                             self.clearScratchFolder();
-                         else
+                         if (! chosen.isEmpty())
                              self.importArchives (chosen);
                      }));
 }
@@ -328,10 +341,10 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         });
     };
 
-    callbacks.onArchiveRefused = [weak, reported] (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
+    callbacks.onArchiveRefused = [weak, reported] (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause)
     {
         *reported = true;
-        juce::MessageManager::callAsync ([weak, message = describeRefusal (archive, problem, packName)]
+        juce::MessageManager::callAsync ([weak, message = describeRefusal (archive, problem, packName, cause)]
         {
             if (auto* self = weak.get())
                 self->dialogPanel.queueInfo (importTitle, message, "continue");

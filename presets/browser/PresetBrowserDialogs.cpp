@@ -1,6 +1,7 @@
 // The browser's dialogs: saving with the overwrite question, creating, renaming and deleting packs,
 // deleting presets, and the warnings and failure reports (a failed load's too).
 #include "presets/DisplayName.h"
+#include "presets/PackNames.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/RegularFile.h"
 #include "presets/browser/PresetBrowserImpl.h"
@@ -119,8 +120,10 @@ juce::String Impl::checkPackRename (const juce::String& name, const juce::File& 
     if (const auto problem = checkPackName (name); problem.isNotEmpty())
         return problem;
 
+    // A pack whose name differs only by trailing spaces or dots counts as one of that name.
     const auto trimmed = name.trim();
-    const auto folder = manager.getOptions().presetsFolder.getChildFile (plain_preset_manager::presets::sanitiseFileName (trimmed));
+    const auto folder = plain_preset_manager::presets::PackNames::folderFor (manager.getOptions().presetsFolder,
+                                                                            plain_preset_manager::presets::sanitiseFileName (trimmed));
     if (folder.exists() && folder != renamedFolder)
         return "A preset pack named " + quotedDisplayName (trimmed) + " already exists.";
 

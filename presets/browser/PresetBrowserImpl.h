@@ -95,7 +95,6 @@ public:
     void choosePackImage (const PackInfo& pack);
     void exportPack (const PackInfo& pack);
     void importPacks();
-    void clearScratchFolder();
 
     /** Shows a background task's progress in the dialog panel until tasks.finished() with the id. */
     int showTask (const juce::String& title, std::shared_ptr<const plain_preset_manager::presets::TaskProgress> progress,

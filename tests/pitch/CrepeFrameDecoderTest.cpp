@@ -58,7 +58,9 @@ TEST (CrepeFrameDecoder, BinTableCoversTheModelRangeAndMapsBack)
     {
         EXPECT_EQ (CrepeFrameDecoder::nearestBin (decoder.getBinFrequency (k)), k);
         if (k > 0)
+        {
             EXPECT_NEAR (centsBetween (decoder.getBinFrequency (k), decoder.getBinFrequency (k - 1)), 20.0f, 0.01f);
+        }
     }
 
     EXPECT_EQ (CrepeFrameDecoder::nearestBin (1.0f), 0);

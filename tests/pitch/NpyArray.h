@@ -30,7 +30,7 @@ struct NpyArray
         std::size_t headerStart = 0;
         if (major == 1)
         {
-            headerLength = static_cast<unsigned char> (bytes[8]) | (static_cast<unsigned char> (bytes[9]) << 8);
+            headerLength = static_cast<std::size_t> (static_cast<unsigned char> (bytes[8]) | (static_cast<unsigned char> (bytes[9]) << 8));
             headerStart = 10;
         }
         else if (major == 2 || major == 3)

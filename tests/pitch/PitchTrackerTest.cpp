@@ -26,10 +26,10 @@ struct TrackerRig
 {
     TrackerRig() { tracker.substituteModelSource (&model); }
 
-    void prepare (double sampleRate, int block)
+    void prepare (double rate, int block)
     {
         blockSize = block;
-        tracker.prepare (sampleRate, block);
+        tracker.prepare (rate, block);
         mono.setSize (1, block);
         detection.setSize (1, block);
     }

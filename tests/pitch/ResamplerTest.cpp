@@ -19,14 +19,14 @@ std::vector<float> sine (double frequency, double rate, int length)
     return samples;
 }
 
-/** Feeds input in blocks of blockSize (the last one shorter) and returns everything produced. */
-std::vector<float> resampleInBlocks (Resampler& resampler, const std::vector<float>& input, int blockSize)
+/** Feeds input in blocks of samplesPerBlock (the last one shorter) and returns everything produced. */
+std::vector<float> resampleInBlocks (Resampler& resampler, const std::vector<float>& input, int samplesPerBlock)
 {
     std::vector<float> produced;
-    std::vector<float> scratch ((std::size_t) std::ceil (blockSize / resampler.getStep()) + 10);
-    for (std::size_t start = 0; start < input.size(); start += (std::size_t) blockSize)
+    std::vector<float> scratch ((std::size_t) std::ceil (samplesPerBlock / resampler.getStep()) + 10);
+    for (std::size_t start = 0; start < input.size(); start += (std::size_t) samplesPerBlock)
     {
-        const int n = (int) std::min<std::size_t> ((std::size_t) blockSize, input.size() - start);
+        const int n = (int) std::min<std::size_t> ((std::size_t) samplesPerBlock, input.size() - start);
         const float* channel = input.data() + start;
         const int expected = resampler.expectedOutputCount (n);
         ScopedAllocationCounter allocations;

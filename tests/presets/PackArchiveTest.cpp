@@ -1,8 +1,10 @@
+#include "ImportTestSupport.h"
 #include "PackTestSupport.h"
 #include "PictureTestSupport.h"
 #include "RawNameSupport.h"
 #include "ZipTestSupport.h"
 #include "presets/PackArchive.h"
+#include "support/SmallFileSystem.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,62 +14,9 @@
 #include <unistd.h>
 
 using namespace preset_test;
-using ppm::ArchiveProblem;
 
 namespace
 {
-/** One report of onArchiveRefused: the archive's file name, the pack's name (empty for the whole
-    archive) and the reason. */
-struct Refusal
-{
-    juce::String archive, pack;
-    ArchiveProblem problem;
-
-    bool operator== (const Refusal&) const = default;
-    friend std::ostream& operator<< (std::ostream& out, const Refusal& r)
-    {
-        return out << r.archive << " / \"" << r.pack << "\": " << (int) r.problem;
-    }
-};
-
-/** Records what an import asked and reported; questions are answered by the test. */
-struct ImportRecorder
-{
-    ppm::PresetManager::ImportCallbacks callbacks (bool withQuestions = true)
-    {
-        ppm::PresetManager::ImportCallbacks result;
-        result.onRejected = [this] (const juce::String& name) { rejected.add (name); };
-        result.onArchiveRefused = [this] (const juce::File& archive, ArchiveProblem problem, const juce::String& packName)
-        {
-            refused.push_back ({ archive.getFileName(), packName, problem });
-        };
-        if (withQuestions)
-            result.askOverwrite = [this] (const juce::String& name, std::function<void (bool)> reply)
-            {
-                asked.add (name);
-                replies.push_back (std::move (reply));
-            };
-        return result;
-    }
-
-    juce::StringArray rejected, asked;
-    std::vector<Refusal> refused;
-    std::vector<std::function<void (bool)>> replies;
-};
-
-juce::String presetText (const juce::String& name, const juce::String& plugin = "Vandrelith")
-{
-    const auto preset = makeObject ({ { "name", name }, { "plugin", plugin }, { "preset_id", name + "-id" },
-                                      { "state", makeObject ({ { "valueTreeXml", "<Vandrelith/>" } }) } });
-    auto xml = ppm::varToXmlElement (preset, "plainPresetManager");
-    return xml->toString();
-}
-
-ZipItem presetEntry (const juce::String& path, const juce::String& name, const juce::String& plugin = "Vandrelith")
-{
-    return zipText (path, presetText (name, plugin));
-}
-
 juce::StringArray presetNames (const ppm::PackInfo& pack)
 {
     juce::StringArray names;
@@ -581,6 +530,14 @@ TEST (PackArchive, replacingAPackKeepsTheOldOneUntilTheNewOneIsComplete)
     EXPECT_FALSE (ppm::PackArchive::installFolder (broken, target));
     EXPECT_EQ (snapshot (folder.root.getChildFile ("presets")), before);
 
+    // Nor one the task stops half way.
+    const auto many = folder.root.getChildFile ("many");
+    for (int i = 0; i < 20; ++i)
+        writeBytes (many.getChildFile ("p" + juce::String (i) + ".zorv"), "new");
+    auto asked = 0;
+    EXPECT_FALSE (ppm::PackArchive::installFolder (many, target, [&asked] { return ++asked > 5; }));
+    EXPECT_EQ (snapshot (folder.root.getChildFile ("presets")), before);
+
     const auto sound = folder.root.getChildFile ("sound");
     writeBytes (sound.getChildFile ("new.zorv"), "new");
     EXPECT_TRUE (ppm::PackArchive::installFolder (sound, target));
@@ -643,6 +600,9 @@ TEST (PackArchive, hostileArchivesAreRefusedAndTouchNothingOutsideTheScratchFold
         { "a sequence cut short by a slash", notUtf8 ("\xe2\x82"), ArchiveProblem::invalidName },
         { "an overlong slash", notUtf8 ("\xc0\xaf"), ArchiveProblem::invalidName },
         { "a surrogate half", notUtf8 ("\xed\xa0\x80"), ArchiveProblem::invalidName },
+        { "a zero byte in a name, which would cut it short",
+          withEntryNameBytes (makeZip ({ presetEntry ("Fine/A.zorv.evil", "A") }), "Fine/A.zorv.evil", std::string ("Fine/A.zorv\0evil", 16)),
+          ArchiveProblem::invalidName },
         { "another plug-in", makeZip ({ presetEntry ("Theirs/T.zorv", "T", "Another Plugin") }), ArchiveProblem::none },
     };
 
@@ -718,5 +678,121 @@ TEST (PackArchive, aRejectionNeverMeetsAnOpenQuestionAndADroppedQuestionEndsTheI
         EXPECT_EQ (library.packFolder ("Later").exists(), ! dropTheQuestion);
         EXPECT_EQ (library.packFolder ("Deep Cuts").getChildFile ("New.zorv").exists(), ! dropTheQuestion);
         EXPECT_TRUE (library.packFolder ("Deep Cuts").isDirectory());
+    }
+}
+
+TEST (PackArchive, packNamesThatDifferOnlyByTrailingSpacesOrDotsAreOnePackAndAskBeforeReplacing)
+{
+    for (const auto* archived : { "Deep Cuts", "Deep Cuts ", "Deep Cuts.", "Deep Cuts. ." })
+    {
+        SCOPED_TRACE ("\"" + std::string (archived) + "\"");
+        PackLibrary library;
+        const auto archive = writeArchive (library.folder.root.getChildFile ("incoming/pack.zzorv"),
+                                           makeZip ({ presetEntry (juce::String (archived) + "/Omega.zorv", "Omega") }));
+
+        ImportRecorder recorder;
+        ASSERT_TRUE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+        ASSERT_EQ (recorder.asked, juce::StringArray ({ archived }));
+        recorder.replies[0] (true);
+        pumpMessages();
+
+        EXPECT_EQ (library.packNames(), juce::StringArray ({ "INIT", "Factory", "User", "Deep Cuts" }));
+        EXPECT_EQ (presetNames (library.pack ("Deep Cuts")), juce::StringArray ({ "Omega" }));
+    }
+}
+
+TEST (PackArchive, anImportThatStopsHalfWayLeavesNothingItUnpackedAndTheOldPackWhole)
+{
+    enum class Stop { libraryGoes, userCancels };
+    for (const auto stop : { Stop::libraryGoes, Stop::userCancels })
+    {
+        SCOPED_TRACE (stop == Stop::libraryGoes ? "the library goes" : "the user cancels");
+        PackLibrary library;
+        const auto before = snapshot (library.packFolder ("Deep Cuts"));
+        const auto archive = writeArchive (library.folder.root.getChildFile ("incoming/deep.zzorv"),
+                                           makeZip ({ presetEntry ("Deep Cuts/Omega.zorv", "Omega"), presetEntry ("Later/L.zorv", "L") }));
+
+        // The question about the existing pack holds the import with its archive unpacked.
+        ImportRecorder recorder;
+        auto finished = std::make_shared<int> (0);
+        auto callbacks = recorder.callbacks();
+        callbacks.onFinished = [finished] (bool) { ++*finished; };
+        const auto progress = library.manager->importPackArchivesInBackground ({ archive }, callbacks);
+        while (recorder.asked.isEmpty() && ppm::LibraryWorker::isAnyBusy())
+            pumpMessages (2);
+        ASSERT_EQ (recorder.asked, juce::StringArray ({ "Deep Cuts" }));
+        ASSERT_GT (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+        if (stop == Stop::libraryGoes)
+        {
+            library.manager.reset();
+            recorder.replies.clear();
+        }
+        else
+        {
+            progress->cancel();
+            recorder.replies[0] (true);
+        }
+        waitForLibraryWork();
+
+        EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (snapshot (library.packFolder ("Deep Cuts")), before);
+        EXPECT_FALSE (library.packFolder ("Later").exists());
+        EXPECT_EQ (library.options.presetsFolder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").size(), 0);
+        EXPECT_EQ (*finished, stop == Stop::userCancels ? 1 : 0) << "a library that went away tells nobody";
+    }
+}
+
+TEST (PackArchive, aFullDiskIsReportedAsSuchNotAsADamagedArchive)
+{
+    juce::MemoryBlock noise (512 * 1024);
+    juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
+    const juce::MemoryBlock zeros (1024 * 1024, true);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock archive; // empty: an export of a pack holding the noise
+    };
+    const Case cases[] = {
+        { "an archive whose copy does not fit", makeZip ({ presetEntry ("Noisy/A.zorv", "A"), { "Noisy/noise.bin", noise } }) },
+        { "an archive whose unpacked files do not fit", makeZip ({ presetEntry ("Zeros/A.zorv", "A"), { "Zeros/zeros.bin", zeros } }) },
+        { "an export whose archive does not fit", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PackLibrary library;
+        library.packFolder ("Deep Cuts").getChildFile ("noise.bin").replaceWithData (noise.getData(), noise.getSize());
+        const auto archive = writeArchive (library.folder.root.getChildFile ("incoming/big.zzorv"), c.archive);
+
+        // The scratch folder on a file system far too small; this thread alone sees it.
+        const SmallFileSystem small (library.scratch(), 128 * 1024);
+        if (! small.isMounted())
+            GTEST_SKIP() << "no file system can be mounted here: " << small.whyNot();
+
+        if (c.archive.isEmpty())
+        {
+            ppm::PackExport request;
+            request.packFolder = library.packFolder ("Deep Cuts");
+            request.scratchRoot = library.scratch();
+            request.destination = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
+            request.archiveName = "Deep Cuts";
+            ppm::TaskProgress progress;
+            const auto result = request.run (progress, nullptr);
+            EXPECT_EQ (result.outcome, ppm::PackExportResult::Outcome::writeFailed);
+            EXPECT_EQ (result.cause, ppm::FileFailure::noSpace);
+            EXPECT_FALSE (request.destination.exists());
+        }
+        else
+        {
+            ImportRecorder recorder;
+            EXPECT_FALSE (library.manager->importPackArchives ({ archive }, recorder.callbacks()));
+            pumpMessages();
+            EXPECT_EQ (recorder.refused, std::vector<Refusal> ({ { "big.zzorv", {}, ArchiveProblem::writeFailed } }));
+            EXPECT_EQ (recorder.causes, std::vector<ppm::FileFailure> ({ ppm::FileFailure::noSpace }));
+        }
+        EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }

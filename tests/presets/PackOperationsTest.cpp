@@ -60,6 +60,8 @@ TEST (PackOperations, creatingAnExistingPackKeepsItsPresetsAndImage)
     library.manager->setPackActive (library.pack ("Mine"), false);
 
     ASSERT_TRUE (library.manager->createPack ("  Mine "));
+    ASSERT_TRUE (library.manager->createPack ("Mine."));
+    EXPECT_FALSE (library.packFolder ("Mine.").exists()) << "a name that differs only by trailing dots is this pack";
     EXPECT_EQ (genericOf (library, "Mine"), "a.png");
     EXPECT_EQ ((int) counterOnDisk (library), 1);
     EXPECT_TRUE (library.pack ("Mine").isActive);
@@ -156,6 +158,8 @@ TEST (PackOperations, renameRefusalsChangeNothing)
     struct Case { const char* pack; const char* newName; };
     const Case cases[] = {
         { "Deep Cuts", "Taken" },     // a folder of that name exists
+        { "Deep Cuts", "Taken." },    // one whose name differs only by trailing dots and spaces
+        { "Deep Cuts", "Taken . " },
         { "Deep Cuts", "Deep Cuts" }, // the same name
         { "Factory", "Mine" },        // stock
         { "INIT", "Mine" },           // the INIT pseudo-pack

@@ -2,6 +2,7 @@
 #include "PictureTestSupport.h"
 #include "RawNameSupport.h"
 #include "ZipTestSupport.h"
+#include "presets/PackArchive.h"
 #include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,15 @@ ZipItem presetFileEntry (const juce::String& path, const juce::String& name, con
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
     return { path, bytes };
+}
+
+/** Imports a pack "User" from user.zzorv until the question about replacing the installed one. */
+void importUserPackUpToTheQuestion (BrowserFixture& fixture, FakeFileDialogs& dialogs)
+{
+    const auto archive = writeArchive (fixture.folder.root.getChildFile ("incoming/user.zzorv"),
+                                       makeZip ({ presetFileEntry ("User/Snare.zorv", "Snare") }));
+    click (fixture.panel().importButton);
+    dialogs.answer ({ archive });
 }
 
 void writePng (const juce::File& file, juce::Colour colour)
@@ -92,7 +102,7 @@ TEST (PresetBrowserArchives, aPackWhoseCoverGivesNoPictureInstallsWithoutItAndTh
                                               "damaged, larger than 4096 pixels on a side, or not a PNG or JPEG picture.");
 }
 
-TEST (PresetBrowserArchives, exportProposesTheDocumentsFolderAndCancellingClearsTheScratchFolder)
+TEST (PresetBrowserArchives, exportProposesTheDocumentsFolderAndCancellingLeavesOtherTasksScratchFilesAlone)
 {
     BrowserFixture fixture;
     FakeFileDialogs dialogs;
@@ -105,12 +115,13 @@ TEST (PresetBrowserArchives, exportProposesTheDocumentsFolderAndCancellingClears
                juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Vol.zzorv"));
     EXPECT_EQ (dialogs.last().request.flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
 
+    // What lies in the scratch folder may be another instance's or process's work in progress.
     writeBytes (fixture.scratch().getChildFile ("left/over.txt"), "x");
     writeBytes (fixture.scratch().getChildFile (".hidden"), "x");
     dialogs.answer ({});
-    EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
-    EXPECT_FALSE (fixture.scratch().getChildFile (".hidden").exists());
-    EXPECT_TRUE (fixture.scratch().isDirectory());
+    waitForLibraryWork();
+    EXPECT_TRUE (fixture.scratch().getChildFile ("left/over.txt").existsAsFile());
+    EXPECT_TRUE (fixture.scratch().getChildFile (".hidden").existsAsFile());
 
     fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
     const auto target = fixture.folder.root.getChildFile ("out/Deep Cuts");
@@ -161,26 +172,43 @@ TEST (PresetBrowserArchives, importAsksBeforeReplacingAndGoesOnAfterANo)
     EXPECT_TRUE (fixture.presetRows().contains ("Zeta"));
     EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
-    // Cancelling the import dialog empties the scratch folder.
-    writeBytes (fixture.scratch().getChildFile ("stale/file.txt"), "x");
+    // Cancelling the import dialog leaves what another instance or process has in the scratch folder.
+    writeBytes (fixture.scratch().getChildFile ("busy/file.txt"), "x");
     click (fixture.panel().importButton);
     dialogs.answer ({});
-    EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    waitForLibraryWork();
+    EXPECT_TRUE (fixture.scratch().getChildFile ("busy/file.txt").existsAsFile());
 }
 
 TEST (PresetBrowserArchives, aBrowserThatGoesAwayLeavesNoImportWaiting)
 {
     BrowserFixture fixture;
     FakeFileDialogs dialogs;
-    const auto archive = writeArchive (fixture.folder.root.getChildFile ("incoming/user.zzorv"),
-                                       makeZip ({ presetFileEntry ("User/Snare.zorv", "Snare") }));
-    click (fixture.panel().importButton);
-    dialogs.answer ({ archive });
+    importUserPackUpToTheQuestion (fixture, dialogs);
     ASSERT_TRUE (fixture.dialog().isShowingDialog());
 
     fixture.browser.reset();
     waitForLibraryWork();
     EXPECT_EQ (fixture.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (fixture.packFolder ("User").getChildFile ("Kick.zorv").existsAsFile());
+}
+
+TEST (PresetBrowserArchives, anImportWhoseUnpackedFilesAnotherProcessRemovedSaysTheLibraryWasBusy)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    importUserPackUpToTheQuestion (fixture, dialogs);
+    ASSERT_EQ (fixture.dialog().getMessage(),
+               "You are importing the preset pack \"User\" which is already present on your system. Do you want to overwrite it?");
+
+    // What an older version of the plug-in in another process does as each of its imports begins.
+    plain_preset_manager::presets::clearFolderContents (fixture.scratch());
+    click (fixture.dialog().getActionButton());
+    waitForLibraryWork();
+    pumpMessages (10);
+
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not install the pack \"User\" from \"user.zzorv\": another task of the library was "
+                                              "using its files. Please try again.");
     EXPECT_TRUE (fixture.packFolder ("User").getChildFile ("Kick.zorv").existsAsFile());
 }
 

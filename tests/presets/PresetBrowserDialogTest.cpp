@@ -165,11 +165,14 @@ TEST (PresetBrowserDialogs, reservedAndTakenPackNamesAreRefusedWithAReason)
         click (fixture.dialog().getActionButton());
     }
 
-    // Only a rename can't take the name of another pack.
-    fixture.panel().showRenamePackDialog (fixture.pack ("User"));
-    fixture.answerText ("Deep Cuts");
-    EXPECT_EQ (fixture.dialog().getMessage(), "A preset pack named \"Deep Cuts\" already exists.");
-    click (fixture.dialog().getActionButton());
+    // Only a rename can't take the name of another pack, nor one that differs only by trailing dots.
+    for (const auto* taken : { "Deep Cuts", "Deep Cuts." })
+    {
+        fixture.panel().showRenamePackDialog (fixture.pack ("User"));
+        fixture.answerText (taken);
+        EXPECT_EQ (fixture.dialog().getMessage(), "A preset pack named \"" + juce::String (taken) + "\" already exists.");
+        click (fixture.dialog().getActionButton());
+    }
 
     EXPECT_EQ (snapshot (fixture.folder.root), before);
     EXPECT_EQ (fixture.packCards(), juce::StringArray ({ "Factory", "User", "Deep Cuts" }));

@@ -455,7 +455,9 @@ TEST (PresetBrowserLists, aLargePackBuildsAndMovesOnlyTheRowsInViewAndASearchSho
             child->removeComponentListener (&counter);
             EXPECT_EQ (child->getWidth(), list.getContent().getWidth()) << c.search;
             if (child != list.getStickyHeader())
+            {
                 EXPECT_EQ (child->getY() % 44, 0) << c.search;
+            }
         }
     }
 }

@@ -48,7 +48,6 @@ struct ScanFixture : ::testing::Test
     ppm::PresetManager::Options options;
     std::unique_ptr<ppm::PresetManager> manager;
 };
-} // namespace
 
 TEST_F (ScanFixture, packsSortInitFirstThenThePackOrderThenByName)
 {
@@ -337,3 +336,4 @@ TEST_F (ScanFixture, filesThatAreNoRegularFilesAreSkippedWithoutBlockingOrReadin
         EXPECT_FALSE (library.loadPresetFromFile (pack ("Bass").getChildFile ("Trap.zorv")));
     }
 }
+} // namespace

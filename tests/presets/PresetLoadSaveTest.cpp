@@ -112,7 +112,6 @@ struct LibraryFixture : ::testing::Test
     RecordingListener listener;
     std::unique_ptr<ppm::PresetManager> manager;
 };
-} // namespace
 
 TEST_F (LibraryFixture, loadingAFileAppliesItsStateMakesItCurrentAndClean)
 {
@@ -522,3 +521,4 @@ TEST_F (LibraryFixture, loadClearsADirtyFlagRaisedByAutomation)
     EXPECT_FALSE (manager->isDirty());
     EXPECT_EQ (listener.callsOffMessageThread.load(), 0);
 }
+} // namespace

@@ -94,7 +94,9 @@ TEST (AutoGainWiring, idleUntilRequestedAndAllocationFreeWhileMeasuring)
     {
         processor.processBlock (blocks[(size_t) block], midi);
         if (block == 0)
+        {
             EXPECT_TRUE (processor.autoGain.running.load());
+        }
     }
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);

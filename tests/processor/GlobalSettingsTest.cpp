@@ -117,7 +117,9 @@ TEST (GlobalSettings, aBrokenFileLeavesTheDefaultsAndIsNotReplaced)
         SettingsRig rig;
         ASSERT_TRUE (rig.file.create());
         if (std::strlen (content) > 0)
+        {
             ASSERT_TRUE (rig.file.replaceWithData (content, std::strlen (content)));
+        }
         const auto before = rig.uiState.tree.createCopy();
 
         GlobalSettings settings (rig.file, rig.uiState.tree);

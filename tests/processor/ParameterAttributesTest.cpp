@@ -168,10 +168,14 @@ TEST (ParameterAttributes, valueTextsAndTypedTextsFollowTheirSetsInBothDirection
         SCOPED_TRACE (juce::String (c.set.name) + " value " + juce::String (c.value, 4) + " text \"" + c.text + "\"");
 
         if (c.direction != Direction::FromText)
+        {
             EXPECT_EQ (c.set.toText (c.value), c.text);
+        }
 
         if (c.direction != Direction::ToText)
+        {
             EXPECT_NEAR (c.set.fromText (c.text), c.value, 1.0e-4f * std::max (1.0f, std::abs (c.value)));
+        }
     }
 }
 

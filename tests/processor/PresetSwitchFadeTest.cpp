@@ -10,15 +10,15 @@ using vandrelith::PresetSwitchFade;
 namespace
 {
 /** Runs the fade over ones in blocks of the given size and returns the gain of every sample. */
-std::vector<float> gains (PresetSwitchFade& fade, int samples, double sampleRate, int blockSize = 64)
+std::vector<float> gains (PresetSwitchFade& fade, int samples, double sampleRate, int samplesPerBlock = 64)
 {
     std::vector<float> result;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int done = 0; done < samples; done += blockSize)
+    juce::AudioBuffer<float> buffer (2, samplesPerBlock);
+    for (int done = 0; done < samples; done += samplesPerBlock)
     {
-        const auto n = std::min (blockSize, samples - done);
+        const auto n = std::min (samplesPerBlock, samples - done);
         for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, blockSize);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, samplesPerBlock);
         fade.process (buffer, n, sampleRate);
         for (int i = 0; i < n; ++i)
         {

@@ -120,7 +120,9 @@ TEST (PresetSwitchRealtime, theAudioThreadNeitherAllocatesNorLocksThroughAWholeS
         for (int b = 0; b < fadeBlocks + 4; ++b)
             lastMagnitude = block ("fade-in block " + std::to_string (b));
         if (c.audible)
+        {
             EXPECT_GT (lastMagnitude, 0.05f) << "the output never came back";
+        }
 
         EXPECT_TRUE (faults.empty()) << ::testing::PrintToString (faults);
     }

@@ -252,6 +252,8 @@ TEST (PresetSwitch, aHostRestoreWinsOverAQueuedPreset)
         auto buffer = noiseBuffer (2, switchBlockSize, 30u + (unsigned) b);
         processor->processBlock (buffer, midi);
         if (b >= 9)
+        {
             EXPECT_GT (buffer.getMagnitude (0, switchBlockSize), 0.1f);
+        }
     }
 }

@@ -58,5 +58,3 @@ inline juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned
             buffer.setSample (c, i, dist (random));
     return buffer;
 }
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();

@@ -151,7 +151,9 @@ TEST (FactoryPack, everyPresetInTheRepositoryLoadsThroughTheLibraryAndSetsItsVal
 
         // Presets are the whole sound: anything the table leaves out is at its default.
         if (std::none_of (expected.values.begin(), expected.values.end(), [] (const auto& v) { return juce::String (v.first) == "sub_percussive"; }))
+        {
             EXPECT_EQ (plainValue (processor.parameters, "sub_percussive"), 0.0f) << expected.name;
+        }
     }
 }
 

@@ -10,8 +10,6 @@
 #include <random>
 #include <sstream>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace chunk_fuzz
 {
 namespace

@@ -278,10 +278,10 @@ public:
     void paint (juce::Graphics& g) override
     {
         paintBackgroundAndTitle (g);
-        for (const auto& [data, size, theme, x0] : { std::tuple (ImageData::signalflowdark_svg, ImageData::signalflowdark_svgSize, Theme::dark, 16.0f),
-                                                      std::tuple (ImageData::signalflowlight_svg, ImageData::signalflowlight_svgSize, Theme::light, 328.0f) })
+        for (const auto& [data, size, chartTheme, x0] : { std::tuple (ImageData::signalflowdark_svg, ImageData::signalflowdark_svgSize, Theme::dark, 16.0f),
+                                                           std::tuple (ImageData::signalflowlight_svg, ImageData::signalflowlight_svgSize, Theme::light, 328.0f) })
         {
-            g.setColour (ThemeColours::build (theme, 0.0f).signalFlowBackground);
+            g.setColour (ThemeColours::build (chartTheme, 0.0f).signalFlowBackground);
             g.fillRect (design (x0, 36, 296, 210));
             if (auto chart = juce::Drawable::createFromImageData (data, (size_t) size))
                 chart->drawWithin (g, design (x0, 36, 296, 210), juce::RectanglePlacement::centred, 1.0f);

@@ -20,11 +20,11 @@ float gainFromDb (double db) { return (float) std::pow (10.0, db / 20.0); }
     output made from the dry input by a caller-given rule, then the measurement step. */
 struct MatcherRig
 {
-    /** Plays blocks of `block` samples into a matcher prepared for `preparedBlock` (0: the same). */
-    explicit MatcherRig (double fs = sampleRate, int channels = 2, int block = gainBlockSize, int preparedBlock = 0)
-        : fs (fs), block (block), dry (channels, block), wet (channels, block)
+    /** Plays blocks of `blockLength` samples into a matcher prepared for `preparedBlock` (0: the same). */
+    explicit MatcherRig (double rate = sampleRate, int channels = 2, int blockLength = gainBlockSize, int preparedBlock = 0)
+        : fs (rate), block (blockLength), dry (channels, blockLength), wet (channels, blockLength)
     {
-        matcher.prepare (fs, channels, preparedBlock > 0 ? preparedBlock : block);
+        matcher.prepare (rate, channels, preparedBlock > 0 ? preparedBlock : blockLength);
     }
 
     /** dryAt gives the input sample at an absolute index; wetAt the output sample. Returns the
@@ -121,7 +121,9 @@ TEST (AutoGainMatcher, offsetsPerWeightingAndLevelDifference)
         ASSERT_GT (samples, 0);
         EXPECT_LE ((double) samples / sampleRate, c.maximumSeconds);
         if (c.silence)
+        {
             EXPECT_GE ((double) samples / sampleRate, 10.0);
+        }
 
         const auto result = rig.matcher.takeResult();
         ASSERT_TRUE (result.has_value());

@@ -38,7 +38,6 @@ struct BandLevelAnalyserFixture : ::testing::Test
         stage.process (buffer, blockSize);
     }
 };
-} // namespace
 
 TEST_F (BandLevelAnalyserFixture, MetersRiseByAQuarterAndFallByEightPercentPerBlock)
 {
@@ -198,3 +197,4 @@ TEST_F (BandLevelAnalyserFixture, ProcessingNeverAllocates)
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);
 }
+} // namespace

@@ -11,16 +11,16 @@ namespace
 {
 // Steady-state gain in dB of a whole-hertz sine through a fresh chain, measured over one second
 // (a whole number of periods) after one second of settling.
-double measuredGainDb (double sampleRate, double hz)
+double measuredGainDb (double rate, double hz)
 {
     KWeightingChain chain;
-    chain.prepare (sampleRate);
+    chain.prepare (rate);
 
-    const auto length = (int) sampleRate;
+    const auto length = (int) rate;
     auto in = 0.0, out = 0.0;
     for (int i = 0; i < 2 * length; ++i)
     {
-        const auto x = std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate);
+        const auto x = std::sin (juce::MathConstants<double>::twoPi * hz * i / rate);
         const auto y = chain.process (x);
         if (i >= length)
         {

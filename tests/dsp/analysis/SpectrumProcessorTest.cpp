@@ -16,12 +16,12 @@ using Bank = ResonatorBank<float>;
 
 namespace
 {
-void pushSignal (SpectrumProcessor& feed, const std::vector<float>& signal, int numChannels, int blockSize)
+void pushSignal (SpectrumProcessor& feed, const std::vector<float>& signal, int numChannels, int samplesPerBlock)
 {
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
+    juce::AudioBuffer<float> buffer (numChannels, samplesPerBlock);
+    for (size_t start = 0; start < signal.size(); start += (size_t) samplesPerBlock)
     {
-        const auto n = std::min ((int) (signal.size() - start), blockSize);
+        const auto n = std::min ((int) (signal.size() - start), samplesPerBlock);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, n);
         for (int c = 0; c < numChannels; ++c)
             block.copyFrom (c, 0, signal.data() + start, n);
@@ -187,6 +187,10 @@ TEST (SpectrumProcessor, EditorReadsFramesWhileAudioRuns)
 
         std::thread audio ([&]
         {
+            // A loaded machine may not run the reader before this loop ends: it waits for a first read.
+            while (framesRead.load() == 0)
+                std::this_thread::yield();
+
             for (int i = 0; i < 400; ++i)
             {
                 feed.processBlock (buffer);

@@ -114,14 +114,14 @@ TEST (EngineChain, rampsSettleAfterTheirStatedTimes)
         fixture.run (channelsOf (spectrum::sine (110.0, chainFs, 2048), 2), 64);
 
         c.change (fixture);
-        juce::AudioBuffer<float> one (2, 1);
+        juce::AudioBuffer<float> oneSample (2, 1);
         juce::MidiBuffer midi;
         int samples = 0;
         for (; samples < 10 * thirtyMs && c.probe (fixture) != c.target (fixture); ++samples)
         {
-            one.setSample (0, 0, 0.1f);
-            one.setSample (1, 0, 0.1f);
-            fixture.engine.process (one, midi, 1);
+            oneSample.setSample (0, 0, 0.1f);
+            oneSample.setSample (1, 0, 0.1f);
+            fixture.engine.process (oneSample, midi, 1);
         }
         EXPECT_EQ (samples, c.samples) << c.name;
     }

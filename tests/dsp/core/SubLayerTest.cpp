@@ -113,7 +113,9 @@ TEST (SubLayer, theBandPassCentreReachesANewNoteAsLateAsTheShiftedAudioThenWithi
         midi.clear();
         const auto centre = fixture.engine.getSubExtraction().getBandPass().getSmoothedCentre();
         if (samplesToSettle < noteDelay)
+        {
             ASSERT_NEAR (centre, before, 0.01f) << samplesToSettle;
+        }
         if (std::abs (centre - 27.5f) < 0.5f)
             break;
     }
@@ -205,13 +207,15 @@ TEST (SubLayer, aMonoBlockGetsTheSubOnItsOnlyChannelAndStereoOnBoth)
         fixture.prepare (fs, blockSize, channels);
 
         const auto input = spectrum::sawtooth (110.0, fs, (int) (0.3 * fs));
-        const EngineFixture::Channels in (channels, input);
+        const EngineFixture::Channels in ((size_t) channels, input);
         const auto out = fixture.run (in, blockSize, { { 0, juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100) } });
 
         const auto tail = (int) (0.2 * fs);
         EXPECT_GT (spectrum::rms (out[0].data() + tail, (int) out[0].size() - tail), 0.01) << channels;
         if (channels == 2)
+        {
             EXPECT_EQ (out[0], out[1]);
+        }
     }
 }
 
@@ -263,13 +267,19 @@ TEST (SubLayer, withMidiInputOnTheSubFadesOutWithoutANoteAndBackWithOneAsLateAsT
                 fixture.engine.processSub (buffer, midi, 1);
                 midi.clear();
                 if (i < c.delay)
+                {
                     ASSERT_EQ (fixture.engine.getMidiFadeGain(), from) << i;
+                }
                 else if (i < c.delay + fadeSamples - 1)
+                {
                     ASSERT_NE (fixture.engine.getMidiFadeGain(), step.target) << i;
+                }
             }
             EXPECT_EQ (fixture.engine.getMidiFadeGain(), step.target);
             if (step.target == 0.0f)
+            {
                 EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+            }
         }
     }
 }

@@ -41,7 +41,6 @@ struct CompressorFixture : ::testing::Test
         return stage.getGainReductionDb();
     }
 };
-} // namespace
 
 TEST (CompressorCurve, StaticCurveFollowsThresholdRatioAndTheSixDecibelKnee)
 {
@@ -208,3 +207,4 @@ TEST_F (CompressorFixture, ProcessingNeverAllocates)
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);
 }
+} // namespace

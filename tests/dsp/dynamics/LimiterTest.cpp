@@ -28,9 +28,9 @@ struct LimiterFixture : ::testing::Test
         stage.prepare ({ sampleRate, (juce::uint32) maxBlock, (juce::uint32) numChannels });
     }
 
-    std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& input, int blockSize = 512)
+    std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& input, int samplesPerBlock = 512)
     {
-        return ts::runInBlocks (input, blockSize, [this] (juce::AudioBuffer<float>& b, int n) { stage.process (b, n); });
+        return ts::runInBlocks (input, samplesPerBlock, [this] (juce::AudioBuffer<float>& b, int n) { stage.process (b, n); });
     }
 
     static float ceilingFor (float thresholdDb) { return std::pow (10.0f, thresholdDb / 20.0f); }
@@ -52,7 +52,6 @@ struct LimiterFixture : ::testing::Test
     }
 };
 
-} // namespace
 
 TEST_F (LimiterFixture, OutputNeverExceedsTheThresholdForAnySignalUpToPlus24Decibels)
 {
@@ -297,3 +296,4 @@ TEST_F (LimiterFixture, ProcessingNeverAllocates)
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);
 }
+} // namespace

@@ -33,12 +33,12 @@ juce::AudioBuffer<float> noise (int channels, int samples, int seed)
     return buffer;
 }
 
-juce::AudioBuffer<float> sine (int channels, int samples, float hz, double fs)
+juce::AudioBuffer<float> sine (int channels, int samples, float hz, double rate)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, std::sin (juce::MathConstants<float>::twoPi * hz * (float) i / (float) fs));
+            buffer.setSample (c, i, std::sin (juce::MathConstants<float>::twoPi * hz * (float) i / (float) rate));
     return buffer;
 }
 

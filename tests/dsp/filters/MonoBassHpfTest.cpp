@@ -42,7 +42,6 @@ struct MonoBassHpfFixture : ::testing::Test
         return ts::decibels (ts::rms (out.data() + settle, measure) / ts::rms (in.data() + settle, measure));
     }
 };
-} // namespace
 
 TEST_F (MonoBassHpfFixture, HighPassIsThreeDecibelsDownAtTheCutoffAndFallsWithItsOrder)
 {
@@ -228,3 +227,4 @@ TEST_F (MonoBassHpfFixture, ProcessingNeverAllocates)
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_EQ (allocations.lockCount(), 0u);
 }
+} // namespace

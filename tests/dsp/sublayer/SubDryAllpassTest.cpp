@@ -85,7 +85,9 @@ TEST (SubDryAllpass, switchedOffItFadesOutAndThenPassesTheInputExactly)
         for (int i = c.exactFrom; i < (int) out.size(); ++i)
             ASSERT_EQ (out[(size_t) i], input[(size_t) i]) << c.name << " sample " << i;
         if (c.onFirst)
+        {
             EXPECT_NE (out[(size_t) fs - 1], input[(size_t) fs - 1]) << c.name;
+        }
     }
 }
 

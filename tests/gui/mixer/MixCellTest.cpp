@@ -7,12 +7,15 @@
 #include "dsp/analysis/AutoGainMatcher.h"
 #include "dsp/analysis/BandLevelAnalyser.h"
 #include "dsp/analysis/LevelSource.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/Tokens.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 using namespace vandrelith;
 using namespace vandrelith::test;
@@ -358,12 +361,15 @@ TEST (MixCellRepaints, aMovingMeterRepaintsItsFaderOnlyACellAtRestNothingAndACov
     // Under an opaque cover the cell asks for nothing; once it goes, what moved meanwhile is drawn.
     stage.cover.setVisible (true);
     recorder.clear();
+    const auto* beneath = RepaintCount::of (stage.parent);
+    const auto counted = beneath->count();
     for (int i = 0; i < 300; ++i) // ten seconds of a moving meter behind an open browser
     {
         meter.measureBlock (filled (2, 480, 0.01f * (float) (1 + i % 100))); // rising: a new peak every tick
         tick (f.h);
     }
     EXPECT_EQ (recorder.requests(), 0);
+    EXPECT_GT (beneath->count(), counted) << "a change of what the cover hides all the same";
     EXPECT_LE (f.cell.pendingRepaint.getNumRectangles(), 12) << "what waits is the changed areas, not each tick's copy";
 
     stage.cover.setVisible (false);
@@ -624,5 +630,82 @@ TEST (OutputCellPaint, drawsInBothThemesWithAndWithoutHover)
         const auto glow = f.h.lookAndFeel.getColours().bandGlow();
         EXPECT_EQ (countPixelsNear (plain, glow, 40, around), 0);
         EXPECT_GT (countPixelsNear (hovered, glow, 40, around), 30);
+    }
+}
+
+namespace
+{
+/** An output cell that lets a test act at the start of its paint, before anything is drawn. */
+struct OutputCellWithPaintHook : MixCell
+{
+    using MixCell::MixCell;
+
+    juce::Colour getCellBackgroundColour() const override
+    {
+        if (auto hook = std::exchange (whilePainting, nullptr))
+            hook();
+        return MixCell::getCellBackgroundColour();
+    }
+
+    mutable std::function<void()> whilePainting;
+};
+} // namespace
+
+TEST (MixCellRepaints, aMixThatMovesAfterTheTickEndsOnScreenAsItStands)
+{
+    // Host automation moves the mix after the cell's tick: before the paint that tick asked for
+    // (which the frame's budget may put off) or while it runs, and back to where the tick saw it;
+    // or before a paint of a moving meter alone. After the next tick the field on screen (what the
+    // last paint that covered it drew, or a new paint if the tick asked for one) shows the mix as it
+    // stands.
+    enum class Moves { beforeThePaint, whileItPaints, beforeAMeterPaint };
+    struct Case { const char* what; Moves moves; float endsAt; };
+    const Case cases[] = {
+        { "before the paint, and back", Moves::beforeThePaint, 1.0f },
+        { "while it paints, and back", Moves::whileItPaints, 1.0f },
+        { "before a meter's paint", Moves::beforeAMeterPaint, 0.35f },
+    };
+    const auto field = Layout::toPixels (10.462687f, 207.97014f, 74.11939f, 102.71642f, 1.0f);
+    const auto inputFader = Layout::toPixels (95.776115f, 207.97014f, 14.925373f, 102.71642f, 1.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorHarness h;
+        OutputCellWithPaintHook cell { h.context };
+        cell.setSize (154, 346);
+        cell.setVisible (true);
+        auto& mix = parameterOf (h, "out_mix");
+        const auto moveMix = [&mix] { mix.setValueNotifyingHost (0.35f); };
+
+        cell.timerCallback(); // sees 100 %
+        auto fieldOnScreen = paintToImage (cell).getClippedImage (field);
+        switch (c.moves)
+        {
+            case Moves::beforeThePaint:
+                moveMix();
+                fieldOnScreen = paintToImage (cell).getClippedImage (field);
+                break;
+            case Moves::whileItPaints:
+                cell.whilePainting = moveMix;
+                fieldOnScreen = paintToImage (cell).getClippedImage (field);
+                break;
+            case Moves::beforeAMeterPaint:
+                moveMix();
+                (void) paintWith (cell.getWidth(), cell.getHeight(), [&cell, inputFader] (juce::Graphics& g)
+                                  {
+                                      g.reduceClipRegion (inputFader);
+                                      cell.paintEntireComponent (g, true);
+                                  });
+                break;
+        }
+        mix.setValueNotifyingHost (c.endsAt);
+
+        RepaintRecorder recorder (cell);
+        cell.timerCallback();
+        const auto current = paintToImage (cell).getClippedImage (field);
+        if (recorder.region().getBounds().contains (field))
+            fieldOnScreen = current;
+        EXPECT_EQ (channelDistance (fieldOnScreen, current), 0);
     }
 }

@@ -1,6 +1,7 @@
 #include "gui/mixer/PlotCellBindings.h"
 #include "gui/mixer/SubLayerCell.h"
 #include "gui/support/ImageProbe.h"
+#include "gui/support/RepaintRecorder.h"
 #include "gui/mixer/MixerTestSupport.h"
 #include "processor/PluginParameters.h"
 #include "processor/UIState.h"
@@ -289,4 +290,25 @@ TEST (SubLayerPaint, aCellTooShortForThePlotStillDrawsItsControlsButNoBell)
     const auto stroke = f.h.lookAndFeel.getColours().bellCurveStroke();
     EXPECT_EQ (countPixelsNear (image, stroke, 30, { 40, 30, 180, 25 }), 0);
     EXPECT_GT (countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; }, { 235, 5, 25, 20 }), 0); // the solo icon
+}
+
+TEST (SubLayerSolo, aSoloSwitchedOnAfterThePollAndOffAgainEndsOnScreenOff)
+{
+    // Host automation switches solo on after the cell's poll, the paint the poll asked for (put off by
+    // the frame's budget) runs, and solo goes off again: after the next poll the icon on screen is off.
+    SubLayerFixture f;
+    const auto icon = f.cell.geometry().solo.translated (13.0f, 0.0f).getSmallestIntegerContainer();
+    setPlain (f.h, "sub_solo", 0.0f);
+    tick (f.h);
+    const auto offOnScreen = paintToImage (f.cell).getClippedImage (icon);
+
+    setPlain (f.h, "sub_solo", 1.0f);
+    auto iconOnScreen = paintToImage (f.cell).getClippedImage (icon);
+    setPlain (f.h, "sub_solo", 0.0f);
+
+    RepaintRecorder recorder (f.cell);
+    tick (f.h);
+    if (recorder.region().getBounds().contains (icon))
+        iconOnScreen = paintToImage (f.cell).getClippedImage (icon);
+    EXPECT_EQ (channelDistance (iconOnScreen, offOnScreen), 0);
 }

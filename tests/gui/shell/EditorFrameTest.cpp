@@ -45,7 +45,9 @@ TEST (EditorFrameGeometry, surroundContentGripAndCornerResizerFollowTheFrameSize
         EXPECT_FLOAT_EQ (g.metrics.scale, c.scale);
         EXPECT_FLOAT_EQ (g.metrics.cornerRadius, 10.0f * c.scale);
         if (c.width > 100)
+        {
             EXPECT_EQ (g.cornerResizer, c.cornerResizer);
+        }
     }
 
     // Frames thinner than twice the surround leave an empty content area, never a negative one.

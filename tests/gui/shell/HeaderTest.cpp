@@ -107,7 +107,9 @@ TEST (Header, aLoadedPresetNamesTheLabelAndPreviousAndNextStepThroughTheLibrary)
     const auto folder = t.library().getOptions().presetsFolder.getChildFile ("Header Steps");
     for (const auto& pack : t.library().getPacks())
         if (pack.name == "Header Steps")
+        {
             ASSERT_TRUE (t.library().loadPreset (pack.presets.front()));
+        }
     EXPECT_EQ (t.label(), "ALPHA");
     folder.getChildFile ("Bravo" + t.library().getOptions().extension).replaceWithText ("not a preset");
     t.click (t.header.nextButton);

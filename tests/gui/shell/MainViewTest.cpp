@@ -1,5 +1,6 @@
 #include "gui/shell/MainView.h"
 #include "gui/support/EditorHarness.h"
+#include "gui/support/ImageProbe.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "presets/browser/PresetBrowserImpl.h"
 #include "processor/PluginProcessor.h"
@@ -35,7 +36,6 @@ protected:
     EditorHarness h;
     MainView view { h.context, *h.getProcessor().presetManager, false };
 };
-} // namespace
 
 TEST_F (MainViewTest, placesThePanelsAndOverlaysOnTheDesignGrid)
 {
@@ -221,6 +221,33 @@ TEST_F (MainViewTest, theBypassPopupFollowsAutomationOnceAFrameAndIsBlurredOnlyO
     view.modalHandler.removeComponentListener (&layerShown);
 }
 
+TEST_F (MainViewTest, aCalibrationPageOpenedBetweenTwoSwitchesOfTheBypassShowsInTheBlur)
+{
+    view.setVisible (true);
+    auto& backdrop = view.modalHandler.backdrop;
+    setBypass (true);
+    h.advance (200.0); // blurred once it stayed a frame
+    const auto before = backdrop.getCurrentBlur();
+    ASSERT_TRUE (before.isValid());
+    setBypass (false);
+
+    ui().set (UIState::ACTIVE_SETTINGS_SOURCE, 3);
+    h.advance (400.0); // the root boost pages have slid in
+    setBypass (true);
+    h.advance (200.0);
+
+    const auto shown = backdrop.getCurrentBlur();
+    EXPECT_FALSE (shown == before);
+    backdrop.closeNow();
+    backdrop.open (&view.modalHandler.bypassPopup, &view);
+    const auto fresh = backdrop.getCurrentBlur();
+
+    // The live views may have moved a level or two between the two blurs; the page is far more.
+    const auto pageDistance = vandrelith::test::channelDistance (before, fresh);
+    EXPECT_GT (pageDistance, 16) << "the page changes the blur";
+    EXPECT_LE (vandrelith::test::channelDistance (shown, fresh), 3) << "the blur shows the page";
+}
+
 TEST_F (MainViewTest, aNewAppearanceWhileABackdropIsOpenBlursTheEditorAgainInItsNewColours)
 {
     view.setVisible (true);
@@ -404,3 +431,4 @@ TEST (MainViewReopening, showsWhatTheOpenFlagsSayIsOpen)
     EXPECT_EQ (view.modalHandler.activeModal, ModalId::settings);
     EXPECT_TRUE (view.modalHandler.isVisible());
 }
+} // namespace

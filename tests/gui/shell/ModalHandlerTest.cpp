@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vandrelith;
 using vandrelith::test::EditorHarness;
 using vandrelith::test::mouseEventOn;
@@ -63,7 +65,6 @@ struct Answers
     std::function<void()> cancel() { return [this] { ++cancelled; }; }
     int confirmed = 0, cancelled = 0;
 };
-} // namespace
 
 TEST_F (ModalLayerTest, theBypassPopupSwitchesTheBypassOnAndAClickAnywhereButTheLinkSwitchesItOff)
 {
@@ -94,6 +95,51 @@ TEST_F (ModalLayerTest, theBypassPopupSwitchesTheBypassOnAndAClickAnywhereButThe
     EXPECT_FALSE (layer.bypassPopup.isVisible());
     EXPECT_FALSE (layer.backdrop.wantsOpen()) << "the backdrop fades out";
     EXPECT_FALSE (flag (UIState::BYPASS_MODAL_OPEN));
+}
+
+TEST_F (ModalLayerTest, theBypassPopupShownAgainWithinMomentsBlursTheEditorAsItIsNow)
+{
+    // The layer's own showing, hiding and fading change nothing beneath; a view of the editor that
+    // changed between two showings does, and the next blur shows it.
+    struct Page : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour { juce::Colours::green };
+    } page;
+    page.setBounds (600, 40, 390, 260);
+    source.addChildComponent (page);
+    page.toBack();
+    source.setVisible (true);
+
+    struct Case { const char* what; std::function<void()> change; bool reused; };
+    const Case cases[] = {
+        { "nothing beneath changed", [] {}, true },
+        { "a page opened beneath", [&page] { page.setVisible (true); }, false },
+        { "a view beneath drawn anew", [&page] { page.colour = juce::Colours::white; page.repaint(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        layer.show (ModalId::bypass, source, true);
+        h.advance (200.0); // blurred once it stayed a frame, and faded in
+        const auto blur = layer.backdrop.getCurrentBlur();
+        ASSERT_TRUE (blur.isValid());
+        layer.dismiss (true);
+        h.advance (200.0);
+
+        c.change();
+        layer.show (ModalId::bypass, source, true);
+        EXPECT_EQ (layer.backdrop.getCurrentBlur() == blur, c.reused);
+        h.advance (200.0);
+
+        const auto shown = layer.backdrop.getCurrentBlur();
+        layer.backdrop.closeNow();
+        layer.backdrop.open (&layer.bypassPopup, &source);
+        EXPECT_LE (vandrelith::test::channelDistance (shown, layer.backdrop.getCurrentBlur()), 1) << "the blur shows the editor as it is";
+        layer.dismiss (true);
+        h.advance (3000.0); // what follows starts without a blur to show again
+    }
 }
 
 TEST_F (ModalLayerTest, theBypassPopupClosesFromItsBackdropAndWhenAutomationAlreadySwitchedTheBypassOff)
@@ -356,3 +402,4 @@ TEST_F (ModalLayerTest, aThemeChangeRetintsTheBypassBackdropAndRecapturesTheSett
     h.dispatchMessages();
     EXPECT_FALSE (layer.settingsSnapshot == before) << "recaptured after the change, even with a button down";
 }
+} // namespace

@@ -1,10 +1,14 @@
+#include "processor/PluginParameters.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -106,6 +110,46 @@ TEST (PluginEditor, aRestoredStateKeepsItsCompressorSettingsWhileTheEditorIsOpen
 
     EXPECT_EQ (plain (processor, "comp_style"), 2.0f);
     expectCompressor (processor, stored, "after the restore");
+}
+
+TEST (PluginEditor, hostAutomationWhileEditorsOpenAndCloseReachesNoViewHalfBuiltOrHalfGone)
+{
+    // Under the thread sanitizer this shows every view and attachment that a host's automation
+    // thread calls into while it is being built or taken apart (its parts are rewritten then).
+    AudioPluginAudioProcessor first, second;
+    std::vector<juce::RangedAudioParameter*> automated;
+    for (auto* processor : { &first, &second })
+    {
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() != "out_bypass")
+                automated.push_back (ranged);
+        for (const auto& id : PluginParameters::hiddenParameterList)
+            if (auto* hidden = processor->hiddenParameters.getParameter (id))
+                automated.push_back (hidden);
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread automation ([&]
+                            {
+                                std::mt19937 random (45);
+                                std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+                                while (! stop.load())
+                                    for (auto* parameter : automated)
+                                        parameter->setValueNotifyingHost (unit (random));
+                            });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> a (first.createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> b (second.createEditor());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        a.reset();
+        b.reset();
+    }
+
+    stop.store (true);
+    automation.join();
+    letTheMessageThreadRun();
 }
 
 //==============================================================================
@@ -215,10 +259,14 @@ TEST (EditorWindow, resetReturnsEveryParameterToItsDefaultAsAnUndoStepOfItsOwn)
 
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
             EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
+        }
     for (const auto& id : PluginParameters::hiddenParameterList)
         if (auto* hidden = processor.hiddenParameters.getParameter (id))
+        {
             EXPECT_EQ (hidden->getValue(), hidden->getDefaultValue()) << id;
+        }
     EXPECT_FALSE (processor.presetManager->isDirty());
     EXPECT_EQ (processor.uiState.get (UIState::CURRENT_PRESET_NAME).toString(), "");
     EXPECT_NE (processor.undoManager.getUndoDescription(), "Mixer plot edit") << "the reset joined the mixer edit";

@@ -4,6 +4,7 @@
 #include "gui/toolkit/FramePacer.h"
 #include "gui/support/EditorHarness.h"
 #include "gui/support/CoverStage.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/support/Pointer.h"
 #include "gui/support/RepaintRecorder.h"
 
@@ -234,10 +235,13 @@ TEST (InputSpectrum, aRefreshRepaintsTheAreaUnderTheOldAndTheNewCurveAndNothingU
     // Under an opaque cover nothing is asked for; once the cover goes, the area of every curve since is.
     stage.cover.setVisible (true);
     recorder.clear();
+    const auto* beneath = vandrelith::RepaintCount::of (stage.parent);
+    const auto counted = beneath->count();
     feed.play (1000.0f, 0.3f, 0.2);
     refresh();
     const auto whileCovered = view.fillExtent();
     EXPECT_EQ (recorder.requests(), 0);
+    EXPECT_GT (beneath->count(), counted) << "a change of what the cover hides all the same";
 
     stage.cover.setVisible (false);
     feed.play (1000.0f, 0.001f, 0.2);

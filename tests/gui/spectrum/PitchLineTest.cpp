@@ -6,6 +6,7 @@
 #include "gui/support/EditorHarness.h"
 #include "gui/support/ImageProbe.h"
 #include "gui/support/CoverStage.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/support/Pointer.h"
 #include "gui/support/RepaintRecorder.h"
 #include "processor/AudioDataBridge.h"
@@ -166,9 +167,12 @@ TEST (PitchLine, repaintsTheColumnsItLeavesAndEntersAndNoneUnderACoverUntilItGoe
 
     stage.cover.setVisible (true);
     recorder.clear();
+    const auto* beneath = vandrelith::RepaintCount::of (stage.parent);
+    const auto counted = beneath->count();
     rig.detect (1000.0f, 0.9f);
     rig.line.tick();
     EXPECT_EQ (recorder.requests(), 0);
+    EXPECT_GT (beneath->count(), counted) << "a change of what the cover hides all the same";
 
     stage.cover.setVisible (false);
     rig.detect (2000.0f, 0.9f);

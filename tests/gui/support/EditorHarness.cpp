@@ -2,8 +2,6 @@
 
 #include "processor/PluginProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace vandrelith::test
 {
 namespace

@@ -1,8 +1,11 @@
 #include "gui/toolkit/BlurBackdrop.h"
+#include "gui/toolkit/RepaintCount.h"
 #include "gui/toolkit/UiClock.h"
 #include "gui/support/ImageProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -70,7 +73,6 @@ protected:
     vandrelith::BlurBackdrop backdrop;
     Popup popup;
 };
-} // namespace
 
 TEST_F (BlurBackdropTest, opensOnAQuarterSizeSnapshotThatLeavesThePopupOutWithoutHidingIt)
 {
@@ -335,6 +337,56 @@ TEST_F (BlurBackdropTest, switchedOnAgainWithinMomentsItShowsTheBlurItTookInstea
     EXPECT_TRUE (backdrop.isCapturePending());
 }
 
+TEST_F (BlurBackdropTest, switchedOnAgainItShowsItsLastBlurOnlyWhileNothingBeneathChanged)
+{
+    // Whatever changed beneath since the blur was taken, while the popup was open or after it closed,
+    // shows when it opens again within moments: the blur then equals one taken afresh.
+    vandrelith::ManualUiClock clock;
+    const auto tickMs = 1000.0 / vandrelith::BlurBackdrop::timerHz;
+    editor.setVisible (true); // what is hidden asks for no repaint
+    Filled page { juce::Colour (0xFF00FF00) }; // a calibration page, say, beneath the backdrop
+    page.setBounds (0, 0, 160, 200);
+    editor.addChildComponent (page);
+    page.toBack();
+
+    struct Case { const char* what; bool whileOpen; std::function<void()> change; bool reused; };
+    const Case cases[] = {
+        { "nothing", false, [] {}, true },
+        { "the editor drawn anew while the popup was open", true, [this] { editor.colour = juce::Colours::yellow; editor.repaint(); }, false },
+        { "a page shown after it closed", false, [&page] { page.setVisible (true); }, false },
+        { "a live view left its repaint out under it", true, [&page] { vandrelith::RepaintCount::noteChange (page); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        backdrop.closeNow();
+        page.setVisible (false);
+        editor.colour = contentColour;
+
+        backdrop.openAfterAFrame (&popup, nullptr);
+        clock.advance (4 * tickMs + 1.0); // blurred and faded in
+        const auto blur = backdrop.getCurrentBlur();
+        ASSERT_TRUE (blur.isValid());
+        if (c.whileOpen)
+            c.change();
+        backdrop.close();
+        clock.advance (4 * tickMs);
+        if (! c.whileOpen)
+            c.change();
+
+        backdrop.openAfterAFrame (&popup, nullptr);
+        EXPECT_EQ (backdrop.getCurrentBlur() == blur, c.reused);
+        EXPECT_EQ (backdrop.isCapturePending(), ! c.reused) << "a new blur once the popup stays for a frame";
+        clock.advance (tickMs + 1.0);
+
+        const auto shown = backdrop.getCurrentBlur();
+        backdrop.closeNow();
+        backdrop.open (&popup, nullptr);
+        EXPECT_LE (vandrelith::test::channelDistance (shown, backdrop.getCurrentBlur()), 1);
+    }
+}
+
 TEST_F (BlurBackdropTest, blursTheGivenContentInsteadOfTheParent)
 {
     Filled content (juce::Colour (0xFF00FF00));
@@ -394,3 +446,4 @@ TEST_F (BlurBackdropTest, aPressOnTheBackdropReachesItsOwner)
     EXPECT_EQ (presses, 2);
     EXPECT_EQ (backdrop.getComponentAt (5, 5), &backdrop);
 }
+} // namespace

@@ -18,9 +18,9 @@ namespace
     what fits in a budget does not depend on how busy the machine is. */
 struct CountingClient : FrameUpdates::Client
 {
-    CountingClient (FrameUpdates& updates, std::vector<int>* order = nullptr, int id = 0, double costMs = 0.0,
+    CountingClient (FrameUpdates& frameUpdates, std::vector<int>* order = nullptr, int id = 0, double costMs = 0.0,
                      double* workClockMs = nullptr)
-        : FrameUpdates::Client (updates), log (order), number (id), cost (costMs), workTime (workClockMs)
+        : FrameUpdates::Client (frameUpdates), log (order), number (id), cost (costMs), workTime (workClockMs)
     {
     }
 

@@ -84,7 +84,6 @@ class IconsTest : public ::testing::Test
 protected:
     Icons::ScopedCacheLifetime caches; // the process-wide caches are emptied when the test ends
 };
-} // namespace
 
 TEST_F (IconsTest, everyIconLogoAndChartParsesAndTakesTheRequestedColourEverywhere)
 {
@@ -305,3 +304,4 @@ TEST (IconCaches, theRoundedArrowPointsEitherWayAndIsCachedPerColourAndDirection
     Icons::arrowRounded (probeRed.withAlpha (0.5f), false);
     EXPECT_EQ (Icons::cachedIconCount(), before + 3);
 }
+} // namespace

@@ -260,8 +260,8 @@ TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnOrItsWindowsFirstFra
 
     struct ViewClient : vandrelith::FrameUpdates::Client
     {
-        ViewClient (vandrelith::FrameUpdates& owner, juce::Component& shownIn, TestClock& testClock)
-            : Client (owner), view (shownIn), clock (testClock)
+        ViewClient (vandrelith::FrameUpdates& frameUpdates, juce::Component& shownIn, TestClock& testClock)
+            : Client (frameUpdates), view (shownIn), clock (testClock)
         {
         }
         void updateForFrame() override
@@ -431,6 +431,7 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
     editor.root.addAndMakeVisible (backdrop);
     backdrop.setBounds (editor.root.getLocalBounds());
     editor.root.addAndMakeVisible (popup);
+    editor.paintWhatReached(); // the window shows the editor as built
 
     turns.startFrame(); // the other editor's turn
     ASSERT_FALSE (editor.gate->hasTurn());

@@ -345,6 +345,74 @@ TEST (ViewParameters, registeredParametersReachTheHookUntilTheViewIsGone)
     gain->setValueNotifyingHost (gain->convertTo0to1 (0.0f)); // no listener left behind
 }
 
+namespace
+{
+/** A subclass that registers a parameter and then, still in its own constructor, has a host's
+    automation thread change it; it does the same again in its destructor. It records on which thread
+    its hook ran and whether its own part was whole then. */
+class BuiltAndTakenApartUnderAutomation : public vandrelith::Component
+{
+public:
+    struct Call
+    {
+        bool onMessageThread;
+        bool whole;
+    };
+
+    BuiltAndTakenApartUnderAutomation (Context& c, juce::RangedAudioParameter& p, std::vector<Call>& record)
+        : vandrelith::Component (c), parameter (p), calls (record)
+    {
+        registerParameter (parameter.getParameterID());
+        changeFromAnotherThread (0.25f);
+        whole = true;
+    }
+
+    ~BuiltAndTakenApartUnderAutomation() override
+    {
+        whole = false;
+        changeFromAnotherThread (0.75f);
+    }
+
+    void onParameterChanged (const juce::String&, float) override
+    {
+        calls.push_back ({ juce::MessageManager::existsAndIsCurrentThread(), whole });
+    }
+
+private:
+    void changeFromAnotherThread (float normalised)
+    {
+        std::thread automation ([this, normalised] { parameter.setValueNotifyingHost (normalised); });
+        automation.join();
+    }
+
+    juce::RangedAudioParameter& parameter;
+    std::vector<Call>& calls;
+    bool whole = false;
+};
+} // namespace
+
+TEST (ViewParameters, aChangeFromAnotherThreadReachesAViewOnlyWholeAndOnTheMessageThread)
+{
+    EditorHarness h;
+    auto* gain = h.context.parameters.getParameter ("sub_gain");
+    ASSERT_NE (gain, nullptr);
+
+    std::vector<BuiltAndTakenApartUnderAutomation::Call> calls;
+    auto view = std::make_unique<BuiltAndTakenApartUnderAutomation> (h.context, *gain, calls);
+    EXPECT_TRUE (calls.empty()) << "the hook ran while the view was being built";
+
+    // The change made while it was being built is not lost: it arrives on the view's next frame.
+    h.advance (ManualUiClock::frameMs);
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_TRUE (calls[0].onMessageThread);
+    EXPECT_TRUE (calls[0].whole);
+
+    view.reset();
+    EXPECT_EQ (calls.size(), 1u) << "the hook ran while the view was being taken apart";
+    h.advance (ManualUiClock::frameMs);
+    EXPECT_EQ (calls.size(), 1u);
+}
+
 TEST (ViewParameters, aValueTextCarriesItsLabelWhenTheParameterHasOne)
 {
     juce::AudioParameterFloat withLabel ({ "a", 1 }, "A", { -12.0f, 12.0f }, 3.0f, juce::AudioParameterFloatAttributes().withLabel ("dB"));

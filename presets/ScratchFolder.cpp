@@ -1,0 +1,158 @@
+#include "presets/ScratchFolder.h"
+
+#include "presets/FolderEntries.h"
+#include "presets/LibraryWorker.h"
+#include "presets/PackArchive.h"
+#include "presets/WholeFolderRemoval.h"
+#include "presets/WriteFailureCause.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plain_preset_manager::presets
+{
+namespace
+{
+bool isFolderWithInode (const juce::File& folder, ino_t inode)
+{
+    struct stat info {};
+    return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_ino == inode;
+}
+
+bool holdsLock (int descriptor)
+{
+    int result = 0;
+    do
+        result = ::flock (descriptor, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Empties the folder and removes it while its lock is held, so no other process takes it for
+// abandoned meanwhile; the lock goes last.
+void removeHeldFolder (const juce::File& folder, int lock, ino_t inode)
+{
+    if (isFolderWithInode (folder, inode) && WholeFolderRemoval::empty (folder))
+        ::rmdir (folder.getFullPathName().toRawUTF8());
+    ::close (lock);
+}
+
+void setCause (FileFailure* why, FileFailure cause)
+{
+    if (why != nullptr)
+        *why = cause;
+}
+} // namespace
+
+ScratchFolder::ScratchFolder (juce::File folderToOwn, int lockToHold, ino_t folderInode)
+    : folder (std::move (folderToOwn)), lock (lockToHold), inode (folderInode)
+{
+}
+
+std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, FileFailure* why)
+{
+    if (! ensureRealFolder (root))
+    {
+        setCause (why, presets::causeOfFailedWrite (root.getParentDirectory(), 0));
+        return nullptr;
+    }
+
+    removeAbandoned (root);
+
+    auto pattern = root.getChildFile ("task-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        setCause (why, fileFailureFromErrno (errno));
+        return nullptr;
+    }
+
+    const juce::File folder (juce::String::fromUTF8 (pattern.data(), (int) pattern.size()));
+    const auto lockPath = pattern + "/" + lockName;
+    const auto lock = ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (lock < 0 || ! holdsLock (lock) || ::lstat (pattern.c_str(), &info) != 0)
+    {
+        setCause (why, fileFailureFromErrno (errno));
+        if (lock >= 0)
+            ::close (lock);
+        ::unlink (lockPath.c_str());
+        ::rmdir (pattern.c_str());
+        return nullptr;
+    }
+
+    return std::unique_ptr<ScratchFolder> (new ScratchFolder (folder, lock, info.st_ino));
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (lock < 0)
+        return;
+
+    LibraryWorker::afterwards ([folderToRemove = folder, heldLock = lock, folderInode = inode]
+    {
+        removeHeldFolder (folderToRemove, heldLock, folderInode);
+    });
+}
+
+void ScratchFolder::remove()
+{
+    if (lock >= 0)
+        removeHeldFolder (folder, std::exchange (lock, -1), inode);
+}
+
+bool ScratchFolder::isIntact() const
+{
+    // A lock file that was removed has no name left.
+    struct stat lockInfo {};
+    return lock >= 0 && isFolderWithInode (folder, inode) && ::fstat (lock, &lockInfo) == 0 && lockInfo.st_nlink > 0;
+}
+
+FileFailure ScratchFolder::causeOfFailedWrite (juce::int64 bytesNeeded) const
+{
+    return isIntact() ? presets::causeOfFailedWrite (folder, bytesNeeded) : FileFailure::busy;
+}
+
+void ScratchFolder::removeAbandoned (const juce::File& root)
+{
+    const auto open = OpenFolder::open (root, OpenFolder::Links::never);
+    if (! open.isOpen())
+        return;
+
+    const auto oldest = juce::Time::currentTimeMillis() - (juce::int64) abandonedAfterSeconds * 1000;
+    for (const auto& entry : open.entries (FolderEntries::maxEntriesPerFolder))
+    {
+        // Every name this library makes there is text; what else lies there is no task's.
+        if (! entry.name || entry.modifiedMs > oldest)
+            continue;
+
+        if (entry.kind != FolderEntry::Kind::folder)
+        {
+            ::unlinkat (open.getDescriptor(), entry.bytes.c_str(), 0);
+            continue;
+        }
+
+        const auto held = open.child (entry.bytes);
+        if (! held.isOpen())
+            continue;
+
+        // A folder without a lock file is one of an older version, or one whose task died before
+        // it locked it: old enough, it is nobody's.
+        const auto lock = ::openat (held.getDescriptor(), lockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock >= 0 && ::flock (lock, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (lock);
+            continue; // a live task holds it
+        }
+
+        if (WholeFolderRemoval::empty (root.getChildFile (*entry.name)))
+            ::unlinkat (open.getDescriptor(), entry.bytes.c_str(), AT_REMOVEDIR);
+        if (lock >= 0)
+            ::close (lock);
+    }
+}
+} // namespace plain_preset_manager::presets

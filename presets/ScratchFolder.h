@@ -1,0 +1,59 @@
+#pragma once
+
+#include "presets/FileFailure.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <sys/types.h>
+
+namespace plain_preset_manager::presets
+{
+/** The folder of one archive task under the scratch root, which every instance in every process on
+    the library shares. It is made exclusively, and a lock on a file in it marks it as held while the
+    task has it; the system lets go of the lock when the process dies. A task removes its own folder
+    and nothing else; what a dead process left goes once it is old and nobody holds it. */
+class ScratchFolder
+{
+public:
+    /** Removes what was abandoned under the root, then makes this task's folder. Nothing, and the
+        cause in why, when no folder could be made. Any thread. */
+    static std::unique_ptr<ScratchFolder> make (const juce::File& root, FileFailure* why = nullptr);
+
+    /** Removes the folder unless remove() did already: on the LibraryWorker when it can, as this
+        may be the message thread after the library went away in the middle of a task. */
+    ~ScratchFolder();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    /** Removes the folder with all in it now, on this thread; never a folder that is no longer
+        the one this task made. */
+    void remove();
+
+    /** Whether the folder is still the one this task made: another process (or an older version of
+        the plug-in, which emptied the whole root) may have removed it. */
+    bool isIntact() const;
+
+    /** Why a write into the folder failed: busy when it was taken away, else causeOfFailedWrite. */
+    FileFailure causeOfFailedWrite (juce::int64 bytesNeeded) const;
+
+    /** What lies under the root goes when it is older than this and no live task holds it: long
+        enough that a folder being made (and not yet locked) is never taken for a dead one. */
+    static constexpr int abandonedAfterSeconds = 10 * 60;
+
+    /** Removes every entry of the root that is old and held by no live task. Any thread. */
+    static void removeAbandoned (const juce::File& root);
+
+    /** The name of the file whose lock marks a folder as held. */
+    static constexpr const char* lockName = ".lock";
+
+private:
+    ScratchFolder (juce::File folderToOwn, int lockToHold, ino_t folderInode);
+
+    const juce::File folder;
+    int lock = -1;
+    const ino_t inode;
+
+    JUCE_DECLARE_NON_COPYABLE (ScratchFolder)
+};
+} // namespace plain_preset_manager::presets

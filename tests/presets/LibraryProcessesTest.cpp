@@ -1,0 +1,370 @@
+// Two host processes on one library: each process here is this test program run again, on the same
+// data folder, doing what the test tells it.
+#include "ImportTestSupport.h"
+#include "PackTestSupport.h"
+#include "ZipTestSupport.h"
+#include "presets/ScratchFolder.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
+
+using namespace preset_test;
+
+namespace
+{
+constexpr const char* libraryTaskVariable = "VANDRELITH_LIBRARY_TASK";
+constexpr const char* libraryTaskTest = "LibraryInAnotherProcess.DISABLED_doesWhatItIsTold";
+
+/** Waits for a file another process writes; the bound only ends a test that would hang. */
+bool waitForFile (const juce::File& file)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 120000u;
+    while (! file.exists())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+/** Processes on one library that start their work at one moment: each makes its library, says it is
+    ready (with what it holds), waits for the word, does its task and writes what came of it. */
+class ProcessesOnOneLibrary
+{
+public:
+    explicit ProcessesOnOneLibrary (const juce::File& folderToUse) : sync (folderToUse) { sync.createDirectory(); }
+
+    /** A task: a verb, the library's data folder, and what the verb takes. */
+    void start (const juce::StringArray& task)
+    {
+        juce::StringArray lines { sync.getFullPathName(), juce::String ((int) children.size()) };
+        lines.addArray (task);
+        children.push_back (std::make_unique<ChildProcess> (libraryTaskTest, libraryTaskVariable, lines.joinIntoString ("\n").toStdString()));
+    }
+
+    /** What the process said when it was ready. */
+    juce::String ready (size_t index) const
+    {
+        const auto file = sync.getChildFile ("ready-" + juce::String ((int) index));
+        return waitForFile (file) ? file.loadFileAsString() : juce::String ("never ready");
+    }
+
+    /** Once every one is ready, all start their tasks. */
+    void go()
+    {
+        for (size_t i = 0; i < children.size(); ++i)
+            ready (i);
+        sync.getChildFile ("go").create();
+    }
+
+    /** What came of each task, once all are over; a process that failed (a sanitizer's report
+        included) says so. */
+    juce::StringArray results()
+    {
+        juce::StringArray outcomes;
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            const auto status = children[i]->wait();
+            const auto file = sync.getChildFile ("result-" + juce::String ((int) i));
+            auto outcome = file.existsAsFile() ? file.loadFileAsString() : juce::String ("no result");
+            if (status != 0)
+                outcome << " (ended with " << status << ")";
+            outcomes.add (outcome);
+        }
+        return outcomes;
+    }
+
+    juce::StringArray runAll()
+    {
+        go();
+        return results();
+    }
+
+private:
+    juce::File sync;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+};
+
+juce::StringArray importTask (const PackLibrary& library, const juce::File& archive)
+{
+    return { "import", library.folder.root.getFullPathName(), archive.getFullPathName() };
+}
+
+juce::StringArray exportTask (const PackLibrary& library, const juce::String& pack, const juce::File& destination)
+{
+    return { "export", library.folder.root.getFullPathName(), pack, destination.getFullPathName() };
+}
+
+/** A pack archive of numbered presets, and the files its pack folder holds once installed. */
+struct PackArchiveFiles
+{
+    juce::MemoryBlock zip;
+    std::map<juce::String, std::string> files;
+};
+
+PackArchiveFiles numberedPack (const juce::String& name, int presets)
+{
+    PackArchiveFiles pack;
+    std::vector<ZipItem> items;
+    for (int i = 0; i < presets; ++i)
+    {
+        const auto fileName = "P" + juce::String (i).paddedLeft ('0', 3) + ".zorv";
+        items.push_back (presetEntry (name + "/" + fileName, name + " " + juce::String (i)));
+        pack.files[fileName] = std::string (static_cast<const char*> (items.back().content.getData()), items.back().content.getSize());
+    }
+    pack.zip = makeZip (items);
+    return pack;
+}
+
+/** Every entry of an archive with its bytes; empty when it is no archive. */
+std::map<juce::String, std::string> archiveContent (const juce::File& archive)
+{
+    std::map<juce::String, std::string> content;
+    juce::ZipFile zip (archive);
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        juce::MemoryBlock bytes;
+        if (in != nullptr)
+            in->readIntoMemoryBlock (bytes);
+        content[zip.getEntry (i)->filename] = std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
+    return content;
+}
+
+/** Names in the folder that start with a dot: staging copies and temporaries left behind. */
+juce::StringArray hiddenEntries (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+        names.add (file.getFileName());
+    return names;
+}
+
+//==============================================================================
+// What another process does.
+juce::String causeName (ppm::FileFailure cause)
+{
+    switch (cause)
+    {
+        case ppm::FileFailure::none: return "none";
+        case ppm::FileFailure::noSpace: return "no space";
+        case ppm::FileFailure::notWritable: return "not writable";
+        case ppm::FileFailure::damaged: return "damaged";
+        case ppm::FileFailure::busy: return "busy";
+        case ppm::FileFailure::cancelled: return "cancelled";
+        case ppm::FileFailure::other: return "other";
+    }
+    return "?";
+}
+
+void deliverPostedCalls()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    while (! *delivered)
+        pumpMessages (2);
+}
+
+juce::String importAnswering (ppm::PresetManager& library, const juce::File& archive)
+{
+    ImportRecorder recorder;
+    auto callbacks = recorder.callbacks (false);
+    callbacks.askOverwrite = [] (const juce::String&, std::function<void (bool)> reply) { reply (true); };
+    const auto found = library.importPackArchives ({ archive }, callbacks);
+    deliverPostedCalls();
+
+    if (! found)
+        return "nothing found";
+    juce::StringArray refusals;
+    for (const auto cause : recorder.causes)
+        refusals.add ("refused " + causeName (cause));
+    return refusals.isEmpty() ? "installed" : refusals.joinIntoString (", ");
+}
+
+juce::String exportNamed (ppm::PresetManager& library, const juce::String& packName, const juce::File& destination)
+{
+    for (const auto& pack : library.getPacks())
+        if (pack.name == packName)
+            return library.exportPackToArchive (pack, destination) ? "exported" : "failed";
+    return "no such pack";
+}
+} // namespace
+
+TEST (LibraryInAnotherProcess, DISABLED_doesWhatItIsTold)
+{
+    const auto* task = std::getenv (libraryTaskVariable);
+    ASSERT_NE (task, nullptr) << "the tests of two processes on one library run this";
+    const auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 (task));
+    const juce::File sync (lines[0]);
+    const auto index = lines[1];
+    const auto verb = lines[2];
+
+    const ScopedPresetsFormat format { 1 };
+    ppm::PresetManager library (pluginOptions (juce::File (lines[3])), [] { return makeObject ({ { "valueTreeXml", "<Vandrelith/>" } }); },
+                                [] (const juce::var&) { return true; });
+    library.initialise();
+
+    // A task folder held until the end, or left behind as by a process that died.
+    auto held = verb == "hold" || verb == "abandon" ? ppm::ScratchFolder::make (library.getTemporaryOperationsFolder()) : nullptr;
+    const auto heldFolder = held != nullptr ? held->getFolder().getFullPathName() : juce::String();
+    // Never destroyed: the process ends holding it, as one that died would, and the system drops its lock.
+    [[maybe_unused]] static ppm::ScratchFolder* abandoned = nullptr;
+    if (verb == "abandon")
+        abandoned = held.release();
+
+    ASSERT_TRUE (sync.getChildFile ("ready-" + index).replaceWithText (heldFolder));
+    ASSERT_TRUE (waitForFile (sync.getChildFile ("go")));
+
+    juce::String result = "done";
+    if (verb == "import")
+        result = importAnswering (library, juce::File (lines[4]));
+    else if (verb == "export")
+        result = exportNamed (library, lines[4], juce::File (lines[5]));
+    ASSERT_TRUE (sync.getChildFile ("result-" + index).replaceWithText (result));
+}
+
+TEST (LibraryProcesses, anImportStartedWhileAnotherProcessImportsLeavesBothWhole)
+{
+    PackLibrary library;
+    const auto in = library.folder.root.getChildFile ("incoming");
+    const auto mine = numberedPack ("Deep Cuts", 20);
+    const auto theirs = numberedPack ("Fresh", 20);
+
+    // This import has unpacked its archive and waits for the answer to its question ...
+    ImportRecorder recorder;
+    ASSERT_TRUE (library.manager->importPackArchives ({ writeArchive (in.getChildFile ("mine.zzorv"), mine.zip) }, recorder.callbacks()));
+    ASSERT_EQ (recorder.asked, juce::StringArray ({ "Deep Cuts" }));
+
+    // ... while another process imports from start to end.
+    ProcessesOnOneLibrary other (library.folder.root.getChildFile ("sync"));
+    other.start (importTask (library, writeArchive (in.getChildFile ("theirs.zzorv"), theirs.zip)));
+    EXPECT_EQ (other.runAll().joinIntoString (", "), "installed");
+
+    recorder.replies[0] (true);
+    pumpMessages();
+    EXPECT_EQ (recorder.refused, std::vector<Refusal>());
+    EXPECT_EQ (snapshot (library.packFolder ("Deep Cuts")), mine.files);
+    EXPECT_EQ (snapshot (library.packFolder ("Fresh")), theirs.files);
+    EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (LibraryProcesses, twoProcessesImportingOneArchiveAtOnceLeaveOneWholePack)
+{
+    PackLibrary library;
+    const auto pack = numberedPack ("Crowd", 60);
+    const auto archive = writeArchive (library.folder.root.getChildFile ("incoming/crowd.zzorv"), pack.zip);
+
+    // The first round installs a new pack twice over, the others replace it twice over.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        ProcessesOnOneLibrary processes (library.folder.root.getChildFile ("sync" + juce::String (round)));
+        processes.start (importTask (library, archive));
+        processes.start (importTask (library, archive));
+
+        const auto outcomes = processes.runAll();
+        for (const auto& outcome : outcomes)
+            EXPECT_TRUE (outcome == "installed" || outcome == "refused busy") << outcome;
+        EXPECT_TRUE (outcomes.contains ("installed")) << outcomes.joinIntoString (", ");
+
+        EXPECT_EQ (snapshot (library.packFolder ("Crowd")), pack.files);
+        EXPECT_EQ (hiddenEntries (library.options.presetsFolder).joinIntoString (", "), "");
+        EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+TEST (LibraryProcesses, twoProcessesExportingOnePackToOneFileLeaveOneWholeArchive)
+{
+    PackLibrary library;
+    std::map<juce::String, std::string> expected;
+    for (const auto& preset : library.pack ("Deep Cuts").presets)
+        expected["Deep Cuts/" + preset.file.getFileName()] = fileBytes (preset.file);
+    for (int i = 0; i < 150; ++i)
+    {
+        const auto file = library.packFolder ("Deep Cuts").getChildFile ("P" + juce::String (i).paddedLeft ('0', 3) + ".zorv");
+        writePreset (file, "P" + juce::String (i));
+        expected["Deep Cuts/" + file.getFileName()] = fileBytes (file);
+    }
+
+    // Bytes that don't compress keep each writer busy for a while.
+    juce::MemoryBlock noise (1024 * 1024);
+    juce::Random random (44);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    const auto sample = library.packFolder ("Deep Cuts").getChildFile ("sample.bin");
+    sample.replaceWithData (noise.getData(), noise.getSize());
+    expected["Deep Cuts/sample.bin"] = fileBytes (sample);
+
+    const auto destination = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
+    destination.getParentDirectory().createDirectory();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        ProcessesOnOneLibrary processes (library.folder.root.getChildFile ("sync" + juce::String (round)));
+        processes.start (exportTask (library, "Deep Cuts", destination));
+        processes.start (exportTask (library, "Deep Cuts", destination));
+
+        EXPECT_EQ (processes.runAll().joinIntoString (", "), "exported, exported");
+        EXPECT_EQ (archiveContent (destination), expected);
+        EXPECT_EQ (hiddenEntries (destination.getParentDirectory()).joinIntoString (", "), "");
+        EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+TEST (LibraryProcesses, whatADeadProcessLeftInTheScratchFolderGoesOnceOldAndWhatALiveOneHoldsStays)
+{
+    PackLibrary library;
+    const auto root = library.folder.root.getFullPathName();
+
+    ProcessesOnOneLibrary live (library.folder.root.getChildFile ("live"));
+    live.start ({ "hold", root });
+    ProcessesOnOneLibrary dead (library.folder.root.getChildFile ("dead"));
+    dead.start ({ "abandon", root });
+    dead.start ({ "abandon", root });
+    EXPECT_EQ (dead.runAll().joinIntoString (", "), "done, done");
+
+    // An older version's leftovers lie right in the scratch folder, with no lock at all.
+    writeBytes (library.scratch().getChildFile ("Bass_unzipped/Bass/Low.zorv"), "x");
+    writeBytes (library.scratch().getChildFile ("Bass.zzorv"), "x");
+
+    struct Case
+    {
+        const char* what;
+        juce::File entry;
+        bool old, removed;
+    };
+    const Case cases[] = {
+        { "a live process's task folder, old", juce::File (live.ready (0)), true, false },
+        { "a dead process's task folder, old", juce::File (dead.ready (0)), true, true },
+        { "a dead process's task folder, new", juce::File (dead.ready (1)), false, false },
+        { "an old folder without a lock", library.scratch().getChildFile ("Bass_unzipped"), true, true },
+        { "a new file", library.scratch().getChildFile ("Bass.zzorv"), false, false },
+    };
+
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.entry.isAChildOf (library.scratch())) << c.what;
+        if (c.old)
+        {
+            ASSERT_TRUE (c.entry.setLastModificationTime (anHourAgo)) << c.what;
+        }
+    }
+
+    // Any task of any process tidies up as it makes its own folder.
+    EXPECT_TRUE (library.manager->exportPackToArchive (library.pack ("Deep Cuts"), library.folder.root.getChildFile ("out/Deep Cuts")));
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.entry.exists(), ! c.removed) << c.what;
+
+    // The live one removes its own folder when its task is over.
+    EXPECT_EQ (live.runAll().joinIntoString (", "), "done");
+    EXPECT_FALSE (juce::File (live.ready (0)).exists());
+}
