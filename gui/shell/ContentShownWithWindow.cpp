@@ -3,6 +3,7 @@
 #include "gui/shell/NativeWindow.h"
 #include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/PaintTurns.h"
+#include "gui/toolkit/PolledView.h"
 #include "gui/toolkit/UiClock.h"
 
 namespace vandrelith
@@ -19,21 +20,27 @@ void ContentShownWithWindow::displayRefreshed()
         return;
 
     // Asking the X server is a round trip: a shown window is asked a few times a second, which still
-    // notices a host hiding it; a hidden one at every refresh, so that it draws whole once it shows.
+    // notices a host hiding it; one that has not shown its whole editor yet at every refresh.
     const auto now = UiClock::nowMs();
-    if (content.isVisible() && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
+    if (wholeFrameShown && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
         return;
 
     lastAskedMs = now;
-    const auto shown = NativeWindow::isViewable (*peer);
-    if (shown == content.isVisible())
+    if (! NativeWindow::isViewable (*peer))
+    {
+        content.setVisible (false);
+        wholeFrameShown = false;
+        return;
+    }
+    if (wholeFrameShown)
         return;
 
-    content.setVisible (shown);
-    if (! shown)
-        return;
-
-    // The first frame shows the whole editor as it is now, whatever turns the open editors take.
+    // The first frame on screen shows the whole editor as it is now, whatever turns the open editors
+    // take: also a window that was on screen before the editor opened in it, whose first paint would
+    // otherwise show views still waiting for a frame to bring them up to date.
+    wholeFrameShown = true;
+    content.setVisible (true);
+    PolledView::pollAllIn (content);
     auto& shownEditor = peer->getComponent();
     if (auto* gate = PaintTurns::gateOf (shownEditor))
     {

@@ -46,13 +46,11 @@ std::string whereTheyDiffer (const WindowPixels& a, const WindowPixels& b)
 
 size_t pixelsThatDiffer (const WindowPixels& a, const WindowPixels& b);
 
-/** Four editors of one process in windows side by side, idled round by round from one thread as a
+/** Editors of one process in windows side by side, idled round by round from one thread as a
     host's UI thread does, with a frame budget that fits one editor's paint: they take turns. */
-struct FourBusyEditors
+struct BusyEditors
 {
-    static constexpr int count = 4;
-
-    FourBusyEditors()
+    explicit BusyEditors (int count)
     {
         // The pointer away from every editor: a hovered plot fades curves in and out.
         X11Display pointer;
@@ -60,13 +58,19 @@ struct FourBusyEditors
         ::XSync (pointer.get(), False);
 
         for (int i = 0; i < count; ++i)
-        {
-            hosts.push_back (std::make_unique<VstHost> (pluginPath()));
-            hosts.back()->start (44100.0, wholeFramesBlockSize);
-            windows.push_back (std::make_unique<EditorHostWindow> (*hosts.back()));
-            if (! windows.back()->open (1020 * (i % 2), 700 * (i / 2)))
-                throw std::runtime_error ("the plug-in did not open its editor");
-        }
+            openAnother ([] (VstHost&) {});
+    }
+
+    /** Starts another instance, lets the host do what it likes to it, and opens its editor. */
+    void openAnother (const std::function<void (VstHost&)>& beforeOpening)
+    {
+        const auto i = (int) windows.size();
+        hosts.push_back (std::make_unique<VstHost> (pluginPath()));
+        hosts.back()->start (44100.0, wholeFramesBlockSize);
+        beforeOpening (*hosts.back());
+        windows.push_back (std::make_unique<EditorHostWindow> (*hosts.back()));
+        if (! windows.back()->open (1020 * (i % 2), 700 * (i / 2)))
+            throw std::runtime_error ("the plug-in did not open its editor");
     }
 
     /** One round of the host's loop: every editor's events and idle call. */
@@ -87,13 +91,14 @@ struct FourBusyEditors
     /** Idles until every window shows the same picture for half a second: what it settles at. */
     std::vector<WindowPixels> settled()
     {
+        const auto count = windows.size();
         std::vector<WindowPixels> last (count);
         auto stillSince = std::chrono::steady_clock::now();
         for (const auto start = stillSince; std::chrono::steady_clock::now() - start < std::chrono::milliseconds (settleTimeoutMs);)
         {
             idleRound();
             auto same = true;
-            for (size_t i = 0; i < (size_t) count; ++i)
+            for (size_t i = 0; i < count; ++i)
             {
                 auto now = windows[i]->capture();
                 if (last[i].rgb.empty() || pixelsThatDiffer (now, last[i]) > 0)
@@ -218,27 +223,42 @@ size_t pixelsThatDiffer (const WindowPixels& a, const WindowPixels& b)
             ++differ;
     return differ;
 }
+
+/** Windows of other tests on a shared display could cover these: a display of their own, with
+    room for four editors side by side, and a frame budget that only a turn at a time fits (taken
+    when the process's first editor opens). */
+void useOwnDisplayWithTurns()
+{
+    static PrivateXServer ownDisplay (PrivateXServer::WindowManager::none);
+    ::setenv ("DISPLAY", ownDisplay.name().c_str(), 1);
+    ::setenv ("VANDRELITH_PAINT_BUDGET_MS", "0", 1);
+}
+
+/** Two states of the output stage and the sub layer, which the mixer's cells and curves draw. */
+struct TwoStates
+{
+    explicit TwoStates (VstHost& host)
+    {
+        for (const auto* name : { "Output Gain", "Output Mix", "Sub Layer Gain", "Sub Layer Width Low", "Sub Layer Width High",
+                                  "Saturation Drive", "Root Boost Gain", "Resonance Amount" })
+            if (const auto index = parameterIndex (host, name); index >= 0)
+            {
+                before.emplace_back (index, 0.2f);
+                after.emplace_back (index, 0.8f);
+            }
+    }
+
+    std::vector<std::pair<int, float>> before, after;
+};
 } // namespace
 
 TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentStateSoonAfterTheLastChange)
 {
-    // Windows of other tests on a shared display could cover these: a display of their own, with
-    // room for all four side by side. The budget is taken when the first editor opens.
-    static PrivateXServer ownDisplay (PrivateXServer::WindowManager::none);
-    ::setenv ("DISPLAY", ownDisplay.name().c_str(), 1);
-    ::setenv ("VANDRELITH_PAINT_BUDGET_MS", "0", 1);
-
-    FourBusyEditors editors;
-
-    // Two states of the output stage and the sub layer, which the mixer's cells and curves draw.
-    std::vector<std::pair<int, float>> before, after;
-    for (const auto* name : { "Output Gain", "Output Mix", "Sub Layer Gain", "Sub Layer Width Low", "Sub Layer Width High",
-                              "Saturation Drive", "Root Boost Gain", "Resonance Amount" })
-        if (const auto index = parameterIndex (*editors.hosts.front(), name); index >= 0)
-        {
-            before.emplace_back (index, 0.2f);
-            after.emplace_back (index, 0.8f);
-        }
+    useOwnDisplayWithTurns();
+    BusyEditors editors (4);
+    const TwoStates states (*editors.hosts.front());
+    const auto& before = states.before;
+    const auto& after = states.after;
     ASSERT_GE (before.size(), 4u) << "the parameters the test moves";
 
     editors.setEverywhere (before);
@@ -260,7 +280,7 @@ TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentSt
         for (int round = 0; round < 3; ++round)
         {
             editors.idleRound();
-            for (size_t e = 0; e < (size_t) FourBusyEditors::count; ++e)
+            for (size_t e = 0; e < editors.windows.size(); ++e)
             {
                 const auto shown = editors.windows[e]->capture();
                 const auto torn = tornAreas (shown, picturesBefore[e], picturesAfter[e], areas[e]);
@@ -282,5 +302,63 @@ TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentSt
     {
         EXPECT_EQ (pixelsThatDiffer (shown[e], current[e]), 0u) << "editor " << e << ":" << whereTheyDiffer (shown[e], current[e]);
         keepCapture (shown[e], "whole-frames-current-" + std::to_string (e));
+    }
+}
+
+TEST (WholeFrames, anEditorOpenedBesideThreeBusyOnesShowsItsWholeCurrentStateInItsFirstFrame)
+{
+    useOwnDisplayWithTurns();
+    BusyEditors editors (3);
+    const TwoStates states (*editors.hosts.front());
+    ASSERT_GE (states.before.size(), 4u) << "the parameters the test moves";
+
+    // A fourth editor opens while the three keep changing: the state its host set before opening it,
+    // or a change made between opening and the first paint, shows in its first frame.
+    struct Case
+    {
+        const char* what;
+        bool setBeforeOpening, changeAfterOpening;
+    };
+    const Case cases[] = {
+        { "a state set before opening", true, false },
+        { "a change between opening and the first paint", false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editors.openAnother ([&] (VstHost& host)
+        {
+            if (c.setBeforeOpening)
+                for (const auto& [index, value] : states.before)
+                    host.setParameter (index, value);
+        });
+        auto& opened = *editors.windows.back();
+        if (c.changeAfterOpening)
+            for (const auto& [index, value] : states.after)
+                editors.hosts.back()->setParameter (index, value);
+
+        WindowPixels first;
+        for (int round = 0; round < 600 && first.rgb.empty(); ++round)
+        {
+            for (size_t e = 0; e + 1 < editors.hosts.size(); ++e)
+                for (const auto& [index, value] : round % 2 == 0 ? states.after : states.before)
+                    editors.hosts[e]->setParameter (index, value);
+            editors.idleRound();
+            if (opened.editorHasPainted())
+                first = opened.capture();
+        }
+        ASSERT_FALSE (first.rgb.empty()) << "the new editor never painted";
+
+        // Its level meters move on between the two pictures; the state shown, or a part not drawn,
+        // differs in tens of thousands of pixels.
+        const auto current = editors.fullRepaints().back();
+        EXPECT_LT (pixelsThatDiffer (first, current), first.rgb.size() / 100) << "its first frame:" << whereTheyDiffer (first, current);
+        const std::string name = c.setBeforeOpening ? "set-before" : "changed-after";
+        keepCapture (first, "whole-frames-first-" + name);
+        keepCapture (current, "whole-frames-first-" + name + "-current");
+
+        opened.close();
+        editors.windows.pop_back();
+        editors.hosts.pop_back();
     }
 }
