@@ -12,7 +12,8 @@ namespace vandrelith
 {
 FrameUpdates& FrameUpdates::shared()
 {
-    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), workOfThreadMs, callingThreadCpuMs);
+    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), workOfThreadMs,
+                                 [] { return PaintTurns::shared().paintingMs(); });
     return updates;
 }
 
@@ -50,8 +51,8 @@ void FrameUpdates::Client::markChanged() noexcept
 }
 
 FrameUpdates::FrameUpdates (double budget, PaintTurns* paintTurns, FramePacer* framePacer, WorkClock clockOfWork,
-                            ThreadCpuClock threadCpuClock)
-    : budgetMs (budget), workClock (std::move (clockOfWork)), threadCpu (std::move (threadCpuClock)), turns (paintTurns),
+                            WorkDoneClock workDoneClock)
+    : budgetMs (budget), workClock (std::move (clockOfWork)), workDone (std::move (workDoneClock)), turns (paintTurns),
       pacer (framePacer)
 {
 }
@@ -148,19 +149,21 @@ void FrameUpdates::runFrame (double nowMs)
     // Frames closer than a display refresh are one. While the editors' frames cost more than their
     // share of the thread, the shared pacer stretches the time between frames: the views' updates,
     // and the painting they cause, come less often.
-    // A host runs its idle call for as long as messages wait: a thread kept busy by frames (painting,
-    // every editor's timers, the host's own work) would never return from it. The next frame waits
-    // until the thread has had its idle share since the last one began.
+    // A host runs its idle call for as long as messages wait: a thread kept busy by frames (their
+    // updates and paints, every editor's timers, the host's own work) would never return from it.
+    // The next frame waits until the frames' work has taken at most its share of the real time since
+    // the last one began: real time, as a busy machine that keeps the thread waiting in the middle
+    // of a paint keeps the host waiting as long.
     const auto sinceLastFrame = nowMs - lastFrameMs; // negative: a test's clock started again
-    const auto cpuNowMs = threadCpu && clock == nullptr ? threadCpu() : 0.0;
-    const auto busyGapMs = std::min ((cpuNowMs - threadCpuAtLastFrameMs) / threadShare, longestBusyGapMs);
+    const auto workNowMs = workDone && clock == nullptr ? workDone() + updatingMs : 0.0;
+    const auto busyGapMs = std::min ((workNowMs - workDoneAtLastFrameMs) / threadShare, longestBusyGapMs);
     if (running
         || (sinceLastFrame >= 0.0
             && sinceLastFrame < std::max ({ shortestFrameGapMs, FramePacer::shared().refreshIntervalMs (nowMs), busyGapMs })))
         return;
 
     lastFrameMs = nowMs;
-    threadCpuAtLastFrameMs = cpuNowMs;
+    workDoneAtLastFrameMs = workNowMs;
     if (pacer != nullptr)
         pacer->frameRan (nowMs);
     runMarkedUpdates();
@@ -201,6 +204,7 @@ void FrameUpdates::runMarkedUpdates()
 
     ++busyFrameCount;
     const auto start = workClock();
+    const auto startedAt = timeOfWorkMs();
     const auto count = clients.size();
     auto next = count > 0 ? firstNext % count : 0;
     auto firstLeftOver = count;
@@ -237,6 +241,7 @@ void FrameUpdates::runMarkedUpdates()
         }
     }
 
+    updatingMs += std::max (0.0, timeOfWorkMs() - startedAt);
     firstNext = firstLeftOver < count ? firstLeftOver : next;
     clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
     if (leftOver)

@@ -64,14 +64,16 @@ public:
     /** Reads the time the updates have taken, in ms: the real clock, or a test's. */
     using WorkClock = std::function<double()>;
 
-    /** Reads the processor time the message thread has used, in ms. */
-    using ThreadCpuClock = std::function<double()>;
+    /** Reads the real time, in ms, that the work the frames bring about has taken so far beyond their
+        updates (the editors' paints). */
+    using WorkDoneClock = std::function<double()>;
 
     /** Each frame starts by giving the editors' paint turns, and is counted by the pacer, when given.
-        With a thread clock (and no manual clock), a frame also waits until the message thread has
-        been busy for at most threadShare of the time since the previous frame began. */
+        With a work-done clock (and no manual clock), a frame also waits until the frames' work (the
+        updates and what the clock reads) has kept the message thread for at most threadShare of the
+        real time since the previous frame began. */
     explicit FrameUpdates (double budgetMs = defaultBudgetMs, PaintTurns* paintTurns = nullptr, FramePacer* pacer = nullptr,
-                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes, ThreadCpuClock threadCpu = {});
+                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes, WorkDoneClock workDone = {});
 
     /** The processor time of the calling thread, in ms. */
     static double callingThreadCpuMs();
@@ -103,7 +105,7 @@ public:
 
     static constexpr double defaultBudgetMs = 6.0;
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
-    static constexpr double threadShare = 0.6;         // of the message thread, for all done between frames: the host's idle calls end
+    static constexpr double threadShare = 0.6;         // of the message thread's real time, for the frames' work: the host's idle calls end
     static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
 
 private:
@@ -122,8 +124,9 @@ private:
 
     const double budgetMs;
     const WorkClock workClock;
-    const ThreadCpuClock threadCpu;
-    double threadCpuAtLastFrameMs = 0.0;
+    const WorkDoneClock workDone;
+    double workDoneAtLastFrameMs = 0.0;
+    double updatingMs = 0.0; // the real time all updates have taken
     PaintTurns* const turns;
     FramePacer* const pacer;
     std::vector<Client*> clients;

@@ -9,16 +9,33 @@ namespace vandrelith
 {
 namespace
 {
-constexpr int mostHeldAreas = 64;         // beyond this the areas kept become the one around them all
-constexpr double costHalfLifeMs = 1000.0; // an editor's cost follows a costlier frame at once, cheaper ones over seconds
+constexpr int mostHeldAreas = 64;          // beyond this the areas kept become the one around them all
+constexpr double updateHalfLifeMs = 1000.0; // an editor's update cost follows a costlier one at once, cheaper ones over seconds
+constexpr double olderTurnsWeigh = 0.5;     // per turn, in what its turns paint: a smaller one is followed over a few turns
+constexpr double olderPaintsWeigh = 0.75;  // per paint, in what a pixel costs
 constexpr double longestBudgetMs = 1000.0;
 
-/** The costliest recent one: a cost that decays by half a second apart from the last. */
-double followCost (double recentMs, double& lastAtMs, double milliseconds, double atMs)
+/** The costliest recent one: a value that decays by half a half-life apart from the last. */
+double followLargest (double recent, double& lastAtMs, double value, double atMs)
 {
-    const auto kept = std::exp2 (-std::max (0.0, atMs - lastAtMs) / costHalfLifeMs);
+    const auto kept = std::exp2 (-std::max (0.0, atMs - lastAtMs) / updateHalfLifeMs);
     lastAtMs = atMs;
-    return std::max (std::max (0.0, milliseconds), recentMs * kept);
+    return std::max (std::max (0.0, value), recent * kept);
+}
+
+double pixelsIn (const juce::RectangleList<int>& areas)
+{
+    double pixels = 0.0;
+    for (const auto& area : areas)
+        pixels += (double) area.getWidth() * (double) area.getHeight();
+    return pixels;
+}
+
+void addArea (juce::RectangleList<int>& areas, juce::Rectangle<int> area)
+{
+    areas.add (area);
+    if (areas.getNumRectangles() > mostHeldAreas)
+        areas = juce::RectangleList<int> (areas.getBounds());
 }
 } // namespace
 
@@ -131,17 +148,32 @@ bool PaintTurns::Gate::askForTurn() noexcept
     return turn;
 }
 
-void PaintTurns::Gate::notePaintCost (double milliseconds, double atMs)
+double PaintTurns::Gate::costMs() const noexcept
 {
-    // What a turn may cost: the costliest recent paint. The small repaints (a meter) an editor makes
-    // between whole ones must not make it look cheap, or a frame giving turns by them overruns its
-    // budget many times over.
-    recentPaintMs = followCost (recentPaintMs, lastPaintAtMs, milliseconds, atMs);
+    // A paint costs what its pixels cost: an editor with a small change is cheap however costly
+    // its last whole picture was. One whose work waits for its turn will likely paint as much as its
+    // recent turns did, mostly where it already asked to (a live view, a cell that moves).
+    auto pixels = pixelsIn (letOut) + pixelsIn (held);
+    if (turnAskedFor)
+        pixels = std::max (pixels, turnPixels);
+    pixels = std::min (pixels, (double) owner.getWidth() * (double) owner.getHeight());
+    const auto perPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : 0.0;
+    return perPixelMs * pixels + (turnAskedFor ? recentUpdateMs : 0.0);
+}
+
+void PaintTurns::Gate::notePaintCost (double milliseconds, double pixels)
+{
+    // Weighed by their pixels, so small repaints with their fixed costs do not make a pixel look
+    // dearer than it is.
+    paintMsSum = paintMsSum * olderPaintsWeigh + std::max (0.0, milliseconds);
+    paintedPixelSum = paintedPixelSum * olderPaintsWeigh + std::max (0.0, pixels);
+    if (turnHasWork)
+        turnPixels = std::max (std::max (0.0, pixels), turnPixels * olderTurnsWeigh);
 }
 
 void PaintTurns::Gate::noteUpdateCost (double milliseconds, double atMs)
 {
-    recentUpdateMs = followCost (recentUpdateMs, lastUpdateAtMs, milliseconds, atMs);
+    recentUpdateMs = followLargest (recentUpdateMs, lastUpdateAtMs, milliseconds, atMs);
 }
 
 void PaintTurns::Gate::giveTurn (bool goingOn)
@@ -156,6 +188,8 @@ void PaintTurns::Gate::giveTurn (bool goingOn)
 
     turn = true;
     open = true;
+    if (! goingOn)
+        turnHasWork = turnAskedFor;
     turnAskedFor = false;
 
     // Everything asked for while it waited, in the one paint of this turn.
@@ -175,6 +209,7 @@ void PaintTurns::Gate::takeTurnAway()
 void PaintTurns::Gate::paintWholeNow()
 {
     held.clear();
+    turnAskedFor = false;
     letThrough (owner.getLocalBounds());
 }
 
@@ -188,10 +223,16 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
 {
     // The owner paints inside its parent's window as it would without us. While editors take turns,
     // a turn is one paint: what is asked for after it waits for the editor's next turn.
+    const auto pixels = letOut.isEmpty() ? (double) owner.getWidth() * (double) owner.getHeight() : pixelsIn (letOut);
     const auto start = turns.workClock();
+    const auto startedAt = turns.nowMs();
     owner.paintEntireComponent (g, false);
-    notePaintCost (turns.workClock() - start, turns.nowMs());
+    const auto endedAt = turns.nowMs();
+    notePaintCost (turns.workClock() - start, pixels);
+    turns.timeSpentPainting += std::max (0.0, endedAt - startedAt);
 
+    letOut.clear();
+    turnHasWork = false;
     awaitingPaint = false;
     framesAwaitingPaint = 0;
     if (! turns.allFit)
@@ -208,13 +249,12 @@ bool PaintTurns::Gate::invalidate (const juce::Rectangle<int>& area)
 
     if (open)
     {
+        addArea (letOut, inside);
         awaitingPaint = true;
         return true;
     }
 
-    held.add (inside);
-    if (held.getNumRectangles() > mostHeldAreas)
-        held = juce::RectangleList<int> (held.getBounds());
+    addArea (held, inside);
     return false;
 }
 } // namespace vandrelith

@@ -9,14 +9,15 @@
 namespace vandrelith
 {
 /** Takes the editors open in the process, which a host paints one after another on its one UI
-    thread, in turns at painting whole. While every editor's frame (its views' updates and its
-    paint, by what its recent ones cost) fits in a frame's budget, each updates and paints whatever
-    it asks for. Otherwise as many editors as fit take a turn on each frame, the one waiting longest
-    first, so each waits at most as many frames as editors are open; an editor with a turn brings
-    all its views up to date and paints everything it asked for since its last paint in one paint,
-    and an editor without one keeps all of it and paints nothing. A frame on screen is thus always
-    one whole picture of one moment, and under load an editor draws fewer frames, never part of one.
-    An editor's repaints go through its Gate, the cached image of its root view. Message thread only. */
+    thread, in turns at painting whole. While every editor's next frame (its views' updates and its
+    paint, predicted from the area it will paint) fits in a frame's budget, each updates and paints
+    whatever it asks for. Otherwise as many editors as fit take a turn on each frame, the one waiting
+    longest first, so each waits at most as many frames as editors are open; an editor with a turn
+    brings all its views up to date and paints everything it asked for since its last paint in one
+    paint, and an editor without one keeps all of it and paints nothing. A frame on screen is thus
+    always one whole picture of one moment, and under load an editor draws fewer frames, never part
+    of one. An editor's repaints go through its Gate, the cached image of its root view. Message
+    thread only. */
 class PaintTurns
 {
 public:
@@ -57,12 +58,14 @@ public:
         /** Whether it waits for a turn: repaints held back, or work asked for. */
         bool isWaiting() const noexcept { return ! held.isEmpty() || turnAskedFor; }
 
-        /** What one frame of the editor costs lately, in milliseconds: its costliest recent paint
-            and its costliest recent update of all its views. */
-        double costMs() const noexcept { return recentPaintMs + recentUpdateMs; }
+        /** What the editor's next paint and updates will cost, in milliseconds: the area it will
+            paint (what it let through and has not painted yet, what it holds, and, while work waits
+            for its turn, as much as its recent turns painted) at what a pixel of it costs lately,
+            and its recent updates while they wait. */
+        double costMs() const noexcept;
 
-        /** A paint that took the milliseconds given ended at the time given (ms of the turns' clock). */
-        void notePaintCost (double milliseconds, double atMs);
+        /** A paint of the given number of pixels took the milliseconds given. */
+        void notePaintCost (double milliseconds, double pixels);
 
         /** The updates of all its views in a frame took the milliseconds given, ending at the time given. */
         void noteUpdateCost (double milliseconds, double atMs);
@@ -80,13 +83,17 @@ public:
 
         juce::Component& owner;
         PaintTurns& turns;
-        juce::RectangleList<int> held; // in the owner's coordinates
-        double recentPaintMs = 0.0, lastPaintAtMs = 0.0, recentUpdateMs = 0.0, lastUpdateAtMs = 0.0;
+        juce::RectangleList<int> held;    // asked for while it waits, in the owner's coordinates
+        juce::RectangleList<int> letOut;  // let through to its window and not painted yet
+        double paintMsSum = 0.0, paintedPixelSum = 0.0; // recent paints, older ones weighing less
+        double turnPixels = 0.0;        // what its recent turns with work painted
+        double recentUpdateMs = 0.0, lastUpdateAtMs = 0.0;
         long long lastTurnFrame = 0;    // the frame of its last turn, for the one waiting longest
         int framesAwaitingPaint = 0;    // frames its turn has lasted without its paint
         bool turn = true, open = true;  // until the first frame decides
         bool awaitingPaint = false;     // it let repaints through that its window has not painted yet
         bool turnAskedFor = false;
+        bool turnHasWork = true;        // its turn was given to work that waited for it (its first paint's is)
 
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };
@@ -97,6 +104,10 @@ public:
 
     /** The time on the clock that says when work was done. */
     double nowMs() const { return timeClock(); }
+
+    /** The time the editors' paints have taken so far, by the clock that says when work was done
+        (the real time: what the paints kept the thread from the host's other work). */
+    double paintingMs() const noexcept { return timeSpentPainting; }
 
     /** A new frame: gives this frame's turns and lets what the editors with a turn kept through. */
     void startFrame();
@@ -133,6 +144,7 @@ private:
     std::vector<Gate*> gates;
     std::vector<Gate*> byWaiting; // reused by startFrame
     long long frameCount = 0;
+    double timeSpentPainting = 0.0;
     bool allFit = true;
 
     JUCE_DECLARE_NON_COPYABLE (PaintTurns)

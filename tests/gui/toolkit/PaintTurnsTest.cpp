@@ -36,34 +36,35 @@ struct TestClock
     PaintTurns::WorkClock reader() { return [this] { return nowMs; }; }
 };
 
-/** An editor's root view whose paint costs the milliseconds given on the test's clock. */
+/** An editor's root view whose whole paint costs the milliseconds given on the test's clock, and
+    a paint of part of it its share of them. */
 struct CostlyView : juce::Component
 {
-    void paint (juce::Graphics&) override
+    void paint (juce::Graphics& g) override
     {
+        const auto painted = g.getClipBounds().getIntersection (getLocalBounds());
         if (clock != nullptr)
-            clock->nowMs += costMs;
+            clock->nowMs += costMs * (double) (painted.getWidth() * painted.getHeight()) / (double) (getWidth() * getHeight());
     }
 
     TestClock* clock = nullptr;
     double costMs = 0.0;
 };
 
-/** One open editor: its window, and its root view with the gate, whose frames cost what is given
-    (measured as they paint, when a clock is given). */
+/** One open editor: its window, and its root view with the gate, whose whole paint costs what is
+    given on the test's clock (measured as it paints, its first paint included). */
 struct GatedEditor
 {
-    GatedEditor (PaintTurns& turns, double frameCostMs, TestClock* clock = nullptr)
+    GatedEditor (PaintTurns& turns, double wholePaintCostMs, TestClock& clock)
     {
         window.setBounds (0, 0, 200, 100);
         window.setVisible (true);
         window.setCachedComponentImage (windowRecord = new RecordedWindow());
         window.addAndMakeVisible (root);
         root.setBounds (window.getLocalBounds());
-        root.clock = clock;
-        root.costMs = frameCostMs;
+        root.clock = &clock;
+        root.costMs = wholePaintCostMs;
         root.setCachedComponentImage (gate = new PaintTurns::Gate (root, turns));
-        gate->notePaintCost (frameCostMs, 0.0);
         paintWhatReached(); // the window's first paint
     }
 
@@ -86,13 +87,21 @@ struct GatedEditor
     PaintTurns::Gate* gate = nullptr;
 };
 
-std::vector<std::unique_ptr<GatedEditor>> openGatedEditors (PaintTurns& turns, int count, double frameCostMs,
-                                                           TestClock* clock = nullptr)
+std::vector<std::unique_ptr<GatedEditor>> openGatedEditors (PaintTurns& turns, int count, double wholePaintCostMs, TestClock& clock)
 {
     std::vector<std::unique_ptr<GatedEditor>> editors;
     for (int i = 0; i < count; ++i)
-        editors.push_back (std::make_unique<GatedEditor> (turns, frameCostMs, clock));
+        editors.push_back (std::make_unique<GatedEditor> (turns, wholePaintCostMs, clock));
     return editors;
+}
+
+/** A frame in which every editor has work waiting for its turn (its views' updates), as under
+    automation: each looks as costly as its recent turns. */
+void startBusyFrame (PaintTurns& turns, std::vector<std::unique_ptr<GatedEditor>>& editors)
+{
+    for (auto& editor : editors)
+        editor->gate->askForNextTurn();
+    turns.startFrame();
 }
 
 juce::RectangleList<int> listOf (std::initializer_list<juce::Rectangle<int>> areas)
@@ -113,24 +122,25 @@ bool covers (const juce::RectangleList<int>& painted, const juce::RectangleList<
 
 TEST (PaintTurns, underLoadEditorsTakeWholeTurnsTheOneWaitingLongestFirstAndEachPaintsAllItAskedForInOnePaint)
 {
-    // Each frame every editor's views ask for two areas (a live view and a cell that moves); the
-    // windows paint at their display refresh whatever reached them. A paint always holds everything
-    // its editor asked for since its previous one, and under load no editor waits longer than the
-    // editors open.
+    // Every frame each editor has work waiting for its turn (its views' updates), which then asks
+    // for a third of it: a strip and a cell that moves in it; the windows paint at their display
+    // refresh whatever reached them. A paint always holds everything its editor asked for since its
+    // previous one, no editor waits longer than the editors open, and once the turns have learnt
+    // what the editors paint, as many share a frame as the budget fits.
     struct Case
     {
         const char* what;
         int editors;
-        double frameCostMs, budgetMs;
+        double wholePaintCostMs, budgetMs;
         int paintsPerFrame;
     };
     const Case cases[] = {
-        { "cheap editors all paint on every frame", 4, 1.0, 8.0, 4 },
-        { "editors not yet measured all paint", 3, 0.0, 8.0, 3 },
-        { "one editor paints however costly", 1, 40.0, 8.0, 1 },
-        { "eight busy editors: two a frame", 8, 10.0, 25.0, 2 },
-        { "four editors over a budget of nothing: one a frame", 4, 5.0, 0.0, 1 },
-        { "three editors each over the budget: one a frame", 3, 20.0, 8.0, 1 },
+        { "cheap editors all paint on every frame", 4, 3.0, 8.0, 4 },
+        { "editors that cost nothing all paint", 3, 0.0, 8.0, 3 },
+        { "one editor paints however costly", 1, 120.0, 8.0, 1 },
+        { "eight busy editors: two a frame", 8, 30.0, 25.0, 2 },
+        { "four editors over a budget of nothing: one a frame", 4, 15.0, 0.0, 1 },
+        { "three editors each over the budget: one a frame", 3, 60.0, 8.0, 1 },
     };
 
     for (const auto& c : cases)
@@ -138,20 +148,26 @@ TEST (PaintTurns, underLoadEditorsTakeWholeTurnsTheOneWaitingLongestFirstAndEach
         SCOPED_TRACE (c.what);
         TestClock clock;
         PaintTurns turns (c.budgetMs, clock.reader());
-        auto editors = openGatedEditors (turns, c.editors, c.frameCostMs, &clock);
+        auto editors = openGatedEditors (turns, c.editors, c.wholePaintCostMs, clock);
         std::vector<juce::RectangleList<int>> askedSincePaint ((size_t) c.editors);
         std::vector<int> framesSincePaint ((size_t) c.editors, 0);
+        const auto learnt = 3 * c.editors;
 
-        for (int frame = 0; frame < 4 * c.editors; ++frame)
+        for (int frame = 0; frame < 2 * learnt; ++frame)
         {
+            for (auto& editor : editors)
+                editor->gate->askForNextTurn();
             turns.startFrame();
-            EXPECT_EQ (turns.everyEditorFits(), c.paintsPerFrame == c.editors);
+            if (frame >= learnt)
+            {
+                EXPECT_EQ (turns.everyEditorFits(), c.paintsPerFrame == c.editors) << "frame " << frame;
+            }
             for (size_t e = 0; e < editors.size(); ++e)
             {
-                const juce::Rectangle<int> cell (10 + 20 * (frame % 5), 40, 30, 50);
-                editors[e]->root.repaint (0, 0, 200, 30);
+                const juce::Rectangle<int> strip (0, 0, 200, 30), cell (10 + 20 * (frame % 5), 0, 30, 30);
+                editors[e]->root.repaint (strip);
                 editors[e]->root.repaint (cell);
-                askedSincePaint[e].add ({ 0, 0, 200, 30 });
+                askedSincePaint[e].add (strip);
                 askedSincePaint[e].add (cell);
             }
 
@@ -170,17 +186,60 @@ TEST (PaintTurns, underLoadEditorsTakeWholeTurnsTheOneWaitingLongestFirstAndEach
                 askedSincePaint[e].clear();
                 framesSincePaint[e] = 0;
             }
-            EXPECT_EQ (painted, c.paintsPerFrame) << "frame " << frame;
+            if (frame >= learnt)
+            {
+                EXPECT_EQ (painted, c.paintsPerFrame) << "frame " << frame;
+            }
         }
     }
+}
+
+TEST (PaintTurns, editorsWithSmallChangesShareAFrameHoweverCostlyTheirLastWholePictureWas)
+{
+    // Four editors whose whole picture costs 20 ms, over a budget of 25 ms. Under ordinary automation
+    // each repaints a cell and its meters, a twentieth of it, and all four paint on every frame; a
+    // whole picture of one (a popup opening) takes a turn of its own, and the frame after it they
+    // share again.
+    TestClock clock;
+    PaintTurns turns (25.0, clock.reader());
+    auto editors = openGatedEditors (turns, 4, 20.0, clock);
+    const auto frame = [&] (const std::vector<juce::Rectangle<int>>& asked)
+    {
+        for (auto& editor : editors)
+            editor->gate->askForNextTurn();
+        turns.startFrame();
+        std::vector<bool> painted;
+        for (size_t e = 0; e < editors.size(); ++e)
+        {
+            editors[e]->root.repaint (asked[e]);
+            painted.push_back (! editors[e]->paintWhatReached().isEmpty());
+        }
+        return painted;
+    };
+    const juce::Rectangle<int> small (0, 0, 20, 50), whole (0, 0, 200, 100);
+    const std::vector<bool> all (4, true);
+
+    for (int f = 0; f < 12; ++f)
+        frame ({ small, small, small, small });
+    for (int f = 0; f < 4; ++f)
+    {
+        EXPECT_EQ (frame ({ small, small, small, small }), all) << "small changes, frame " << f;
+        EXPECT_TRUE (turns.everyEditorFits());
+    }
+
+    frame ({ whole, small, small, small });
+    for (int f = 0; f < 3; ++f)
+        frame ({ small, small, small, small });
+    for (int f = 0; f < 4; ++f)
+        EXPECT_EQ (frame ({ small, small, small, small }), all) << "small changes after a whole picture, frame " << f;
 }
 
 TEST (PaintTurns, whatAnEditorAskedForWithoutATurnIsKeptWholeAndReachesItsWindowOnItsNextTurnWhereItsPaintEndsTheTurn)
 {
     TestClock clock;
     PaintTurns turns (8.0, clock.reader());
-    auto editors = openGatedEditors (turns, 2, 20.0);
-    turns.startFrame(); // one turn a frame: the first editor's
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
+    startBusyFrame (turns, editors); // one turn a frame: the first editor's
     ASSERT_TRUE (editors[0]->gate->hasTurn());
     ASSERT_FALSE (editors[1]->gate->hasTurn());
     editors[0]->paintWhatReached();
@@ -223,19 +282,19 @@ TEST (PaintTurns, aTurnLastsUntilItsWindowHasPaintedAndAWindowJustShownDrawsItsW
     // until its own window has painted what it let through, so nothing let through waits a turn.
     TestClock clock;
     PaintTurns turns (8.0, clock.reader());
-    auto editors = openGatedEditors (turns, 2, 20.0);
-    turns.startFrame();
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
+    startBusyFrame (turns, editors);
     auto& first = *editors[0];
     ASSERT_TRUE (first.gate->hasTurn());
     first.root.repaint (0, 0, 50, 50);
     ASSERT_TRUE (first.reachedWindow());
     editors[1]->root.repaint (0, 0, 10, 10);
 
-    turns.startFrame(); // before the first editor's window painted
+    startBusyFrame (turns, editors); // before the first editor's window painted
     EXPECT_TRUE (first.gate->hasTurn());
     first.root.repaint (50, 50, 50, 50);
     EXPECT_TRUE (covers (first.paintWhatReached(), listOf ({ { 0, 0, 50, 50 }, { 50, 50, 50, 50 } })));
-    turns.startFrame();
+    startBusyFrame (turns, editors);
     EXPECT_FALSE (first.gate->hasTurn()) << "painted: the other editor's turn";
     EXPECT_TRUE (editors[1]->gate->hasTurn());
 
@@ -256,7 +315,7 @@ TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnOrItsWindowsFirstFra
     TestClock clock;
     PaintTurns turns (8.0, clock.reader());
     vandrelith::FrameUpdates updates (1.0, &turns, nullptr, clock.reader());
-    auto editors = openGatedEditors (turns, 2, 20.0);
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
 
     struct ViewClient : vandrelith::FrameUpdates::Client
     {
@@ -338,7 +397,7 @@ TEST (PaintTurns, nothingHeldIsLostAndOnceTheLoadStopsEveryEditorShowsAllItAsked
     // it ever asked for and keeps nothing.
     TestClock clock;
     PaintTurns turns (0.0, clock.reader());
-    auto editors = openGatedEditors (turns, 4, 3.0);
+    auto editors = openGatedEditors (turns, 4, 3.0, clock);
     std::vector<juce::RectangleList<int>> askedFor (editors.size()), painted (editors.size());
     juce::Random random (45);
 
@@ -374,9 +433,11 @@ TEST (PaintTurns, aLiveViewAsksForATurnItHasNotGotAndAViewOutsideAnyEditorAlways
 {
     TestClock clock;
     PaintTurns turns (8.0, clock.reader());
-    auto editors = openGatedEditors (turns, 2, 20.0);
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
     juce::Component liveView, loose;
     editors[1]->root.addAndMakeVisible (liveView);
+    editors[1]->paintWhatReached();
+    editors[0]->gate->askForNextTurn(); // the other editor is busy
     turns.startFrame();
     editors[0]->paintWhatReached();
     ASSERT_FALSE (editors[1]->gate->hasTurn());
@@ -418,7 +479,7 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
     vandrelith::ManualUiClock clock;
     TestClock workClock;
     PaintTurns turns (8.0, workClock.reader()); // one turn a frame
-    auto editors = openGatedEditors (turns, 2, 20.0);
+    auto editors = openGatedEditors (turns, 2, 20.0, workClock);
     auto& editor = *editors[1];
     struct Filled : juce::Component
     {
@@ -433,7 +494,7 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
     editor.root.addAndMakeVisible (popup);
     editor.paintWhatReached(); // the window shows the editor as built
 
-    turns.startFrame(); // the other editor's turn
+    startBusyFrame (turns, editors); // the other editor's turn
     ASSERT_FALSE (editor.gate->hasTurn());
     editors[0]->paintWhatReached();
     backdrop.openAfterAFrame (&popup, &content);
