@@ -74,16 +74,15 @@ void PaintTurns::remove (Gate& gate)
 void PaintTurns::startFrame()
 {
     ++frameCount;
-    double wholeCost = 0.0;
-    for (const auto* gate : gates)
-        wholeCost += gate->costMs();
-    allFit = gates.size() <= 1 || wholeCost <= budgetMs;
 
-    // A turn not yet painted goes on (the editor's window paints at its own display refresh); then
-    // the editors waiting, the one waiting longest first; then the others, as long as they fit.
+    // A turn not yet painted goes on (the editor's window paints at its own display refresh, and the
+    // work the turn was given to may come at a timer of its own); then
+    // the editors waiting, the one waiting longest first, as long as they fit. An editor with nothing
+    // to paint needs no turn: what it asks for before the next frame waits for that frame. An editor
+    // alone in the process paints whatever it asks for.
     const auto goesOn = [] (const Gate& gate)
     {
-        return gate.turn && gate.awaitingPaint && gate.framesAwaitingPaint < framesAPaintMayTake;
+        return gate.turn && (gate.awaitingPaint || gate.turnAwaitsWork) && gate.framesAwaitingPaint < framesAPaintMayTake;
     };
     byWaiting = gates;
     std::stable_sort (byWaiting.begin(), byWaiting.end(), [&] (const Gate* a, const Gate* b)
@@ -95,16 +94,26 @@ void PaintTurns::startFrame()
         return a->lastTurnFrame < b->lastTurnFrame;
     });
 
-    std::vector<bool> given (byWaiting.size(), false);
+    const auto alone = gates.size() <= 1;
+    std::vector<bool> given (byWaiting.size(), alone);
     double spent = 0.0;
-    for (size_t i = 0; i < byWaiting.size(); ++i)
+    auto anyGiven = false;
+    allFit = true;
+    for (size_t i = 0; i < byWaiting.size() && ! alone; ++i)
     {
-        const auto cost = byWaiting[i]->costMs();
-        if (allFit || i == 0 || goesOn (*byWaiting[i]) || spent + cost <= budgetMs)
+        const auto& gate = *byWaiting[i];
+        if (! goesOn (gate) && ! gate.isWaiting())
+            continue;
+
+        const auto cost = gate.costMs();
+        if (goesOn (gate) || ! anyGiven || spent + cost <= budgetMs)
         {
             given[i] = true;
+            anyGiven = true;
             spent += cost;
         }
+        else
+            allFit = false;
     }
 
     // Every turn is known before any is let through: a repaint lets through only what has a turn
@@ -144,7 +153,10 @@ PaintTurns::Gate::~Gate() { turns.remove (*this); }
 bool PaintTurns::Gate::askForTurn() noexcept
 {
     if (! turn)
+    {
         turnAskedFor = true;
+        workComesLater = true;
+    }
     return turn;
 }
 
@@ -189,8 +201,12 @@ void PaintTurns::Gate::giveTurn (bool goingOn)
     turn = true;
     open = true;
     if (! goingOn)
+    {
         turnHasWork = turnAskedFor;
+        turnAwaitsWork = workComesLater;
+    }
     turnAskedFor = false;
+    workComesLater = false;
 
     // Everything asked for while it waited, in the one paint of this turn.
     const auto areas = std::exchange (held, {});
@@ -203,6 +219,7 @@ void PaintTurns::Gate::takeTurnAway()
     turn = false;
     open = false;
     awaitingPaint = false;
+    turnAwaitsWork = false;
     framesAwaitingPaint = 0;
 }
 
@@ -221,8 +238,8 @@ void PaintTurns::Gate::letThrough (juce::Rectangle<int> area)
 
 void PaintTurns::Gate::paint (juce::Graphics& g)
 {
-    // The owner paints inside its parent's window as it would without us. While editors take turns,
-    // a turn is one paint: what is asked for after it waits for the editor's next turn.
+    // The owner paints inside its parent's window as it would without us. Beside other editors a turn
+    // is one paint: what is asked for after it waits for the editor's next turn.
     const auto pixels = letOut.isEmpty() ? (double) owner.getWidth() * (double) owner.getHeight() : pixelsIn (letOut);
     const auto start = turns.workClock();
     const auto startedAt = turns.nowMs();
@@ -233,10 +250,14 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
 
     letOut.clear();
     turnHasWork = false;
+    turnAwaitsWork = false;
     awaitingPaint = false;
     framesAwaitingPaint = 0;
-    if (! turns.allFit)
+    if (turns.gates.size() > 1)
+    {
+        turn = false;
         open = false;
+    }
 }
 
 bool PaintTurns::Gate::invalidateAll() { return invalidate (owner.getLocalBounds()); }

@@ -9,15 +9,15 @@
 namespace vandrelith
 {
 /** Takes the editors open in the process, which a host paints one after another on its one UI
-    thread, in turns at painting whole. While every editor's next frame (its views' updates and its
-    paint, predicted from the area it will paint) fits in a frame's budget, each updates and paints
-    whatever it asks for. Otherwise as many editors as fit take a turn on each frame, the one waiting
-    longest first, so each waits at most as many frames as editors are open; an editor with a turn
-    brings all its views up to date and paints everything it asked for since its last paint in one
-    paint, and an editor without one keeps all of it and paints nothing. A frame on screen is thus
-    always one whole picture of one moment, and under load an editor draws fewer frames, never part
-    of one. An editor's repaints go through its Gate, the cached image of its root view. Message
-    thread only. */
+    thread, in turns at painting whole. On each frame the editors with something to paint take a
+    turn as long as their next paint and updates (predicted from the area they will paint) fit in
+    the frame's budget, the one waiting longest first, so each waits at most as many frames as
+    editors are open. An editor with a turn brings all its views up to date and paints everything
+    it asked for since its last paint in one paint; what it asks for after that paint, and all an
+    editor without a turn asks for, waits for its next turn. A frame on screen is thus always one
+    whole picture of one moment, and under load an editor draws fewer frames, never part of one.
+    An editor alone in the process paints whatever it asks for. An editor's repaints go through its
+    Gate, the cached image of its root view. Message thread only. */
 class PaintTurns
 {
 public:
@@ -94,6 +94,8 @@ public:
         bool awaitingPaint = false;     // it let repaints through that its window has not painted yet
         bool turnAskedFor = false;
         bool turnHasWork = true;        // its turn was given to work that waited for it (its first paint's is)
+        bool workComesLater = false;    // work that waits for a turn runs at a timer of its own (a live view)
+        bool turnAwaitsWork = false;    // its turn was given to such work: it goes on until it paints
 
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };
@@ -112,7 +114,7 @@ public:
     /** A new frame: gives this frame's turns and lets what the editors with a turn kept through. */
     void startFrame();
 
-    /** Whether every open editor paints on every frame (all fit in the budget). */
+    /** Whether every editor that waited for a turn has one in this frame (all fit in the budget). */
     bool everyEditorFits() const noexcept { return allFit; }
 
     /** The gate of the editor a view is in, or null. */

@@ -504,8 +504,8 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
 
     turns.startFrame();
     ASSERT_TRUE (editor.gate->hasTurn());
-    editor.paintWhatReached(); // the turn's paint comes first
     clock.advance (1000.0 / vandrelith::BlurBackdrop::timerHz);
     EXPECT_FALSE (backdrop.isCapturePending());
     EXPECT_TRUE (backdrop.getCurrentBlur().isValid());
+    EXPECT_TRUE (editor.reachedWindow()) << "the blur shows in the turn's paint";
 }
