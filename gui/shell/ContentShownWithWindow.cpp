@@ -35,19 +35,27 @@ void ContentShownWithWindow::displayRefreshed()
     if (wholeFrameShown)
         return;
 
-    // The first frame on screen shows the whole editor as it is now, whatever turns the open editors
-    // take: also a window that was on screen before the editor opened in it, whose first paint would
-    // otherwise show views still waiting for a frame to bring them up to date.
+    // The first frame on screen shows the whole editor as it is now: also a window that was on
+    // screen before the editor opened in it, whose first paint would otherwise show views still
+    // waiting for a frame to bring them up to date. Beside other editors it waits for a turn of its
+    // own, showing nothing of the editor until then: the first frames of windows opening together
+    // come one or a few at a time.
+    auto* gate = PaintTurns::gateOf (editor);
+    if (gate != nullptr && ! gate->mayShowFirstFrame())
+    {
+        content.setVisible (false);
+        return;
+    }
+
     wholeFrameShown = true;
     content.setVisible (true);
     PolledView::pollAllIn (content);
-    auto& shownEditor = peer->getComponent();
-    if (auto* gate = PaintTurns::gateOf (shownEditor))
+    if (gate != nullptr)
     {
         FrameUpdates::shared().updateViewsIn (*gate);
         gate->paintWholeNow();
     }
     else
-        shownEditor.repaint();
+        editor.repaint();
 }
 } // namespace vandrelith

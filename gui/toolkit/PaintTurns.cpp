@@ -127,6 +127,17 @@ void PaintTurns::startFrame()
             order[i]->giveTurn (goesOn (*order[i]));
 }
 
+double PaintTurns::pixelCostOfAnyMs() const noexcept
+{
+    double milliseconds = 0.0, pixels = 0.0;
+    for (const auto* gate : gates)
+    {
+        milliseconds += gate->paintMsSum;
+        pixels += gate->paintedPixelSum;
+    }
+    return pixels > 0.0 ? milliseconds / pixels : 0.0;
+}
+
 PaintTurns::Gate* PaintTurns::gateOf (const juce::Component& view)
 {
     for (auto* component = &view; component != nullptr; component = component->getParentComponent())
@@ -165,12 +176,13 @@ double PaintTurns::Gate::costMs() const noexcept
     // A paint costs what its pixels cost: an editor with a small change is cheap however costly
     // its last whole picture was. One whose work waits for its turn will likely paint as much as its
     // recent turns did, mostly where it already asked to (a live view, a cell that moves).
+    const auto whole = (double) owner.getWidth() * (double) owner.getHeight();
     auto pixels = pixelsIn (letOut) + pixelsIn (held);
     if (turnAskedFor)
         pixels = std::max (pixels, turnPixels);
-    pixels = std::min (pixels, (double) owner.getWidth() * (double) owner.getHeight());
-    const auto perPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : 0.0;
-    return perPixelMs * pixels + (turnAskedFor ? recentUpdateMs : 0.0);
+    pixels = firstFrameWaits ? whole : std::min (pixels, whole);
+    const auto perPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : turns.pixelCostOfAnyMs();
+    return perPixelMs * pixels + (turnAskedFor || firstFrameWaits ? recentUpdateMs : 0.0);
 }
 
 void PaintTurns::Gate::notePaintCost (double milliseconds, double pixels)
@@ -223,10 +235,21 @@ void PaintTurns::Gate::takeTurnAway()
     framesAwaitingPaint = 0;
 }
 
+bool PaintTurns::Gate::mayShowFirstFrame() noexcept
+{
+    if (turn || turns.gates.size() <= 1)
+        return true;
+
+    firstFrameWaits = true;
+    workComesLater = true; // at its window's next display refresh
+    return false;
+}
+
 void PaintTurns::Gate::paintWholeNow()
 {
     held.clear();
     turnAskedFor = false;
+    firstFrameWaits = false;
     letThrough (owner.getLocalBounds());
 }
 

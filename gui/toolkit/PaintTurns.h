@@ -51,17 +51,22 @@ public:
         /** Work waits for the editor's next turn (its views' updates, before a frame's turns are given). */
         void askForNextTurn() noexcept { turnAskedFor = true; }
 
-        /** Lets the whole view through at once, whatever the turns: for a window that has just
-            shown, whose first frame must show all of it. */
+        /** A window that has just come on screen shows all of its editor in its first frame, on a
+            turn of its own, so that the first frames of many windows opening at once spread over
+            frames: true when it has one now (or its editor is alone); otherwise it waits for one. */
+        bool mayShowFirstFrame() noexcept;
+
+        /** Lets the whole view through at once: the first frame of a window that has just shown. */
         void paintWholeNow();
 
-        /** Whether it waits for a turn: repaints held back, or work asked for. */
-        bool isWaiting() const noexcept { return ! held.isEmpty() || turnAskedFor; }
+        /** Whether it waits for a turn: repaints held back, work or a first frame asked for. */
+        bool isWaiting() const noexcept { return ! held.isEmpty() || turnAskedFor || firstFrameWaits; }
 
         /** What the editor's next paint and updates will cost, in milliseconds: the area it will
             paint (what it let through and has not painted yet, what it holds, and, while work waits
-            for its turn, as much as its recent turns painted) at what a pixel of it costs lately,
-            and its recent updates while they wait. */
+            for its turn, as much as its recent turns painted; all of it for a first frame) at what
+            a pixel of it costs lately (of any editor, before its own first paint), and its recent
+            updates while they wait. */
         double costMs() const noexcept;
 
         /** A paint of the given number of pixels took the milliseconds given. */
@@ -90,7 +95,8 @@ public:
         double recentUpdateMs = 0.0, lastUpdateAtMs = 0.0;
         long long lastTurnFrame = 0;    // the frame of its last turn, for the one waiting longest
         int framesAwaitingPaint = 0;    // frames its turn has lasted without its paint
-        bool turn = true, open = true;  // until the first frame decides
+        bool turn = false, open = true; // until the first frame decides
+        bool firstFrameWaits = false;   // its window waits for a turn to show the whole editor
         bool awaitingPaint = false;     // it let repaints through that its window has not painted yet
         bool turnAskedFor = false;
         bool turnHasWork = true;        // its turn was given to work that waited for it (its first paint's is)
@@ -140,6 +146,9 @@ public:
 private:
     void add (Gate&);
     void remove (Gate&);
+
+    /** What a pixel costs lately, over the paints of every editor. */
+    double pixelCostOfAnyMs() const noexcept;
 
     const double budgetMs;
     const WorkClock workClock, timeClock;

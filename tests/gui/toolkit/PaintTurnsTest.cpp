@@ -306,6 +306,37 @@ TEST (PaintTurns, aTurnLastsUntilItsWindowHasPaintedAndAWindowJustShownDrawsItsW
     EXPECT_FALSE (first.gate->isWaiting());
 }
 
+TEST (PaintTurns, windowsOpeningTogetherShowTheirWholeFirstFramesAFewAtATimeWithinTheBudget)
+{
+    // Four editors open together, each whole picture costing 10 ms, over a budget of 25 ms: two
+    // first frames a frame, each of the whole editor. An editor alone shows its first frame at once.
+    TestClock clock;
+    PaintTurns turns (25.0, clock.reader());
+    auto editors = openGatedEditors (turns, 4, 10.0, clock);
+    for (auto& editor : editors)
+        EXPECT_FALSE (editor->gate->mayShowFirstFrame());
+
+    std::vector<int> shownPerFrame;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        turns.startFrame();
+        auto shown = 0;
+        for (auto& editor : editors)
+        {
+            if (! editor->gate->isWaiting() || ! editor->gate->mayShowFirstFrame())
+                continue;
+            editor->gate->paintWholeNow();
+            EXPECT_TRUE (covers (editor->paintWhatReached(), listOf ({ editor->root.getLocalBounds() })));
+            ++shown;
+        }
+        shownPerFrame.push_back (shown);
+    }
+    EXPECT_EQ (shownPerFrame, (std::vector<int> { 2, 2, 0 }));
+
+    editors.resize (1);
+    EXPECT_TRUE (editors.front()->gate->mayShowFirstFrame());
+}
+
 TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnOrItsWindowsFirstFramePaintsAndThoseOfAnEditorWithoutATurnWaitForIt)
 {
     // Two editors whose updates take 1 ms each on the test's clock, in frames whose updates have a
