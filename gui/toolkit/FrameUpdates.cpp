@@ -115,8 +115,19 @@ void FrameUpdates::updateTimer()
 
 void FrameUpdates::displayRefreshed()
 {
-    lastDisplayRefreshMs = UiClock::nowMs();
-    runFrame (lastDisplayRefreshMs);
+    // A host's idle call runs the editors' work until none waits: the message thread busy without a
+    // break is one idle call (or several the host makes back to back). Once that has lasted
+    // longestBusySpellMs, no frame starts (no turns, no paints) until the thread has had a break,
+    // so work that keeps coming cannot hold one idle call for longer.
+    const auto now = UiClock::nowMs();
+    const auto lastWorkEnded = std::max (lastRefreshEndedMs, turns != nullptr ? turns->lastPaintEndedMs() : -1.0e9);
+    if (now - lastWorkEnded > breakMs || now < lastWorkEnded)
+        busySinceMs = now;
+
+    lastDisplayRefreshMs = now;
+    if (clock != nullptr || now - busySinceMs <= longestBusySpellMs)
+        runFrame (now);
+    lastRefreshEndedMs = UiClock::nowMs();
 }
 
 void FrameUpdates::timerCallback()

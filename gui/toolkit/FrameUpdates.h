@@ -87,7 +87,8 @@ public:
     static double workOfThreadMs();
     ~FrameUpdates() override;
 
-    /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */
+    /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago, or
+        the message thread has been busy without a break for longestBusySpellMs. */
     void displayRefreshed();
 
     /** One frame at the clock's time given: the marked clients' updates within the budget. */
@@ -107,6 +108,8 @@ public:
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
     static constexpr double threadShare = 0.6;         // of the message thread's real time, for the frames' work: the host's idle calls end
     static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
+    static constexpr double breakMs = 1.0;             // of a message thread with nothing to do: an idle call may have ended
+    static constexpr double longestBusySpellMs = 40.0; // of work without a break, after which no frame starts
 
 private:
     void add (Client&);
@@ -137,6 +140,7 @@ private:
     int busyFrameCount = 0;
     bool running = false;
     double lastFrameMs = -1.0e9, lastDisplayRefreshMs = -1.0e9;
+    double busySinceMs = -1.0e9, lastRefreshEndedMs = -1.0e9; // the message thread's spell of work without a break
     ManualUiClock* clock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (FrameUpdates)

@@ -181,7 +181,10 @@ double PaintTurns::Gate::costMs() const noexcept
     if (turnAskedFor)
         pixels = std::max (pixels, turnPixels);
     pixels = firstFrameWaits ? whole : std::min (pixels, whole);
-    const auto perPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : turns.pixelCostOfAnyMs();
+    // Before its first frame the editor paints nothing of itself (its window shows nothing yet): it
+    // will cost as much as any editor.
+    const auto ownPerPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : 0.0;
+    const auto perPixelMs = firstFrameWaits || paintedPixelSum <= 0.0 ? std::max (ownPerPixelMs, turns.pixelCostOfAnyMs()) : ownPerPixelMs;
     return perPixelMs * pixels + (turnAskedFor || firstFrameWaits ? recentUpdateMs : 0.0);
 }
 
@@ -270,6 +273,7 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
     const auto endedAt = turns.nowMs();
     notePaintCost (turns.workClock() - start, pixels);
     turns.timeSpentPainting += std::max (0.0, endedAt - startedAt);
+    turns.lastPaintEnd = endedAt;
 
     letOut.clear();
     turnHasWork = false;
