@@ -19,14 +19,22 @@ void ContentShownWithWindow::displayRefreshed()
     if (peer == nullptr)
         return;
 
-    // Asking the X server is a round trip: a shown window is asked a few times a second, which still
-    // notices a host hiding it; one that has not shown its whole editor yet at every refresh.
+    // Asking the X server is a round trip: a window on screen is asked a few times a second, which
+    // still notices a host hiding it (also while it waits for its first frame's turn); one that is
+    // not at every refresh, so that it shows as soon as it comes on screen.
     const auto now = UiClock::nowMs();
-    if (wholeFrameShown && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
-        return;
+    if (viewable && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
+    {
+        if (wholeFrameShown)
+            return;
+    }
+    else
+    {
+        lastAskedMs = now;
+        viewable = NativeWindow::isViewable (*peer);
+    }
 
-    lastAskedMs = now;
-    if (! NativeWindow::isViewable (*peer))
+    if (! viewable)
     {
         content.setVisible (false);
         wholeFrameShown = false;

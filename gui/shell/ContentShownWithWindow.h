@@ -29,6 +29,7 @@ private:
     juce::Component& content;
     juce::VBlankAttachment refresh;
     double lastAskedMs = -1.0e9;
+    bool viewable = false;        // when last asked
     bool wholeFrameShown = false; // since the window last came on screen
 
     JUCE_DECLARE_NON_COPYABLE (ContentShownWithWindow)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace vandrelith
@@ -115,19 +116,31 @@ void FrameUpdates::updateTimer()
 
 void FrameUpdates::displayRefreshed()
 {
-    // A host's idle call runs the editors' work until none waits: the message thread busy without a
-    // break is one idle call (or several the host makes back to back). Once that has lasted
-    // longestBusySpellMs, no frame starts (no turns, no paints) until the thread has had a break,
-    // so work that keeps coming cannot hold one idle call for longer.
+    // A host's idle call runs the editors' work until none waits: the message thread busy without
+    // once waiting for something to do is one idle call (or several the host makes back to back).
+    // Once that has lasted longestBusySpellMs, no frame starts (no turns, no paints) until the
+    // thread has waited, so work that keeps coming cannot hold one idle call for longer. A wait is
+    // the thread giving up its processor for a while since the last refresh: not a mere round trip
+    // to the display, nor the machine keeping it from running.
     const auto now = UiClock::nowMs();
-    const auto lastWorkEnded = std::max (lastRefreshEndedMs, turns != nullptr ? turns->lastPaintEndedMs() : -1.0e9);
-    if (now - lastWorkEnded > breakMs || now < lastWorkEnded)
+    const auto waits = timesThreadWaited();
+    const auto cpuMs = callingThreadCpuMs();
+    const auto idleMs = (now - lastRefreshMs) - (cpuMs - cpuAtLastRefreshMs);
+    if (waits != lastTimesThreadWaited && idleMs > shortestWaitMs)
         busySinceMs = now;
+    lastTimesThreadWaited = waits;
+    lastRefreshMs = now;
+    cpuAtLastRefreshMs = cpuMs;
 
     lastDisplayRefreshMs = now;
-    if (clock != nullptr || now - busySinceMs <= longestBusySpellMs)
+    if (clock != nullptr || now - busySinceMs <= longestBusySpellMs || now < busySinceMs)
         runFrame (now);
-    lastRefreshEndedMs = UiClock::nowMs();
+}
+
+long FrameUpdates::timesThreadWaited()
+{
+    rusage usage {};
+    return ::getrusage (RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
 
 void FrameUpdates::timerCallback()

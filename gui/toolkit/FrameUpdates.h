@@ -78,6 +78,9 @@ public:
     /** The processor time of the calling thread, in ms. */
     static double callingThreadCpuMs();
 
+    /** How many times the calling thread has waited for something to do (given up its processor). */
+    static long timesThreadWaited();
+
     /** The real time, for when work was done: standing still while a manual clock exists. */
     static double timeOfWorkMs();
 
@@ -88,7 +91,7 @@ public:
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago, or
-        the message thread has been busy without a break for longestBusySpellMs. */
+        the message thread has been busy without waiting for longestBusySpellMs. */
     void displayRefreshed();
 
     /** One frame at the clock's time given: the marked clients' updates within the budget. */
@@ -108,8 +111,8 @@ public:
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
     static constexpr double threadShare = 0.6;         // of the message thread's real time, for the frames' work: the host's idle calls end
     static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
-    static constexpr double breakMs = 1.0;             // of a message thread with nothing to do: an idle call may have ended
-    static constexpr double longestBusySpellMs = 40.0; // of work without a break, after which no frame starts
+    static constexpr double longestBusySpellMs = 40.0; // of work without a wait, after which no frame starts
+    static constexpr double shortestWaitMs = 2.0;      // without its processor, for a wait of the thread
 
 private:
     void add (Client&);
@@ -140,7 +143,9 @@ private:
     int busyFrameCount = 0;
     bool running = false;
     double lastFrameMs = -1.0e9, lastDisplayRefreshMs = -1.0e9;
-    double busySinceMs = -1.0e9, lastRefreshEndedMs = -1.0e9; // the message thread's spell of work without a break
+    double busySinceMs = -1.0e9;      // the message thread has not waited since
+    double lastRefreshMs = -1.0e9, cpuAtLastRefreshMs = 0.0;
+    long lastTimesThreadWaited = -1;
     ManualUiClock* clock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (FrameUpdates)

@@ -271,9 +271,9 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
     const auto startedAt = turns.nowMs();
     owner.paintEntireComponent (g, false);
     const auto endedAt = turns.nowMs();
-    notePaintCost (turns.workClock() - start, pixels);
+    if (! firstFrameWaits) // its content hidden, it paints nothing of itself
+        notePaintCost (turns.workClock() - start, pixels);
     turns.timeSpentPainting += std::max (0.0, endedAt - startedAt);
-    turns.lastPaintEnd = endedAt;
 
     letOut.clear();
     turnHasWork = false;

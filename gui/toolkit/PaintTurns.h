@@ -117,9 +117,6 @@ public:
         (the real time: what the paints kept the thread from the host's other work). */
     double paintingMs() const noexcept { return timeSpentPainting; }
 
-    /** When the last paint of an editor ended, by the clock that says when work was done. */
-    double lastPaintEndedMs() const noexcept { return lastPaintEnd; }
-
     /** A new frame: gives this frame's turns and lets what the editors with a turn kept through. */
     void startFrame();
 
@@ -158,7 +155,7 @@ private:
     std::vector<Gate*> gates;
     std::vector<Gate*> byWaiting; // reused by startFrame
     long long frameCount = 0;
-    double timeSpentPainting = 0.0, lastPaintEnd = -1.0e9;
+    double timeSpentPainting = 0.0;
     bool allFit = true;
 
     JUCE_DECLARE_NON_COPYABLE (PaintTurns)
