@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <limits>
 
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace vandrelith
@@ -124,17 +128,33 @@ void FrameUpdates::displayRefreshed()
     // to the display, nor the machine keeping it from running.
     const auto now = UiClock::nowMs();
     const auto waits = timesThreadWaited();
-    const auto cpuMs = callingThreadCpuMs();
-    const auto idleMs = (now - lastRefreshMs) - (cpuMs - cpuAtLastRefreshMs);
-    if (waits != lastTimesThreadWaited && idleMs > shortestWaitMs)
+    const auto runningOrReadyMs = threadRunningOrReadyMs();
+    const auto waitedMs = (now - lastRefreshMs) - (runningOrReadyMs - runningOrReadyAtLastRefreshMs);
+    if (waits != lastTimesThreadWaited && waitedMs > shortestWaitMs)
         busySinceMs = now;
     lastTimesThreadWaited = waits;
     lastRefreshMs = now;
-    cpuAtLastRefreshMs = cpuMs;
+    runningOrReadyAtLastRefreshMs = runningOrReadyMs;
 
     lastDisplayRefreshMs = now;
     if (clock != nullptr || now - busySinceMs <= longestBusySpellMs || now < busySinceMs)
         runFrame (now);
+}
+
+double FrameUpdates::threadRunningOrReadyMs()
+{
+    // The kernel's figures for the calling thread: nanoseconds on a processor, then nanoseconds
+    // ready to run but kept waiting for one.
+    char text[96] = {};
+    const auto file = ::open ("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return callingThreadCpuMs();
+    const auto length = ::read (file, text, sizeof (text) - 1);
+    ::close (file);
+    unsigned long long running = 0, ready = 0;
+    if (length <= 0 || std::sscanf (text, "%llu %llu", &running, &ready) != 2)
+        return callingThreadCpuMs();
+    return (double) (running + ready) / 1.0e6;
 }
 
 long FrameUpdates::timesThreadWaited()

@@ -81,6 +81,10 @@ public:
     /** How many times the calling thread has waited for something to do (given up its processor). */
     static long timesThreadWaited();
 
+    /** The time the calling thread has spent on a processor or ready to run, in ms: what is left
+        of the real time it waited for something to do. */
+    static double threadRunningOrReadyMs();
+
     /** The real time, for when work was done: standing still while a manual clock exists. */
     static double timeOfWorkMs();
 
@@ -112,7 +116,7 @@ public:
     static constexpr double threadShare = 0.6;         // of the message thread's real time, for the frames' work: the host's idle calls end
     static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
     static constexpr double longestBusySpellMs = 40.0; // of work without a wait, after which no frame starts
-    static constexpr double shortestWaitMs = 2.0;      // without its processor, for a wait of the thread
+    static constexpr double shortestWaitMs = 4.0;      // neither running nor ready to run, for a wait of the thread
 
 private:
     void add (Client&);
@@ -144,7 +148,7 @@ private:
     bool running = false;
     double lastFrameMs = -1.0e9, lastDisplayRefreshMs = -1.0e9;
     double busySinceMs = -1.0e9;      // the message thread has not waited since
-    double lastRefreshMs = -1.0e9, cpuAtLastRefreshMs = 0.0;
+    double lastRefreshMs = -1.0e9, runningOrReadyAtLastRefreshMs = 0.0;
     long lastTimesThreadWaited = -1;
     ManualUiClock* clock = nullptr;
 
