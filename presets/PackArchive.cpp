@@ -1,11 +1,14 @@
 #include "presets/PackArchive.h"
 
+#include "presets/AtomicFileWrite.h"
 #include "presets/FolderEntries.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/TreeCopy.h"
 #include "presets/WholeFolderRemoval.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,35 @@ bool exists (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+/** Replaces the target with a copy of the regular file source, whole or not at all. */
+FileFailure replaceWithCopy (const juce::File& target, const juce::File& source)
+{
+    const auto in = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return FileFailure::other;
+    const juce::ScopeGuard closeIn { [in] { ::close (in); } };
+
+    constexpr size_t chunkBytes = 65536;
+    AtomicFileWrite write (target);
+    juce::HeapBlock<char> buffer (chunkBytes);
+    for (;;)
+    {
+        const auto got = ::read (in, buffer.get(), chunkBytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            write.abandon (FileFailure::other);
+            break;
+        }
+        if (got == 0 || ! write.getStream().write (buffer.get(), (size_t) got))
+            break;
+    }
+
+    write.commit();
+    return write.getFailure();
 }
 
 /** The regular files directly in the folder whose names are text, in the order it lists them. */
@@ -65,10 +97,21 @@ juce::File PackArchive::withArchiveExtension (const juce::File& destination)
     return destination.withFileExtension (extension);
 }
 
-bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping)
+bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping,
+                                 FileFailure* failure)
 {
+    FileFailure cause = FileFailure::none;
+    const juce::ScopeGuard tell { [&cause, failure]
+    {
+        if (failure != nullptr)
+            *failure = cause;
+    } };
+
     if (! isRealFolder (source))
+    {
+        cause = FileFailure::other;
         return false;
+    }
 
     // Hidden siblings of the target: the same file system, so the final steps are plain renames.
     const auto parent = target.getParentDirectory();
@@ -80,7 +123,7 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
     for (int suffix = 1; incoming == juce::File() || exists (incoming); ++suffix)
         incoming = parent.getChildFile (".incoming" + (suffix > 1 ? juce::String (suffix) : juce::String()));
 
-    if (! TreeCopy::copy (source, incoming, stopping))
+    if (! TreeCopy::copy (source, incoming, stopping, &cause))
     {
         WholeFolderRemoval::remove (incoming);
         return false;
@@ -88,7 +131,8 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
 
     if (! exists (target))
     {
-        if (std::rename (incoming.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        cause = AtomicFileWrite::moveIntoPlace (incoming, target);
+        if (cause == FileFailure::none)
             return true;
 
         WholeFolderRemoval::remove (incoming);
@@ -98,11 +142,14 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
     const auto previous = WholeFolderRemoval::moveAside (target, ".previous");
     if (! previous)
     {
+        cause = fileFailureFromErrno (errno);
+        cause = cause == FileFailure::none ? FileFailure::other : cause;
         WholeFolderRemoval::remove (incoming);
         return false;
     }
 
-    if (std::rename (incoming.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    cause = AtomicFileWrite::moveIntoPlace (incoming, target);
+    if (cause != FileFailure::none)
     {
         std::rename (previous->getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
         WholeFolderRemoval::remove (incoming);
@@ -150,7 +197,8 @@ bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibrary
     return any;
 }
 
-bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture)
+bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
+                                   FileFailure* failure)
 {
     thumbnails.createDirectory();
     const auto baseName = sanitiseFileName (unpackedPackFolder.getFileName());
@@ -165,13 +213,25 @@ bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const j
         {
             if (unreadablePicture != nullptr)
                 *unreadablePicture = image;
+            if (failure != nullptr)
+                *failure = FileFailure::damaged;
             return false;
         }
 
-        deletePackPictures (thumbnails, baseName);
-        return image.copyFileTo (thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase()));
+        // The old picture goes only once the new one is in its place.
+        const auto destination = thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase());
+        const auto copied = replaceWithCopy (destination, image);
+        if (failure != nullptr)
+            *failure = copied;
+        if (copied != FileFailure::none)
+            return false;
+
+        deletePackPictures (thumbnails, baseName, destination);
+        return true;
     }
 
+    if (failure != nullptr)
+        *failure = FileFailure::none;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/PresetTypes.h"
 
 #include <functional>
@@ -24,9 +25,11 @@ struct PackArchive
         another (a different letter case counts as the same). */
     static juce::File withArchiveExtension (const juce::File& destination);
 
-    /** Puts a complete copy of source at target, replacing what was there only once the copy
-        succeeded; on failure the old target is untouched. */
-    static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr);
+    /** Puts a complete copy of source at target, every file of it synced, replacing what was there
+        only once the copy succeeded; on failure the old target is untouched and failure, when
+        given, names why. */
+    static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr,
+                               FileFailure* failure = nullptr);
 
     /** Whether the folder directly holds a preset file (named with the extension, any case). */
     static bool holdsPresets (const juce::File& folder, const juce::String& extension);
@@ -36,9 +39,11 @@ struct PackArchive
     static bool belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options);
 
     /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of a pack
-        of the folder's name, when it decodes; one that doesn't is named in unreadablePicture. Any
-        thread: the decode may take seconds. */
-    static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture);
+        of the folder's name, when it decodes; one that doesn't is named in unreadablePicture. The
+        pack's old picture stays unless the new one was written whole; failure, when given, names
+        why none was installed. Any thread: the decode may take seconds. */
+    static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
+                                 FileFailure* failure = nullptr);
 
     /** Deletes the pictures of the pack name with each picture extension, except keep. */
     static void deletePackPictures (const juce::File& thumbnails, const juce::String& sanitisedName, const juce::File& keep = {});
