@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/PackArchiveReader.h"
 #include "presets/TaskProgress.h"
 
@@ -28,18 +29,22 @@ struct PackExportResult
         refused,     // a protected pack, or one whose folder is gone
         tooLarge,    // more files or bytes than an archive may hold (the import's limits)
         unreadable,  // the pack's files could not be read
-        writeFailed, // the archive or the destination could not be written
-        stopped      // the library went away
+        writeFailed, // the archive or the destination could not be written: failure says why
+        stopped,     // the library went away
+        destinationIsFolder
     };
 
     Outcome outcome = Outcome::refused;
+    FileFailure failure = FileFailure::none;
     ExportLeftOut leftOut;
 };
 
 /** One pack export, described by plain values taken on the message thread, so that it runs on any
     thread. The archive holds the pack folder's own regular files, found without following any link
-    below the pack folder, and the pack's own picture; it is built in the scratch folder, copied to
-    the destination, and the scratch folder is emptied however the export ends. */
+    below the pack folder, and the pack's own picture. It is written beside the destination, checked
+    and only then renamed over it (AtomicFileWrite), so a failed export leaves the destination as it
+    was; a folder at the destination is never replaced. The scratch folder is emptied however the
+    export ends. */
 struct PackExport
 {
     juce::File packFolder;
