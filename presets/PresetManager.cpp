@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "presets/AtomicFileWrite.h"
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
 #include "presets/PackImport.h"
@@ -14,7 +15,10 @@
 #include "presets/WholeFolderRemoval.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plain_preset_manager::presets
 {
@@ -66,6 +70,12 @@ void notify (juce::ListenerList<PresetManager::Listener>& listeners, Callback&& 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     return a == b || (a.exists() && b.exists() && a.getFileIdentifier() == b.getFileIdentifier());
+}
+
+// A plain rename: File::moveFileTo deletes what is at the target first, and copies where it can't rename.
+bool renameOnDisk (const juce::File& from, const juce::File& to)
+{
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
 bool isLink (const juce::File& file)
@@ -389,20 +399,22 @@ bool PresetManager::loadRandomPreset (const PresetFilter& filter)
 bool PresetManager::savePreset (const juce::String& name, const PackInfo& pack, bool overwrite)
 {
     if (isProtectedPack (pack))
-        return false;
+        return failWith (FileFailure::other);
 
     return savePresetAs (name, pack.folder.getChildFile (sanitiseFileName (name) + options.extension), overwrite);
 }
 
 bool PresetManager::savePresetAs (const juce::String& name, const juce::File& file, bool overwrite)
 {
+    lastFailure = FileFailure::none;
     if (isInsideProtectedPack (file))
-        return false;
+        return failWith (FileFailure::other);
 
     file.getParentDirectory().createDirectory();
     const auto preset = createPresetObject (name);
 
-    if (! writePresetFile (file, preset, overwrite))
+    // A write that failed left the file as it was: there is nothing new to list.
+    if (! writePresetFile (file, preset, overwrite, &lastFailure))
         return false;
 
     reloadDatabase();
@@ -440,12 +452,16 @@ juce::var PresetManager::createPresetObject (const juce::String& name) const
     return result;
 }
 
-bool PresetManager::writePresetFile (const juce::File& file, const juce::var& preset, bool overwrite) const
+bool PresetManager::writePresetFile (const juce::File& file, const juce::var& preset, bool overwrite, FileFailure* failure) const
 {
     if (file.exists() && ! overwrite)
+    {
+        if (failure != nullptr)
+            *failure = FileFailure::other;
         return false;
+    }
 
-    return writeFormattedVarFile (file, preset);
+    return writeFormattedVarFile (file, preset, failure);
 }
 
 bool PresetManager::deletePreset (const PresetInfo& preset)
@@ -461,11 +477,30 @@ bool PresetManager::deletePreset (const PresetInfo& preset)
 }
 
 //==============================================================================
-void PresetManager::saveMetadataAndRescan()
+bool PresetManager::saveMetadataOrRestore()
 {
     options.metadataFile.getParentDirectory().createDirectory();
-    writeFormattedVarFile (options.metadataFile, metadata);
+    if (writeFormattedVarFile (options.metadataFile, metadata, &lastFailure))
+        return true;
+
+    // The file is as it was: so is the metadata, or the next edit that saves would save this one too.
+    loadMetadata();
+    return false;
+}
+
+bool PresetManager::saveMetadataAndRescan()
+{
+    if (! saveMetadataOrRestore())
+        return false;
+
     reloadDatabase();
+    return true;
+}
+
+bool PresetManager::failWith (FileFailure cause)
+{
+    lastFailure = cause == FileFailure::none ? FileFailure::other : cause;
+    return false;
 }
 
 juce::DynamicObject* PresetManager::packEntry (const juce::File& packFolder)
@@ -497,14 +532,16 @@ void PresetManager::deletePackImages (const juce::String& sanitisedName, const j
 
 bool PresetManager::createPack (const juce::String& name)
 {
+    lastFailure = FileFailure::none;
+
     // A pack whose name differs only by trailing spaces or dots is this one.
     const auto folder = PackNames::folderFor (options.presetsFolder, sanitiseFileName (name));
     if (! isDirectPackFolder (folder))
-        return false;
+        return failWith (FileFailure::other);
 
     const auto existed = folder.isDirectory();
     if (folder.createDirectory().failed())
-        return false;
+        return failWith (fileFailureFromErrno (errno));
 
     loadMetadata();
     auto* entry = packEntry (folder);
@@ -514,8 +551,13 @@ bool PresetManager::createPack (const juce::String& name)
     if (! existed)
         assignNextGenericThumbnailToPack (folder);
 
-    saveMetadataAndRescan();
-    return true;
+    if (saveMetadataAndRescan())
+        return true;
+
+    // Without its entry the new folder would list as a pack nobody created.
+    if (! existed)
+        ::rmdir (folder.getFullPathName().toRawUTF8());
+    return false;
 }
 
 bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newName)
@@ -526,30 +568,31 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     const auto isUserPack = pack.isUserPack;
     const auto isActive = pack.isActive;
 
+    lastFailure = FileFailure::none;
     if (isProtectedPack (pack) || ! isDirectPackFolder (oldFolder))
-        return false;
+        return failWith (FileFailure::other);
 
     const auto newBaseName = sanitiseFileName (newName);
     const auto newFolder = oldFolder.getSiblingFile (newBaseName);
     if (! isDirectPackFolder (newFolder))
-        return false;
+        return failWith (FileFailure::other);
 
     // A change of letter case only: a case-insensitive file system reports the new name as taken
     // by the pack's own folder, which is no reason to refuse.
     const auto caseOnly = newFolder.getFileName() != oldFolder.getFileName()
                           && newFolder.getFileName().equalsIgnoreCase (oldFolder.getFileName());
     if (newFolder.exists() && ! (caseOnly && isSameFile (newFolder, oldFolder)))
-        return false;
+        return failWith (FileFailure::other);
 
     // Nor beside a pack whose name differs only by trailing spaces or dots, unless that is this one.
     if (const auto namesake = PackNames::folderFor (options.presetsFolder, newBaseName); namesake != newFolder && namesake != oldFolder)
-        return false;
+        return failWith (FileFailure::other);
 
     const auto oldKey = getMetadataKey (oldFolder);
     const auto oldImage = findThumbnailForPackName (oldName);
 
-    if (! oldFolder.moveFileTo (newFolder))
-        return false;
+    if (! renameOnDisk (oldFolder, newFolder))
+        return failWith (fileFailureFromErrno (errno));
 
     auto* packEntries = ensureChildObject (metadata, "packs");
     auto entryValue = packEntries->getProperty (oldKey);
@@ -563,16 +606,30 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     entry->setProperty ("isUserPack", isUserPack);
     entry->setProperty ("isActive", isActive);
 
+    juce::File movedImage;
     if (oldImage.existsAsFile())
     {
         const auto newImage = getThumbnailFolder().getChildFile (newBaseName + oldImage.getFileExtension().toLowerCase());
-        deletePackImages (newBaseName, oldImage);
-        const auto moved = oldImage.moveFileTo (newImage);
-        entry->setProperty ("thumbnail", (moved ? newImage : oldImage).getFullPathName());
+        if (renameOnDisk (oldImage, newImage))
+            movedImage = newImage;
+        entry->setProperty ("thumbnail", (movedImage != juce::File() ? newImage : oldImage).getFullPathName());
     }
 
     packEntries->setProperty (getMetadataKey (newFolder), entryValue);
-    saveMetadataAndRescan();
+    if (! saveMetadataOrRestore())
+    {
+        // Its entry still names the old folder: the pack goes back there, or the list shows the truth.
+        const auto imageBack = movedImage == juce::File() || renameOnDisk (movedImage, oldImage);
+        if (! (renameOnDisk (newFolder, oldFolder) && imageBack))
+            reloadDatabase();
+        return false;
+    }
+
+    // Pictures of other extensions left under the new name belonged to no pack.
+    if (movedImage != juce::File())
+        deletePackImages (newBaseName, movedImage);
+
+    reloadDatabase();
     return true;
 }
 
@@ -581,8 +638,9 @@ bool PresetManager::deletePack (const PackInfo& pack)
     const auto folder = pack.folder;
     const auto name = pack.name;
 
+    lastFailure = FileFailure::none;
     if (isProtectedPack (pack) || ! isDirectPackFolder (folder))
-        return false;
+        return failWith (FileFailure::other);
 
     // A pack that is a link goes as a link, and nothing is looked at through it: only the presets
     // it listed lose their entries.
@@ -607,7 +665,7 @@ bool PresetManager::deletePack (const PackInfo& pack)
     if (! WholeFolderRemoval::remove (folder))
     {
         reloadDatabase();
-        return false;
+        return failWith (FileFailure::other);
     }
 
     if (const auto image = findThumbnailForPackName (name); image.existsAsFile())
@@ -619,12 +677,16 @@ bool PresetManager::deletePack (const PackInfo& pack)
     for (const auto& key : presetKeys)
         presetEntries->removeProperty (key);
 
-    saveMetadataAndRescan();
+    // The pack is gone whatever the metadata says: entries that stay name no folder any more.
+    if (! saveMetadataAndRescan())
+        reloadDatabase();
+    lastFailure = FileFailure::none;
     return true;
 }
 
 void PresetManager::setPackActive (const PackInfo& pack, bool active)
 {
+    lastFailure = FileFailure::none;
     const auto image = findThumbnailForPackName (pack.name);
     auto* entry = packEntry (pack.folder);
     entry->setProperty ("isUserPack", pack.isUserPack);
@@ -638,6 +700,7 @@ void PresetManager::setPackActive (const PackInfo& pack, bool active)
 
 void PresetManager::setPresetColourTag (const PresetInfo& preset, PresetColourTag tag)
 {
+    lastFailure = FileFailure::none;
     auto* entry = new juce::DynamicObject();
     entry->setProperty ("colourTag", toString (tag));
     ensureChildObject (metadata, "presets")->setProperty (getMetadataKey (preset.file), juce::var (entry));
@@ -652,33 +715,41 @@ bool PresetManager::canTakeThumbnail (const PackInfo& pack, const juce::File& im
         && PackArchive::hasPictureExtension (image) && image.getSize() <= PackPictureReader::largestFileBytes;
 }
 
-juce::File PresetManager::stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName)
+PresetManager::StagedThumbnail PresetManager::stageThumbnail (const juce::File& image, const juce::File& thumbnails,
+                                                              const juce::String& baseName)
 {
     thumbnails.createDirectory();
     const auto extension = image.getFileExtension().toLowerCase();
 
     // The copy is what gets checked: the user's file may change after a look at it. It is made anew,
-    // never through whatever (a dangling link, say) took its name meanwhile.
+    // never through whatever (a dangling link, say) took its name meanwhile, and is whole and synced
+    // before anything renames it into place.
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + baseName, extension, false);
-        const auto copied = TreeCopy::copyFile (image, copy, true);
+        auto failure = FileFailure::none;
+        const auto copied = TreeCopy::copyFile (image, copy, true, &failure);
         if (copied == TreeCopy::FileCopy::nameTaken)
             continue;
         if (copied == TreeCopy::FileCopy::failed)
-            return {};
+            return { {}, failure };
 
         if (PackPictureReader::isReadable (copy))
-            return copy;
+            return { copy, FileFailure::none };
 
         copy.deleteFile();
-        return {};
+        return { {}, FileFailure::damaged };
     }
-    return {};
+    return { {}, FileFailure::other };
 }
 
-bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const juce::File& staged)
+bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const StagedThumbnail& stagedThumbnail)
 {
+    lastFailure = FileFailure::none;
+    const auto& staged = stagedThumbnail.file;
+    if (staged == juce::File())
+        return failWith (stagedThumbnail.failure);
+
     const PackInfo* pack = nullptr;
     for (const auto& listed : packs)
         if (listed.folder == packFolder)
@@ -687,7 +758,7 @@ bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const 
     if (pack == nullptr || isProtectedPack (*pack))
     {
         staged.deleteFile();
-        return false;
+        return failWith (FileFailure::other);
     }
 
     const auto isUserPack = pack->isUserPack;
@@ -695,33 +766,39 @@ bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const 
     const auto baseName = sanitiseFileName (pack->name);
     const auto destination = getThumbnailFolder().getChildFile (baseName + staged.getFileExtension().toLowerCase());
 
-    // Replacing in one step keeps the old image until the new one is in place; only then go the
-    // images of the other extensions.
-    if (! staged.replaceFileIn (destination))
-    {
-        staged.deleteFile();
-        return false;
-    }
-
-    deletePackImages (baseName, destination);
-
+    // The entry first: when it can't be saved, the old image is still in place. Nothing reads the
+    // entry's path, so one that names a picture which then failed to arrive misleads nobody.
     auto* entry = packEntry (packFolder);
     entry->setProperty ("isUserPack", isUserPack);
     entry->setProperty ("isActive", isActive);
     entry->setProperty ("thumbnail", destination.getFullPathName());
 
-    saveMetadataAndRescan();
+    if (! saveMetadataOrRestore())
+    {
+        staged.deleteFile();
+        return false;
+    }
+
+    // Replacing in one step keeps the old image until the new one is in place; only then go the
+    // images of the other extensions.
+    if (const auto moved = AtomicFileWrite::moveIntoPlace (staged, destination); moved != FileFailure::none)
+    {
+        staged.deleteFile();
+        return failWith (moved);
+    }
+
+    deletePackImages (baseName, destination);
+    reloadDatabase();
     return true;
 }
 
 bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& image)
 {
     if (! canTakeThumbnail (pack, image))
-        return false;
+        return failWith (FileFailure::other);
 
     const auto folder = pack.folder;
-    const auto staged = stageThumbnail (image, getThumbnailFolder(), sanitiseFileName (pack.name));
-    return staged != juce::File() && installStagedThumbnail (folder, staged);
+    return installStagedThumbnail (folder, stageThumbnail (image, getThumbnailFolder(), sanitiseFileName (pack.name)));
 }
 
 std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground (const PackInfo& pack, const juce::File& image,
@@ -736,7 +813,11 @@ std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground 
 
     if (! canTakeThumbnail (pack, image))
     {
-        background->onMessageThread ([finish] { finish (false); });
+        background->onMessageThread ([this, finish]
+        {
+            failWith (FileFailure::other);
+            finish (false);
+        });
         return progress;
     }
 
@@ -747,10 +828,7 @@ std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground 
         const auto staged = stageThumbnail (image, thumbnails, baseName);
 
         // Only the message thread touches the library, and only while it is there.
-        queue->onMessageThread ([this, finish, folder, staged]
-        {
-            finish (staged != juce::File() && installStagedThumbnail (folder, staged));
-        });
+        queue->onMessageThread ([this, finish, folder, staged] { finish (installStagedThumbnail (folder, staged)); });
     });
     return progress;
 }
@@ -794,7 +872,6 @@ PackExport PresetManager::describeExport (const PackInfo& pack, const juce::File
     PackExport request;
     request.packFolder = pack.folder;
     request.packImage = findThumbnailForPackName (pack.name);
-    request.scratchRoot = getTemporaryOperationsFolder();
     request.destination = PackArchive::withArchiveExtension (destination);
     request.archiveName = sanitiseFileName (pack.name);
     return request;
@@ -808,11 +885,16 @@ bool PresetManager::canExport (const PackInfo& pack, const juce::File& destinati
 
 bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& destination)
 {
+    lastFailure = FileFailure::none;
     if (! canExport (pack, destination))
-        return false;
+        return failWith (FileFailure::other);
 
     TaskProgress progress;
-    return describeExport (pack, destination).run (progress, nullptr).outcome == PackExportResult::Outcome::exported;
+    const auto result = describeExport (pack, destination).run (progress, nullptr);
+    if (result.outcome == PackExportResult::Outcome::exported)
+        return true;
+
+    return failWith (result.cause);
 }
 
 std::shared_ptr<const TaskProgress> PresetManager::exportPackInBackground (const PackInfo& pack, const juce::File& destination,

@@ -4,6 +4,7 @@
 #include "presets/PackNames.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/RegularFile.h"
+#include "presets/browser/FailureMessage.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
 namespace plain_preset_manager::gui::presets
@@ -95,7 +96,7 @@ void Impl::savePresetInto (const juce::String& name, const juce::File& packFolde
         return;
 
     if (! manager.savePreset (name, *pack, overwrite))
-        reportFailure ("Save preset", "Could not save the preset " + quotedDisplayName (name) + ".");
+        reportFailure ("Save preset", failureMessage ("Could not save the preset " + quotedDisplayName (name), manager.getLastFailure()));
 }
 
 //==============================================================================
@@ -141,7 +142,8 @@ void Impl::showCreatePackDialog()
                                    if (const auto problem = self.checkPackName (name); problem.isNotEmpty())
                                        self.reportFailure ("Create preset pack", problem);
                                    else if (! self.manager.createPack (name))
-                                       self.reportFailure ("Create preset pack", "Could not create the preset pack " + quotedDisplayName (name) + ".");
+                                       self.reportFailure ("Create preset pack", failureMessage ("Could not create the preset pack " + quotedDisplayName (name),
+                                                                                                self.manager.getLastFailure()));
                                }),
                                nullptr);
 }
@@ -166,8 +168,9 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
 
                                    if (const auto problem = self.checkPackRename (name, folder); problem.isNotEmpty())
                                        self.reportFailure ("Rename preset pack", problem);
-                                   else if (! self.manager.renamePack (*target, name))
-                                       self.reportFailure ("Rename preset pack", "Could not rename the preset pack " + quotedDisplayName (target->name) + ".");
+                                   else if (const auto oldName = target->name; ! self.manager.renamePack (*target, name))
+                                       self.reportFailure ("Rename preset pack", failureMessage ("Could not rename the preset pack " + quotedDisplayName (oldName),
+                                                                                                self.manager.getLastFailure()));
                                }),
                                nullptr);
 }
@@ -190,6 +193,16 @@ void Impl::deletePack (const PackInfo& pack)
                                      self.reportFailure ("Delete pack " + displayName (copy.name), "Could not delete the preset pack " + quotedDisplayName (copy.name) + ".");
                              }),
                              nullptr);
+}
+
+void Impl::setPackShown (const PackInfo& pack, bool shown)
+{
+    // The record goes with the rescan that a successful change makes.
+    const auto name = pack.name;
+    manager.setPackActive (pack, shown);
+    if (const auto failure = manager.getLastFailure(); failure != plain_preset_manager::presets::FileFailure::none)
+        reportFailure (shown ? "Show preset pack" : "Hide preset pack",
+                       failureMessage ("Could not " + juce::String (shown ? "show" : "hide") + " the preset pack " + quotedDisplayName (name), failure));
 }
 
 void Impl::deleteCurrentPreset()

@@ -81,6 +81,8 @@ public:
     void showCreatePackDialog();
     void showRenamePackDialog (const PackInfo& pack);
     void deletePack (const PackInfo& pack);
+    /** Switches a pack on or off in the lists, and says so when that can't be saved. */
+    void setPackShown (const PackInfo& pack, bool shown);
     void deleteCurrentPreset();
 
     /** Why a name cannot name a pack, or empty when it can. Creating a pack that exists is no
@@ -94,6 +96,7 @@ public:
     // Pack images, archives and colour tags.
     void choosePackImage (const PackInfo& pack);
     void exportPack (const PackInfo& pack);
+    void startExport (const PackInfo& pack, const juce::File& destination);
     void importPacks();
 
     /** Shows a background task's progress in the dialog panel until tasks.finished() with the id. */

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace browser_test;
 
 namespace
@@ -403,4 +405,37 @@ TEST (PresetBrowserArchives, theColourPanelTagsOnePresetAndClosesOnAClickElsewhe
     EXPECT_EQ (fixture.preset ("Beta").colourTag, ppm::PresetColourTag::orange);
     EXPECT_EQ (fixture.presetRow ("Beta").getColourButton()->getTag(), ppm::PresetColourTag::orange);
     EXPECT_EQ (fixture.presetRow ("Alpha").getColourButton()->getTag(), ppm::PresetColourTag::grey);
+}
+
+TEST (PresetBrowserArchives, anExportAsksBeforeReplacingAReadOnlyFileAndNeverReplacesAFolder)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    const auto readOnly = fixture.folder.root.getChildFile ("out/Mine.zzorv");
+    writeBytes (readOnly, "the user's own");
+    ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0444), 0);
+
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ readOnly.withFileExtension ({}) });
+    EXPECT_EQ (fixture.dialog().getTitle(), "Export preset pack");
+    EXPECT_EQ (fixture.dialog().getMessage(), "The file \"Mine.zzorv\" is read-only. Do you want to replace it?");
+    click (fixture.dialog().getCancelButton());
+    waitForLibraryWork();
+    EXPECT_EQ (fileBytes (readOnly), "the user's own");
+
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ readOnly });
+    click (fixture.dialog().getActionButton());
+    waitForLibraryWork();
+    pumpMessages (10);
+    EXPECT_EQ (entryNames (readOnly), juce::StringArray ({ "Deep Cuts/Alpha.zorv", "Deep Cuts/Beta.zorv" }));
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+    // A folder named like the archive is the user's: it stays, whatever it holds.
+    const auto folder = fixture.folder.root.getChildFile ("out/Folder.zzorv");
+    ASSERT_TRUE (folder.createDirectory());
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ folder });
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not export the preset pack \"Deep Cuts\": the chosen file is a folder.");
+    EXPECT_TRUE (folder.isDirectory());
 }

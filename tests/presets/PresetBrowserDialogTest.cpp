@@ -1,4 +1,6 @@
 #include "BrowserTestSupport.h"
+#include "PictureTestSupport.h"
+#include "presets/FileWriteFault.h"
 #include "support/PinnedFolder.h"
 
 #include <gtest/gtest.h>
@@ -363,4 +365,91 @@ TEST (PresetBrowserDialogs, replacingAQuestionAnswersNoAndReportsWaitForTheOpenD
     click (dialog.getCancelButton());
     EXPECT_EQ (answers.size(), 3);
     EXPECT_EQ (answers[2], "no");
+}
+
+TEST (PresetBrowserDialogs, aChangeTheDiskRefusesSaysWhyAndListsNothingNew)
+{
+    struct Refusal
+    {
+        ppm::FileWriteFault::Step step;
+        int error;
+        const char* because;
+    };
+    const Refusal refusalsOfTheDisk[] = { { ppm::FileWriteFault::Step::write, ENOSPC, ": the disk may be full." },
+                                          { ppm::FileWriteFault::Step::create, EROFS, ": the folder is not writable." } };
+
+    struct Action
+    {
+        const char* title;
+        const char* failure; // the message without its cause
+        std::function<void (BrowserFixture&, FakeFileDialogs&)> run;
+    };
+    const Action actions[] = {
+        { "Save preset", "Could not save the preset \"Alpha\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              f.panel().savePresetWithOverwriteCheck ("Alpha", f.packFolder ("Deep Cuts"));
+              click (f.dialog().getActionButton());
+          } },
+        { "Create preset pack", "Could not create the preset pack \"Fresh\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              click (f.panel().createPackButton);
+              f.answerText ("Fresh");
+          } },
+        { "Rename preset pack", "Could not rename the preset pack \"Deep Cuts\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              f.panel().showRenamePackDialog (f.pack ("Deep Cuts"));
+              f.answerText ("Shallow Cuts");
+          } },
+        { "Hide preset pack", "Could not hide the preset pack \"Deep Cuts\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              auto& card = f.packCard ("Deep Cuts");
+              card.mouseEnter (mouseEventOn (card));
+              click (card.getEyeButton());
+              pumpMessages (10);
+          } },
+        { "Colour tag", "Could not tag the preset \"Alpha\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              click (*f.presetRow ("Alpha").getColourButton());
+              click (f.panel().presetRedButton);
+          } },
+        { "Choose pack image", "Could not use \"cover.png\" as the pack image", [] (BrowserFixture& f, FakeFileDialogs& dialogs)
+          {
+              f.panel().choosePackImage (f.pack ("Deep Cuts"));
+              dialogs.answer ({ f.folder.root.getChildFile ("pictures/cover.png") });
+          } },
+        { "Export preset pack", "Could not export the preset pack \"Deep Cuts\"", [] (BrowserFixture& f, FakeFileDialogs& dialogs)
+          {
+              f.panel().exportPack (f.pack ("Deep Cuts"));
+              dialogs.answer ({ f.folder.root.getChildFile ("out/Deep Cuts.zzorv") });
+          } },
+    };
+
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    picture_test::write (fixture.folder.root.getChildFile ("pictures/cover.png"), picture_test::png (30, 20, juce::Colours::teal));
+    writeBytes (fixture.folder.root.getChildFile ("out/Deep Cuts.zzorv"), "an archive made before");
+    const auto before = snapshot (fixture.folder.root);
+    const auto rows = fixture.presetRows();
+    const auto cards = fixture.packCards();
+
+    for (const auto& refusal : refusalsOfTheDisk)
+    {
+        for (const auto& action : actions)
+        {
+            SCOPED_TRACE (juce::String (action.title) + refusal.because);
+            {
+                const ppm::FileWriteFault fault (refusal.step, refusal.error);
+                action.run (fixture, dialogs);
+            }
+
+            EXPECT_EQ (fixture.dialog().getTitle(), action.title);
+            EXPECT_EQ (fixture.dialog().getMessage(), action.failure + juce::String (refusal.because));
+            click (fixture.dialog().getActionButton());
+            EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+            EXPECT_EQ (snapshot (fixture.folder.root), before);
+            EXPECT_EQ (fixture.presetRows(), rows);
+            EXPECT_EQ (fixture.packCards(), cards);
+        }
+    }
 }

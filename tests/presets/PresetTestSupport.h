@@ -7,8 +7,19 @@
 #include <juce_events/juce_events.h>
 
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <system_error>
+
+namespace plain_preset_manager::presets
+{
+/** Failure causes by name in test output. */
+inline void PrintTo (FileFailure failure, std::ostream* out)
+{
+    constexpr const char* names[] = { "none", "noSpace", "notWritable", "damaged", "busy", "cancelled", "other" };
+    *out << names[(size_t) failure];
+}
+} // namespace plain_preset_manager::presets
 
 namespace preset_test
 {
