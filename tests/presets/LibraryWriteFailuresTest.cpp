@@ -27,7 +27,9 @@ struct DiskRefusal
 const DiskRefusal diskRefusals[] = { { "full disk", FileWriteFault::Step::write, ENOSPC, FileFailure::noSpace },
                                      { "read-only disk", FileWriteFault::Step::create, EROFS, FileFailure::notWritable },
                                      { "disk over its quota only once asked to keep the bytes", FileWriteFault::Step::sync, EDQUOT,
-                                       FileFailure::noSpace } };
+                                       FileFailure::noSpace },
+                                     { "folder that refuses the last step, the rename", FileWriteFault::Step::rename, EACCES,
+                                       FileFailure::notWritable } };
 
 /** A library with what the writingOperations replace: a picture for "Deep Cuts", an older archive of it,
     and an unpacked copy of it to install. */
