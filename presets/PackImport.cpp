@@ -88,7 +88,7 @@ struct ImportSession : std::enable_shared_from_this<ImportSession>
     void finish();
     void finishOnMessageThread (std::optional<PresetManager::PreparedScan> scan);
 
-    bool stopping() const { return steps->isStopping(); }
+    bool stopping() const { return steps->isStopping() || progress->isCancelled(); }
 
     struct Pending
     {
@@ -140,7 +140,7 @@ void ImportSession::unpack (const juce::Array<juce::File>& archives)
     for (const auto& archive : archives)
     {
         if (stopping())
-            return;
+            break;
 
         if (const auto problem = problemWithArchiveFile (archive, limits); problem != ArchiveProblem::none)
         {
@@ -285,8 +285,10 @@ void ImportSession::installFrom (size_t index)
 {
     for (; index < pending.size(); ++index)
     {
-        if (stopping() || over)
+        if (over)
             return;
+        if (stopping())
+            break;
 
         if (callbacks.askOverwrite != nullptr && pending[index].pack.target.exists())
         {
@@ -378,7 +380,7 @@ void ImportSession::finishFiles()
 
     // The rescan that shows the new packs reads their files here, not on the message thread.
     std::optional<PresetManager::PreparedScan> scan;
-    if (installed && ! stopping())
+    if (installed && ! steps->isStopping())
         scan = PresetManager::prepareScan (view.options, *scanCache, view.generation);
 
     steps->onMessageThread ([self = shared_from_this(), scan = std::move (scan)]() mutable { self->finishOnMessageThread (std::move (scan)); });

@@ -4,6 +4,7 @@
 #include "presets/PackArchive.h"
 #include "presets/PackImport.h"
 #include "presets/PackPictureReader.h"
+#include "presets/PackRemoval.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
@@ -72,9 +73,6 @@ bool isLink (const juce::File& file)
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
-
-// Preset files below a folder are found by walking it, bounded and never through a link.
-constexpr FolderEntries::Limits presetKeyWalk { 32, 200000 };
 } // namespace
 
 PresetManager::PresetManager (Options optionsToUse, GetStateFunction getStateFunction, ApplyStateFunction applyStateFunction)
@@ -259,8 +257,9 @@ void PresetManager::adoptScanResult (PreparedScan scan)
     currentPreset = nullptr;
     unlistedCurrent.reset();
     packs = std::move (scan.packs);
+    leaveOutPacksBeingDeleted();
 
-    if (previousCurrent && previousCurrent->file.existsAsFile())
+    if (previousCurrent && previousCurrent->file.existsAsFile() && ! isInPackBeingDeleted (previousCurrent->file))
     {
         auto kept = *previousCurrent;
         kept.packIndex = -1;
@@ -569,51 +568,133 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     return true;
 }
 
-bool PresetManager::deletePack (const PackInfo& pack)
+std::optional<PackRemoval> PresetManager::describeRemoval (const PackInfo& pack) const
 {
-    const auto folder = pack.folder;
-    const auto name = pack.name;
+    if (isProtectedPack (pack) || ! isDirectPackFolder (pack.folder) || isInPackBeingDeleted (pack.folder))
+        return std::nullopt;
 
-    if (isProtectedPack (pack) || ! isDirectPackFolder (folder))
-        return false;
+    PackRemoval removal;
+    removal.folder = pack.folder;
+    removal.presetExtension = options.extension;
+    removal.thumbnails = getThumbnailFolder();
+    removal.sanitisedName = sanitiseFileName (pack.name);
 
     // A pack that is a link goes as a link, and nothing is looked at through it: only the presets
     // it listed lose their entries.
-    juce::StringArray presetKeys;
-    if (isLink (folder))
-        for (const auto& preset : pack.presets)
-            presetKeys.add (getMetadataKey (preset.file));
-    else
-        FolderEntries::walk (folder, OpenFolder::Links::never, presetKeyWalk, [&] (const FolderEntries::Path& path)
-        {
-            const auto text = FolderEntries::textOf (path);
-            if (! text)
-                return false; // never listed, so it has no entry
-            if (path.back()->kind == FolderEntry::Kind::folder)
-                return true;
-            if (text->endsWithIgnoreCase (options.extension))
-                presetKeys.add (getMetadataKey (folder.getChildFile (*text)));
-            return false;
-        });
-
-    // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
-    if (! WholeFolderRemoval::remove (folder))
+    if (isLink (pack.folder))
     {
-        reloadDatabase();
-        return false;
+        removal.listedPresetKeys.emplace();
+        for (const auto& preset : pack.presets)
+            removal.listedPresetKeys->add (getMetadataKey (preset.file));
     }
+    return removal;
+}
 
-    if (const auto image = findThumbnailForPackName (name); image.existsAsFile())
-        image.deleteFile();
-    deletePackImages (sanitiseFileName (name));
-
+void PresetManager::forgetDeletedPack (const juce::File& folder, const juce::StringArray& presetKeys)
+{
     ensureChildObject (metadata, "packs")->removeProperty (getMetadataKey (folder));
     auto* presetEntries = ensureChildObject (metadata, "presets");
     for (const auto& key : presetKeys)
         presetEntries->removeProperty (key);
 
     saveMetadataAndRescan();
+}
+
+bool PresetManager::deletePack (const PackInfo& pack)
+{
+    const auto removal = describeRemoval (pack);
+    if (! removal)
+        return false;
+
+    // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
+    TaskProgress progress;
+    const auto moved = removal->moveOut (progress);
+    if (moved.removal.failure != FileFailure::none || PackRemoval::finish (moved, progress) != FileFailure::none)
+    {
+        reloadDatabase();
+        return false;
+    }
+
+    forgetDeletedPack (removal->folder, moved.presetKeys);
     return true;
+}
+
+std::shared_ptr<const TaskProgress> PresetManager::deletePackInBackground (const PackInfo& pack, std::function<void (FileFailure)> done)
+{
+    auto progress = std::make_shared<TaskProgress>();
+    const auto finish = [done] (FileFailure failure)
+    {
+        if (done != nullptr)
+            done (failure);
+    };
+
+    const auto removal = describeRemoval (pack);
+    if (! removal)
+    {
+        background->onMessageThread ([finish] { finish (FileFailure::other); });
+        return progress;
+    }
+
+    // The pack leaves the lists now; a scan meanwhile leaves it out too, until it is gone or back.
+    const auto folder = removal->folder;
+    packsBeingDeleted.push_back (folder);
+    adoptScanResult ({ metadata, packs, databaseGeneration });
+
+    background->inBackground ([this, removal = *removal, progress, finish, queue = background]
+    {
+        const auto moved = removal.moveOut (*progress, [queue] { return ! queue->isStopping(); });
+
+        // Gone from the presets folder: the library forgets it at once, while its content goes.
+        queue->onMessageThread ([this, moved, finish]
+        {
+            const auto& folderMoved = moved.removal.original;
+            packsBeingDeleted.erase (std::remove (packsBeingDeleted.begin(), packsBeingDeleted.end(), folderMoved), packsBeingDeleted.end());
+
+            if (moved.removal.failure != FileFailure::none)
+            {
+                reloadDatabase();
+                finish (moved.removal.failure);
+                return;
+            }
+
+            forgetDeletedPack (folderMoved, moved.presetKeys);
+            if (! moved.removal.staged)
+                finish (FileFailure::none);
+        });
+
+        if (! moved.removal.staged)
+            return;
+
+        // Past the rename even a library that goes away finishes: a half emptied pack helps nobody.
+        const auto failure = PackRemoval::finish (moved, *progress);
+        queue->onMessageThread ([this, failure, finish]
+        {
+            if (failure != FileFailure::none)
+                reloadDatabase();
+            finish (failure);
+        });
+    });
+    return progress;
+}
+
+bool PresetManager::isInPackBeingDeleted (const juce::File& file) const
+{
+    for (const auto& folder : packsBeingDeleted)
+        if (file == folder || file.isAChildOf (folder))
+            return true;
+    return false;
+}
+
+void PresetManager::leaveOutPacksBeingDeleted()
+{
+    if (packsBeingDeleted.empty())
+        return;
+
+    packs.erase (std::remove_if (packs.begin(), packs.end(), [this] (const PackInfo& pack) { return isInPackBeingDeleted (pack.folder); }),
+                 packs.end());
+    for (size_t index = 0; index < packs.size(); ++index)
+        for (auto& preset : packs[index].presets)
+            preset.packIndex = (int) index;
 }
 
 void PresetManager::setPackActive (const PackInfo& pack, bool active)
@@ -721,6 +802,8 @@ std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground 
                                                                                   std::function<void (bool)> done)
 {
     auto progress = std::make_shared<TaskProgress>();
+    // One decode, over in seconds at most: nothing to stop half way.
+    progress->cancellable.store (false);
     const auto finish = [done] (bool installed)
     {
         if (done != nullptr)
@@ -826,7 +909,7 @@ std::shared_ptr<const TaskProgress> PresetManager::exportPackInBackground (const
 
     background->inBackground ([request = describeExport (pack, destination), progress, finish, queue = background]
     {
-        const auto result = request.run (*progress, [queue] { return queue->isStopping(); });
+        const auto result = request.run (*progress, [queue, progress] { return queue->isStopping() || progress->isCancelled(); });
         queue->onMessageThread ([finish, result] { finish (result); });
     });
     return progress;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/LibraryWorker.h"
 #include "presets/PackExport.h"
+#include "presets/PackRemoval.h"
 #include "presets/PresetScanCache.h"
 #include "presets/PresetTypes.h"
 #include "presets/TaskProgress.h"
@@ -142,6 +144,11 @@ public:
     /** Deletes the whole pack folder or nothing of it (a folder that can't leave the presets
         folder keeps every preset); a failure on disk also rescans. */
     bool deletePack (const PackInfo& pack);
+
+    /** The same with the slow part on the LibraryWorker. The pack leaves the lists at once (a current
+        preset in it stops being current); done hears on the message thread how it ended: none when
+        the pack is gone, else why it is listed again (cancelled when it was stopped in time). */
+    std::shared_ptr<const TaskProgress> deletePackInBackground (const PackInfo& pack, std::function<void (FileFailure)> done);
     void setPackActive (const PackInfo& pack, bool active);
     void setPresetColourTag (const PresetInfo& preset, PresetColourTag tag);
     /** Installs the image as the pack's own picture; false (and nothing changed) when it is no
@@ -191,6 +198,10 @@ private:
     bool installStagedThumbnail (const juce::File& packFolder, const juce::File& staged);
     void adoptScanResult (PreparedScan scan);
     void saveMetadataAndRescan();
+    std::optional<PackRemoval> describeRemoval (const PackInfo& pack) const;
+    void forgetDeletedPack (const juce::File& folder, const juce::StringArray& presetKeys);
+    bool isInPackBeingDeleted (const juce::File& file) const;
+    void leaveOutPacksBeingDeleted();
     juce::DynamicObject* packEntry (const juce::File& packFolder);
     bool isDirectPackFolder (const juce::File& folder) const;
     void deletePackImages (const juce::String& sanitisedName, const juce::File& keep = {}) const;
@@ -223,6 +234,9 @@ private:
 
     // Rescans so far; a prepared scan from before the last one is stale. Message thread only.
     int databaseGeneration = 0;
+
+    // Pack folders a background deletion has taken out of the lists until they are gone or back.
+    std::vector<juce::File> packsBeingDeleted;
 
     // This library's long file work; stopped first when the library goes.
     const std::shared_ptr<LibraryWorker::Queue> background = std::make_shared<LibraryWorker::Queue>();

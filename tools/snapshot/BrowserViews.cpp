@@ -208,6 +208,20 @@ const Registration progressView { "browser-progress", "the preset browser while 
                                       });
                                   } };
 
+const Registration deletionView { "browser-deleting", "the preset browser while it removes a deleted pack's files, too far on to stop",
+                                  [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                  {
+                                      fillLibrary (*env.processor.presetManager);
+                                      return std::make_unique<BrowserOverEditor> (env, [] (auto& panel)
+                                      {
+                                          const auto progress = std::make_shared<ppm::TaskProgress>();
+                                          progress->enter (ppm::TaskProgress::Stage::deleting, 120002);
+                                          progress->commit();
+                                          progress->done = 81234;
+                                          panel.showTask ("Delete pack Low End Theory", progress, "Low End Theory");
+                                      });
+                                  } };
+
 const Registration tooltipsView { "browser-tooltips", "every tooltip of the preset browser at the width it shows at",
                                   [] (Environment& env) -> std::unique_ptr<juce::Component>
                                   { return std::make_unique<BrowserTooltips> (env); } };
