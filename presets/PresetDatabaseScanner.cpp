@@ -83,7 +83,7 @@ PresetDatabaseScanner::PresetDatabaseScanner (const PresetLibraryOptions& option
 {
 }
 
-std::vector<PackInfo> PresetDatabaseScanner::scan() const
+std::vector<PackInfo> PresetDatabaseScanner::scan (std::vector<NamesLeftOut>* leftOut) const
 {
     std::vector<PackInfo> packs;
 
@@ -95,7 +95,21 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
     std::vector<PresetScanCache::Look> presetFiles;
     std::vector<size_t> filesPerPack;
 
-    for (const auto& entry : cache.entriesOf (options.presetsFolder, "*"))
+    // Names that are not text are only counted, for whoever tells the user: a folder that would be
+    // listed as a pack (not hidden), a file that would be read as a preset.
+    const auto noteLeftOut = [leftOut] (const juce::File& folder, bool packFolders, const std::vector<PresetScanCache::NameLeftOut>& found)
+    {
+        NamesLeftOut names { folder, packFolders, {} };
+        for (const auto& name : found)
+            if (name.isFolder == packFolders && ! (packFolders && name.bytes.front() == '.'))
+                names.names.push_back (name.bytes);
+        if (! names.names.empty())
+            leftOut->push_back (std::move (names));
+    };
+
+    std::vector<PresetScanCache::NameLeftOut> found;
+    const auto presetsFolder = cache.lookAt (options.presetsFolder);
+    for (const auto& entry : cache.entriesOf (presetsFolder, "*", leftOut != nullptr ? &found : nullptr))
     {
         if (! entry.stamp || ! entry.stamp->isFolder() || ! listsPackFolderNamed (entry.file.getFileName()))
             continue;
@@ -103,7 +117,8 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
         packs.push_back (packForFolder (entry.file));
         filesPerPack.push_back (0);
 
-        for (auto& file : cache.entriesOf (entry, presetWildcard()))
+        std::vector<PresetScanCache::NameLeftOut> foundInPack;
+        for (auto& file : cache.entriesOf (entry, presetWildcard(), leftOut != nullptr ? &foundInPack : nullptr))
         {
             if (file.stamp && ! file.stamp->isFolder())
             {
@@ -111,7 +126,11 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
                 ++filesPerPack.back();
             }
         }
+        if (leftOut != nullptr)
+            noteLeftOut (entry.file, false, foundInPack);
     }
+    if (leftOut != nullptr)
+        noteLeftOut (options.presetsFolder, true, found);
 
     const auto headers = cache.headersOf (presetFiles);
     const ColourTags colourTags (metadata);

@@ -14,7 +14,8 @@ class PresetDatabaseScanner
 public:
     PresetDatabaseScanner (const PresetLibraryOptions& options, const juce::var& metadata, PresetScanCache& cache);
 
-    std::vector<PackInfo> scan() const;
+    /** The packs; what was left out for its name goes to leftOut when asked. */
+    std::vector<PackInfo> scan (std::vector<NamesLeftOut>* leftOut = nullptr) const;
 
     std::optional<PresetInfo> readPresetHeader (const juce::File& presetFile, int packIndex) const;
     juce::File findThumbnailForPackName (const juce::String& packName) const;

@@ -234,7 +234,7 @@ PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, 
     ensureChildObject (scan.metadata, "presets");
 
     options.presetsFolder.createDirectory();
-    scan.packs = PresetDatabaseScanner (options, scan.metadata, cache).scan();
+    scan.packs = PresetDatabaseScanner (options, scan.metadata, cache).scan (&scan.namesLeftOut);
     return scan;
 }
 
@@ -257,6 +257,7 @@ void PresetManager::adoptScanResult (PreparedScan scan)
     currentPreset = nullptr;
     unlistedCurrent.reset();
     packs = std::move (scan.packs);
+    namesLeftOut = std::move (scan.namesLeftOut);
     leaveOutPacksBeingDeleted();
 
     if (previousCurrent && previousCurrent->file.existsAsFile() && ! isInPackBeingDeleted (previousCurrent->file))
@@ -638,7 +639,7 @@ std::shared_ptr<const TaskProgress> PresetManager::deletePackInBackground (const
     // The pack leaves the lists now; a scan meanwhile leaves it out too, until it is gone or back.
     const auto folder = removal->folder;
     packsBeingDeleted.push_back (folder);
-    adoptScanResult ({ metadata, packs, databaseGeneration });
+    adoptScanResult ({ metadata, packs, databaseGeneration, namesLeftOut });
 
     background->inBackground ([this, removal = *removal, progress, finish, queue = background]
     {
@@ -692,6 +693,9 @@ void PresetManager::leaveOutPacksBeingDeleted()
 
     packs.erase (std::remove_if (packs.begin(), packs.end(), [this] (const PackInfo& pack) { return isInPackBeingDeleted (pack.folder); }),
                  packs.end());
+    namesLeftOut.erase (std::remove_if (namesLeftOut.begin(), namesLeftOut.end(),
+                                        [this] (const NamesLeftOut& names) { return ! names.packFolders && isInPackBeingDeleted (names.folder); }),
+                        namesLeftOut.end());
     for (size_t index = 0; index < packs.size(); ++index)
         for (auto& preset : packs[index].presets)
             preset.packIndex = (int) index;

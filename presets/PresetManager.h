@@ -92,6 +92,7 @@ public:
         juce::var metadata;
         std::vector<PackInfo> packs;
         int generation = 0;
+        std::vector<NamesLeftOut> namesLeftOut;
     };
 
     /** Reads the library as reloadDatabase does; any thread. generation is getDatabaseGeneration()
@@ -101,6 +102,9 @@ public:
     /** Takes a prepared scan as the result of a rescan; when the library rescanned since the scan
         began, it is stale and the library rescans instead. */
     void adoptScan (PreparedScan scan);
+
+    /** What the last scan left out because its name is not UTF-8 (message thread). */
+    const std::vector<NamesLeftOut>& getNamesLeftOut() const noexcept { return namesLeftOut; }
 
     /** Counts the rescans (message thread). */
     int getDatabaseGeneration() const noexcept { return databaseGeneration; }
@@ -219,6 +223,7 @@ private:
     GetStateFunction getState;
     ApplyStateFunction applyState;
     std::vector<PackInfo> packs;
+    std::vector<NamesLeftOut> namesLeftOut;
     juce::var metadata;
 
     // Points into packs, or at unlistedCurrent when the caller loaded a record that no pack lists.

@@ -61,6 +61,28 @@ void Impl::reportLoadFailure (const PresetInfo& preset)
     juce::MessageManager::callAsync (guarded ([] (Impl& self) { self.manager.reloadDatabase(); }));
 }
 
+void Impl::tellNamesLeftOut()
+{
+    for (const auto& leftOut : manager.getNamesLeftOut())
+    {
+        const auto folder = leftOut.folder.getFullPathName();
+        auto anyNew = false;
+        for (const auto& name : leftOut.names)
+            anyNew = namesLeftOutTold.emplace (folder, name).second || anyNew;
+        if (! anyNew)
+            continue;
+
+        const auto count = (int) leftOut.names.size();
+        const auto one = count == 1;
+        const auto where = leftOut.packFolders ? juce::String ("in the presets folder")
+                                               : "in the pack " + quotedDisplayName (leftOut.folder.getFileName());
+        const auto what = leftOut.packFolders ? (one ? " pack folder " : " pack folders ") : (one ? " preset " : " presets ");
+        reportFailure ("Preset library", juce::String (count) + what + where + (one ? " is" : " are") + " not listed: "
+                                             + (one ? "its" : "their") + (leftOut.packFolders ? " name" : " file name")
+                                             + (one ? " cannot" : "s cannot") + " be read.");
+    }
+}
+
 void Impl::showReadOnlyWarning (const juce::String& name)
 {
     dialogPanel.showInfo ("Read-only preset content", quotedDisplayName (name) + " is read-only and cannot be modified or deleted.", nullptr, "cancel");
