@@ -222,19 +222,25 @@ bool PresetManager::isProtectedPreset (const PresetInfo& preset) const
 //==============================================================================
 void PresetManager::reloadDatabase()
 {
-    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration));
+    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration, listedScanFingerprint));
 }
 
-PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation)
+PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation,
+                                                        std::optional<juce::uint64> earlierFingerprint)
 {
     PreparedScan scan;
     scan.generation = generation;
-    scan.metadata = cache.readVarFile (options.metadataFile);
+    PresetScanCache::Look metadataLook;
+    scan.metadata = cache.readVarFile (options.metadataFile, &metadataLook);
     ensureChildObject (scan.metadata, "packs");
     ensureChildObject (scan.metadata, "presets");
 
     options.presetsFolder.createDirectory();
-    scan.packs = PresetDatabaseScanner (options, scan.metadata, cache).scan (&scan.namesLeftOut);
+    auto found = PresetDatabaseScanner (options, scan.metadata, cache).rescan (earlierFingerprint, metadataLook);
+    scan.packs = std::move (found.packs);
+    scan.namesLeftOut = std::move (found.namesLeftOut);
+    scan.fingerprint = found.fingerprint;
+    scan.unchanged = found.unchanged;
     return scan;
 }
 
@@ -250,6 +256,17 @@ void PresetManager::adoptScanResult (PreparedScan scan)
 {
     ++databaseGeneration;
     metadata = std::move (scan.metadata);
+
+    // Lists that leave out a pack being deleted show less than the disk: no later scan may keep them.
+    listedScanFingerprint = packsBeingDeleted.empty() ? scan.fingerprint : std::nullopt;
+    if (scan.unchanged)
+    {
+        // The lists already show what is on disk; they stay, with every record handed out. (Only
+        // lists that showed all of it gave a fingerprint to compare with.)
+        jassert (packsBeingDeleted.empty());
+        notify (listeners, [] (Listener& l) { l.presetDatabaseChanged(); });
+        return;
+    }
 
     // Every edit and every host state restore rescans; forgetting the current preset here would make
     // "next" jump back to the top of the list. It stays current while its file is still there.

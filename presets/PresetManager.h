@@ -93,11 +93,15 @@ public:
         std::vector<PackInfo> packs;
         int generation = 0;
         std::vector<NamesLeftOut> namesLeftOut;
+        std::optional<juce::uint64> fingerprint; // see PresetDatabaseScanner::rescan
+        bool unchanged = false;                  // what the earlier scan found: packs is empty
     };
 
     /** Reads the library as reloadDatabase does; any thread. generation is getDatabaseGeneration()
-        as the message thread saw it before the scan began. */
-    static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation);
+        as the message thread saw it before the scan began. Given the fingerprint of the scan the
+        lists show, it stops as soon as it sees that nothing changed since. */
+    static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation,
+                                     std::optional<juce::uint64> earlierFingerprint = {});
 
     /** Takes a prepared scan as the result of a rescan; when the library rescanned since the scan
         began, it is stale and the library rescans instead. */
@@ -242,6 +246,9 @@ private:
 
     // Pack folders a background deletion has taken out of the lists until they are gone or back.
     std::vector<juce::File> packsBeingDeleted;
+
+    // The fingerprint of the scan the lists show, while they show exactly what it found.
+    std::optional<juce::uint64> listedScanFingerprint;
 
     // This library's long file work; stopped first when the library goes.
     const std::shared_ptr<LibraryWorker::Queue> background = std::make_shared<LibraryWorker::Queue>();

@@ -351,9 +351,11 @@ void PresetScanCache::keepHeader (const Look& file, int format, const PresetHead
     keepWithinBoundsLocked();
 }
 
-juce::var PresetScanCache::readVarFile (const juce::File& file)
+juce::var PresetScanCache::readVarFile (const juce::File& file, Look* lookedAt)
 {
     const auto look = lookAt (file);
+    if (lookedAt != nullptr)
+        *lookedAt = look;
     if (! look.stamp || ! look.stamp->isRegularFile())
         return {};
 

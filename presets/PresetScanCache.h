@@ -66,8 +66,9 @@ public:
     /** headerOf for each file, the kept ones looked up under one lock. */
     std::vector<PresetHeader> headersOf (const std::vector<Look>& files);
 
-    /** parseFormattedVarFile of the file, as a copy the caller may change. */
-    juce::var readVarFile (const juce::File& file);
+    /** parseFormattedVarFile of the file, as a copy the caller may change; lookedAt, when given,
+        receives the look the answer comes from. */
+    juce::var readVarFile (const juce::File& file, Look* lookedAt = nullptr);
 
     /** How many files were parsed since the cache was made: a scan that found nothing changed adds none. */
     int getNumFilesRead() const noexcept { return filesRead.load(); }
