@@ -26,6 +26,13 @@ std::optional<struct stat> entryStatus (const juce::File& item)
     return info;
 }
 
+// Why a call that failed failed; never "none".
+FileFailure causeOf (int error)
+{
+    const auto failure = fileFailureFromErrno (error);
+    return failure == FileFailure::none ? FileFailure::other : failure;
+}
+
 /** What a removal meets on its way: how many entries went, and the first error. */
 struct Tally
 {
@@ -104,15 +111,15 @@ FileFailure everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device,
 
         struct stat info {};
         if (::fstatat (folder.getDescriptor(), entry.bytes.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return fileFailureFromErrno (errno);
+            return causeOf (errno);
         if (info.st_dev != device)
             return FileFailure::busy;
         if (::faccessat (folder.getDescriptor(), entry.bytes.c_str(), W_OK | X_OK, 0) != 0)
-            return fileFailureFromErrno (errno);
+            return causeOf (errno);
 
         const auto child = folder.child (entry.bytes);
         if (! child.isOpen())
-            return fileFailureFromErrno (errno);
+            return causeOf (errno);
         if (const auto failure = everyFolderLetsItsEntriesGo (child, device, depth + 1, entryCount); failure != FileFailure::none)
             return failure;
     }
@@ -186,7 +193,7 @@ WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folde
     const auto status = entryStatus (folder);
     if (! status.has_value())
     {
-        removal.failure = errno == ENOENT ? FileFailure::none : fileFailureFromErrno (errno);
+        removal.failure = errno == ENOENT ? FileFailure::none : causeOf (errno);
         return removal;
     }
 
@@ -195,14 +202,14 @@ WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folde
     {
         if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
         {
-            removal.failure = fileFailureFromErrno (errno);
+            removal.failure = causeOf (errno);
             return removal;
         }
 
         const auto open = OpenFolder::open (folder, OpenFolder::Links::never);
         if (! open.isOpen())
         {
-            removal.failure = fileFailureFromErrno (errno);
+            removal.failure = causeOf (errno);
             return removal;
         }
         if (removal.failure = everyFolderLetsItsEntriesGo (open, status->st_dev, 0, removal.entries); removal.failure != FileFailure::none)
@@ -220,9 +227,7 @@ WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folde
     if (! removal.staged)
     {
         // A mount point can't be renamed: it is in use as one.
-        removal.failure = errno == EXDEV ? FileFailure::busy : fileFailureFromErrno (errno);
-        if (removal.failure == FileFailure::none)
-            removal.failure = FileFailure::other;
+        removal.failure = errno == EXDEV ? FileFailure::busy : causeOf (errno);
     }
     return removal;
 }
@@ -238,8 +243,7 @@ FileFailure WholeFolderRemoval::finish (const Removal& removal, std::atomic<int>
 
     // Never over whatever took the name meanwhile (a new pack of the same name).
     renameWithoutReplacing (*removal.staged, removal.original);
-    const auto failure = fileFailureFromErrno (tally.error);
-    return failure == FileFailure::none ? FileFailure::other : failure;
+    return causeOf (tally.error);
 }
 
 bool WholeFolderRemoval::empty (const juce::File& folder)

@@ -72,14 +72,15 @@ void Impl::tellNamesLeftOut()
         if (! anyNew)
             continue;
 
-        const auto count = (int) leftOut.names.size();
-        const auto one = count == 1;
-        const auto where = leftOut.packFolders ? juce::String ("in the presets folder")
-                                               : "in the pack " + quotedDisplayName (leftOut.folder.getFileName());
-        const auto what = leftOut.packFolders ? (one ? " pack folder " : " pack folders ") : (one ? " preset " : " presets ");
-        reportFailure ("Preset library", juce::String (count) + what + where + (one ? " is" : " are") + " not listed: "
-                                             + (one ? "its" : "their") + (leftOut.packFolders ? " name" : " file name")
-                                             + (one ? " cannot" : "s cannot") + " be read.");
+        const auto count = juce::String ((int) leftOut.names.size());
+        const auto one = leftOut.names.size() == 1;
+        const auto pack = quotedDisplayName (leftOut.folder.getFileName());
+        if (leftOut.packFolders)
+            reportFailure ("Preset library", one ? "1 pack folder in the presets folder is not listed: its name cannot be read."
+                                                 : count + " pack folders in the presets folder are not listed: their names cannot be read.");
+        else
+            reportFailure ("Preset library", one ? "1 preset in the pack " + pack + " is not listed: its file name cannot be read."
+                                                 : count + " presets in the pack " + pack + " are not listed: their file names cannot be read.");
     }
 }
 
