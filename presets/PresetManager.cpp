@@ -615,7 +615,7 @@ void PresetManager::forgetDeletedPack (const juce::File& folder, const juce::Str
     for (const auto& key : presetKeys)
         presetEntries->removeProperty (key);
 
-    saveMetadataAndRescan();
+    saveMetadata();
 }
 
 bool PresetManager::deletePack (const PackInfo& pack)
@@ -634,6 +634,7 @@ bool PresetManager::deletePack (const PackInfo& pack)
     }
 
     forgetDeletedPack (removal->folder, moved.presetKeys);
+    reloadDatabase();
     return true;
 }
 
@@ -662,7 +663,8 @@ std::shared_ptr<const TaskProgress> PresetManager::deletePackInBackground (const
     {
         const auto moved = removal.moveOut (*progress, [queue] { return ! queue->isStopping(); });
 
-        // Gone from the presets folder: the library forgets it at once, while its content goes.
+        // Gone from the presets folder: the library forgets its entries at once, while its content
+        // goes. The lists already leave it out, so they need no rescan now.
         queue->onMessageThread ([this, moved, finish]
         {
             const auto& folderMoved = moved.removal.original;
@@ -677,7 +679,10 @@ std::shared_ptr<const TaskProgress> PresetManager::deletePackInBackground (const
 
             forgetDeletedPack (folderMoved, moved.presetKeys);
             if (! moved.removal.staged)
+            {
+                reloadDatabase();
                 finish (FileFailure::none);
+            }
         });
 
         if (! moved.removal.staged)
@@ -688,8 +693,23 @@ std::shared_ptr<const TaskProgress> PresetManager::deletePackInBackground (const
         queue->onMessageThread ([this, failure, finish]
         {
             if (failure != FileFailure::none)
+            {
                 reloadDatabase();
-            finish (failure);
+                finish (failure);
+                return;
+            }
+
+            // The rescan that ends every change reads on the library thread, as an import's does.
+            background->inBackground ([this, options = options, generation = databaseGeneration, finish, queue = background]
+            {
+                const juce::SharedResourcePointer<PresetScanCache> cache;
+                auto scan = prepareScan (options, *cache, generation);
+                queue->onMessageThread ([this, scan = std::move (scan), finish]() mutable
+                {
+                    adoptScan (std::move (scan));
+                    finish (FileFailure::none);
+                });
+            });
         });
     });
     return progress;
