@@ -423,7 +423,7 @@ void ImportSession::finishFiles()
 
     // The rescan that shows the new packs reads their files here, not on the message thread.
     std::optional<PresetManager::PreparedScan> scan;
-    if (installed && ! stopping())
+    if (installed && ! steps->isStopping())
         scan = PresetManager::prepareScan (view.options, *scanCache, view.generation);
 
     steps->onMessageThread ([self = shared_from_this(), scan = std::move (scan)]() mutable { self->finishOnMessageThread (std::move (scan)); });

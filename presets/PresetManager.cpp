@@ -6,6 +6,7 @@
 #include "presets/PackImport.h"
 #include "presets/PackNames.h"
 #include "presets/PackPictureReader.h"
+#include "presets/PackRemoval.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
@@ -83,9 +84,6 @@ bool isLink (const juce::File& file)
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
-
-// Preset files below a folder are found by walking it, bounded and never through a link.
-constexpr FolderEntries::Limits presetKeyWalk { 32, 200000 };
 } // namespace
 
 PresetManager::PresetManager (Options optionsToUse, GetStateFunction getStateFunction, ApplyStateFunction applyStateFunction)
@@ -236,19 +234,25 @@ bool PresetManager::isProtectedPreset (const PresetInfo& preset) const
 //==============================================================================
 void PresetManager::reloadDatabase()
 {
-    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration));
+    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration, listedScanFingerprint));
 }
 
-PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation)
+PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation,
+                                                        std::optional<juce::uint64> earlierFingerprint)
 {
     PreparedScan scan;
     scan.generation = generation;
-    scan.metadata = cache.readVarFile (options.metadataFile);
+    PresetScanCache::Look metadataLook;
+    scan.metadata = cache.readVarFile (options.metadataFile, &metadataLook);
     ensureChildObject (scan.metadata, "packs");
     ensureChildObject (scan.metadata, "presets");
 
     options.presetsFolder.createDirectory();
-    scan.packs = PresetDatabaseScanner (options, scan.metadata, cache).scan();
+    auto found = PresetDatabaseScanner (options, scan.metadata, cache).rescan (earlierFingerprint, metadataLook);
+    scan.packs = std::move (found.packs);
+    scan.namesLeftOut = std::move (found.namesLeftOut);
+    scan.fingerprint = found.fingerprint;
+    scan.unchanged = found.unchanged;
     return scan;
 }
 
@@ -265,14 +269,27 @@ void PresetManager::adoptScanResult (PreparedScan scan)
     ++databaseGeneration;
     metadata = std::move (scan.metadata);
 
+    // Lists that leave out a pack being deleted show less than the disk: no later scan may keep them.
+    listedScanFingerprint = packsBeingDeleted.empty() ? scan.fingerprint : std::nullopt;
+    if (scan.unchanged)
+    {
+        // The lists already show what is on disk; they stay, with every record handed out. (Only
+        // lists that showed all of it gave a fingerprint to compare with.)
+        jassert (packsBeingDeleted.empty());
+        notify (listeners, [] (Listener& l) { l.presetDatabaseChanged(); });
+        return;
+    }
+
     // Every edit and every host state restore rescans; forgetting the current preset here would make
     // "next" jump back to the top of the list. It stays current while its file is still there.
     const auto previousCurrent = currentPreset != nullptr ? std::optional<PresetInfo> (*currentPreset) : std::nullopt;
     currentPreset = nullptr;
     unlistedCurrent.reset();
     packs = std::move (scan.packs);
+    namesLeftOut = std::move (scan.namesLeftOut);
+    leaveOutPacksBeingDeleted();
 
-    if (previousCurrent && previousCurrent->file.existsAsFile())
+    if (previousCurrent && previousCurrent->file.existsAsFile() && ! isInPackBeingDeleted (previousCurrent->file))
     {
         auto kept = *previousCurrent;
         kept.packIndex = -1;
@@ -633,55 +650,161 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     return true;
 }
 
-bool PresetManager::deletePack (const PackInfo& pack)
+std::optional<PackRemoval> PresetManager::describeRemoval (const PackInfo& pack) const
 {
-    const auto folder = pack.folder;
-    const auto name = pack.name;
+    if (isProtectedPack (pack) || ! isDirectPackFolder (pack.folder) || isInPackBeingDeleted (pack.folder))
+        return std::nullopt;
 
-    lastFailure = FileFailure::none;
-    if (isProtectedPack (pack) || ! isDirectPackFolder (folder))
-        return failWith (FileFailure::other);
+    PackRemoval removal;
+    removal.folder = pack.folder;
+    removal.presetExtension = options.extension;
+    removal.thumbnails = getThumbnailFolder();
+    removal.sanitisedName = sanitiseFileName (pack.name);
 
     // A pack that is a link goes as a link, and nothing is looked at through it: only the presets
     // it listed lose their entries.
-    juce::StringArray presetKeys;
-    if (isLink (folder))
-        for (const auto& preset : pack.presets)
-            presetKeys.add (getMetadataKey (preset.file));
-    else
-        FolderEntries::walk (folder, OpenFolder::Links::never, presetKeyWalk, [&] (const FolderEntries::Path& path)
-        {
-            const auto text = FolderEntries::textOf (path);
-            if (! text)
-                return false; // never listed, so it has no entry
-            if (path.back()->kind == FolderEntry::Kind::folder)
-                return true;
-            if (text->endsWithIgnoreCase (options.extension))
-                presetKeys.add (getMetadataKey (folder.getChildFile (*text)));
-            return false;
-        });
-
-    // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
-    if (! WholeFolderRemoval::remove (folder))
+    if (isLink (pack.folder))
     {
-        reloadDatabase();
-        return failWith (FileFailure::other);
+        removal.listedPresetKeys.emplace();
+        for (const auto& preset : pack.presets)
+            removal.listedPresetKeys->add (getMetadataKey (preset.file));
     }
+    return removal;
+}
 
-    if (const auto image = findThumbnailForPackName (name); image.existsAsFile())
-        image.deleteFile();
-    deletePackImages (sanitiseFileName (name));
-
+void PresetManager::forgetDeletedPack (const juce::File& folder, const juce::StringArray& presetKeys)
+{
     ensureChildObject (metadata, "packs")->removeProperty (getMetadataKey (folder));
     auto* presetEntries = ensureChildObject (metadata, "presets");
     for (const auto& key : presetKeys)
         presetEntries->removeProperty (key);
 
     // The pack is gone whatever the metadata says: entries that stay name no folder any more.
-    if (! saveMetadataAndRescan())
-        reloadDatabase();
+    saveMetadata();
+}
+
+bool PresetManager::deletePack (const PackInfo& pack)
+{
     lastFailure = FileFailure::none;
+    const auto removal = describeRemoval (pack);
+    if (! removal)
+        return failWith (FileFailure::other);
+
+    // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
+    TaskProgress progress;
+    const auto moved = removal->moveOut (progress);
+    auto failure = moved.removal.failure;
+    if (failure == FileFailure::none)
+        failure = PackRemoval::finish (moved, progress);
+    if (failure != FileFailure::none)
+    {
+        reloadDatabase();
+        return failWith (failure);
+    }
+
+    forgetDeletedPack (removal->folder, moved.presetKeys);
+    reloadDatabase();
     return true;
+}
+
+std::shared_ptr<const TaskProgress> PresetManager::deletePackInBackground (const PackInfo& pack, std::function<void (FileFailure)> done)
+{
+    auto progress = std::make_shared<TaskProgress>();
+    const auto finish = [done] (FileFailure failure)
+    {
+        if (done != nullptr)
+            done (failure);
+    };
+
+    const auto removal = describeRemoval (pack);
+    if (! removal)
+    {
+        background->onMessageThread ([finish] { finish (FileFailure::other); });
+        return progress;
+    }
+
+    // The pack leaves the lists now; a scan meanwhile leaves it out too, until it is gone or back.
+    const auto folder = removal->folder;
+    packsBeingDeleted.push_back (folder);
+    adoptScanResult ({ metadata, packs, databaseGeneration, namesLeftOut, {}, false });
+
+    background->inBackground ([this, removal = *removal, progress, finish, queue = background]
+    {
+        const auto moved = removal.moveOut (*progress, [queue] { return ! queue->isStopping(); });
+
+        // Gone from the presets folder: the library forgets its entries at once, while its content
+        // goes. The lists already leave it out, so they need no rescan now.
+        queue->onMessageThread ([this, moved, finish]
+        {
+            const auto& folderMoved = moved.removal.original;
+            packsBeingDeleted.erase (std::remove (packsBeingDeleted.begin(), packsBeingDeleted.end(), folderMoved), packsBeingDeleted.end());
+
+            if (moved.removal.failure != FileFailure::none)
+            {
+                reloadDatabase();
+                finish (moved.removal.failure);
+                return;
+            }
+
+            forgetDeletedPack (folderMoved, moved.presetKeys);
+            if (! moved.removal.staged)
+            {
+                reloadDatabase();
+                finish (FileFailure::none);
+            }
+        });
+
+        if (! moved.removal.staged)
+            return;
+
+        // Past the rename even a library that goes away finishes: a half emptied pack helps nobody.
+        const auto failure = PackRemoval::finish (moved, *progress);
+        queue->onMessageThread ([this, failure, finish]
+        {
+            if (failure != FileFailure::none)
+            {
+                reloadDatabase();
+                finish (failure);
+                return;
+            }
+
+            // The rescan that ends every change reads on the library thread, as an import's does.
+            background->inBackground ([this, options = options, generation = databaseGeneration, finish, queue = background]
+            {
+                const juce::SharedResourcePointer<PresetScanCache> cache;
+                auto scan = prepareScan (options, *cache, generation);
+                queue->onMessageThread ([this, scan = std::move (scan), finish]() mutable
+                {
+                    adoptScan (std::move (scan));
+                    finish (FileFailure::none);
+                });
+            });
+        });
+    });
+    return progress;
+}
+
+bool PresetManager::isInPackBeingDeleted (const juce::File& file) const
+{
+    for (const auto& folder : packsBeingDeleted)
+        if (file == folder || file.isAChildOf (folder))
+            return true;
+    return false;
+}
+
+void PresetManager::leaveOutPacksBeingDeleted()
+{
+    if (packsBeingDeleted.empty())
+        return;
+
+    packs.erase (std::remove_if (packs.begin(), packs.end(), [this] (const PackInfo& pack) { return isInPackBeingDeleted (pack.folder); }),
+                 packs.end());
+    namesLeftOut.erase (std::remove_if (namesLeftOut.begin(), namesLeftOut.end(),
+                                        [this] (const NamesLeftOut& names) { return ! names.packFolders && isInPackBeingDeleted (names.folder); }),
+                        namesLeftOut.end());
+    for (size_t index = 0; index < packs.size(); ++index)
+        for (auto& preset : packs[index].presets)
+            preset.packIndex = (int) index;
 }
 
 void PresetManager::setPackActive (const PackInfo& pack, bool active)
@@ -805,6 +928,8 @@ std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground 
                                                                                   std::function<void (bool)> done)
 {
     auto progress = std::make_shared<TaskProgress>();
+    // One decode, over in seconds at most: nothing to stop half way.
+    progress->cancellable.store (false);
     const auto finish = [done] (bool installed)
     {
         if (done != nullptr)

@@ -3,6 +3,7 @@
 #include "presets/FileFailure.h"
 #include "presets/LibraryWorker.h"
 #include "presets/PackExport.h"
+#include "presets/PackRemoval.h"
 #include "presets/PresetScanCache.h"
 #include "presets/PresetTypes.h"
 #include "presets/TaskProgress.h"
@@ -96,15 +97,23 @@ public:
         juce::var metadata;
         std::vector<PackInfo> packs;
         int generation = 0;
+        std::vector<NamesLeftOut> namesLeftOut;
+        std::optional<juce::uint64> fingerprint; // see PresetDatabaseScanner::rescan
+        bool unchanged = false;                  // what the earlier scan found: packs is empty
     };
 
     /** Reads the library as reloadDatabase does; any thread. generation is getDatabaseGeneration()
-        as the message thread saw it before the scan began. */
-    static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation);
+        as the message thread saw it before the scan began. Given the fingerprint of the scan the
+        lists show, it stops as soon as it sees that nothing changed since. */
+    static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation,
+                                     std::optional<juce::uint64> earlierFingerprint = {});
 
     /** Takes a prepared scan as the result of a rescan; when the library rescanned since the scan
         began, it is stale and the library rescans instead. */
     void adoptScan (PreparedScan scan);
+
+    /** What the last scan left out because its name is not UTF-8 (message thread). */
+    const std::vector<NamesLeftOut>& getNamesLeftOut() const noexcept { return namesLeftOut; }
 
     /** Counts the rescans (message thread). */
     int getDatabaseGeneration() const noexcept { return databaseGeneration; }
@@ -150,6 +159,11 @@ public:
     /** Deletes the whole pack folder or nothing of it (a folder that can't leave the presets
         folder keeps every preset); a failure on disk also rescans. */
     bool deletePack (const PackInfo& pack);
+
+    /** The same with the slow part on the LibraryWorker. The pack leaves the lists at once (a current
+        preset in it stops being current); done hears on the message thread how it ended: none when
+        the pack is gone, else why it is listed again (cancelled when it was stopped in time). */
+    std::shared_ptr<const TaskProgress> deletePackInBackground (const PackInfo& pack, std::function<void (FileFailure)> done);
     void setPackActive (const PackInfo& pack, bool active);
     void setPresetColourTag (const PresetInfo& preset, PresetColourTag tag);
     /** Installs the image as the pack's own picture; false (and nothing changed) when it is no
@@ -211,6 +225,10 @@ private:
     bool saveMetadataOrRestore();
     bool saveMetadataAndRescan();
     bool failWith (FileFailure cause);
+    std::optional<PackRemoval> describeRemoval (const PackInfo& pack) const;
+    void forgetDeletedPack (const juce::File& folder, const juce::StringArray& presetKeys);
+    bool isInPackBeingDeleted (const juce::File& file) const;
+    void leaveOutPacksBeingDeleted();
     juce::DynamicObject* packEntry (const juce::File& packFolder);
     bool isDirectPackFolder (const juce::File& folder) const;
     void deletePackImages (const juce::String& sanitisedName, const juce::File& keep = {}) const;
@@ -228,6 +246,7 @@ private:
     GetStateFunction getState;
     ApplyStateFunction applyState;
     std::vector<PackInfo> packs;
+    std::vector<NamesLeftOut> namesLeftOut;
     juce::var metadata;
 
     // Points into packs, or at unlistedCurrent when the caller loaded a record that no pack lists.
@@ -246,6 +265,12 @@ private:
 
     // Why the last changing operation failed. Message thread only.
     FileFailure lastFailure = FileFailure::none;
+
+    // Pack folders a background deletion has taken out of the lists until they are gone or back.
+    std::vector<juce::File> packsBeingDeleted;
+
+    // The fingerprint of the scan the lists show, while they show exactly what it found.
+    std::optional<juce::uint64> listedScanFingerprint;
 
     // This library's long file work; stopped first when the library goes.
     const std::shared_ptr<LibraryWorker::Queue> background = std::make_shared<LibraryWorker::Queue>();

@@ -470,9 +470,9 @@ void AudioPluginAudioProcessor::followRestoredPresetName()
         return library.findPresetByName (name);
     };
 
-    // The library is read again only for a name its lists miss, or whose file is gone: another
-    // instance may have saved or removed it since. A restore of a listed preset reads no folder.
-    if (const auto* listed = named(); name.isNotEmpty() && (listed == nullptr || ! listed->file.existsAsFile()))
+    // The library as it is on disk now: another instance may have saved, added or removed presets
+    // since. Through the scan cache that costs a look at each file; only what changed is read.
+    if (library.getCurrentPreset() != nullptr || name.isNotEmpty())
         library.reloadDatabase();
 
     library.setCurrentPresetWithoutLoading (named());

@@ -145,6 +145,9 @@ juce::String describeProgress (const TaskProgress& progress, const juce::String&
         case TaskProgress::Stage::unpacking:  return withEllipsis ("Unpacking archives") + " " + ofTotal (progress);
         case TaskProgress::Stage::installing: return withEllipsis ("Installing packs") + " " + ofTotal (progress);
         case TaskProgress::Stage::checking:   return withEllipsis ("Checking the picture");
+        case TaskProgress::Stage::deleting:
+            return withEllipsis ("Deleting " + quotedDisplayName (packName))
+                 + (progress.total.load (std::memory_order_relaxed) > 0 ? " " + ofTotal (progress) : juce::String());
         case TaskProgress::Stage::finishing:  return withEllipsis ("Finishing");
     }
     return {};
@@ -326,6 +329,7 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
     const juce::WeakReference<Impl> weak (this);
     const auto reported = std::make_shared<bool> (false);
     const auto task = std::make_shared<int> (0);
+    const auto progress = std::make_shared<std::shared_ptr<const TaskProgress>>();
 
     PresetManager::ImportCallbacks callbacks;
     callbacks.onRejected = [weak, reported] (const juce::String& packName)
@@ -372,12 +376,13 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         });
     };
 
-    callbacks.onFinished = [weak, reported, task] (bool packsFound)
+    callbacks.onFinished = [weak, reported, task, progress] (bool packsFound)
     {
         if (auto* self = weak.get())
             self->tasks.finished (*task);
 
-        if (packsFound)
+        // Stopped by the user, who knows why nothing came.
+        if (packsFound || (*progress != nullptr && (*progress)->isCancelled()))
             return;
 
         // Nothing to install. The library posts its reports before this check runs; when none came, say so.
@@ -388,7 +393,8 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         });
     };
 
-    *task = showTask (importTitle, manager.importPackArchivesInBackground (archives, std::move (callbacks)), {});
+    *progress = manager.importPackArchivesInBackground (archives, std::move (callbacks));
+    *task = showTask (importTitle, *progress, {});
 }
 
 //==============================================================================

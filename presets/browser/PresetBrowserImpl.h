@@ -14,6 +14,9 @@
 #include "presets/browser/TaskProgressDisplay.h"
 
 #include <array>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace plain_preset_manager::gui::presets
 {
@@ -192,6 +195,9 @@ private:
     void reportLoadFailure (const PresetInfo& preset);
     void importArchives (const juce::Array<juce::File>& archives);
 
+    /** Says, once for each file, that the last scan left files out for their names. */
+    void tellNamesLeftOut();
+
     /** Walks the preset list's rows as rebuildPresetRows lays them out. */
     template <typename OnHeader, typename OnPreset>
     void forEachPresetRow (OnHeader&& onHeader, OnPreset&& onPreset) const;
@@ -200,6 +206,9 @@ private:
 
     // Completions of a dialog that was replaced meanwhile are dropped.
     int fileDialogSerial = 0;
+
+    // Each folder's names (as bytes) the browser already said it left out.
+    std::set<std::pair<juce::String, std::string>> namesLeftOutTold;
 
     // The file of the last single click and whether it loaded, so the double-click that follows
     // neither loads it again nor repeats a failure.

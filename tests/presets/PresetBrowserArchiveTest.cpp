@@ -266,6 +266,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
         std::function<juce::Array<juce::File> (BrowserFixture&)> start; // opens the dialog, gives its answer
         std::function<bool (BrowserFixture&)> done;                      // what shows once the work is over
         bool showsOnlyOnTheMessageThread;                                // done can't hold before the loop runs
+        bool stoppable;                                                  // its Cancel can stop it
     };
 
     const Case cases[] = {
@@ -275,7 +276,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               f.panel().exportPack (f.pack ("Deep Cuts"));
               return juce::Array<juce::File> { f.folder.root.getChildFile ("out/Deep Cuts.zzorv") };
           },
-          [] (BrowserFixture& f) { return f.folder.root.getChildFile ("out/Deep Cuts.zzorv").existsAsFile(); }, false },
+          [] (BrowserFixture& f) { return f.folder.root.getChildFile ("out/Deep Cuts.zzorv").existsAsFile(); }, false, true },
         { "an import", "Import preset pack",
           [] (BrowserFixture& f)
           {
@@ -283,7 +284,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               return juce::Array<juce::File> { writeArchive (f.folder.root.getChildFile ("in/fresh.zzorv"),
                                                              makeZip ({ presetFileEntry ("Fresh/Zeta.zorv", "Zeta") })) };
           },
-          [] (BrowserFixture& f) { return f.presetRows().contains ("Zeta"); }, true },
+          [] (BrowserFixture& f) { return f.presetRows().contains ("Zeta"); }, true, true },
         { "a pack picture", "Choose pack image",
           [] (BrowserFixture& f)
           {
@@ -292,7 +293,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               f.panel().choosePackImage (f.pack ("User"));
               return juce::Array<juce::File> { image };
           },
-          [] (BrowserFixture& f) { return f.pack ("User").thumbnail.existsAsFile(); }, true },
+          [] (BrowserFixture& f) { return f.pack ("User").thumbnail.existsAsFile(); }, true, false },
     };
 
     for (const auto& c : cases)
@@ -307,7 +308,9 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
         EXPECT_TRUE (fixture.dialog().isShowingDialog());
         EXPECT_TRUE (fixture.dialog().isShowingProgress());
         EXPECT_EQ (fixture.dialog().getTitle(), c.title);
-        EXPECT_FALSE (fixture.dialog().getActionButton().isVisible() || fixture.dialog().getCancelButton().isVisible());
+        EXPECT_FALSE (fixture.dialog().getActionButton().isVisible());
+        EXPECT_TRUE (fixture.dialog().getCancelButton().isVisible());
+        EXPECT_EQ (fixture.dialog().getCancelButton().isEnabled(), c.stoppable);
         if (c.showsOnlyOnTheMessageThread)
         {
             EXPECT_FALSE (c.done (fixture)) << "the library changes on the message thread, which has not run since";

@@ -126,9 +126,10 @@ TEST (PresetBrowserDialogs, packsAreCreatedRenamedAndDeletedThroughTheirDialogs)
     EXPECT_EQ (fixture.dialog().getMessage(), "Are you sure you want to delete this preset pack?");
     EXPECT_EQ (fixture.dialog().getActionButton().getName(), "delete");
     click (fixture.dialog().getActionButton());
-    EXPECT_FALSE (fixture.packFolder ("Day Drive").exists());
     EXPECT_EQ (fixture.panel().selectedPackIndex, 0);
     EXPECT_FALSE (fixture.packCards().contains ("Day Drive"));
+    waitForLibraryWork();
+    EXPECT_FALSE (fixture.packFolder ("Day Drive").exists());
 }
 
 TEST (PresetBrowserDialogs, reservedAndTakenPackNamesAreRefusedWithAReason)
@@ -195,19 +196,26 @@ TEST (PresetBrowserDialogs, creatingAPackThatExistsBringsItBackAsAnActiveUserPac
     EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Alpha", "Beta" }));
 }
 
-TEST (PresetBrowserDialogs, aPackThatCannotGoWholeKeepsEveryPresetAndSaysSo)
+TEST (PresetBrowserDialogs, aPackThatCannotGoWholeComesBackWithEveryPresetAndTheBrowserSaysWhy)
 {
     BrowserFixture fixture;
+    // Pinned before any work starts the library's thread, which then sees the pin too: as root the
+    // pin is a mount point in the calling thread's own view of the file system.
     const PinnedFolder pin (fixture.packFolder ("Deep Cuts"));
     if (! pin.isPinned())
         GTEST_SKIP() << "no folder can be pinned here: " << pin.whyNotPinned();
+    const auto cause = ::geteuid() == 0 ? juce::String (": its folder is in use (another program holds it, or it is a mount point).")
+                                        : juce::String (": its folder is read-only, or you may not change it.");
     const auto before = snapshot (fixture.folder.root);
 
     fixture.panel().deletePack (fixture.pack ("Deep Cuts"));
     click (fixture.dialog().getActionButton());
+    EXPECT_FALSE (fixture.presetRows().contains ("[Deep Cuts]")) << "gone from the lists while it is being deleted";
+    waitForLibraryWork();
+    pumpMessages (10);
 
     EXPECT_EQ (fixture.dialog().getTitle(), "Delete pack Deep Cuts");
-    EXPECT_EQ (fixture.dialog().getMessage(), "Could not delete the preset pack \"Deep Cuts\".");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not delete the preset pack \"Deep Cuts\"" + cause);
     EXPECT_EQ (snapshot (fixture.folder.root), before);
     EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Alpha", "Beta" }));
 }
