@@ -46,6 +46,7 @@ void bindSubLayerCell (SubLayerCell& cell, Context& context)
     bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::SUBLAYER_PITCH_FINE_TUNE }, "AUTO PITCH");
     cell.poller.watch (cell.gainRaw, &cell.cachedGain);
     cell.poller.watch (cell.slopeRaw, &cell.cachedSlope);
+    cell.poller.scan(); // the first paint already shows the current values
 }
 
 void bindResonanceCell (ResonanceCell& cell, Context& context)
@@ -53,6 +54,7 @@ void bindResonanceCell (ResonanceCell& cell, Context& context)
     using namespace PluginParameters::Resonance;
     bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::RESONANCE_PITCH_FINE_TUNE }, {});
     cell.poller.watch (cell.amountRaw, &cell.cachedAmount);
+    cell.poller.scan();
 }
 
 void bindRootBoostCell (BellCurveCell& cell, Context& context)
@@ -61,5 +63,6 @@ void bindRootBoostCell (BellCurveCell& cell, Context& context)
     bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::BELLBOOST_PITCH_FINE_TUNE }, {});
     cell.poller.watch (cell.gainRaw, &cell.gain);
     cell.poller.watch (cell.qRaw, &cell.q);
+    cell.poller.scan();
 }
 } // namespace vandrelith

@@ -615,4 +615,110 @@ TEST (StandaloneApp, underAWindowManagerNothingOfTheClosedAudioSettingsStaysOnTh
     closingTheAudioSettingsLeavesNothingOfThem (PrivateXServer::WindowManager::openbox);
 }
 
+namespace
+{
+/** Asks the application's window to close, as a window manager's close button does; true once the
+    application has ended with exit code 0 (which the message says otherwise). */
+testing::AssertionResult quitsWhenClosed (X11Display& display, StandaloneProcess& app, unsigned long window)
+{
+    display.askToClose (window);
+    if (! waitFor ([&] { return app.exited().has_value(); }, settlingMs))
+        return testing::AssertionFailure() << "still running after the close request\n" << app.output();
+    const auto status = *app.exited();
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
+                                                                : "exit code " + std::to_string (WEXITSTATUS (status)))
+                                       << "\n" << app.output();
+}
+
+/** Points of the mixer's steppers at the editor's default size: each click moves its module's value
+    one stop away from the default. */
+constexpr editorFromTheHost::Point storedStateClicks[] = {
+    { 144, 653 }, // the sub layer's offset: -2 oct
+    { 407, 653 }, // the root boost's offset: +1 oct
+    { 581, 653 }, // the resonance's offset: 0 oct
+    { 750, 470 }, // the next saturation model
+    { 750, 645 }, // the next compression style
+};
+/** The mixer row, where those values show (left, top, right, bottom). */
+constexpr int mixerArea[] = { 15, 320, 995, 680 };
+
+/** The application stores a state of other values than the defaults when it quits; started again,
+    the first frame its window shows is the one it shows a second later: the stored state, whole. */
+void theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager manager)
+{
+    using namespace editorFromTheHost;
+    std::optional<PrivateXServer> started;
+    if (const auto failure = startPrivateServer (started, manager); ! started)
+        GTEST_SKIP() << failure;
+    X11Display display (started->name().c_str());
+    ApplicationHome home;
+    // The pointer stays off the window: an editor under it shows a hover a moment after it shows.
+    ::XWarpPointer (display.get(), 0, DefaultRootWindow (display.get()), 0, 0, 0, 0, 0, 0);
+    ::XSync (display.get(), False);
+
+    WindowPixels defaults;
+    {
+        StandaloneProcess app (started->name(), &home);
+        EditorWindow found;
+        ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, startingMs) && ! app.exited())
+            << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
+        const auto editorArea = [&] { return found.editorArea (display); };
+        const auto atRest = captureAtRest (editorArea);
+        ASSERT_TRUE (atRest.has_value()) << "the editor never came to rest";
+        defaults = *atRest;
+
+        const auto editorTop = found.size.height - defaultSize.height;
+        const auto [left, top, right, bottom] = mixerArea;
+        for (const auto point : storedStateClicks)
+            for (const auto step : X11Display::clickSteps)
+                display.sendPointer (found.window.id, step, point.x, editorTop + point.y);
+        ASSERT_TRUE (waitFor ([&] { return changedShare (defaults, editorArea(), left, top, right, bottom) > 0.003; }, settlingMs))
+            << "the clicks changed nothing\n" << app.output();
+        const auto changed = captureAtRest (editorArea);
+        ASSERT_TRUE (changed.has_value()) << "the editor never came to rest";
+        keepCapture (*changed, "standalone-state-to-store");
+        ASSERT_TRUE (quitsWhenClosed (display, app, found.window.id));
+    }
+
+    StandaloneProcess app (started->name(), &home);
+    EditorWindow found;
+    std::optional<WindowPixels> first;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        for (const auto& candidate : windowsOf (display, app))
+        {
+            const auto size = display.sizeOf (candidate.id);
+            if (candidate.name != "Vandrelith" || size.width < defaultSize.width || size.height < defaultSize.height)
+                continue;
+            auto pixels = display.capture (candidate.id, 0, size.height - defaultSize.height, defaultSize.width, defaultSize.height);
+            if (! showsTheEditor (pixels))
+                continue;
+            found.window = candidate;
+            found.size = size;
+            first = std::move (pixels);
+        }
+        return first.has_value() || app.exited();
+    }, startingMs)) << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
+    ASSERT_FALSE (app.exited()) << app.output();
+
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto second = found.editorArea (display);
+    keepCapture (*first, "standalone-first-frame");
+    keepCapture (second, "standalone-second-after-first-frame");
+    const auto [left, top, right, bottom] = mixerArea;
+    EXPECT_GT (changedShare (defaults, second, left, top, right, bottom), 0.003) << "the stored state did not come back";
+    // Equal but for a level or two of antialiasing here and there, which no eye tells apart.
+    const auto differing = changedShare (*first, second, 0, 0, defaultSize.width, defaultSize.height, 8);
+    EXPECT_EQ (differing, 0.0) << differing * 100.0 << " % of the first frame differs from the frame a second later";
+    EXPECT_TRUE (quitsWhenClosed (display, app, found.window.id));
+}
+} // namespace
+
+TEST (StandaloneApp, withoutAWindowManagerTheFirstFrameShowsTheStoredState)
+{
+    theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager::none);
+}
+
 #endif
