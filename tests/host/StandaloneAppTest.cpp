@@ -721,4 +721,81 @@ TEST (StandaloneApp, withoutAWindowManagerTheFirstFrameShowsTheStoredState)
     theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager::none);
 }
 
+namespace
+{
+/** The application's window once it shows the editor, at any allowed size. */
+testing::AssertionResult editorWindowShown (X11Display& display, StandaloneProcess& app, EditorWindow& found)
+{
+    if (waitFor ([&] { return found.showsTheEditor (display, app, false, editorFromTheHost::minimumSize); }, startingMs) && ! app.exited())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
+}
+
+/** The window resized and moved, then the application quit and started again a few times: each
+    start shows the window where and as large as it was when the application quit. */
+void restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager manager)
+{
+    using namespace editorFromTheHost;
+    std::optional<PrivateXServer> started;
+    if (const auto failure = startPrivateServer (started, manager); ! started)
+        GTEST_SKIP() << failure;
+    X11Display display (started->name().c_str());
+    ApplicationHome home;
+
+    struct Geometry
+    {
+        X11Display::ScreenPosition at;
+        WindowSize size;
+        bool operator== (const Geometry&) const = default;
+    };
+    const auto describeGeometry = [] (const Geometry& g)
+    { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); };
+    const auto geometryOf = [&] (unsigned long window) { return Geometry { display.positionOf (window), display.sizeOf (window) }; };
+
+    Geometry stored;
+    {
+        StandaloneProcess app (started->name(), &home);
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (display, app, found));
+        const auto window = found.window.id;
+
+        // As a user's drag and move arrive: requests to the window, which a window manager passes on.
+        const WindowSize wanted { 1200, 821 + frameworkNoteHeight };
+        ::XMoveResizeWindow (display.get(), window, 455, 240, 1200, 800 + frameworkNoteHeight);
+        ::XSync (display.get(), False);
+        ASSERT_TRUE (waitFor ([&] { return display.sizeOf (window) == wanted; }, settlingMs))
+            << "the window is " << describe (display.sizeOf (window)) << "\n" << app.output();
+        ASSERT_TRUE (captureAtRest ([&] { return display.capture (window); }).has_value());
+        stored = geometryOf (window);
+        ASSERT_TRUE (quitsWhenClosed (display, app, window));
+    }
+
+    for (int restart = 1; restart <= 2; ++restart)
+    {
+        StandaloneProcess app (started->name(), &home);
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (display, app, found));
+        const auto window = found.window.id;
+        // Settled: a window that moves or resizes after it shows is caught too.
+        ASSERT_TRUE (captureAtRest ([&] { return display.capture (window); }).has_value());
+        const auto came = geometryOf (window);
+        EXPECT_EQ (came, stored) << "restart " << restart << ": came back at " << describeGeometry (came) << ", where "
+                                 << describeGeometry (stored) << " was stored\n" << app.output();
+        ASSERT_TRUE (quitsWhenClosed (display, app, window));
+    }
+}
+} // namespace
+
+TEST (StandaloneApp, withoutAWindowManagerRestartsComeBackAtTheStoredSizeAndPlace)
+{
+    restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager::none);
+}
+
+TEST (StandaloneApp, underAWindowManagerRestartsComeBackAtTheStoredSizeAndPlace)
+{
+    if (! PrivateXServer::installed (PrivateXServer::WindowManager::openbox))
+        GTEST_SKIP() << "openbox is not installed (setup.sh installs it)";
+    restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager::openbox);
+}
+
 #endif
