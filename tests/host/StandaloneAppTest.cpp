@@ -496,15 +496,10 @@ double shareStillShown (const WindowPixels& window, X11Display::ScreenPosition w
 /** The audio settings opened over the editor, changed (its input unmuted, which takes the framework's
     note away and moves the editor up) and closed: 250 ms after the server has unmapped the dialog,
     no pixel of it shows on the editor. */
-void closingTheAudioSettingsLeavesNothingOfThem (PrivateXServer::WindowManager manager)
+void closingTheAudioSettingsLeavesNothingOfThem (X11Display& display, const std::string& displayName, const std::string& managed)
 {
     using namespace editorFromTheHost;
-    std::optional<PrivateXServer> started;
-    if (const auto failure = startPrivateServer (started, manager); ! started)
-        GTEST_SKIP() << failure;
-    const std::string managed = manager == PrivateXServer::WindowManager::none ? "" : "-managed";
-    X11Display display (started->name().c_str());
-    StandaloneProcess app (started->name());
+    StandaloneProcess app (displayName);
 
     EditorWindow found;
     ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, startingMs) && ! app.exited())
@@ -593,27 +588,11 @@ void closingTheAudioSettingsLeavesNothingOfThem (PrivateXServer::WindowManager m
     keepCapture (later, "standalone-after-audio-settings" + managed);
 
     const auto stillShown = shareStillShown (*dialogPicture, dialogAt, *under, editorUnderAt, later, editorLaterAt);
-    if (stillShown > 0.002 && std::getenv ("HOWLONG")) { const auto t0 = Clock::now(); auto gone = waitFor ([&] { return shareStillShown (*dialogPicture, dialogAt, *under, editorUnderAt, editorArea(), editorLaterAt) < 0.002; }, 3000);
-      std::printf ("gone %d after %d ms more\n", (int) gone, (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - t0).count());
-      if (! gone) { for (const auto step : X11Display::clickSteps) { (void) step; } display.sendPointer (window, X11Display::PointerStep::move, 900, 600);
-      gone = waitFor ([&] { return shareStillShown (*dialogPicture, dialogAt, *under, editorUnderAt, editorArea(), editorLaterAt) < 0.002; }, 3000);
-      std::printf ("after a poke: gone %d after %d ms more\n", (int) gone, (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - t0).count()); } }
     EXPECT_LT (stillShown, 0.002) << "250 ms after the dialog closed, " << stillShown * 100.0 << " % of its picture still showed\n" << app.output();
     ASSERT_FALSE (app.exited()) << app.output();
 }
 } // namespace
 
-TEST (StandaloneApp, withoutAWindowManagerNothingOfTheClosedAudioSettingsStaysOnTheEditor)
-{
-    closingTheAudioSettingsLeavesNothingOfThem (PrivateXServer::WindowManager::none);
-}
-
-TEST (StandaloneApp, underAWindowManagerNothingOfTheClosedAudioSettingsStaysOnTheEditor)
-{
-    if (! PrivateXServer::installed (PrivateXServer::WindowManager::openbox))
-        GTEST_SKIP() << "openbox is not installed (setup.sh installs it)";
-    closingTheAudioSettingsLeavesNothingOfThem (PrivateXServer::WindowManager::openbox);
-}
 
 namespace
 {
@@ -646,13 +625,9 @@ constexpr int mixerArea[] = { 15, 320, 995, 680 };
 
 /** The application stores a state of other values than the defaults when it quits; started again,
     the first frame its window shows is the one it shows a second later: the stored state, whole. */
-void theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager manager)
+void theFirstFrameShowsTheStoredState (X11Display& display, const std::string& displayName)
 {
     using namespace editorFromTheHost;
-    std::optional<PrivateXServer> started;
-    if (const auto failure = startPrivateServer (started, manager); ! started)
-        GTEST_SKIP() << failure;
-    X11Display display (started->name().c_str());
     ApplicationHome home;
     // The pointer stays off the window: an editor under it shows a hover a moment after it shows.
     ::XWarpPointer (display.get(), 0, DefaultRootWindow (display.get()), 0, 0, 0, 0, 0, 0);
@@ -660,7 +635,7 @@ void theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager manager)
 
     WindowPixels defaults;
     {
-        StandaloneProcess app (started->name(), &home);
+        StandaloneProcess app (displayName, &home);
         EditorWindow found;
         ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, startingMs) && ! app.exited())
             << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
@@ -682,7 +657,7 @@ void theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager manager)
         ASSERT_TRUE (quitsWhenClosed (display, app, found.window.id));
     }
 
-    StandaloneProcess app (started->name(), &home);
+    StandaloneProcess app (displayName, &home);
     EditorWindow found;
     std::optional<WindowPixels> first;
     ASSERT_TRUE (waitFor ([&]
@@ -716,10 +691,6 @@ void theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager manager)
 }
 } // namespace
 
-TEST (StandaloneApp, withoutAWindowManagerTheFirstFrameShowsTheStoredState)
-{
-    theFirstFrameShowsTheStoredState (PrivateXServer::WindowManager::none);
-}
 
 namespace
 {
@@ -733,13 +704,9 @@ testing::AssertionResult editorWindowShown (X11Display& display, StandaloneProce
 
 /** The window resized and moved, then the application quit and started again a few times: each
     start shows the window where and as large as it was when the application quit. */
-void restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager manager)
+void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::string& displayName)
 {
     using namespace editorFromTheHost;
-    std::optional<PrivateXServer> started;
-    if (const auto failure = startPrivateServer (started, manager); ! started)
-        GTEST_SKIP() << failure;
-    X11Display display (started->name().c_str());
     ApplicationHome home;
 
     struct Geometry
@@ -754,7 +721,7 @@ void restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager mana
 
     Geometry stored;
     {
-        StandaloneProcess app (started->name(), &home);
+        StandaloneProcess app (displayName, &home);
         EditorWindow found;
         ASSERT_TRUE (editorWindowShown (display, app, found));
         const auto window = found.window.id;
@@ -772,7 +739,7 @@ void restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager mana
 
     for (int restart = 1; restart <= 2; ++restart)
     {
-        StandaloneProcess app (started->name(), &home);
+        StandaloneProcess app (displayName, &home);
         EditorWindow found;
         ASSERT_TRUE (editorWindowShown (display, app, found));
         const auto window = found.window.id;
@@ -786,16 +753,53 @@ void restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager mana
 }
 } // namespace
 
-TEST (StandaloneApp, withoutAWindowManagerRestartsComeBackAtTheStoredSizeAndPlace)
+/** The stand-alone tests that run on a display of their own, once without and once under a window
+    manager. */
+class StandaloneAppOnItsOwnDisplay : public testing::TestWithParam<PrivateXServer::WindowManager>
 {
-    restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager::none);
+protected:
+    void SetUp() override
+    {
+        if (! PrivateXServer::installed (GetParam()))
+            GTEST_SKIP() << "openbox is not installed (setup.sh installs it)";
+        if (const auto failure = startPrivateServer (server, GetParam()); ! server)
+            GTEST_SKIP() << failure;
+        display.emplace (server->name().c_str());
+    }
+
+    std::string managed() const { return GetParam() == PrivateXServer::WindowManager::none ? "" : "-managed"; }
+
+    std::optional<PrivateXServer> server;
+    std::optional<X11Display> display;
+};
+
+/** Those that run without a window manager only. */
+class StandaloneAppAloneOnItsOwnDisplay : public StandaloneAppOnItsOwnDisplay
+{
+};
+
+TEST_P (StandaloneAppOnItsOwnDisplay, nothingOfTheClosedAudioSettingsStaysOnTheEditor)
+{
+    closingTheAudioSettingsLeavesNothingOfThem (*display, server->name(), managed());
 }
 
-TEST (StandaloneApp, underAWindowManagerRestartsComeBackAtTheStoredSizeAndPlace)
+TEST_P (StandaloneAppOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAndPlace)
 {
-    if (! PrivateXServer::installed (PrivateXServer::WindowManager::openbox))
-        GTEST_SKIP() << "openbox is not installed (setup.sh installs it)";
-    restartsComeBackAtTheStoredSizeAndPlace (PrivateXServer::WindowManager::openbox);
+    restartsComeBackAtTheStoredSizeAndPlace (*display, server->name());
 }
+
+TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
+{
+    theFirstFrameShowsTheStoredState (*display, server->name());
+}
+
+const auto nameOfTheWindowManager = [] (const testing::TestParamInfo<PrivateXServer::WindowManager>& info)
+{ return std::string (info.param == PrivateXServer::WindowManager::none ? "withoutAWindowManager" : "underAWindowManager"); };
+
+INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppOnItsOwnDisplay,
+                          testing::Values (PrivateXServer::WindowManager::none, PrivateXServer::WindowManager::openbox),
+                          nameOfTheWindowManager);
+INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppAloneOnItsOwnDisplay, testing::Values (PrivateXServer::WindowManager::none),
+                          nameOfTheWindowManager);
 
 #endif
