@@ -45,6 +45,10 @@ TEST (EditorFirstPicture, theFirstPictureOfANewEditorIsTheOneItShowsOnceItsTimer
         ASSERT_NE (parameter, nullptr) << value.id;
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value.plain));
     }
+    // The parameter tree takes the values into its state (and the undo history) on a timer of its
+    // own, which a slow build may run between the two pictures: a copy of the state takes them at once.
+    processor.parameters.copyState();
+    processor.undoManager.clearUndoHistory();
     vandrelith::test::EditorHarness::dispatchMessages();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
