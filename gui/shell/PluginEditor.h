@@ -4,6 +4,7 @@
 #include "gui/shell/EditorFrame.h"
 #include "gui/shell/EditorFrameConstrainer.h"
 #include "gui/shell/MainView.h"
+#include "gui/shell/QueuedWindowEvents.h"
 #include "gui/shell/StandaloneWindowFit.h"
 #include "gui/toolkit/Context.h"
 #include "gui/toolkit/FrameUpdates.h"
@@ -102,6 +103,7 @@ private:
     // In the stand-alone application: keeps the application's window around the editor.
     std::unique_ptr<vandrelith::StandaloneWindowFit> mStandaloneWindowFit;
     vandrelith::ContentShownWithWindow mContentShownWithWindow { *this, mFrame };
+    vandrelith::QueuedWindowEvents mQueuedWindowEvents { *this };
     int lastAudioSettingsRequest = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
