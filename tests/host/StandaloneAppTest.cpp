@@ -340,7 +340,7 @@ std::string startPrivateServer (std::optional<PrivateXServer>& started, PrivateX
         }
         catch (const std::runtime_error& error)
         {
-            if (manager == PrivateXServer::WindowManager::none)
+            if (manager != PrivateXServer::WindowManager::openbox)
                 throw;
             managerFailure += std::string (managerFailure.empty() ? "" : "; ") + error.what();
         }
@@ -703,7 +703,9 @@ testing::AssertionResult editorWindowShown (X11Display& display, StandaloneProce
 }
 
 /** The window resized and moved, then the application quit and started again a few times: each
-    start shows the window where and as large as it was when the application quit. */
+    start shows the window where and as large as it was when the application quit. A window manager
+    that lags behind the application's requests shows it, when it handles them, a geometry older
+    than the one it asked for: the window follows none of those, nor keeps one for the next start. */
 void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::string& displayName)
 {
     using namespace editorFromTheHost;
@@ -746,7 +748,8 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
         // Settled: a window that moves or resizes after it shows is caught too.
         ASSERT_TRUE (captureAtRest ([&] { return display.capture (window); }).has_value());
         const auto came = geometryOf (window);
-        EXPECT_EQ (came, stored) << "restart " << restart << ": came back at " << describeGeometry (came) << ", where "
+        // A start that came back elsewhere stores that: the next one says nothing more.
+        ASSERT_EQ (came, stored) << "restart " << restart << ": came back at " << describeGeometry (came) << ", where "
                                  << describeGeometry (stored) << " was stored\n" << app.output();
         ASSERT_TRUE (quitsWhenClosed (display, app, window));
     }
@@ -754,7 +757,7 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
 } // namespace
 
 /** The stand-alone tests that run on a display of their own, once without and once under a window
-    manager. */
+    manager (the restarts also under one that lags). */
 class StandaloneAppOnItsOwnDisplay : public testing::TestWithParam<PrivateXServer::WindowManager>
 {
 protected:
@@ -778,12 +781,17 @@ class StandaloneAppAloneOnItsOwnDisplay : public StandaloneAppOnItsOwnDisplay
 {
 };
 
+/** Those that also run under a window manager that lags. */
+class StandaloneAppRestartsOnItsOwnDisplay : public StandaloneAppOnItsOwnDisplay
+{
+};
+
 TEST_P (StandaloneAppOnItsOwnDisplay, nothingOfTheClosedAudioSettingsStaysOnTheEditor)
 {
     closingTheAudioSettingsLeavesNothingOfThem (*display, server->name(), managed());
 }
 
-TEST_P (StandaloneAppOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAndPlace)
+TEST_P (StandaloneAppRestartsOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAndPlace)
 {
     restartsComeBackAtTheStoredSizeAndPlace (*display, server->name());
 }
@@ -794,10 +802,22 @@ TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
 }
 
 const auto nameOfTheWindowManager = [] (const testing::TestParamInfo<PrivateXServer::WindowManager>& info)
-{ return std::string (info.param == PrivateXServer::WindowManager::none ? "withoutAWindowManager" : "underAWindowManager"); };
+{
+    switch (info.param)
+    {
+        case PrivateXServer::WindowManager::none: return std::string ("withoutAWindowManager");
+        case PrivateXServer::WindowManager::openbox: return std::string ("underAWindowManager");
+        case PrivateXServer::WindowManager::lagging: return std::string ("underALaggingWindowManager");
+    }
+    return std::string();
+};
 
 INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppOnItsOwnDisplay,
                           testing::Values (PrivateXServer::WindowManager::none, PrivateXServer::WindowManager::openbox),
+                          nameOfTheWindowManager);
+INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppRestartsOnItsOwnDisplay,
+                          testing::Values (PrivateXServer::WindowManager::none, PrivateXServer::WindowManager::openbox,
+                                           PrivateXServer::WindowManager::lagging),
                           nameOfTheWindowManager);
 INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppAloneOnItsOwnDisplay, testing::Values (PrivateXServer::WindowManager::none),
                           nameOfTheWindowManager);
