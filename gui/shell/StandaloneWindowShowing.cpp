@@ -1,5 +1,7 @@
 #include "gui/shell/StandaloneWindowShowing.h"
 
+#include "gui/shell/NativeWindow.h"
+
 namespace vandrelith
 {
 StandaloneWindowShowing::StandaloneWindowShowing (juce::TopLevelWindow& windowToShow) : window (windowToShow)
@@ -54,6 +56,10 @@ void StandaloneWindowShowing::checkPlace()
 {
     auto* peer = window.getPeer();
     if (! checking || peer == nullptr)
+        return;
+
+    // A busy window manager may take long to map the window; the wait for its frame starts then.
+    if (! mapped && ! (mapped = NativeWindow::isViewable (*peer)))
         return;
 
     const auto frame = peer->getFrameSizeIfPresent();

@@ -25,9 +25,9 @@ public:
     /** A window that has not shown yet goes back on the desktop as the framework left it. */
     ~StandaloneWindowShowing() override;
 
-    // Checks (display refreshes and moves) of the window's place after it shows, before it is taken
-    // as placed where it was asked to be (no window manager, or one without frames).
-    static constexpr int placingRefreshes = 180;
+    // Checks (display refreshes and moves) of the window's place once it is on screen, before it is
+    // taken as placed where it was asked to be (no window manager, or one without frames).
+    static constexpr int placingRefreshes = 60;
 
 private:
     void componentVisibilityChanged (juce::Component&) override;
@@ -38,7 +38,7 @@ private:
     void stopChecking();
 
     juce::TopLevelWindow& window;
-    bool waitingToShow = false, checking = false;
+    bool waitingToShow = false, checking = false, mapped = false;
     juce::Point<int> shownAt;
     std::optional<juce::VBlankAttachment> refresh;
     int refreshesChecked = 0;

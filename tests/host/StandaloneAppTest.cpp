@@ -702,6 +702,41 @@ testing::AssertionResult editorWindowShown (X11Display& display, StandaloneProce
     return testing::AssertionFailure() << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
 }
 
+/** Where a window is and how large. */
+struct Geometry
+{
+    X11Display::ScreenPosition at;
+    WindowSize size;
+    bool operator== (const Geometry&) const = default;
+};
+
+std::string describe (const Geometry& g) { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); }
+
+/** The application's window once its place, its size and the top of its picture (the header, which
+    holds still while the live views below it move) stay the same for a moment: the application has
+    started or fitted the window, and nothing moves it any more. Nothing when that never happens. */
+std::optional<Geometry> geometryAtRest (const X11Display& display, unsigned long window)
+{
+    const auto look = [&]
+    {
+        const Geometry geometry { display.positionOf (window), display.sizeOf (window) };
+        const auto top = display.capture (window, 0, 0, geometry.size.width, std::min (geometry.size.height, frameworkNoteHeight + 60));
+        return std::make_pair (geometry, top.rgb);
+    };
+    auto previous = look();
+    std::optional<Geometry> settled;
+    waitFor ([&]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        auto current = look();
+        if (current == previous)
+            settled = current.first;
+        previous = std::move (current);
+        return settled.has_value();
+    }, settlingMs);
+    return settled;
+}
+
 /** The window resized and moved, then the application quit and started again a few times: each
     start shows the window where and as large as it was when the application quit. A window manager
     that lags behind the application's requests shows it, when it handles them, a geometry older
@@ -710,16 +745,6 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
 {
     using namespace editorFromTheHost;
     ApplicationHome home;
-
-    struct Geometry
-    {
-        X11Display::ScreenPosition at;
-        WindowSize size;
-        bool operator== (const Geometry&) const = default;
-    };
-    const auto describeGeometry = [] (const Geometry& g)
-    { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); };
-    const auto geometryOf = [&] (unsigned long window) { return Geometry { display.positionOf (window), display.sizeOf (window) }; };
 
     Geometry stored;
     {
@@ -734,8 +759,9 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
         ::XSync (display.get(), False);
         ASSERT_TRUE (waitFor ([&] { return display.sizeOf (window) == wanted; }, settlingMs))
             << "the window is " << describe (display.sizeOf (window)) << "\n" << app.output();
-        ASSERT_TRUE (captureAtRest ([&] { return display.capture (window); }).has_value());
-        stored = geometryOf (window);
+        const auto settled = geometryAtRest (display, window);
+        ASSERT_TRUE (settled.has_value()) << "the window never came to rest";
+        stored = *settled;
         ASSERT_TRUE (quitsWhenClosed (display, app, window));
     }
 
@@ -746,11 +772,11 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
         ASSERT_TRUE (editorWindowShown (display, app, found));
         const auto window = found.window.id;
         // Settled: a window that moves or resizes after it shows is caught too.
-        ASSERT_TRUE (captureAtRest ([&] { return display.capture (window); }).has_value());
-        const auto came = geometryOf (window);
+        const auto came = geometryAtRest (display, window);
+        ASSERT_TRUE (came.has_value()) << "restart " << restart << ": the window never came to rest";
         // A start that came back elsewhere stores that: the next one says nothing more.
-        ASSERT_EQ (came, stored) << "restart " << restart << ": came back at " << describeGeometry (came) << ", where "
-                                 << describeGeometry (stored) << " was stored\n" << app.output();
+        ASSERT_EQ (*came, stored) << "restart " << restart << ": came back at " << describe (*came) << ", where "
+                                  << describe (stored) << " was stored\n" << app.output();
         ASSERT_TRUE (quitsWhenClosed (display, app, window));
     }
 }
