@@ -83,20 +83,7 @@ bool AudioPluginAudioProcessor::acceptsMidi() const { return true; }
 bool AudioPluginAudioProcessor::producesMidi() const { return false; }
 bool AudioPluginAudioProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorParameter* AudioPluginAudioProcessor::getBypassParameter() const { return nullptr; }
-juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
-{
-    // The stand-alone application's window would draw the framework's own title bar above the
-    // editor; the system's title bar suits it better. The application's window is the only one then.
-    if (wrapperType == wrapperType_Standalone)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        if (desktop.getNumComponents() == 1)
-            if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (0)))
-                window->setUsingNativeTitleBar (true);
-    }
-
-    return vandrelith::createPluginEditor (*this);
-}
+juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor() { return vandrelith::createPluginEditor (*this); }
 
 bool AudioPluginAudioProcessor::hasEditor() const { return true; }
 int AudioPluginAudioProcessor::getNumPrograms() { return 1; }

@@ -340,7 +340,7 @@ std::string startPrivateServer (std::optional<PrivateXServer>& started, PrivateX
         }
         catch (const std::runtime_error& error)
         {
-            if (manager == PrivateXServer::WindowManager::none)
+            if (manager != PrivateXServer::WindowManager::openbox)
                 throw;
             managerFailure += std::string (managerFailure.empty() ? "" : "; ") + error.what();
         }
@@ -702,22 +702,49 @@ testing::AssertionResult editorWindowShown (X11Display& display, StandaloneProce
     return testing::AssertionFailure() << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
 }
 
+/** Where a window is and how large. */
+struct Geometry
+{
+    X11Display::ScreenPosition at;
+    WindowSize size;
+    bool operator== (const Geometry&) const = default;
+};
+
+std::string describe (const Geometry& g) { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); }
+
+/** The application's window once its place, its size and the top of its picture (the header, which
+    holds still while the live views below it move) stay the same for a moment: the application has
+    started or fitted the window, and nothing moves it any more. Nothing when that never happens. */
+std::optional<Geometry> geometryAtRest (const X11Display& display, unsigned long window)
+{
+    const auto look = [&]
+    {
+        const Geometry geometry { display.positionOf (window), display.sizeOf (window) };
+        const auto top = display.capture (window, 0, 0, geometry.size.width, std::min (geometry.size.height, frameworkNoteHeight + 60));
+        return std::make_pair (geometry, top.rgb);
+    };
+    auto previous = look();
+    std::optional<Geometry> settled;
+    waitFor ([&]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        auto current = look();
+        if (current == previous)
+            settled = current.first;
+        previous = std::move (current);
+        return settled.has_value();
+    }, settlingMs);
+    return settled;
+}
+
 /** The window resized and moved, then the application quit and started again a few times: each
-    start shows the window where and as large as it was when the application quit. */
+    start shows the window where and as large as it was when the application quit. A window manager
+    that lags behind the application's requests shows it, when it handles them, a geometry older
+    than the one it asked for: the window follows none of those, nor keeps one for the next start. */
 void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::string& displayName)
 {
     using namespace editorFromTheHost;
     ApplicationHome home;
-
-    struct Geometry
-    {
-        X11Display::ScreenPosition at;
-        WindowSize size;
-        bool operator== (const Geometry&) const = default;
-    };
-    const auto describeGeometry = [] (const Geometry& g)
-    { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); };
-    const auto geometryOf = [&] (unsigned long window) { return Geometry { display.positionOf (window), display.sizeOf (window) }; };
 
     Geometry stored;
     {
@@ -732,8 +759,9 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
         ::XSync (display.get(), False);
         ASSERT_TRUE (waitFor ([&] { return display.sizeOf (window) == wanted; }, settlingMs))
             << "the window is " << describe (display.sizeOf (window)) << "\n" << app.output();
-        ASSERT_TRUE (captureAtRest ([&] { return display.capture (window); }).has_value());
-        stored = geometryOf (window);
+        const auto settled = geometryAtRest (display, window);
+        ASSERT_TRUE (settled.has_value()) << "the window never came to rest";
+        stored = *settled;
         ASSERT_TRUE (quitsWhenClosed (display, app, window));
     }
 
@@ -744,17 +772,18 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
         ASSERT_TRUE (editorWindowShown (display, app, found));
         const auto window = found.window.id;
         // Settled: a window that moves or resizes after it shows is caught too.
-        ASSERT_TRUE (captureAtRest ([&] { return display.capture (window); }).has_value());
-        const auto came = geometryOf (window);
-        EXPECT_EQ (came, stored) << "restart " << restart << ": came back at " << describeGeometry (came) << ", where "
-                                 << describeGeometry (stored) << " was stored\n" << app.output();
+        const auto came = geometryAtRest (display, window);
+        ASSERT_TRUE (came.has_value()) << "restart " << restart << ": the window never came to rest";
+        // A start that came back elsewhere stores that: the next one says nothing more.
+        ASSERT_EQ (*came, stored) << "restart " << restart << ": came back at " << describe (*came) << ", where "
+                                  << describe (stored) << " was stored\n" << app.output();
         ASSERT_TRUE (quitsWhenClosed (display, app, window));
     }
 }
 } // namespace
 
 /** The stand-alone tests that run on a display of their own, once without and once under a window
-    manager. */
+    manager (the restarts also under one that lags). */
 class StandaloneAppOnItsOwnDisplay : public testing::TestWithParam<PrivateXServer::WindowManager>
 {
 protected:
@@ -778,12 +807,17 @@ class StandaloneAppAloneOnItsOwnDisplay : public StandaloneAppOnItsOwnDisplay
 {
 };
 
+/** Those that also run under a window manager that lags. */
+class StandaloneAppRestartsOnItsOwnDisplay : public StandaloneAppOnItsOwnDisplay
+{
+};
+
 TEST_P (StandaloneAppOnItsOwnDisplay, nothingOfTheClosedAudioSettingsStaysOnTheEditor)
 {
     closingTheAudioSettingsLeavesNothingOfThem (*display, server->name(), managed());
 }
 
-TEST_P (StandaloneAppOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAndPlace)
+TEST_P (StandaloneAppRestartsOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAndPlace)
 {
     restartsComeBackAtTheStoredSizeAndPlace (*display, server->name());
 }
@@ -794,10 +828,22 @@ TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
 }
 
 const auto nameOfTheWindowManager = [] (const testing::TestParamInfo<PrivateXServer::WindowManager>& info)
-{ return std::string (info.param == PrivateXServer::WindowManager::none ? "withoutAWindowManager" : "underAWindowManager"); };
+{
+    switch (info.param)
+    {
+        case PrivateXServer::WindowManager::none: return std::string ("withoutAWindowManager");
+        case PrivateXServer::WindowManager::openbox: return std::string ("underAWindowManager");
+        case PrivateXServer::WindowManager::lagging: return std::string ("underALaggingWindowManager");
+    }
+    return std::string();
+};
 
 INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppOnItsOwnDisplay,
                           testing::Values (PrivateXServer::WindowManager::none, PrivateXServer::WindowManager::openbox),
+                          nameOfTheWindowManager);
+INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppRestartsOnItsOwnDisplay,
+                          testing::Values (PrivateXServer::WindowManager::none, PrivateXServer::WindowManager::openbox,
+                                           PrivateXServer::WindowManager::lagging),
                           nameOfTheWindowManager);
 INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppAloneOnItsOwnDisplay, testing::Values (PrivateXServer::WindowManager::none),
                           nameOfTheWindowManager);
