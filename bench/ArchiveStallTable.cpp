@@ -22,6 +22,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -179,6 +181,41 @@ const ppm::PackInfo* packNamed (const ppm::PresetManager& library, const juce::S
     return nullptr;
 }
 
+/** Small files written straight through the system, so that a pack of a hundred thousand entries
+    takes seconds to make: the entries that follow the presets, in folders of 999 files. */
+void writeEntries (const juce::File& pack, int entries)
+{
+    const juce::String filler ("entry");
+    for (int folderIndex = 0; entries > 0; ++folderIndex)
+    {
+        const auto folder = pack.getChildFile ("part " + juce::String (folderIndex + 1));
+        folder.createDirectory();
+        --entries;
+        for (int i = 0; i < 999 && entries > 0; ++i, --entries)
+        {
+            const auto fd = ::open (folder.getChildFile (juce::String (i) + ".dat").getFullPathName().toRawUTF8(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0)
+            {
+                [[maybe_unused]] const auto written = ::write (fd, filler.toRawUTF8(), (size_t) filler.length());
+                ::close (fd);
+            }
+        }
+    }
+}
+
+void writeFile (const juce::File& file, juce::int64 bytes)
+{
+    juce::FileOutputStream out (file);
+    out.truncate();
+    juce::HeapBlock<char> block (1 << 20);
+    std::minstd_rand noise (3);
+    for (int i = 0; i < (1 << 20); ++i)
+        block[i] = (char) (noise() & 0xff);
+    for (juce::int64 done = 0; done < bytes; done += (1 << 20))
+        out.write (block, (size_t) juce::jmin ((juce::int64) (1 << 20), bytes - done));
+}
+
 void printRow (const char* what, double onTheMessageThread, double longestStall)
 {
     std::printf ("  %-58s %9.1f ms   %9.1f ms\n", what, onTheMessageThread, longestStall);
@@ -189,9 +226,11 @@ int runArchiveStallTable (int packCount)
 {
     const auto root = bench_presets::freshRoot ("vandrelith-archive-stalls-");
     root.createDirectory();
+    // The options choose the file format, which the factory presets are read in.
+    const auto options = bench_presets::pluginOptions (root);
     const auto templates = factoryPresets();
 
-    auto library = std::make_unique<ppm::PresetManager> (bench_presets::pluginOptions (root), [] { return juce::var(); }, [] (const juce::var&) { return true; });
+    auto library = std::make_unique<ppm::PresetManager> (options, [] { return juce::var(); }, [] (const juce::var&) { return true; });
     library->initialise();
     auto browserOwner = std::make_unique<ui::PresetBrowserComponent> (*library);
     auto& browser = *browserOwner;
@@ -289,6 +328,48 @@ int runArchiveStallTable (int packCount)
     if (library->getPacks().size() != installedBefore)
         std::printf ("    (the import in the background listed %d packs, the synchronous one %d)\n", (int) library->getPacks().size(),
                      (int) installedBefore);
+
+    // Pack deletions, each pack made twice: once deleted by the library's synchronous call, once by
+    // the browser (the confirmation answered), which deletes it in the background.
+    struct Deletion
+    {
+        const char* what;
+        int presets;
+        juce::int64 pictureBytes; // a picture in the pack folder, 0 for none
+        int entries;              // further entries beside the presets
+    };
+    const Deletion deletions[] = {
+        { "delete a pack of 3,001 presets and a 60 MB picture", 3001, 60 * 1024 * 1024, 0 },
+        { "delete a pack of 49,001 entries", 1, 0, 49001 - 1 - 1 },
+        { "delete a pack of 120,002 entries", 2, 0, 120002 - 1 - 2 },
+    };
+    for (const auto& deletion : deletions)
+    {
+        const auto make = [&]
+        {
+            const auto folder = presets.getChildFile ("Doomed");
+            writePack (folder, deletion.presets, templates);
+            if (deletion.pictureBytes > 0)
+                writeFile (folder.getChildFile ("cover.png"), deletion.pictureBytes);
+            writeEntries (folder, deletion.entries);
+            library->createPack ("Doomed");
+        };
+
+        make();
+        const auto deleteBefore = stallMillisecondsOf ([&] { library->deletePack (*packNamed (*library, "Doomed")); });
+        const auto goneBefore = packNamed (*library, "Doomed") == nullptr && ! presets.getChildFile ("Doomed").exists();
+
+        make();
+        auto deleteAfter = stallMillisecondsOf ([&]
+        {
+            panel.deletePack (*packNamed (*library, "Doomed"));
+            panel.dialogPanel.confirm();
+        });
+        deleteAfter = std::max (deleteAfter, longestDispatchUntilDone (panel));
+        printRow (deletion.what, deleteBefore, deleteAfter);
+        if (! goneBefore || presets.getChildFile ("Doomed").exists() || packNamed (*library, "Doomed") != nullptr)
+            std::printf ("    (the pack was not deleted)\n");
+    }
 
     std::printf ("  (before: the whole operation ran on the message thread; after: the longest single message while\n"
                  "   the browser runs it in the background, its final rescan and list rebuild included)\n");

@@ -233,6 +233,23 @@ int runLibraryAtScaleTable (int instanceCount)
         for (auto& instance : instances)
             restores.add (millisecondsOf ([&] { instance->setStateInformation (chunk.getData(), (int) chunk.getSize()); }));
 
+    // Again on the first instance, with its editor and browser open: a restore rebuilds their lists too.
+    Figures editorRestores;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (first.createEditor());
+        first.uiState.set (vandrelith::UIState::PRESET_BROWSER_OPEN, true);
+        Figures settling;
+        pumpMessages (300, settling);
+
+        juce::MemoryBlock withBrowserOpen;
+        first.getStateInformation (withBrowserOpen);
+        for (int round = 0; round < 10; ++round)
+        {
+            editorRestores.add (millisecondsOf ([&] { first.setStateInformation (withBrowserOpen.getData(), (int) withBrowserOpen.getSize()); }));
+            pumpMessages (20, settling);
+        }
+    }
+
     const auto longestStall = juce::jmax (openStalls.longest(), paints.longest(), dispatches.longest());
     std::printf ("  listed: %d packs, %d presets (the INIT pseudo-pack included)\n", (int) packsListed, (int) presetsListed);
     std::printf ("  creating the first instance in the process     %8.1f ms   (goal: under 500 ms)\n", firstInstance);
@@ -242,6 +259,8 @@ int runLibraryAtScaleTable (int instanceCount)
                  (int) further.values.size(), further.median(), further.longest());
     std::printf ("  each state restore (%d, message thread)        median %6.1f ms, longest %6.1f ms   (goal: under 50 ms)\n",
                  (int) restores.values.size(), restores.median(), restores.longest());
+    std::printf ("  each restore, editor and browser open (%d)     median %6.1f ms, longest %6.1f ms   (goal: under 50 ms)\n",
+                 (int) editorRestores.values.size(), editorRestores.median(), editorRestores.longest());
     std::printf ("  first browser open: longest message-thread stall %6.1f ms   (goal: under 150 ms)\n", longestStall);
     std::printf ("    the open itself %.1f ms; first paint %.1f ms; longest later paint %.1f ms; longest message %.1f ms\n",
                  openStalls.longest(), paints.values.front(), *std::max_element (paints.values.begin() + 1, paints.values.end()),

@@ -1,6 +1,8 @@
 // Cost of the preset library's disk work on the message thread: every edit ends with a full rescan,
 // which parses every preset file, so the scan's cost per preset is the figure to watch.
 #include "BenchPresetLibrary.h"
+#include "presets/AtomicFileWrite.h"
+#include "presets/PackArchive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +92,58 @@ void BM_PresetFileParse (benchmark::State& state)
         benchmark::DoNotOptimize (ppm::parseFormattedVarFile (file));
 }
 BENCHMARK (BM_PresetFileParse)->Unit (benchmark::kMicrosecond);
+
+// What replacing a preset file costs: the framework's replace (a temporary written and moved over the
+// target, nothing synced), against the library's, which syncs the file before the rename and the
+// folder after it.
+void BM_PresetFileReplace (benchmark::State& state)
+{
+    BenchLibrary library (1);
+    const auto file = library.options.presetsFolder.getChildFile ("Pack 0/Preset 0.zorv");
+    const auto text = file.loadFileAsString();
+    const auto synced = state.range (0) == 1;
+    state.SetLabel (synced ? "synced, whole or not at all" : "framework, unsynced");
+
+    for (auto _ : state)
+    {
+        if (synced)
+        {
+            ppm::AtomicFileWrite::replaceWithText (file, text, "\r\n");
+        }
+        else
+        {
+            juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+            temporary.getFile().appendText (text, false, false, "\r\n");
+            temporary.overwriteTargetFileWithTemporary();
+        }
+    }
+    state.counters["file_bytes"] = (double) file.getSize();
+}
+BENCHMARK (BM_PresetFileReplace)->Arg (0)->Arg (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+
+// What installing an imported pack costs (on the library thread): a copy of the unpacked folder beside
+// the pack, renamed into its place. Every file of the copy is synced before the rename; the time is
+// mostly the wait for the disk.
+void BM_PackInstall (benchmark::State& state)
+{
+    const auto presetsInPack = (int) state.range (0);
+    BenchLibrary library (0);
+    const auto source = library.root.getChildFile ("unpacked/Imported");
+    const auto target = library.options.presetsFolder.getChildFile ("Imported");
+
+    auto* stateObject = new juce::DynamicObject();
+    const juce::var stateVar (stateObject);
+    stateObject->setProperty ("valueTreeXml", typicalStateXml());
+    for (int i = 0; i < presetsInPack; ++i)
+        bench_presets::writePreset (source.getChildFile ("Preset " + juce::String (i) + ".zorv"), "Preset " + juce::String (i), stateVar);
+
+    for (auto _ : state)
+        ppm::PackArchive::installFolder (source, target);
+
+    state.counters["per_preset"] = benchmark::Counter ((double) state.iterations() * presetsInPack,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_PackInstall)->Arg (300)->Arg (3000)->UseRealTime()->Unit (benchmark::kMillisecond);
 
 void BM_PresetSaveIntoLibrary (benchmark::State& state)
 {

@@ -16,6 +16,13 @@ enum class FileFailure
     other
 };
 
+/** Whether the cause lies with the disk or with another task rather than with the file at hand:
+    a full disk, a folder that is not writable, files in use. */
+inline bool isWriteFailure (FileFailure cause) noexcept
+{
+    return cause == FileFailure::noSpace || cause == FileFailure::notWritable || cause == FileFailure::busy;
+}
+
 /** The cause an errno value names. */
 inline FileFailure fileFailureFromErrno (int error) noexcept
 {

@@ -6,8 +6,9 @@
 
 namespace plain_preset_manager::presets
 {
-/** The process's thread for the libraries' long file work (archive export and import, picture
-    checks), so the message thread, which belongs to the host, never waits on the disk. Jobs run one
+/** The process's thread for the libraries' long file work (archive export and import, pack
+    deletion, picture checks), so the message thread, which belongs to the host, never waits on the
+    disk. Jobs run one
     after another: archive work shares the scratch folder and must never overlap. The thread runs
     while there is work and is joined at the latest when the code is unloaded.
 

@@ -1,11 +1,12 @@
 #include "presets/PackArchive.h"
 
+#include "presets/AtomicFileWrite.h"
+#include "presets/FileWriteFault.h"
 #include "presets/FolderEntries.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/TreeCopy.h"
 #include "presets/WholeFolderRemoval.h"
-#include "presets/WriteFailureCause.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +33,35 @@ bool exists (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+/** Replaces the target with a copy of the regular file source, whole or not at all. */
+FileFailure replaceWithCopy (const juce::File& target, const juce::File& source)
+{
+    const auto in = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return FileFailure::other;
+    const juce::ScopeGuard closeIn { [in] { ::close (in); } };
+
+    constexpr size_t chunkBytes = 65536;
+    AtomicFileWrite write (target);
+    juce::HeapBlock<char> buffer (chunkBytes);
+    for (;;)
+    {
+        const auto got = ::read (in, buffer.get(), chunkBytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            write.abandon (FileFailure::other);
+            break;
+        }
+        if (got == 0 || ! write.getStream().write (buffer.get(), (size_t) got))
+            break;
+    }
+
+    write.commit();
+    return write.getFailure();
 }
 
 /** The regular files directly in the folder whose names are text, in the order it lists them. */
@@ -71,14 +101,15 @@ juce::File PackArchive::withArchiveExtension (const juce::File& destination)
 }
 
 bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping,
-                                 FileFailure* why)
+                                 FileFailure* failure)
 {
-    const auto fail = [why] (FileFailure cause)
+    const auto tell = [failure] (FileFailure cause)
     {
-        if (why != nullptr)
-            *why = cause;
-        return false;
+        if (failure != nullptr)
+            *failure = cause;
+        return cause == FileFailure::none;
     };
+    const auto fail = [&tell] (FileFailure cause) { return tell (cause == FileFailure::none ? FileFailure::other : cause); };
 
     if (! isRealFolder (source))
         return fail (FileFailure::other);
@@ -96,19 +127,19 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
     const juce::ScopeGuard removeStaging { [staging] { WholeFolderRemoval::remove (staging); } };
     const auto incoming = staging.getChildFile ("pack");
 
-    if (! TreeCopy::copy (source, incoming, stopping) || (stopping != nullptr && stopping()))
-    {
-        if (stopping != nullptr && stopping())
-            return fail (FileFailure::cancelled);
-        return fail (causeOfFailedWrite (staging, 1));
-    }
+    auto copied = FileFailure::none;
+    const auto stopped = [&stopping] { return stopping != nullptr && stopping(); };
+    if (! TreeCopy::copy (source, incoming, stopping, &copied) || stopped())
+        return fail (stopped() ? FileFailure::cancelled : copied);
 
-    const auto placed = placeFolder (incoming, target);
-    return placed == FileFailure::none || fail (placed);
+    return tell (placeFolder (incoming, target));
 }
 
 FileFailure PackArchive::placeFolder (const juce::File& incoming, const juce::File& target)
 {
+    if (const auto injected = FileWriteFault::errorAt (FileWriteFault::Step::rename, target))
+        return fileFailureFromErrno (injected);
+
     const auto* from = incoming.getFullPathName().toRawUTF8();
     const auto* to = target.getFullPathName().toRawUTF8();
 
@@ -117,17 +148,23 @@ FileFailure PackArchive::placeFolder (const juce::File& incoming, const juce::Fi
     // once the later replaces the earlier whole.
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-            return FileFailure::none;
-        if (errno == EEXIST || errno == ENOTEMPTY)
+        auto placed = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+        if (! placed && (errno == EEXIST || errno == ENOTEMPTY))
         {
-            if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
-                return FileFailure::none;
-            if (errno == ENOENT)
+            placed = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0;
+            if (! placed && errno == ENOENT)
                 continue; // gone meanwhile: the new name again
         }
+        if (placed)
+        {
+            AtomicFileWrite::syncFolder (target.getParentDirectory());
+            return FileFailure::none;
+        }
         if (errno != EINVAL && errno != ENOSYS)
-            return fileFailureFromErrno (errno);
+        {
+            const auto cause = fileFailureFromErrno (errno);
+            return cause == FileFailure::none ? FileFailure::other : cause;
+        }
         return placeFolderByRenames (incoming, target);
     }
     return FileFailure::busy;
@@ -138,16 +175,17 @@ FileFailure PackArchive::placeFolder (const juce::File& incoming, const juce::Fi
 FileFailure PackArchive::placeFolderByRenames (const juce::File& incoming, const juce::File& target)
 {
     if (! exists (target))
-        return std::rename (incoming.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0 ? FileFailure::none
-                                                                                                               : fileFailureFromErrno (errno);
+        return AtomicFileWrite::moveIntoPlace (incoming, target);
 
     const auto previous = WholeFolderRemoval::moveAside (target, ".previous");
     if (! previous)
-        return fileFailureFromErrno (errno);
-
-    if (std::rename (incoming.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         const auto cause = fileFailureFromErrno (errno);
+        return cause == FileFailure::none ? FileFailure::other : cause;
+    }
+
+    if (const auto cause = AtomicFileWrite::moveIntoPlace (incoming, target); cause != FileFailure::none)
+    {
         std::rename (previous->getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
         return cause;
     }
@@ -194,7 +232,7 @@ bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibrary
 }
 
 bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
-                                   const juce::String& packName)
+                                   FileFailure* failure, const juce::String& packName)
 {
     thumbnails.createDirectory();
     const auto baseName = sanitiseFileName (packName.isNotEmpty() ? packName : unpackedPackFolder.getFileName());
@@ -209,13 +247,25 @@ bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const j
         {
             if (unreadablePicture != nullptr)
                 *unreadablePicture = image;
+            if (failure != nullptr)
+                *failure = FileFailure::damaged;
             return false;
         }
 
-        deletePackPictures (thumbnails, baseName);
-        return image.copyFileTo (thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase()));
+        // The old picture goes only once the new one is in its place.
+        const auto destination = thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase());
+        const auto copied = replaceWithCopy (destination, image);
+        if (failure != nullptr)
+            *failure = copied;
+        if (copied != FileFailure::none)
+            return false;
+
+        deletePackPictures (thumbnails, baseName, destination);
+        return true;
     }
 
+    if (failure != nullptr)
+        *failure = FileFailure::none;
     return false;
 }
 

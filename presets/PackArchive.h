@@ -25,12 +25,13 @@ struct PackArchive
         another (a different letter case counts as the same). */
     static juce::File withArchiveExtension (const juce::File& destination);
 
-    /** Puts a complete copy of source at target, replacing what was there only once the copy
-        succeeded; on failure or when stopped the old target is untouched, nothing of the copy is
-        left, and why says what happened. Safe beside another process installing the same pack:
-        each stages in a hidden folder of its own, and the later replaces the earlier whole. */
+    /** Puts a complete copy of source at target, every file of it synced, replacing what was there
+        only once the copy succeeded; on failure or when stopped the old target is untouched, nothing
+        of the copy is left, and failure, when given, names why. Safe beside another process
+        installing the same pack: each stages in a hidden folder of its own, and the later replaces
+        the earlier whole. */
     static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr,
-                               FileFailure* why = nullptr);
+                               FileFailure* failure = nullptr);
 
     /** Whether the folder directly holds a preset file (named with the extension, any case). */
     static bool holdsPresets (const juce::File& folder, const juce::String& extension);
@@ -41,9 +42,10 @@ struct PackArchive
 
     /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of the
         pack packName (by default the folder's name), when it decodes; one that doesn't is named in
-        unreadablePicture. Any thread: the decode may take seconds. */
+        unreadablePicture. The pack's old picture stays unless the new one was written whole;
+        failure, when given, names why none was installed. Any thread: the decode may take seconds. */
     static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
-                                 const juce::String& packName = {});
+                                 FileFailure* failure = nullptr, const juce::String& packName = {});
 
     /** Deletes the pictures of the pack name with each picture extension, except keep. */
     static void deletePackPictures (const juce::File& thumbnails, const juce::String& sanitisedName, const juce::File& keep = {});

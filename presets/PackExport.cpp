@@ -1,15 +1,11 @@
 #include "presets/PackExport.h"
 
+#include "presets/AtomicFileWrite.h"
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
-#include "presets/ScratchFolder.h"
-#include "presets/TreeCopy.h"
-#include "presets/WriteFailureCause.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -20,7 +16,6 @@ namespace plain_preset_manager::presets
 namespace
 {
 constexpr int archiveCompressionLevel = 9;
-constexpr size_t archiveWriteBufferBytes = 16384;
 
 // Deeper than any pack is laid out; deeper folders are left out and reported.
 constexpr int deepestPackFolder = 16;
@@ -218,84 +213,83 @@ Collected collect (const PackExport& request)
     return result;
 }
 
-// Another export may write the same destination at the same moment: each copies its archive to a
-// name of its own beside the destination, and a rename puts one whole archive in place.
-FileFailure replaceWithCopy (const juce::File& archive, const juce::File& destination)
+juce::uint32 littleEndian (const unsigned char* bytes, int count)
 {
-    static std::atomic<int> serial { 0 };
-    const auto parent = destination.getParentDirectory();
-
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        const auto temporary = parent.getChildFile (".export-" + juce::String (::getpid()) + "-" + juce::String (++serial));
-        const auto copied = TreeCopy::copyFile (archive, temporary, false);
-        if (copied == TreeCopy::FileCopy::nameTaken)
-            continue;
-        if (copied == TreeCopy::FileCopy::failed)
-            return causeOfFailedWrite (parent, archive.getSize());
-
-        if (std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
-            return FileFailure::none;
-
-        const auto cause = fileFailureFromErrno (errno);
-        temporary.deleteFile();
-        return cause;
-    }
-    return FileFailure::busy;
+    juce::uint32 value = 0;
+    for (int i = count; --i >= 0;)
+        value = (value << 8) | bytes[i];
+    return value;
 }
 
-PackExportResult::Outcome writeArchive (const PackExport& request, const Collected& collected, const ScratchFolder& scratch,
-                                        TaskProgress& progress, const std::function<bool()>& stopping, FileFailure& cause)
+// The archive ends in its end-of-central-directory record, which accounts for every entry and for
+// every byte before it: what a reader will find is what was written.
+bool isWholeArchive (const juce::File& archive, juce::int64 expectedSize, size_t entries)
 {
+    constexpr juce::int64 endRecordBytes = 22;
+    const auto in = ::open (archive.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const juce::ScopeGuard closeIn { [in] { ::close (in); } };
+
+    struct stat info {};
+    unsigned char record[endRecordBytes] {};
+    if (::fstat (in, &info) != 0 || (juce::int64) info.st_size != expectedSize || expectedSize < endRecordBytes
+        || ::pread (in, record, sizeof (record), (off_t) (expectedSize - endRecordBytes)) != (ssize_t) sizeof (record))
+        return false;
+
+    const auto directoryBytes = (juce::int64) littleEndian (record + 12, 4);
+    const auto directoryStart = (juce::int64) littleEndian (record + 16, 4);
+    return littleEndian (record, 4) == 0x06054b50 && littleEndian (record + 8, 2) == entries && littleEndian (record + 10, 2) == entries
+        && littleEndian (record + 20, 2) == 0 && directoryStart + directoryBytes + endRecordBytes == expectedSize;
+}
+
+PackExportResult writeArchive (const PackExport& request, const Collected& collected, TaskProgress& progress,
+                               const std::function<bool()>& stopping)
+{
+    using Outcome = PackExportResult::Outcome;
+    const auto failedWith = [] (FileFailure cause) { return PackExportResult { Outcome::writeFailed, cause == FileFailure::none ? FileFailure::other : cause, {} }; };
+
+    // A folder chosen as the destination is the user's, with whatever it holds.
+    if (request.destination.isDirectory())
+        return { Outcome::destinationIsFolder, FileFailure::none, {} };
+
     progress.enter (TaskProgress::Stage::exporting, (int) collected.files.size());
+    request.destination.getParentDirectory().createDirectory();
+    AtomicFileWrite archive (request.destination);
+    auto& out = archive.getStream();
+
+    // Once the disk refuses, the pack's other files are not read and compressed for nothing.
+    const std::function<bool()> stoppingOrFailed = [&out, &stopping] { return out.failed() || (stopping != nullptr && stopping()); };
 
     juce::int64 bytesLeft = request.limits.totalBytes;
     auto unreadable = false;
     juce::ZipFile::Builder builder;
     for (const auto& [storedPath, packFile] : collected.files)
-        builder.addEntry (new PackFileStream (packFile.file, request.limits.entryBytes, bytesLeft, progress, stopping, unreadable),
+        builder.addEntry (new PackFileStream (packFile.file, request.limits.entryBytes, bytesLeft, progress, stoppingOrFailed, unreadable),
                           archiveCompressionLevel, storedPath, juce::Time (packFile.modifiedMs));
 
-    const auto archive = scratch.getFolder().getChildFile (request.archiveName + PackArchive::extension);
-    auto written = false;
-    {
-        juce::FileOutputStream out (archive, archiveWriteBufferBytes);
-        if (! out.openedOk())
-        {
-            cause = scratch.causeOfFailedWrite (0);
-            return PackExportResult::Outcome::writeFailed;
-        }
+    const auto written = builder.writeToStream (out, nullptr);
+    if (stopping != nullptr && stopping())
+        return { Outcome::stopped, FileFailure::none, {} };
 
-        written = builder.writeToStream (out, nullptr);
-        out.flush();
-        if (stopping != nullptr && stopping())
-            return PackExportResult::Outcome::stopped;
-
-        if (! written && unreadable)
-            return bytesLeft < 0 ? PackExportResult::Outcome::tooLarge : PackExportResult::Outcome::unreadable;
-        if (! written || out.getStatus().failed())
-        {
-            cause = scratch.causeOfFailedWrite (1);
-            return PackExportResult::Outcome::writeFailed;
-        }
-    }
+    if (! written && unreadable)
+        return { bytesLeft < 0 ? Outcome::tooLarge : Outcome::unreadable, FileFailure::none, {} };
+    if (! written || ! archive.sync())
+        return failedWith (archive.getFailure());
+    if (! isWholeArchive (archive.getTemporaryFile(), out.getPosition(), collected.files.size()))
+        return failedWith (FileFailure::other);
 
     progress.enter (TaskProgress::Stage::finishing, 0);
-    request.destination.getParentDirectory().createDirectory();
-    cause = replaceWithCopy (archive, request.destination);
-    return cause == FileFailure::none ? PackExportResult::Outcome::exported : PackExportResult::Outcome::writeFailed;
+    if (! archive.commit())
+        return failedWith (archive.getFailure());
+
+    return { Outcome::exported, FileFailure::none, {} };
 }
 } // namespace
 
 PackExportResult PackExport::run (TaskProgress& progress, const std::function<bool()>& stopping) const
 {
     PackExportResult result;
-    const auto scratch = ScratchFolder::make (scratchRoot, &result.cause);
-    if (scratch == nullptr)
-    {
-        result.outcome = PackExportResult::Outcome::writeFailed;
-        return result;
-    }
 
     const auto collected = collect (*this);
     result.leftOut = collected.leftOut;
@@ -307,9 +301,12 @@ PackExportResult PackExport::run (TaskProgress& progress, const std::function<bo
     else if (collected.tooLarge)
         result.outcome = PackExportResult::Outcome::tooLarge;
     else
-        result.outcome = writeArchive (*this, collected, *scratch, progress, stopping, result.cause);
+    {
+        const auto written = writeArchive (*this, collected, progress, stopping);
+        result.outcome = written.outcome;
+        result.cause = written.cause;
+    }
 
-    scratch->remove();
     return result;
 }
 } // namespace plain_preset_manager::presets

@@ -29,8 +29,9 @@ struct PackExportResult
         refused,     // a protected pack, or one whose folder is gone
         tooLarge,    // more files or bytes than an archive may hold (the import's limits)
         unreadable,  // the pack's files could not be read
-        writeFailed, // the archive or the destination could not be written
-        stopped      // the library went away, or the user stopped it
+        writeFailed, // the archive could not be written: cause says why
+        stopped,     // the library went away, or the user stopped it
+        destinationIsFolder
     };
 
     Outcome outcome = Outcome::refused;
@@ -41,14 +42,14 @@ struct PackExportResult
 
 /** One pack export, described by plain values taken on the message thread, so that it runs on any
     thread. The archive holds the pack folder's own regular files, found without following any link
-    below the pack folder, and the pack's own picture; it is built in a scratch folder of the
-    export's own, which goes however the export ends, and written beside the destination before it
-    takes the destination's place, so that two exports to one file leave one whole archive. */
+    below the pack folder, and the pack's own picture. It is written beside the destination, checked
+    and only then renamed over it (AtomicFileWrite), so a failed export leaves the destination as it
+    was, and of two exports to one file the later leaves one whole archive; a folder at the
+    destination is never replaced. */
 struct PackExport
 {
     juce::File packFolder;
     juce::File packImage; // the pack's own picture, or none
-    juce::File scratchRoot;
     juce::File destination; // with the archive's extension
     juce::String archiveName;
     PackArchiveLimits limits;

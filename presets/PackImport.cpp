@@ -183,11 +183,12 @@ void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReade
 
     // A copy of the import's own, which nobody changes while it is read.
     const auto copy = folder.getNonexistentChildFile (baseName, PackArchive::extension, false);
-    if (TreeCopy::copyFile (archive, copy, true) != TreeCopy::FileCopy::copied)
+    auto copyFailure = FileFailure::none;
+    if (TreeCopy::copyFile (archive, copy, true, &copyFailure) != TreeCopy::FileCopy::copied)
     {
         // What no write explains is a file that could not be read.
-        const auto cause = scratch->causeOfFailedWrite (archive.getSize());
-        refused.push_back ({ archive, cause == FileFailure::other ? ArchiveProblem::unreadable : ArchiveProblem::writeFailed, {}, cause });
+        const auto cause = scratch->isIntact() ? copyFailure : FileFailure::busy;
+        refused.push_back ({ archive, isWriteFailure (cause) ? ArchiveProblem::writeFailed : ArchiveProblem::unreadable, {}, cause });
         return;
     }
 
@@ -199,8 +200,9 @@ void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReade
         return;
     }
 
-    // Asked before the partly unpacked files go: a full disk shows while they are there. A folder
-    // another process took away makes any archive look damaged.
+    // The unpacking writes through the framework's streams, which keep no errno: the cause is asked
+    // of the file system, before the partly unpacked files go, as a full disk shows while they are
+    // there. A folder another process took away makes any archive look damaged.
     const auto cause = problem == ArchiveProblem::writeFailed || ! scratch->isIntact() ? scratch->causeOfFailedWrite (1) : FileFailure::damaged;
     WholeFolderRemoval::remove (unpacked);
     refused.push_back ({ archive, cause == FileFailure::busy ? ArchiveProblem::writeFailed : problem, {}, cause });
@@ -389,7 +391,7 @@ void ImportSession::install (size_t index, bool overwrite)
     // A picture that does not decode leaves the pack too, and the user hears why it has none. The
     // picture goes by the pack's name, which may be a pack of the same name the import replaced.
     juce::File unreadablePicture;
-    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture, record.target.getFileName())
+    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture, nullptr, record.target.getFileName())
         && unreadablePicture != juce::File())
     {
         record.target.getChildFile (unreadablePicture.getFileName()).deleteFile();
@@ -421,7 +423,7 @@ void ImportSession::finishFiles()
 
     // The rescan that shows the new packs reads their files here, not on the message thread.
     std::optional<PresetManager::PreparedScan> scan;
-    if (installed && ! stopping())
+    if (installed && ! steps->isStopping())
         scan = PresetManager::prepareScan (view.options, *scanCache, view.generation);
 
     steps->onMessageThread ([self = shared_from_this(), scan = std::move (scan)]() mutable { self->finishOnMessageThread (std::move (scan)); });

@@ -63,6 +63,51 @@ private:
     std::unordered_map<juce::String, PresetColourTag, KeyHash> tags;
 };
 
+/** What a scan looked at, folded into one number; unsettled once any stamp is too recent to show a
+    change made after it was taken. */
+class Fingerprint
+{
+public:
+    void add (juce::uint64 value) noexcept { hash = (hash ^ value) * 1099511628211ull; }
+    void add (const juce::String& text) noexcept { add ((juce::uint64) text.hashCode64()); }
+
+    void add (const PresetScanCache::Look& look) noexcept
+    {
+        if (! look.stamp)
+        {
+            add (0);
+            return;
+        }
+
+        const auto& stamp = *look.stamp;
+        for (const auto value : { (juce::uint64) stamp.device, (juce::uint64) stamp.inode, (juce::uint64) stamp.mode,
+                                  (juce::uint64) stamp.size, (juce::uint64) stamp.modified.tv_sec, (juce::uint64) stamp.modified.tv_nsec,
+                                  (juce::uint64) stamp.changed.tv_sec, (juce::uint64) stamp.changed.tv_nsec })
+            add (value);
+        settled = settled && stamp.showsChangesAfter (look.lookedAt);
+    }
+
+    void add (const PackInfo& pack) noexcept
+    {
+        add (pack.name);
+        add (pack.folder.getFullPathName());
+        add (pack.thumbnail.getFullPathName());
+        add ((juce::uint64) (pack.isUserPack ? 1 : 0) + (pack.isActive ? 2 : 0));
+        for (const auto& preset : pack.presets)
+        {
+            add (preset.name);
+            add (preset.presetId);
+            add (preset.file.getFullPathName());
+        }
+    }
+
+    std::optional<juce::uint64> value() const noexcept { return settled ? std::optional<juce::uint64> (hash) : std::nullopt; }
+
+private:
+    juce::uint64 hash = 14695981039346656037ull;
+    bool settled = true;
+};
+
 // The first file (or link to one) named with the extension, as the file system lists them.
 juce::File firstPresetFileIn (const juce::File& folder, const juce::String& extension)
 {
@@ -83,34 +128,85 @@ PresetDatabaseScanner::PresetDatabaseScanner (const PresetLibraryOptions& option
 {
 }
 
-std::vector<PackInfo> PresetDatabaseScanner::scan() const
+std::vector<PackInfo> PresetDatabaseScanner::scan (std::vector<NamesLeftOut>* leftOut) const
 {
-    std::vector<PackInfo> packs;
+    auto found = rescan ({}, {});
+    if (leftOut != nullptr)
+        *leftOut = std::move (found.namesLeftOut);
+    return std::move (found.packs);
+}
 
+PresetDatabaseScanner::Rescan PresetDatabaseScanner::rescan (std::optional<juce::uint64> earlierFingerprint,
+                                                             const PresetScanCache::Look& metadataLook) const
+{
+    Rescan result;
+    auto& packs = result.packs;
+    Fingerprint fingerprint;
+    fingerprint.add ((juce::uint64) presetsFormat.load());
+    fingerprint.add (metadataLook);
+
+    // Read anew each time: one small file, which every new instance writes again.
     if (auto initPack = scanInitPack())
+    {
+        fingerprint.add (*initPack);
         packs.push_back (std::move (*initPack));
+    }
 
     // Every pack's files first, so that their kept records are looked up under one lock.
     const auto firstFolderPack = packs.size();
     std::vector<PresetScanCache::Look> presetFiles;
     std::vector<size_t> filesPerPack;
 
-    for (const auto& entry : cache.entriesOf (options.presetsFolder, "*"))
+    // Names that are not text are only counted, for whoever tells the user: a folder that would be
+    // listed as a pack (not hidden), a file that would be read as a preset.
+    const auto noteLeftOut = [&result, &fingerprint] (const juce::File& folder, bool packFolders,
+                                                      const std::vector<PresetScanCache::NameLeftOut>& found)
+    {
+        NamesLeftOut names { folder, packFolders, {} };
+        for (const auto& name : found)
+            if (name.isFolder == packFolders && ! (packFolders && name.bytes.front() == '.'))
+            {
+                fingerprint.add ((juce::uint64) std::hash<std::string>() (name.bytes));
+                names.names.push_back (name.bytes);
+            }
+        if (! names.names.empty())
+            result.namesLeftOut.push_back (std::move (names));
+    };
+
+    std::vector<PresetScanCache::NameLeftOut> found;
+    const auto presetsFolder = cache.lookAt (options.presetsFolder);
+    fingerprint.add (presetsFolder);
+    for (const auto& entry : cache.entriesOf (presetsFolder, "*", &found))
     {
         if (! entry.stamp || ! entry.stamp->isFolder() || ! listsPackFolderNamed (entry.file.getFileName()))
             continue;
 
         packs.push_back (packForFolder (entry.file));
         filesPerPack.push_back (0);
+        fingerprint.add (entry);
+        fingerprint.add (packs.back());
 
-        for (auto& file : cache.entriesOf (entry, presetWildcard()))
+        std::vector<PresetScanCache::NameLeftOut> foundInPack;
+        for (auto& file : cache.entriesOf (entry, presetWildcard(), &foundInPack))
         {
             if (file.stamp && ! file.stamp->isFolder())
             {
+                fingerprint.add (file);
                 presetFiles.push_back (std::move (file));
                 ++filesPerPack.back();
             }
         }
+        noteLeftOut (entry.file, false, foundInPack);
+        fingerprint.add ((juce::uint64) filesPerPack.back());
+    }
+    noteLeftOut (options.presetsFolder, true, found);
+
+    result.fingerprint = fingerprint.value();
+    if (earlierFingerprint && result.fingerprint == earlierFingerprint)
+    {
+        result.unchanged = true;
+        packs.clear();
+        return result;
     }
 
     const auto headers = cache.headersOf (presetFiles);
@@ -127,7 +223,6 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
             }
         }
 
-
         std::sort (info.presets.begin(), info.presets.end(), presetComesBefore);
     }
 
@@ -137,7 +232,7 @@ std::vector<PackInfo> PresetDatabaseScanner::scan() const
         for (auto& preset : packs[packIndex].presets)
             preset.packIndex = (int) packIndex;
 
-    return packs;
+    return result;
 }
 
 std::optional<PresetInfo> PresetDatabaseScanner::readPresetHeader (const juce::File& presetFile, int packIndex) const

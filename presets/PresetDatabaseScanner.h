@@ -14,7 +14,22 @@ class PresetDatabaseScanner
 public:
     PresetDatabaseScanner (const PresetLibraryOptions& options, const juce::var& metadata, PresetScanCache& cache);
 
-    std::vector<PackInfo> scan() const;
+    /** The packs; what was left out for its name goes to leftOut when asked. */
+    std::vector<PackInfo> scan (std::vector<NamesLeftOut>* leftOut = nullptr) const;
+
+    /** A scan that may find what an earlier one found. Before it reads any preset it takes a
+        fingerprint of every stamp it looked at (the metadata's as given, every folder's and file's)
+        and of each pack it found; when that is the earlier scan's, the lists would come out the
+        same and it stops there. */
+    struct Rescan
+    {
+        std::vector<PackInfo> packs;
+        std::vector<NamesLeftOut> namesLeftOut;
+        std::optional<juce::uint64> fingerprint; // none when a stamp is too recent to show a later change
+        bool unchanged = false;                  // the earlier fingerprint: nothing more was read or built
+    };
+
+    Rescan rescan (std::optional<juce::uint64> earlierFingerprint, const PresetScanCache::Look& metadataLook) const;
 
     std::optional<PresetInfo> readPresetHeader (const juce::File& presetFile, int packIndex) const;
     juce::File findThumbnailForPackName (const juce::String& packName) const;

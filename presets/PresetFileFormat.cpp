@@ -1,5 +1,6 @@
 #include "presets/PresetFileFormat.h"
 
+#include "presets/AtomicFileWrite.h"
 #include "presets/XmlStructureGuard.h"
 #include "presets/RegularFile.h"
 
@@ -267,18 +268,15 @@ juce::var parseFormattedVarFile (const juce::File& file)
     return parseCheckedVarFileText (readCheckedVarFileText (file));
 }
 
-bool writeFormattedVarFile (const juce::File& file, const juce::var& value)
+bool writeFormattedVarFile (const juce::File& file, const juce::var& value, FileFailure* failure)
 {
     const auto text = usesTypedXml() ? varToXmlElement (value, "plainPresetManager")->toString (juce::XmlElement::TextFormat())
                                      : juce::JSON::toString (value, true, 15);
 
-    // File::replaceWithText ignores a failed write of the temporary file and would then move a
-    // truncated file over a good one (a full disk, for example).
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    if (! temporary.getFile().appendText (text, false, false, "\r\n"))
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    const auto written = AtomicFileWrite::replaceWithText (file, text, "\r\n");
+    if (failure != nullptr)
+        *failure = written;
+    return written == FileFailure::none;
 }
 
 std::unique_ptr<juce::XmlElement> varToXmlElement (const juce::var& value, const juce::String& tag)

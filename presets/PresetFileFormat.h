@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/FileFailure.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -31,9 +33,9 @@ CheckedVarFileText readCheckedVarFileText (const juce::File& file);
 /** The var of a checked text: parseFormattedVarFile (file) is parseCheckedVarFileText (readCheckedVarFileText (file)). */
 juce::var parseCheckedVarFileText (const CheckedVarFileText& checked);
 
-/** Replaces the file's content with the var in the current encoding (UTF-8, CRLF line ends). The
-    old content stays intact unless the complete new text was written. */
-bool writeFormattedVarFile (const juce::File& file, const juce::var& value);
+/** Replaces the file's content with the var in the current encoding (UTF-8, CRLF line ends), whole
+    or not at all (AtomicFileWrite); on failure the old file stays and failure, when given, names why. */
+bool writeFormattedVarFile (const juce::File& file, const juce::var& value, FileFailure* failure = nullptr);
 
 /** Typed XML: the element carries the var's kind in "type" and its value in "value", its text or
     its children ("item" per array element, "property" with "name" and a "value" child per property). */

@@ -1,10 +1,12 @@
 #include "presets/PresetManager.h"
 
+#include "presets/AtomicFileWrite.h"
 #include "presets/FolderEntries.h"
 #include "presets/PackArchive.h"
 #include "presets/PackImport.h"
 #include "presets/PackNames.h"
 #include "presets/PackPictureReader.h"
+#include "presets/PackRemoval.h"
 #include "presets/PresetDatabaseScanner.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
@@ -14,7 +16,10 @@
 #include "presets/WholeFolderRemoval.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plain_preset_manager::presets
 {
@@ -68,14 +73,17 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return a == b || (a.exists() && b.exists() && a.getFileIdentifier() == b.getFileIdentifier());
 }
 
+// A plain rename: File::moveFileTo deletes what is at the target first, and copies where it can't rename.
+bool renameOnDisk (const juce::File& from, const juce::File& to)
+{
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
 bool isLink (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
-
-// Preset files below a folder are found by walking it, bounded and never through a link.
-constexpr FolderEntries::Limits presetKeyWalk { 32, 200000 };
 } // namespace
 
 PresetManager::PresetManager (Options optionsToUse, GetStateFunction getStateFunction, ApplyStateFunction applyStateFunction)
@@ -226,19 +234,25 @@ bool PresetManager::isProtectedPreset (const PresetInfo& preset) const
 //==============================================================================
 void PresetManager::reloadDatabase()
 {
-    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration));
+    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration, listedScanFingerprint));
 }
 
-PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation)
+PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation,
+                                                        std::optional<juce::uint64> earlierFingerprint)
 {
     PreparedScan scan;
     scan.generation = generation;
-    scan.metadata = cache.readVarFile (options.metadataFile);
+    PresetScanCache::Look metadataLook;
+    scan.metadata = cache.readVarFile (options.metadataFile, &metadataLook);
     ensureChildObject (scan.metadata, "packs");
     ensureChildObject (scan.metadata, "presets");
 
     options.presetsFolder.createDirectory();
-    scan.packs = PresetDatabaseScanner (options, scan.metadata, cache).scan();
+    auto found = PresetDatabaseScanner (options, scan.metadata, cache).rescan (earlierFingerprint, metadataLook);
+    scan.packs = std::move (found.packs);
+    scan.namesLeftOut = std::move (found.namesLeftOut);
+    scan.fingerprint = found.fingerprint;
+    scan.unchanged = found.unchanged;
     return scan;
 }
 
@@ -255,14 +269,27 @@ void PresetManager::adoptScanResult (PreparedScan scan)
     ++databaseGeneration;
     metadata = std::move (scan.metadata);
 
+    // Lists that leave out a pack being deleted show less than the disk: no later scan may keep them.
+    listedScanFingerprint = packsBeingDeleted.empty() ? scan.fingerprint : std::nullopt;
+    if (scan.unchanged)
+    {
+        // The lists already show what is on disk; they stay, with every record handed out. (Only
+        // lists that showed all of it gave a fingerprint to compare with.)
+        jassert (packsBeingDeleted.empty());
+        notify (listeners, [] (Listener& l) { l.presetDatabaseChanged(); });
+        return;
+    }
+
     // Every edit and every host state restore rescans; forgetting the current preset here would make
     // "next" jump back to the top of the list. It stays current while its file is still there.
     const auto previousCurrent = currentPreset != nullptr ? std::optional<PresetInfo> (*currentPreset) : std::nullopt;
     currentPreset = nullptr;
     unlistedCurrent.reset();
     packs = std::move (scan.packs);
+    namesLeftOut = std::move (scan.namesLeftOut);
+    leaveOutPacksBeingDeleted();
 
-    if (previousCurrent && previousCurrent->file.existsAsFile())
+    if (previousCurrent && previousCurrent->file.existsAsFile() && ! isInPackBeingDeleted (previousCurrent->file))
     {
         auto kept = *previousCurrent;
         kept.packIndex = -1;
@@ -389,20 +416,22 @@ bool PresetManager::loadRandomPreset (const PresetFilter& filter)
 bool PresetManager::savePreset (const juce::String& name, const PackInfo& pack, bool overwrite)
 {
     if (isProtectedPack (pack))
-        return false;
+        return failWith (FileFailure::other);
 
     return savePresetAs (name, pack.folder.getChildFile (sanitiseFileName (name) + options.extension), overwrite);
 }
 
 bool PresetManager::savePresetAs (const juce::String& name, const juce::File& file, bool overwrite)
 {
+    lastFailure = FileFailure::none;
     if (isInsideProtectedPack (file))
-        return false;
+        return failWith (FileFailure::other);
 
     file.getParentDirectory().createDirectory();
     const auto preset = createPresetObject (name);
 
-    if (! writePresetFile (file, preset, overwrite))
+    // A write that failed left the file as it was: there is nothing new to list.
+    if (! writePresetFile (file, preset, overwrite, &lastFailure))
         return false;
 
     reloadDatabase();
@@ -440,12 +469,16 @@ juce::var PresetManager::createPresetObject (const juce::String& name) const
     return result;
 }
 
-bool PresetManager::writePresetFile (const juce::File& file, const juce::var& preset, bool overwrite) const
+bool PresetManager::writePresetFile (const juce::File& file, const juce::var& preset, bool overwrite, FileFailure* failure) const
 {
     if (file.exists() && ! overwrite)
+    {
+        if (failure != nullptr)
+            *failure = FileFailure::other;
         return false;
+    }
 
-    return writeFormattedVarFile (file, preset);
+    return writeFormattedVarFile (file, preset, failure);
 }
 
 bool PresetManager::deletePreset (const PresetInfo& preset)
@@ -461,11 +494,30 @@ bool PresetManager::deletePreset (const PresetInfo& preset)
 }
 
 //==============================================================================
-void PresetManager::saveMetadataAndRescan()
+bool PresetManager::saveMetadataOrRestore()
 {
     options.metadataFile.getParentDirectory().createDirectory();
-    writeFormattedVarFile (options.metadataFile, metadata);
+    if (writeFormattedVarFile (options.metadataFile, metadata, &lastFailure))
+        return true;
+
+    // The file is as it was: so is the metadata, or the next edit that saves would save this one too.
+    loadMetadata();
+    return false;
+}
+
+bool PresetManager::saveMetadataAndRescan()
+{
+    if (! saveMetadataOrRestore())
+        return false;
+
     reloadDatabase();
+    return true;
+}
+
+bool PresetManager::failWith (FileFailure cause)
+{
+    lastFailure = cause == FileFailure::none ? FileFailure::other : cause;
+    return false;
 }
 
 juce::DynamicObject* PresetManager::packEntry (const juce::File& packFolder)
@@ -497,14 +549,16 @@ void PresetManager::deletePackImages (const juce::String& sanitisedName, const j
 
 bool PresetManager::createPack (const juce::String& name)
 {
+    lastFailure = FileFailure::none;
+
     // A pack whose name differs only by trailing spaces or dots is this one.
     const auto folder = PackNames::folderFor (options.presetsFolder, sanitiseFileName (name));
     if (! isDirectPackFolder (folder))
-        return false;
+        return failWith (FileFailure::other);
 
     const auto existed = folder.isDirectory();
     if (folder.createDirectory().failed())
-        return false;
+        return failWith (fileFailureFromErrno (errno));
 
     loadMetadata();
     auto* entry = packEntry (folder);
@@ -514,8 +568,13 @@ bool PresetManager::createPack (const juce::String& name)
     if (! existed)
         assignNextGenericThumbnailToPack (folder);
 
-    saveMetadataAndRescan();
-    return true;
+    if (saveMetadataAndRescan())
+        return true;
+
+    // Without its entry the new folder would list as a pack nobody created.
+    if (! existed)
+        ::rmdir (folder.getFullPathName().toRawUTF8());
+    return false;
 }
 
 bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newName)
@@ -526,30 +585,31 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     const auto isUserPack = pack.isUserPack;
     const auto isActive = pack.isActive;
 
+    lastFailure = FileFailure::none;
     if (isProtectedPack (pack) || ! isDirectPackFolder (oldFolder))
-        return false;
+        return failWith (FileFailure::other);
 
     const auto newBaseName = sanitiseFileName (newName);
     const auto newFolder = oldFolder.getSiblingFile (newBaseName);
     if (! isDirectPackFolder (newFolder))
-        return false;
+        return failWith (FileFailure::other);
 
     // A change of letter case only: a case-insensitive file system reports the new name as taken
     // by the pack's own folder, which is no reason to refuse.
     const auto caseOnly = newFolder.getFileName() != oldFolder.getFileName()
                           && newFolder.getFileName().equalsIgnoreCase (oldFolder.getFileName());
     if (newFolder.exists() && ! (caseOnly && isSameFile (newFolder, oldFolder)))
-        return false;
+        return failWith (FileFailure::other);
 
     // Nor beside a pack whose name differs only by trailing spaces or dots, unless that is this one.
     if (const auto namesake = PackNames::folderFor (options.presetsFolder, newBaseName); namesake != newFolder && namesake != oldFolder)
-        return false;
+        return failWith (FileFailure::other);
 
     const auto oldKey = getMetadataKey (oldFolder);
     const auto oldImage = findThumbnailForPackName (oldName);
 
-    if (! oldFolder.moveFileTo (newFolder))
-        return false;
+    if (! renameOnDisk (oldFolder, newFolder))
+        return failWith (fileFailureFromErrno (errno));
 
     auto* packEntries = ensureChildObject (metadata, "packs");
     auto entryValue = packEntries->getProperty (oldKey);
@@ -563,68 +623,193 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
     entry->setProperty ("isUserPack", isUserPack);
     entry->setProperty ("isActive", isActive);
 
+    juce::File movedImage;
     if (oldImage.existsAsFile())
     {
         const auto newImage = getThumbnailFolder().getChildFile (newBaseName + oldImage.getFileExtension().toLowerCase());
-        deletePackImages (newBaseName, oldImage);
-        const auto moved = oldImage.moveFileTo (newImage);
-        entry->setProperty ("thumbnail", (moved ? newImage : oldImage).getFullPathName());
+        if (renameOnDisk (oldImage, newImage))
+            movedImage = newImage;
+        entry->setProperty ("thumbnail", (movedImage != juce::File() ? newImage : oldImage).getFullPathName());
     }
 
     packEntries->setProperty (getMetadataKey (newFolder), entryValue);
-    saveMetadataAndRescan();
-    return true;
-}
-
-bool PresetManager::deletePack (const PackInfo& pack)
-{
-    const auto folder = pack.folder;
-    const auto name = pack.name;
-
-    if (isProtectedPack (pack) || ! isDirectPackFolder (folder))
-        return false;
-
-    // A pack that is a link goes as a link, and nothing is looked at through it: only the presets
-    // it listed lose their entries.
-    juce::StringArray presetKeys;
-    if (isLink (folder))
-        for (const auto& preset : pack.presets)
-            presetKeys.add (getMetadataKey (preset.file));
-    else
-        FolderEntries::walk (folder, OpenFolder::Links::never, presetKeyWalk, [&] (const FolderEntries::Path& path)
-        {
-            const auto text = FolderEntries::textOf (path);
-            if (! text)
-                return false; // never listed, so it has no entry
-            if (path.back()->kind == FolderEntry::Kind::folder)
-                return true;
-            if (text->endsWithIgnoreCase (options.extension))
-                presetKeys.add (getMetadataKey (folder.getChildFile (*text)));
-            return false;
-        });
-
-    // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
-    if (! WholeFolderRemoval::remove (folder))
+    if (! saveMetadataOrRestore())
     {
-        reloadDatabase();
+        // Its entry still names the old folder: the pack goes back there, or the list shows the truth.
+        const auto imageBack = movedImage == juce::File() || renameOnDisk (movedImage, oldImage);
+        if (! (renameOnDisk (newFolder, oldFolder) && imageBack))
+            reloadDatabase();
         return false;
     }
 
-    if (const auto image = findThumbnailForPackName (name); image.existsAsFile())
-        image.deleteFile();
-    deletePackImages (sanitiseFileName (name));
+    // Pictures of other extensions left under the new name belonged to no pack.
+    if (movedImage != juce::File())
+        deletePackImages (newBaseName, movedImage);
 
+    reloadDatabase();
+    return true;
+}
+
+std::optional<PackRemoval> PresetManager::describeRemoval (const PackInfo& pack) const
+{
+    if (isProtectedPack (pack) || ! isDirectPackFolder (pack.folder) || isInPackBeingDeleted (pack.folder))
+        return std::nullopt;
+
+    PackRemoval removal;
+    removal.folder = pack.folder;
+    removal.presetExtension = options.extension;
+    removal.thumbnails = getThumbnailFolder();
+    removal.sanitisedName = sanitiseFileName (pack.name);
+
+    // A pack that is a link goes as a link, and nothing is looked at through it: only the presets
+    // it listed lose their entries.
+    if (isLink (pack.folder))
+    {
+        removal.listedPresetKeys.emplace();
+        for (const auto& preset : pack.presets)
+            removal.listedPresetKeys->add (getMetadataKey (preset.file));
+    }
+    return removal;
+}
+
+void PresetManager::forgetDeletedPack (const juce::File& folder, const juce::StringArray& presetKeys)
+{
     ensureChildObject (metadata, "packs")->removeProperty (getMetadataKey (folder));
     auto* presetEntries = ensureChildObject (metadata, "presets");
     for (const auto& key : presetKeys)
         presetEntries->removeProperty (key);
 
-    saveMetadataAndRescan();
+    // The pack is gone whatever the metadata says: entries that stay name no folder any more.
+    saveMetadata();
+}
+
+bool PresetManager::deletePack (const PackInfo& pack)
+{
+    lastFailure = FileFailure::none;
+    const auto removal = describeRemoval (pack);
+    if (! removal)
+        return failWith (FileFailure::other);
+
+    // A pack goes whole or not at all; whatever happened on disk, the list shows what is there.
+    TaskProgress progress;
+    const auto moved = removal->moveOut (progress);
+    auto failure = moved.removal.failure;
+    if (failure == FileFailure::none)
+        failure = PackRemoval::finish (moved, progress);
+    if (failure != FileFailure::none)
+    {
+        reloadDatabase();
+        return failWith (failure);
+    }
+
+    forgetDeletedPack (removal->folder, moved.presetKeys);
+    reloadDatabase();
     return true;
+}
+
+std::shared_ptr<const TaskProgress> PresetManager::deletePackInBackground (const PackInfo& pack, std::function<void (FileFailure)> done)
+{
+    auto progress = std::make_shared<TaskProgress>();
+    const auto finish = [done] (FileFailure failure)
+    {
+        if (done != nullptr)
+            done (failure);
+    };
+
+    const auto removal = describeRemoval (pack);
+    if (! removal)
+    {
+        background->onMessageThread ([finish] { finish (FileFailure::other); });
+        return progress;
+    }
+
+    // The pack leaves the lists now; a scan meanwhile leaves it out too, until it is gone or back.
+    const auto folder = removal->folder;
+    packsBeingDeleted.push_back (folder);
+    adoptScanResult ({ metadata, packs, databaseGeneration, namesLeftOut, {}, false });
+
+    background->inBackground ([this, removal = *removal, progress, finish, queue = background]
+    {
+        const auto moved = removal.moveOut (*progress, [queue] { return ! queue->isStopping(); });
+
+        // Gone from the presets folder: the library forgets its entries at once, while its content
+        // goes. The lists already leave it out, so they need no rescan now.
+        queue->onMessageThread ([this, moved, finish]
+        {
+            const auto& folderMoved = moved.removal.original;
+            packsBeingDeleted.erase (std::remove (packsBeingDeleted.begin(), packsBeingDeleted.end(), folderMoved), packsBeingDeleted.end());
+
+            if (moved.removal.failure != FileFailure::none)
+            {
+                reloadDatabase();
+                finish (moved.removal.failure);
+                return;
+            }
+
+            forgetDeletedPack (folderMoved, moved.presetKeys);
+            if (! moved.removal.staged)
+            {
+                reloadDatabase();
+                finish (FileFailure::none);
+            }
+        });
+
+        if (! moved.removal.staged)
+            return;
+
+        // Past the rename even a library that goes away finishes: a half emptied pack helps nobody.
+        const auto failure = PackRemoval::finish (moved, *progress);
+        queue->onMessageThread ([this, failure, finish]
+        {
+            if (failure != FileFailure::none)
+            {
+                reloadDatabase();
+                finish (failure);
+                return;
+            }
+
+            // The rescan that ends every change reads on the library thread, as an import's does.
+            background->inBackground ([this, options = options, generation = databaseGeneration, finish, queue = background]
+            {
+                const juce::SharedResourcePointer<PresetScanCache> cache;
+                auto scan = prepareScan (options, *cache, generation);
+                queue->onMessageThread ([this, scan = std::move (scan), finish]() mutable
+                {
+                    adoptScan (std::move (scan));
+                    finish (FileFailure::none);
+                });
+            });
+        });
+    });
+    return progress;
+}
+
+bool PresetManager::isInPackBeingDeleted (const juce::File& file) const
+{
+    for (const auto& folder : packsBeingDeleted)
+        if (file == folder || file.isAChildOf (folder))
+            return true;
+    return false;
+}
+
+void PresetManager::leaveOutPacksBeingDeleted()
+{
+    if (packsBeingDeleted.empty())
+        return;
+
+    packs.erase (std::remove_if (packs.begin(), packs.end(), [this] (const PackInfo& pack) { return isInPackBeingDeleted (pack.folder); }),
+                 packs.end());
+    namesLeftOut.erase (std::remove_if (namesLeftOut.begin(), namesLeftOut.end(),
+                                        [this] (const NamesLeftOut& names) { return ! names.packFolders && isInPackBeingDeleted (names.folder); }),
+                        namesLeftOut.end());
+    for (size_t index = 0; index < packs.size(); ++index)
+        for (auto& preset : packs[index].presets)
+            preset.packIndex = (int) index;
 }
 
 void PresetManager::setPackActive (const PackInfo& pack, bool active)
 {
+    lastFailure = FileFailure::none;
     const auto image = findThumbnailForPackName (pack.name);
     auto* entry = packEntry (pack.folder);
     entry->setProperty ("isUserPack", pack.isUserPack);
@@ -638,6 +823,7 @@ void PresetManager::setPackActive (const PackInfo& pack, bool active)
 
 void PresetManager::setPresetColourTag (const PresetInfo& preset, PresetColourTag tag)
 {
+    lastFailure = FileFailure::none;
     auto* entry = new juce::DynamicObject();
     entry->setProperty ("colourTag", toString (tag));
     ensureChildObject (metadata, "presets")->setProperty (getMetadataKey (preset.file), juce::var (entry));
@@ -652,33 +838,41 @@ bool PresetManager::canTakeThumbnail (const PackInfo& pack, const juce::File& im
         && PackArchive::hasPictureExtension (image) && image.getSize() <= PackPictureReader::largestFileBytes;
 }
 
-juce::File PresetManager::stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName)
+PresetManager::StagedThumbnail PresetManager::stageThumbnail (const juce::File& image, const juce::File& thumbnails,
+                                                              const juce::String& baseName)
 {
     thumbnails.createDirectory();
     const auto extension = image.getFileExtension().toLowerCase();
 
     // The copy is what gets checked: the user's file may change after a look at it. It is made anew,
-    // never through whatever (a dangling link, say) took its name meanwhile.
+    // never through whatever (a dangling link, say) took its name meanwhile, and is whole and synced
+    // before anything renames it into place.
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const auto copy = thumbnails.getNonexistentChildFile ("__thumbnail_import_" + baseName, extension, false);
-        const auto copied = TreeCopy::copyFile (image, copy, true);
+        auto failure = FileFailure::none;
+        const auto copied = TreeCopy::copyFile (image, copy, true, &failure);
         if (copied == TreeCopy::FileCopy::nameTaken)
             continue;
         if (copied == TreeCopy::FileCopy::failed)
-            return {};
+            return { {}, failure };
 
         if (PackPictureReader::isReadable (copy))
-            return copy;
+            return { copy, FileFailure::none };
 
         copy.deleteFile();
-        return {};
+        return { {}, FileFailure::damaged };
     }
-    return {};
+    return { {}, FileFailure::other };
 }
 
-bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const juce::File& staged)
+bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const StagedThumbnail& stagedThumbnail)
 {
+    lastFailure = FileFailure::none;
+    const auto& staged = stagedThumbnail.file;
+    if (staged == juce::File())
+        return failWith (stagedThumbnail.failure);
+
     const PackInfo* pack = nullptr;
     for (const auto& listed : packs)
         if (listed.folder == packFolder)
@@ -687,7 +881,7 @@ bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const 
     if (pack == nullptr || isProtectedPack (*pack))
     {
         staged.deleteFile();
-        return false;
+        return failWith (FileFailure::other);
     }
 
     const auto isUserPack = pack->isUserPack;
@@ -695,39 +889,47 @@ bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const 
     const auto baseName = sanitiseFileName (pack->name);
     const auto destination = getThumbnailFolder().getChildFile (baseName + staged.getFileExtension().toLowerCase());
 
-    // Replacing in one step keeps the old image until the new one is in place; only then go the
-    // images of the other extensions.
-    if (! staged.replaceFileIn (destination))
-    {
-        staged.deleteFile();
-        return false;
-    }
-
-    deletePackImages (baseName, destination);
-
+    // The entry first: when it can't be saved, the old image is still in place. Nothing reads the
+    // entry's path, so one that names a picture which then failed to arrive misleads nobody.
     auto* entry = packEntry (packFolder);
     entry->setProperty ("isUserPack", isUserPack);
     entry->setProperty ("isActive", isActive);
     entry->setProperty ("thumbnail", destination.getFullPathName());
 
-    saveMetadataAndRescan();
+    if (! saveMetadataOrRestore())
+    {
+        staged.deleteFile();
+        return false;
+    }
+
+    // Replacing in one step keeps the old image until the new one is in place; only then go the
+    // images of the other extensions.
+    if (const auto moved = AtomicFileWrite::moveIntoPlace (staged, destination); moved != FileFailure::none)
+    {
+        staged.deleteFile();
+        return failWith (moved);
+    }
+
+    deletePackImages (baseName, destination);
+    reloadDatabase();
     return true;
 }
 
 bool PresetManager::setPackThumbnail (const PackInfo& pack, const juce::File& image)
 {
     if (! canTakeThumbnail (pack, image))
-        return false;
+        return failWith (FileFailure::other);
 
     const auto folder = pack.folder;
-    const auto staged = stageThumbnail (image, getThumbnailFolder(), sanitiseFileName (pack.name));
-    return staged != juce::File() && installStagedThumbnail (folder, staged);
+    return installStagedThumbnail (folder, stageThumbnail (image, getThumbnailFolder(), sanitiseFileName (pack.name)));
 }
 
 std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground (const PackInfo& pack, const juce::File& image,
                                                                                   std::function<void (bool)> done)
 {
     auto progress = std::make_shared<TaskProgress>();
+    // One decode, over in seconds at most: nothing to stop half way.
+    progress->cancellable.store (false);
     const auto finish = [done] (bool installed)
     {
         if (done != nullptr)
@@ -736,7 +938,11 @@ std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground 
 
     if (! canTakeThumbnail (pack, image))
     {
-        background->onMessageThread ([finish] { finish (false); });
+        background->onMessageThread ([this, finish]
+        {
+            failWith (FileFailure::other);
+            finish (false);
+        });
         return progress;
     }
 
@@ -747,10 +953,7 @@ std::shared_ptr<const TaskProgress> PresetManager::setPackThumbnailInBackground 
         const auto staged = stageThumbnail (image, thumbnails, baseName);
 
         // Only the message thread touches the library, and only while it is there.
-        queue->onMessageThread ([this, finish, folder, staged]
-        {
-            finish (staged != juce::File() && installStagedThumbnail (folder, staged));
-        });
+        queue->onMessageThread ([this, finish, folder, staged] { finish (installStagedThumbnail (folder, staged)); });
     });
     return progress;
 }
@@ -794,7 +997,6 @@ PackExport PresetManager::describeExport (const PackInfo& pack, const juce::File
     PackExport request;
     request.packFolder = pack.folder;
     request.packImage = findThumbnailForPackName (pack.name);
-    request.scratchRoot = getTemporaryOperationsFolder();
     request.destination = PackArchive::withArchiveExtension (destination);
     request.archiveName = sanitiseFileName (pack.name);
     return request;
@@ -808,11 +1010,16 @@ bool PresetManager::canExport (const PackInfo& pack, const juce::File& destinati
 
 bool PresetManager::exportPackToArchive (const PackInfo& pack, const juce::File& destination)
 {
+    lastFailure = FileFailure::none;
     if (! canExport (pack, destination))
-        return false;
+        return failWith (FileFailure::other);
 
     TaskProgress progress;
-    return describeExport (pack, destination).run (progress, nullptr).outcome == PackExportResult::Outcome::exported;
+    const auto result = describeExport (pack, destination).run (progress, nullptr);
+    if (result.outcome == PackExportResult::Outcome::exported)
+        return true;
+
+    return failWith (result.cause);
 }
 
 std::shared_ptr<const TaskProgress> PresetManager::exportPackInBackground (const PackInfo& pack, const juce::File& destination,

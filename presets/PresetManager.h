@@ -1,7 +1,9 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/LibraryWorker.h"
 #include "presets/PackExport.h"
+#include "presets/PackRemoval.h"
 #include "presets/PresetScanCache.h"
 #include "presets/PresetTypes.h"
 #include "presets/TaskProgress.h"
@@ -17,7 +19,8 @@ namespace plain_preset_manager::presets
 {
 /** The preset database of one plug-in instance: packs and presets on disk, their metadata, the
     current preset and its dirty flag. Everything runs on the message thread except setDirty(),
-    which any thread may call; listeners always hear from the message thread. */
+    which any thread may call; listeners always hear from the message thread. An operation that
+    fails answers false (or nothing) and leaves the files as they were; getLastFailure() says why. */
 class PresetManager : private juce::AsyncUpdater
 {
 public:
@@ -65,6 +68,10 @@ public:
     const Options& getOptions() const noexcept { return options; }
     bool isClusterEnabled() const noexcept { return clusterEnabled; }
 
+    /** Why the last operation that changes files failed, none when it succeeded; a refusal (a
+        protected pack, a name that is taken) is other. Message thread. */
+    FileFailure getLastFailure() const noexcept { return lastFailure; }
+
     juce::File getThumbnailFolder() const;
     juce::File getSharedThumbnailFolder() const;
     juce::File getGenericThumbnailFolder() const;
@@ -90,15 +97,23 @@ public:
         juce::var metadata;
         std::vector<PackInfo> packs;
         int generation = 0;
+        std::vector<NamesLeftOut> namesLeftOut;
+        std::optional<juce::uint64> fingerprint; // see PresetDatabaseScanner::rescan
+        bool unchanged = false;                  // what the earlier scan found: packs is empty
     };
 
     /** Reads the library as reloadDatabase does; any thread. generation is getDatabaseGeneration()
-        as the message thread saw it before the scan began. */
-    static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation);
+        as the message thread saw it before the scan began. Given the fingerprint of the scan the
+        lists show, it stops as soon as it sees that nothing changed since. */
+    static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation,
+                                     std::optional<juce::uint64> earlierFingerprint = {});
 
     /** Takes a prepared scan as the result of a rescan; when the library rescanned since the scan
         began, it is stale and the library rescans instead. */
     void adoptScan (PreparedScan scan);
+
+    /** What the last scan left out because its name is not UTF-8 (message thread). */
+    const std::vector<NamesLeftOut>& getNamesLeftOut() const noexcept { return namesLeftOut; }
 
     /** Counts the rescans (message thread). */
     int getDatabaseGeneration() const noexcept { return databaseGeneration; }
@@ -127,7 +142,7 @@ public:
     bool savePresetAs (const juce::String& name, const juce::File& file, bool overwrite);
     bool presetExistsInPack (const juce::String& name, const PackInfo& pack) const;
     juce::var createPresetObject (const juce::String& name) const;
-    bool writePresetFile (const juce::File& file, const juce::var& preset, bool overwrite) const;
+    bool writePresetFile (const juce::File& file, const juce::var& preset, bool overwrite, FileFailure* failure = nullptr) const;
 
     /** Deletes exactly this preset's file (never another file with the same id or name) and
         rescans; refuses protected presets. Its colour tag stays in the metadata. */
@@ -135,13 +150,20 @@ public:
 
     //==================================================================================
     /** Packs and their metadata. Each changing call saves the metadata and rescans, so every
-        record the caller held (the one passed in included) is invalid afterwards. */
+        record the caller held (the one passed in included) is invalid afterwards. When the metadata
+        can't be saved, the call undoes what it changed on disk, nothing is rescanned and
+        getLastFailure() says why. */
     bool createPack (const juce::String& name);
     bool renamePack (const PackInfo& pack, const juce::String& newName);
 
     /** Deletes the whole pack folder or nothing of it (a folder that can't leave the presets
         folder keeps every preset); a failure on disk also rescans. */
     bool deletePack (const PackInfo& pack);
+
+    /** The same with the slow part on the LibraryWorker. The pack leaves the lists at once (a current
+        preset in it stops being current); done hears on the message thread how it ended: none when
+        the pack is gone, else why it is listed again (cancelled when it was stopped in time). */
+    std::shared_ptr<const TaskProgress> deletePackInBackground (const PackInfo& pack, std::function<void (FileFailure)> done);
     void setPackActive (const PackInfo& pack, bool active);
     void setPresetColourTag (const PresetInfo& preset, PresetColourTag tag);
     /** Installs the image as the pack's own picture; false (and nothing changed) when it is no
@@ -149,7 +171,7 @@ public:
     bool setPackThumbnail (const PackInfo& pack, const juce::File& image);
 
     /** The same with the copy and the decode (which may take seconds) on the LibraryWorker; done
-        hears on the message thread whether the picture was installed. */
+        hears on the message thread whether the picture was installed (getLastFailure() says why not). */
     std::shared_ptr<const TaskProgress> setPackThumbnailInBackground (const PackInfo& pack, const juce::File& image,
                                                                       std::function<void (bool installed)> done);
     std::vector<juce::File> getGenericThumbnailFiles() const;
@@ -158,10 +180,12 @@ public:
     void assignNextGenericThumbnailToPack (const juce::File& packFolder);
 
     //==================================================================================
-    /** Pack archives (".zzorv"). Each export or import works in a folder of its own under the
-        scratch folder, which it removes however it ends, and touches nothing else there: other
-        instances and processes on the library work there at the same time. An archive holds the
-        pack's own regular files only: links and special files are left out. */
+    /** Pack archives (".zzorv"). Each import works in a folder of its own under the scratch folder,
+        which it removes however it ends, and touches nothing else there: other instances and
+        processes on the library work there at the same time. An export writes its archive beside
+        the destination and replaces the destination only with a whole one (getLastFailure() says
+        why not). An archive holds the pack's own regular files only: links and special files are
+        left out. */
     bool exportPackToArchive (const PackInfo& pack, const juce::File& destination);
 
     /** The same on the LibraryWorker, with what was left out; done runs on the message thread. The
@@ -189,10 +213,22 @@ private:
     bool canExport (const PackInfo& pack, const juce::File& destination) const;
     PackExport describeExport (const PackInfo& pack, const juce::File& destination) const;
     bool canTakeThumbnail (const PackInfo& pack, const juce::File& image) const;
-    static juce::File stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName);
-    bool installStagedThumbnail (const juce::File& packFolder, const juce::File& staged);
+    struct StagedThumbnail
+    {
+        juce::File file; // none when staging failed
+        FileFailure failure = FileFailure::none;
+    };
+
+    static StagedThumbnail stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName);
+    bool installStagedThumbnail (const juce::File& packFolder, const StagedThumbnail& staged);
     void adoptScanResult (PreparedScan scan);
-    void saveMetadataAndRescan();
+    bool saveMetadataOrRestore();
+    bool saveMetadataAndRescan();
+    bool failWith (FileFailure cause);
+    std::optional<PackRemoval> describeRemoval (const PackInfo& pack) const;
+    void forgetDeletedPack (const juce::File& folder, const juce::StringArray& presetKeys);
+    bool isInPackBeingDeleted (const juce::File& file) const;
+    void leaveOutPacksBeingDeleted();
     juce::DynamicObject* packEntry (const juce::File& packFolder);
     bool isDirectPackFolder (const juce::File& folder) const;
     void deletePackImages (const juce::String& sanitisedName, const juce::File& keep = {}) const;
@@ -210,6 +246,7 @@ private:
     GetStateFunction getState;
     ApplyStateFunction applyState;
     std::vector<PackInfo> packs;
+    std::vector<NamesLeftOut> namesLeftOut;
     juce::var metadata;
 
     // Points into packs, or at unlistedCurrent when the caller loaded a record that no pack lists.
@@ -225,6 +262,15 @@ private:
 
     // Rescans so far; a prepared scan from before the last one is stale. Message thread only.
     int databaseGeneration = 0;
+
+    // Why the last changing operation failed. Message thread only.
+    FileFailure lastFailure = FileFailure::none;
+
+    // Pack folders a background deletion has taken out of the lists until they are gone or back.
+    std::vector<juce::File> packsBeingDeleted;
+
+    // The fingerprint of the scan the lists show, while they show exactly what it found.
+    std::optional<juce::uint64> listedScanFingerprint;
 
     // This library's long file work; stopped first when the library goes.
     const std::shared_ptr<LibraryWorker::Queue> background = std::make_shared<LibraryWorker::Queue>();

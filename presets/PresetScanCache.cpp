@@ -4,6 +4,7 @@
 #include "presets/PresetFileFormat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <thread>
 
@@ -142,6 +143,22 @@ void parseWhileReadingAhead (const std::vector<juce::File>& files, Parse&& parse
     }
 }
 
+// A wildcard of the scan ("*", "*.zorv") against a name that is not text: a locale that reads
+// names as UTF-8 would make fnmatch give up on it.
+bool matchesAsBytes (const std::string& pattern, const std::string& bytes)
+{
+    if (pattern.empty() || pattern[0] != '*' || pattern.find_first_of ("*?[", 1) != std::string::npos)
+        return ::fnmatch (pattern.c_str(), bytes.c_str(), FNM_CASEFOLD) == 0;
+
+    const auto suffix = pattern.size() - 1;
+    if (bytes.size() < suffix)
+        return false;
+    for (size_t i = 0; i < suffix; ++i)
+        if (std::tolower ((unsigned char) bytes[bytes.size() - suffix + i]) != std::tolower ((unsigned char) pattern[1 + i]))
+            return false;
+    return true;
+}
+
 template <typename Map>
 void keepAtMost (Map& map, size_t count)
 {
@@ -189,12 +206,13 @@ std::vector<PresetScanCache::Look> PresetScanCache::entriesOf (const juce::File&
     return entriesOf (lookAt (folder), wildcard);
 }
 
-std::vector<PresetScanCache::Look> PresetScanCache::entriesOf (const Look& folder, const juce::String& wildcard)
+std::vector<PresetScanCache::Look> PresetScanCache::entriesOf (const Look& folder, const juce::String& wildcard, std::vector<NameLeftOut>* leftOut)
 {
     if (! folder.stamp || ! folder.stamp->isFolder())
         return {};
 
-    const auto names = namesIn (folder.file, folder);
+    std::vector<std::string> unreadableNames;
+    const auto names = namesIn (folder.file, folder, leftOut != nullptr ? &unreadableNames : nullptr);
     const auto parent = withTrailingSeparator (folder.file);
     const auto pattern = wildcard.toStdString();
 
@@ -217,24 +235,45 @@ std::vector<PresetScanCache::Look> PresetScanCache::entriesOf (const Look& folde
         entries.push_back (std::move (entry));
     }
 
+    // Only ever looked at through the folder's descriptor: no path is made of these names.
+    if (leftOut != nullptr && descriptor >= 0)
+        for (const auto& bytes : unreadableNames)
+            if (matchesAsBytes (pattern, bytes))
+            {
+                const auto stamp = FileStamp::of (descriptor, bytes.c_str());
+                leftOut->push_back ({ bytes, stamp && stamp->isFolder() });
+            }
+
     return entries;
 }
 
-std::vector<juce::String> PresetScanCache::namesIn (const juce::File& folder, const Look& look)
+std::vector<juce::String> PresetScanCache::namesIn (const juce::File& folder, const Look& look, std::vector<std::string>* unreadableNames)
 {
     const auto path = folder.getFullPathName();
     {
         const std::scoped_lock guard (lock);
         if (const auto kept = folders.find (path); kept != folders.end() && kept->second.trusted && kept->second.stamp == *look.stamp)
+        {
+            if (unreadableNames != nullptr)
+                *unreadableNames = kept->second.unreadableNames;
             return kept->second.names;
+        }
     }
 
     // A name that is not UTF-8 is left out: no path made of it would open the file it names.
     std::vector<juce::String> names;
+    std::vector<std::string> unreadable;
     if (const auto entries = FolderEntries::list (folder, OpenFolder::Links::follow))
         for (const auto& entry : *entries)
+        {
             if (entry.name)
                 names.push_back (*entry.name);
+            else
+                unreadable.push_back (entry.bytes);
+        }
+
+    if (unreadableNames != nullptr)
+        *unreadableNames = unreadable;
 
     const std::scoped_lock guard (lock);
     auto& record = folders[path];
@@ -248,6 +287,7 @@ std::vector<juce::String> PresetScanCache::namesIn (const juce::File& folder, co
     record.stamp = *look.stamp;
     record.trusted = look.stamp->showsChangesAfter (look.lookedAt);
     record.names = names;
+    record.unreadableNames = std::move (unreadable);
     keepWithinBoundsLocked();
     return names;
 }
@@ -311,9 +351,11 @@ void PresetScanCache::keepHeader (const Look& file, int format, const PresetHead
     keepWithinBoundsLocked();
 }
 
-juce::var PresetScanCache::readVarFile (const juce::File& file)
+juce::var PresetScanCache::readVarFile (const juce::File& file, Look* lookedAt)
 {
     const auto look = lookAt (file);
+    if (lookedAt != nullptr)
+        *lookedAt = look;
     if (! look.stamp || ! look.stamp->isRegularFile())
         return {};
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -36,11 +37,20 @@ public:
 
     Look lookAt (const juce::File& file) const;
 
+    /** An entry left out because its name is not UTF-8: its name's bytes, and whether it is a
+        folder (a link followed). */
+    struct NameLeftOut
+    {
+        std::string bytes;
+        bool isFolder = false;
+    };
+
     /** The entries of the folder whose names match the wildcard as the framework's directory
         iterator matches it (case ignored), each looked at now. Names that are not UTF-8 are left
-        out (see Utf8Text), as everywhere in the library. Empty when the folder cannot be read. */
+        out (see Utf8Text), as everywhere in the library; those that match the wildcard as bytes go
+        to leftOut when asked. Empty when the folder cannot be read. */
     std::vector<Look> entriesOf (const juce::File& folder, const juce::String& wildcard);
-    std::vector<Look> entriesOf (const Look& folder, const juce::String& wildcard);
+    std::vector<Look> entriesOf (const Look& folder, const juce::String& wildcard, std::vector<NameLeftOut>* leftOut = nullptr);
 
     /** What a preset file says of itself, whichever library reads it. */
     struct PresetHeader
@@ -56,8 +66,9 @@ public:
     /** headerOf for each file, the kept ones looked up under one lock. */
     std::vector<PresetHeader> headersOf (const std::vector<Look>& files);
 
-    /** parseFormattedVarFile of the file, as a copy the caller may change. */
-    juce::var readVarFile (const juce::File& file);
+    /** parseFormattedVarFile of the file, as a copy the caller may change; lookedAt, when given,
+        receives the look the answer comes from. */
+    juce::var readVarFile (const juce::File& file, Look* lookedAt = nullptr);
 
     /** How many files were parsed since the cache was made: a scan that found nothing changed adds none. */
     int getNumFilesRead() const noexcept { return filesRead.load(); }
@@ -73,6 +84,7 @@ private:
         FileStamp stamp;
         bool trusted = false;
         std::vector<juce::String> names;
+        std::vector<std::string> unreadableNames; // the bytes of names that are not UTF-8
     };
 
     template <typename Value>
@@ -92,7 +104,7 @@ private:
     timespec now() const;
     const PresetHeader* keptHeaderLocked (const Look& file, int format) const;
     void keepHeader (const Look& file, int format, const PresetHeader& header);
-    std::vector<juce::String> namesIn (const juce::File& folder, const Look& look);
+    std::vector<juce::String> namesIn (const juce::File& folder, const Look& look, std::vector<std::string>* unreadableNames);
     void forgetLocked (const juce::String& path);
     void keepWithinBoundsLocked();
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace plain_preset_manager::presets
@@ -46,6 +47,15 @@ struct PackInfo
     bool isUserPack = false;
     bool isActive = true;
     std::vector<PresetInfo> presets;
+};
+
+/** Entries a scan left out of the lists because their names are not UTF-8, by the folder that
+    holds them: folders that would be packs in the presets folder, or preset files in a pack. */
+struct NamesLeftOut
+{
+    juce::File folder;
+    bool packFolders = false;
+    std::vector<std::string> names; // as bytes: never made into text
 };
 
 /** What a list view asks for. */

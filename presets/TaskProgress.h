@@ -14,6 +14,7 @@ struct TaskProgress
         unpacking, // archives unpacked and checked
         installing,
         checking, // a picture decoded to see that it is whole
+        deleting, // entries of a pack removed
         finishing
     };
 
@@ -25,8 +26,21 @@ struct TaskProgress
     // step and removes what it wrote. Mutable: whoever shows the progress may stop it.
     mutable std::atomic<bool> cancelled { false };
 
+    // Cleared by the task once stopping would leave more harm than finishing (a pack folder already
+    // moved out to be removed): from then on a view no longer offers to stop it.
+    std::atomic<bool> cancellable { true };
+
     void cancel() const noexcept { cancelled.store (true, std::memory_order_release); }
     bool isCancelled() const noexcept { return cancelled.load (std::memory_order_acquire); }
+    bool canBeCancelled() const noexcept { return cancellable.load (std::memory_order_acquire); }
+
+    /** The task passes the point after which it only finishes. False when it was stopped first: then
+        it must not go on. */
+    bool commit() noexcept
+    {
+        cancellable.store (false, std::memory_order_seq_cst);
+        return ! cancelled.load (std::memory_order_seq_cst);
+    }
 
     void enter (Stage next, int totalCount) noexcept
     {

@@ -1,5 +1,7 @@
 #include "presets/TreeCopy.h"
 
+#include "presets/AtomicFileWrite.h"
+#include "presets/FileWriteFault.h"
 #include "presets/FolderEntries.h"
 
 #include <cerrno>
@@ -12,92 +14,155 @@ namespace plain_preset_manager::presets
 namespace
 {
 constexpr int deepestFolder = 32;
-
-bool writeAll (int descriptor, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (descriptor, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= (size_t) written;
-    }
-    return true;
-}
+constexpr size_t copyChunkBytes = 65536;
 
 using FileCopy = TreeCopy::FileCopy;
 
-FileCopy copyOpenFile (int in, const juce::File& to, const std::function<bool()>& stopping)
+void noteFailure (FileFailure* failure, FileFailure cause)
+{
+    if (failure != nullptr && *failure == FileFailure::none)
+        *failure = cause == FileFailure::none ? FileFailure::other : cause;
+}
+
+void noteErrno (FileFailure* failure, int error)
+{
+    noteFailure (failure, fileFailureFromErrno (error));
+}
+
+enum class Sync
+{
+    now,  // one file: synced as it is closed
+    later // a tree: every file synced once all are written, one wait for the disk instead of one per file
+};
+
+// Every write of the copy is checked; a failure removes the copy's file.
+FileCopy copyOpenFile (int in, const juce::File& to, const std::function<bool()>& stopping, Sync sync, FileFailure* failure)
 {
     struct stat info {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        noteFailure (failure, FileFailure::other);
         return FileCopy::failed;
+    }
 
     const auto* target = to.getFullPathName().toRawUTF8();
-    const auto out = ::open (target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    auto error = FileWriteFault::errorAt (FileWriteFault::Step::create, to);
+    const auto out = error != 0 ? -1 : ::open (target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0)
-        return errno == EEXIST ? FileCopy::nameTaken : FileCopy::failed;
+    {
+        error = error != 0 ? error : errno;
+        if (error == EEXIST)
+            return FileCopy::nameTaken;
+        noteErrno (failure, error);
+        return FileCopy::failed;
+    }
 
-    juce::HeapBlock<char> buffer (65536);
-    auto copied = false;
+    CheckedFileStream stream (out, FileFailure::none, to);
+    juce::HeapBlock<char> buffer (copyChunkBytes);
+    auto read = false;
+    auto stopped = false;
     for (;;)
     {
         if (stopping != nullptr && stopping())
+        {
+            stopped = true;
             break;
+        }
 
-        const auto got = ::read (in, buffer.get(), 65536);
+        const auto got = ::read (in, buffer.get(), copyChunkBytes);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
         {
-            copied = got == 0;
+            read = got == 0;
             break;
         }
-        if (! writeAll (out, buffer.get(), (size_t) got))
+        if (! stream.write (buffer.get(), (size_t) got))
             break;
     }
 
-    copied = ::close (out) == 0 && copied;
-    if (! copied)
-        ::unlink (target);
-    return copied ? FileCopy::copied : FileCopy::failed;
+    if (sync == Sync::later)
+        stream.startWriteBack();
+    const auto written = (sync == Sync::later || stream.sync()) && stream.close();
+    if (read && written)
+        return FileCopy::copied;
+
+    noteFailure (failure, stream.failed() ? stream.getFailure() : stopped ? FileFailure::cancelled : FileFailure::other);
+    ::unlink (target);
+    return FileCopy::failed;
 }
 
-bool copyFile (const OpenFolder& from, const std::string& name, const juce::File& to, const std::function<bool()>& stopping)
+/** One tree copy: what it made, for the sync once everything is written. */
+struct TreeCopyRun
+{
+    const std::function<bool()>& stopping;
+    FileFailure* failure;
+    std::vector<juce::File> files, folders;
+};
+
+bool copyFile (const OpenFolder& from, const std::string& name, const juce::File& to, TreeCopyRun& run)
 {
     const auto in = ::openat (from.getDescriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
+    {
+        noteFailure (run.failure, FileFailure::other);
         return false;
+    }
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
-    return copyOpenFile (in, to, stopping) == FileCopy::copied;
+
+    if (copyOpenFile (in, to, run.stopping, Sync::later, run.failure) != FileCopy::copied)
+        return false;
+
+    run.files.push_back (to);
+    return true;
 }
 
-bool copyFolder (const OpenFolder& from, const juce::File& to, int depth, const std::function<bool()>& stopping)
+bool copyFolder (const OpenFolder& from, const juce::File& to, int depth, TreeCopyRun& run)
 {
-    if (depth > deepestFolder || ::mkdir (to.getFullPathName().toRawUTF8(), 0777) != 0)
+    if (depth > deepestFolder)
+    {
+        noteFailure (run.failure, FileFailure::other);
         return false;
+    }
+
+    if (::mkdir (to.getFullPathName().toRawUTF8(), 0777) != 0)
+    {
+        noteErrno (run.failure, errno);
+        return false;
+    }
+    run.folders.push_back (to);
 
     auto complete = false;
     const auto entries = from.entries (FolderEntries::maxEntriesPerFolder, &complete);
     if (! complete)
+    {
+        noteFailure (run.failure, FileFailure::other);
         return false;
+    }
 
     for (const auto& entry : entries)
     {
-        if (! entry.name || (stopping != nullptr && stopping()))
+        if (! entry.name || (run.stopping != nullptr && run.stopping()))
+        {
+            noteFailure (run.failure, entry.name ? FileFailure::cancelled : FileFailure::other);
             return false;
+        }
 
         const auto target = to.getChildFile (*entry.name);
         if (entry.kind == FolderEntry::Kind::folder)
         {
             const auto child = from.child (entry.bytes);
-            if (! child.isOpen() || ! copyFolder (child, target, depth + 1, stopping))
+            if (! child.isOpen())
+                noteFailure (run.failure, FileFailure::other);
+            if (! child.isOpen() || ! copyFolder (child, target, depth + 1, run))
                 return false;
         }
-        else if (entry.kind != FolderEntry::Kind::file || ! copyFile (from, entry.bytes, target, stopping))
+        else if (entry.kind != FolderEntry::Kind::file)
+        {
+            noteFailure (run.failure, FileFailure::other);
+            return false;
+        }
+        else if (! copyFile (from, entry.bytes, target, run))
         {
             return false;
         }
@@ -106,20 +171,45 @@ bool copyFolder (const OpenFolder& from, const juce::File& to, int depth, const 
 }
 } // namespace
 
-TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::File& target, bool throughLink)
+TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::File& target, bool throughLink, FileFailure* failure)
 {
     const auto in = ::open (source.getFullPathName().toRawUTF8(),
                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
     if (in < 0)
+    {
+        noteFailure (failure, FileFailure::other);
         return FileCopy::failed;
+    }
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
 
-    return copyOpenFile (in, target, nullptr);
+    return copyOpenFile (in, target, nullptr, Sync::now, failure);
 }
 
-bool TreeCopy::copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping)
+bool TreeCopy::copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping, FileFailure* failure)
 {
     const auto from = OpenFolder::open (source, OpenFolder::Links::never);
-    return from.isOpen() && copyFolder (from, target, 0, stopping);
+    if (! from.isOpen())
+    {
+        noteFailure (failure, FileFailure::other);
+        return false;
+    }
+
+    TreeCopyRun run { stopping, failure, {}, {} };
+    if (! copyFolder (from, target, 0, run))
+        return false;
+
+    // A disk may take the bytes and refuse them only when asked to keep them.
+    for (const auto& file : run.files)
+    {
+        if (const auto synced = AtomicFileWrite::syncFile (file); synced != FileFailure::none)
+        {
+            noteFailure (failure, synced);
+            return false;
+        }
+    }
+
+    for (auto folder = run.folders.rbegin(); folder != run.folders.rend(); ++folder)
+        AtomicFileWrite::syncFolder (*folder);
+    return true;
 }
 } // namespace plain_preset_manager::presets

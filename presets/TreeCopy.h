@@ -1,19 +1,23 @@
 #pragma once
 
+#include "presets/FileFailure.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 
 namespace plain_preset_manager::presets
 {
-/** Copies a folder whole: its regular files and real folders, at any depth below the limit. What
-    can't be copied as such (a link, a FIFO, a name that is not UTF-8, a file that can't be read)
-    fails the copy instead of being followed, read without end or dropped unseen. */
+/** Copies a folder whole: its regular files and real folders, at any depth below the limit, each
+    file checked as it is written and synced to the disk. What can't be copied as such (a link, a
+    FIFO, a name that is not UTF-8, a file that can't be read) fails the copy instead of being
+    followed, read without end or dropped unseen. A failure names its cause when asked. */
 struct TreeCopy
 {
     /** False when anything could not be copied or stopping() said so; what was copied stays, for
         the caller to remove. The target must not exist yet. */
-    static bool copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping);
+    static bool copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping,
+                      FileFailure* failure = nullptr);
 
     enum class FileCopy
     {
@@ -24,6 +28,6 @@ struct TreeCopy
 
     /** Copies one regular file (reached through a link at its name only when the link is the user's
         choice) to a new file that nothing, not even a dangling link, takes yet. */
-    static FileCopy copyFile (const juce::File& source, const juce::File& target, bool throughLink);
+    static FileCopy copyFile (const juce::File& source, const juce::File& target, bool throughLink, FileFailure* failure = nullptr);
 };
 } // namespace plain_preset_manager::presets

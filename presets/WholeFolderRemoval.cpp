@@ -26,6 +26,29 @@ std::optional<struct stat> entryStatus (const juce::File& item)
     return info;
 }
 
+// Why a call that failed failed; never "none".
+FileFailure causeOf (int error)
+{
+    const auto failure = fileFailureFromErrno (error);
+    return failure == FileFailure::none ? FileFailure::other : failure;
+}
+
+/** What a removal meets on its way: how many entries went, and the first error. */
+struct Tally
+{
+    std::atomic<int>* removed = nullptr;
+    int error = 0;
+
+    bool note (bool succeeded)
+    {
+        if (succeeded && removed != nullptr)
+            removed->fetch_add (1, std::memory_order_relaxed);
+        if (! succeeded && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return succeeded;
+    }
+};
+
 /** Lists again until the folder is empty or nothing more can go: a listing is cut at a bound. */
 template <typename RemoveEntry>
 bool removeEveryEntry (const OpenFolder& folder, RemoveEntry&& removeEntry)
@@ -45,64 +68,79 @@ bool removeEveryEntry (const OpenFolder& folder, RemoveEntry&& removeEntry)
     }
 }
 
-bool removeContents (const OpenFolder& folder, int depth)
+bool removeContents (const OpenFolder& folder, int depth, Tally& tally)
 {
     if (depth > deepestRemovedFolder)
-        return false;
+    {
+        errno = ELOOP;
+        return tally.note (false);
+    }
 
     return removeEveryEntry (folder, [&] (const FolderEntry& entry)
     {
         if (entry.kind == FolderEntry::Kind::folder)
         {
             const auto child = folder.child (entry.bytes);
-            if (! child.isOpen() || ! removeContents (child, depth + 1))
+            if (! child.isOpen())
+                return tally.note (false);
+            if (! removeContents (child, depth + 1, tally))
                 return false;
-            return ::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), AT_REMOVEDIR) == 0;
+            return tally.note (::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), AT_REMOVEDIR) == 0);
         }
-        return ::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), 0) == 0 || errno == ENOENT;
+        if (::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), 0) == 0)
+            return tally.note (true);
+        return errno == ENOENT || tally.note (false);
     });
 }
 
 // Whether emptying the tree can't stop half way: every folder in it lets its entries be removed
 // (access() also answers no on a read-only file system, even to root), and none is a mount point
-// (another device), which nobody removes.
-bool everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device, int depth)
+// (another device), which nobody removes. Counts the entries on its way.
+FileFailure everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device, int depth, int& entryCount)
 {
     if (depth > deepestRemovedFolder)
-        return false;
+        return FileFailure::other;
 
     auto complete = false;
     const auto entries = folder.entries (FolderEntries::maxEntriesPerFolder, &complete);
+    entryCount += (int) entries.size();
     for (const auto& entry : entries)
     {
         if (entry.kind != FolderEntry::Kind::folder)
             continue;
 
         struct stat info {};
-        if (::fstatat (folder.getDescriptor(), entry.bytes.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device
-            || ::faccessat (folder.getDescriptor(), entry.bytes.c_str(), W_OK | X_OK, 0) != 0)
-            return false;
+        if (::fstatat (folder.getDescriptor(), entry.bytes.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return causeOf (errno);
+        if (info.st_dev != device)
+            return FileFailure::busy;
+        if (::faccessat (folder.getDescriptor(), entry.bytes.c_str(), W_OK | X_OK, 0) != 0)
+            return causeOf (errno);
 
         const auto child = folder.child (entry.bytes);
-        if (! child.isOpen() || ! everyFolderLetsItsEntriesGo (child, device, depth + 1))
-            return false;
+        if (! child.isOpen())
+            return causeOf (errno);
+        if (const auto failure = everyFolderLetsItsEntriesGo (child, device, depth + 1, entryCount); failure != FileFailure::none)
+            return failure;
     }
 
     // A folder too full to list at once is checked as far as it lists.
-    return true;
+    return FileFailure::none;
 }
 
-bool deleteTree (const juce::File& item)
+bool deleteTree (const juce::File& item, Tally& tally)
 {
     const auto path = item.getFullPathName();
     const auto status = entryStatus (item);
     if (! status.has_value())
-        return errno == ENOENT;
+        return errno == ENOENT || tally.note (false);
     if (! S_ISDIR (status->st_mode))
-        return ::unlink (path.toRawUTF8()) == 0;
+        return tally.note (::unlink (path.toRawUTF8()) == 0);
 
     const auto folder = OpenFolder::open (item, OpenFolder::Links::never);
-    return folder.isOpen() && removeContents (folder, 0) && ::rmdir (path.toRawUTF8()) == 0;
+    if (! folder.isOpen())
+        return tally.note (false);
+    return removeContents (folder, 0, tally) && tally.note (::rmdir (path.toRawUTF8()) == 0);
 }
 
 // Not File::moveFileTo: where a rename fails it tries to copy, which is no way to move a folder. And
@@ -126,10 +164,6 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
     return std::rename (source, target) == 0;
 }
 
-bool renameEntry (const juce::File& from, const juce::File& to)
-{
-    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-}
 } // namespace
 
 std::optional<juce::File> WholeFolderRemoval::moveAside (const juce::File& entry, const juce::String& stem)
@@ -148,35 +182,74 @@ std::optional<juce::File> WholeFolderRemoval::moveAside (const juce::File& entry
 
 bool WholeFolderRemoval::remove (const juce::File& folder)
 {
+    return finish (moveOut (folder)) == FileFailure::none;
+}
+
+WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folder, const std::function<bool()>& proceed)
+{
+    Removal removal;
+    removal.original = folder;
+
     const auto status = entryStatus (folder);
     if (! status.has_value())
-        return errno == ENOENT;
+    {
+        removal.failure = errno == ENOENT ? FileFailure::none : causeOf (errno);
+        return removal;
+    }
 
+    removal.entries = 1;
     if (S_ISDIR (status->st_mode))
     {
         if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
-            return false;
+        {
+            removal.failure = causeOf (errno);
+            return removal;
+        }
 
         const auto open = OpenFolder::open (folder, OpenFolder::Links::never);
-        if (! open.isOpen() || ! everyFolderLetsItsEntriesGo (open, status->st_dev, 0))
-            return false;
+        if (! open.isOpen())
+        {
+            removal.failure = causeOf (errno);
+            return removal;
+        }
+        if (removal.failure = everyFolderLetsItsEntriesGo (open, status->st_dev, 0, removal.entries); removal.failure != FileFailure::none)
+            return removal;
+    }
+
+    if (proceed != nullptr && ! proceed())
+    {
+        removal.failure = FileFailure::cancelled;
+        return removal;
     }
 
     // A short name: the folder's own may already be as long as a file name can be.
-    const auto staged = moveAside (folder, ".removing");
-    if (! staged)
-        return false;
+    removal.staged = moveAside (folder, ".removing");
+    if (! removal.staged)
+    {
+        // A mount point can't be renamed: it is in use as one.
+        removal.failure = errno == EXDEV ? FileFailure::busy : causeOf (errno);
+    }
+    return removal;
+}
 
-    if (deleteTree (*staged))
-        return true;
+FileFailure WholeFolderRemoval::finish (const Removal& removal, std::atomic<int>* removed)
+{
+    if (! removal.staged)
+        return removal.failure;
 
-    renameEntry (*staged, folder);
-    return false;
+    Tally tally { removed };
+    if (deleteTree (*removal.staged, tally))
+        return FileFailure::none;
+
+    // Never over whatever took the name meanwhile (a new pack of the same name).
+    renameWithoutReplacing (*removal.staged, removal.original);
+    return causeOf (tally.error);
 }
 
 bool WholeFolderRemoval::empty (const juce::File& folder)
 {
     const auto open = OpenFolder::open (folder, OpenFolder::Links::never);
-    return open.isOpen() && removeContents (open, 0);
+    Tally tally;
+    return open.isOpen() && removeContents (open, 0, tally);
 }
 } // namespace plain_preset_manager::presets

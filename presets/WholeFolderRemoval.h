@@ -1,7 +1,11 @@
 #pragma once
 
+#include "presets/FileFailure.h"
+
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace plain_preset_manager::presets
@@ -17,6 +21,26 @@ struct WholeFolderRemoval
         its place (nothing was touched) or could not be emptied, in which case whatever is left goes
         back under its own name. A link is removed as a link; what it points to is never touched. */
     static bool remove (const juce::File& folder);
+
+    /** remove() in its two halves, for a caller that lets the folder leave at once and empties it
+        later, on another thread. */
+    struct Removal
+    {
+        juce::File original;
+        std::optional<juce::File> staged; // the hidden name the folder waits under to be emptied
+        FileFailure failure = FileFailure::none;
+        int entries = 0; // what the tree held, the folder itself included
+    };
+
+    /** Checks that the whole tree can go, asks proceed() (the last moment to give up; cancelled when
+        it says no) and moves the folder out of its place. Nothing staged and no failure: nothing
+        was there. */
+    static Removal moveOut (const juce::File& folder, const std::function<bool()>& proceed = nullptr);
+
+    /** Empties and removes what moveOut staged, counting each entry that goes in removed. When
+        something can't go, what is left goes back under the original name (or stays hidden when
+        that name was taken meanwhile) and the answer says why. */
+    static FileFailure finish (const Removal& removal, std::atomic<int>* removed = nullptr);
 
     /** Deletes everything inside a real folder, which stays; a link to a folder is left alone. False
         when something could not be deleted. */

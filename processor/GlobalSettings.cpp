@@ -1,5 +1,6 @@
 #include "processor/GlobalSettings.h"
 
+#include "presets/AtomicFileWrite.h"
 #include "presets/RegularFile.h"
 #include "presets/XmlStructureGuard.h"
 #include "processor/UIState.h"
@@ -29,8 +30,11 @@ GlobalSettings::~GlobalSettings()
     uiState.removeListener (this);
 }
 
-void GlobalSettings::saveDefaults() const
+plain_preset_manager::presets::FileFailure GlobalSettings::saveDefaults() const
 {
+    using plain_preset_manager::presets::AtomicFileWrite;
+    using plain_preset_manager::presets::FileFailure;
+
     juce::ValueTree settings (TREE_TYPE);
 
     for (const auto* property : UIState::allProperties())
@@ -39,8 +43,14 @@ void GlobalSettings::saveDefaults() const
 
     file.getParentDirectory().createDirectory();
 
-    if (const auto xml = settings.createXml())
-        xml->writeTo (file, juce::XmlElement::TextFormat());
+    const auto xml = settings.createXml();
+    if (xml == nullptr)
+        return FileFailure::other;
+
+    AtomicFileWrite write (file);
+    xml->writeTo (write.getStream(), juce::XmlElement::TextFormat());
+    write.commit();
+    return write.getFailure();
 }
 
 void GlobalSettings::loadDefaults()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/FileFailure.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace vandrelith
@@ -17,8 +19,9 @@ public:
     GlobalSettings (juce::File settingsFile, juce::ValueTree uiStateTree);
     ~GlobalSettings() override;
 
-    /** Writes every global-default property the tree has; failures are silent. */
-    void saveDefaults() const;
+    /** Writes every global-default property the tree has, whole or not at all: on failure the old
+        file stays, and the answer names why. */
+    plain_preset_manager::presets::FileFailure saveDefaults() const;
 
     /** Sets the tree's global-default properties to the file's values; a missing file, or one the
         XML guard refuses (broken, nested absurdly deep, with a declaration), changes nothing. */

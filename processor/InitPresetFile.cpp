@@ -27,15 +27,17 @@ juce::var InitPresetFile::createDocument (const plain_preset_manager::presets::P
     return result;
 }
 
-bool InitPresetFile::write (const plain_preset_manager::presets::PresetLibraryOptions& options,
-                            const juce::ValueTree& presetState)
+plain_preset_manager::presets::FileFailure InitPresetFile::write (const plain_preset_manager::presets::PresetLibraryOptions& options,
+                                                                  const juce::ValueTree& presetState)
 {
+    using plain_preset_manager::presets::FileFailure;
     options.settingsFolder.createDirectory();
 
-    if (plain_preset_manager::presets::writeFormattedVarFile (fileFor (options), createDocument (options, presetState)))
-        return true;
+    auto failure = FileFailure::none;
+    if (plain_preset_manager::presets::writeFormattedVarFile (fileFor (options), createDocument (options, presetState), &failure))
+        return FileFailure::none;
 
     juce::Logger::writeToLog ("WARNING: could not write INIT preset file to " + options.settingsFolder.getFullPathName());
-    return false;
+    return failure;
 }
 } // namespace vandrelith

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/FileFailure.h"
 #include "presets/PresetTypes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -20,8 +21,9 @@ struct InitPresetFile
     static juce::var createDocument (const plain_preset_manager::presets::PresetLibraryOptions& options,
                                      const juce::ValueTree& presetState);
 
-    /** Creates the settings folder and replaces the file. A failure is logged, never thrown. */
-    static bool write (const plain_preset_manager::presets::PresetLibraryOptions& options,
-                       const juce::ValueTree& presetState);
+    /** Creates the settings folder and replaces the file, whole or not at all. A failure is logged,
+        never thrown, and the answer names its cause (none when the file was written). */
+    static plain_preset_manager::presets::FileFailure write (const plain_preset_manager::presets::PresetLibraryOptions& options,
+                                                             const juce::ValueTree& presetState);
 };
 } // namespace vandrelith

@@ -83,20 +83,7 @@ bool AudioPluginAudioProcessor::acceptsMidi() const { return true; }
 bool AudioPluginAudioProcessor::producesMidi() const { return false; }
 bool AudioPluginAudioProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorParameter* AudioPluginAudioProcessor::getBypassParameter() const { return nullptr; }
-juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
-{
-    // The stand-alone application's window would draw the framework's own title bar above the
-    // editor; the system's title bar suits it better. The application's window is the only one then.
-    if (wrapperType == wrapperType_Standalone)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        if (desktop.getNumComponents() == 1)
-            if (auto* window = dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (0)))
-                window->setUsingNativeTitleBar (true);
-    }
-
-    return vandrelith::createPluginEditor (*this);
-}
+juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor() { return vandrelith::createPluginEditor (*this); }
 
 bool AudioPluginAudioProcessor::hasEditor() const { return true; }
 int AudioPluginAudioProcessor::getNumPrograms() { return 1; }
@@ -470,9 +457,9 @@ void AudioPluginAudioProcessor::followRestoredPresetName()
         return library.findPresetByName (name);
     };
 
-    // The library is read again only for a name its lists miss, or whose file is gone: another
-    // instance may have saved or removed it since. A restore of a listed preset reads no folder.
-    if (const auto* listed = named(); name.isNotEmpty() && (listed == nullptr || ! listed->file.existsAsFile()))
+    // The library as it is on disk now: another instance may have saved, added or removed presets
+    // since. Through the scan cache that costs a look at each file; only what changed is read.
+    if (library.getCurrentPreset() != nullptr || name.isNotEmpty())
         library.reloadDatabase();
 
     library.setCurrentPresetWithoutLoading (named());

@@ -46,7 +46,10 @@ CurvePagerCell::CurvePagerCell (Context& c, juce::String cellTitle, juce::Ranged
 
     slider.parameter = amount;
     if (amount != nullptr)
+    {
         slider.setComponentID (amount->paramID);
+        slider.displayedValue = amount->getValue(); // the first paint already shows it
+    }
     slider.lineColour = lookAndFeel.getColours().sliderDefaultAccent();
     slider.repaint();
     slider.setMouseCursor (juce::MouseCursor::PointingHandCursor);

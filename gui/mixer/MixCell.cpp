@@ -128,6 +128,11 @@ MixCell::MixCell (Context& c)
     }
     poller.scan(); // the first paint shows the current values
 
+    // The meters' first paint shows the level now; their ticks follow it smoothly from there.
+    const auto now = static_cast<juce::int64> (UiClock::nowMs());
+    inputDb = readMeterDb (*inputLevel, inputWatch, now);
+    outputDb = readMeterDb (*outputLevel, outputWatch, now);
+
     bindSlider (hpfSlider, PluginParameters::Mix::GLOBAL_HPF);
     bindSlider (monoSlider, PluginParameters::Mix::MONO_FREQUENCY);
 

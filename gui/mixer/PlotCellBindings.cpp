@@ -54,6 +54,7 @@ void bindResonanceCell (ResonanceCell& cell, Context& context)
     using namespace PluginParameters::Resonance;
     bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::RESONANCE_PITCH_FINE_TUNE }, {});
     cell.poller.watch (cell.amountRaw, &cell.cachedAmount);
+    cell.poller.scan();
 }
 
 void bindRootBoostCell (BellCurveCell& cell, Context& context)
@@ -62,5 +63,6 @@ void bindRootBoostCell (BellCurveCell& cell, Context& context)
     bindStepper (cell, context, { PITCH, FREQ, AUTO_FREQ, UIState::BELLBOOST_PITCH_FINE_TUNE }, {});
     cell.poller.watch (cell.gainRaw, &cell.gain);
     cell.poller.watch (cell.qRaw, &cell.q);
+    cell.poller.scan();
 }
 } // namespace vandrelith

@@ -28,6 +28,7 @@ public:
     }
 
     ::Display* display = nullptr;
+    ::Atom wakeAtom = 0; // interned once: the type of the event that brings the framework's loop round
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (QueryConnection)
 };
@@ -118,5 +119,34 @@ void flush()
             const juce::XWindowSystemUtilities::ScopedXLock lock;
             juce::X11Symbols::getInstance()->xFlush (display);
         }
+}
+
+void deliverQueuedEvents (juce::ComponentPeer& window)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* framework = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = connectionFor (window);
+    if (framework == nullptr || display == nullptr)
+        return;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    {
+        // Only what Xlib holds already: nothing is read from the display here.
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (x11->xEventsQueued (framework, QueuedAlready) <= 0)
+            return;
+    }
+
+    auto& connection = *QueryConnection::getInstance();
+    if (connection.wakeAtom == 0)
+        connection.wakeAtom = x11->xInternAtom (display, "VANDRELITH_DELIVER_QUEUED_EVENTS", False);
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) window.getNativeHandle();
+    event.xclient.message_type = connection.wakeAtom;
+    event.xclient.format = 32;
+    x11->xSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+    x11->xFlush (display);
 }
 } // namespace vandrelith::NativeWindow

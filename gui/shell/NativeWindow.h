@@ -22,5 +22,13 @@ namespace NativeWindow
     /** Sends what the framework asked of the display so far (a new window size, say) now, instead
         of when it next reads events. */
     void flush();
+
+    /** Has the framework handle the events its connection has read but not handled yet. Any call
+        that waits for the display (the framework's own, when it destroys a window, or a flush) reads
+        every event that has come into a queue that the framework's event loop looks at only when
+        more comes from the display: until then an uncovered area waits for its repaint. The display
+        is asked to send the window an event that the framework ignores, which brings the loop round.
+        Costs nothing while the queue is empty. */
+    void deliverQueuedEvents (juce::ComponentPeer& window);
 } // namespace NativeWindow
 } // namespace vandrelith

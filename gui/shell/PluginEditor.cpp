@@ -25,6 +25,15 @@ juce::Point<int> allowedSizeNear (int windowWidth, int windowHeight)
     return outerSizeForContentWidth (contentSizeOfWindow (windowWidth, windowHeight).x);
 }
 
+/** The stand-alone application's window while it builds its first editor: then it is the only one. */
+juce::TopLevelWindow* applicationWindowOf (AudioPluginAudioProcessor& processor)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone || desktop.getNumComponents() != 1)
+        return nullptr;
+    return dynamic_cast<juce::TopLevelWindow*> (desktop.getComponent (0));
+}
+
 plain_preset_manager::presets::PresetManager& libraryOf (AudioPluginAudioProcessor& processor)
 {
     // The processor builds its library in its constructor and keeps it for its lifetime.
@@ -42,6 +51,11 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
       mFrame (*this, mFrameConstrainer, p.uiState),
       mMainView (mContext, libraryOf (p), p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
 {
+    // The application's window would draw the framework's own title bar above the editor; the
+    // system's title bar suits it better.
+    if (auto* window = applicationWindowOf (p))
+        mStandaloneWindowShowing = std::make_unique<vandrelith::StandaloneWindowShowing> (*window);
+
     mStyleLinkFrames.link = &mCompressionStyleLink;
     lastAudioSettingsRequest = static_cast<int> (uiState.get (vandrelith::UIState::SHOW_AUDIO_SETTINGS));
     uiState.tree.addListener (this);
@@ -95,6 +109,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
         uiState.set (vandrelith::UIState::SETTINGS_MODAL_OPEN, false);
 
     mStandaloneWindowFit.reset();
+    mStandaloneWindowShowing.reset();
     uiState.tree.removeListener (this);
     mFrame.onMetrics = nullptr;
     mFrameConstrainer.onResizeStart = nullptr;

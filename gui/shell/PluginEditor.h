@@ -4,7 +4,9 @@
 #include "gui/shell/EditorFrame.h"
 #include "gui/shell/EditorFrameConstrainer.h"
 #include "gui/shell/MainView.h"
+#include "gui/shell/QueuedWindowEvents.h"
 #include "gui/shell/StandaloneWindowFit.h"
+#include "gui/shell/StandaloneWindowShowing.h"
 #include "gui/toolkit/Context.h"
 #include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/LookAndFeel.h"
@@ -99,9 +101,12 @@ private:
     // The size the editor last settled at; a host's window of that size scaled gives it back.
     std::optional<juce::Point<int>> mOwnSize;
 
-    // In the stand-alone application: keeps the application's window around the editor.
+    // In the stand-alone application: its window's title bar and first showing, and the window kept
+    // around the editor.
+    std::unique_ptr<vandrelith::StandaloneWindowShowing> mStandaloneWindowShowing;
     std::unique_ptr<vandrelith::StandaloneWindowFit> mStandaloneWindowFit;
     vandrelith::ContentShownWithWindow mContentShownWithWindow { *this, mFrame };
+    vandrelith::QueuedWindowEvents mQueuedWindowEvents { *this };
     int lastAudioSettingsRequest = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)

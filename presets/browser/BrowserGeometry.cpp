@@ -74,6 +74,7 @@ DialogLayout layoutDialog (juce::Rectangle<int> local, bool withCancelButton)
     const auto cardHeight = juce::jmax (0, juce::jmin (local.getHeight(), 200) - 8);
     layout.card = { local.getX() + 4, local.getY() + 6, cardWidth, cardHeight };
     layout.input = { layout.card.getX() + (cardWidth - 240) / 2, layout.card.getY() + (cardHeight - 36) / 2 + 18, 240, 36 };
+    layout.progressBar = { layout.card.getX() + 48, layout.input.getCentreY() - 6, juce::jmax (0, cardWidth - 96), 12 };
 
     const auto centre = layout.card.getX() + cardWidth / 2;
     const auto buttonY = local.getY() + 142;

@@ -43,10 +43,11 @@ struct SearchLayout
 
 SearchLayout layoutSearch (juce::Rectangle<int> local);
 
-/** The dialog panel's card, its text input and its buttons. */
+/** The dialog panel's card, its text input and its buttons; while work runs, its bar lies where
+    the input would, and its one button (Cancel) where a lone action button would. */
 struct DialogLayout
 {
-    juce::Rectangle<int> card, input, cancelButton, actionButton;
+    juce::Rectangle<int> card, input, cancelButton, actionButton, progressBar;
 };
 
 DialogLayout layoutDialog (juce::Rectangle<int> local, bool withCancelButton);

@@ -14,10 +14,10 @@ DialogActionButton::DialogActionButton (const juce::String& name) : juce::Button
 
 void DialogActionButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto lit = highlighted || down;
+    const auto lit = isEnabled() && (highlighted || down);
     const auto bounds = getLocalBounds();
 
-    g.setColour (lit ? juce::Colour (colours::accent) : juce::Colours::white);
+    g.setColour (lit ? juce::Colour (colours::accent) : isEnabled() ? juce::Colours::white : juce::Colour (colours::idleIcon));
     g.setFont (getPresetFont (22.0f));
     g.drawText (getName(), bounds.reduced (12, 0), juce::Justification::centredLeft, true);
 
@@ -49,7 +49,13 @@ ConfirmCancelPanel::ConfirmCancelPanel()
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (actionButton);
 
-    cancelButton.onClick = [this] { cancel(); };
+    cancelButton.onClick = [this]
+    {
+        if (! progressShown)
+            cancel();
+        else if (onCancelProgress != nullptr)
+            onCancelProgress();
+    };
     actionButton.onClick = [this] { confirm(); };
 }
 
@@ -95,23 +101,26 @@ void ConfirmCancelPanel::enqueue (Dialog dialog)
         present (std::move (dialog));
 }
 
-void ConfirmCancelPanel::showProgress (const juce::String& newTitle, const juce::String& newMessage)
+void ConfirmCancelPanel::showProgress (const Progress& shown)
 {
-    progress.emplace (newTitle, newMessage);
-    if (! isVisible() || progressShown)
-        presentProgress();
-}
+    const auto sameWork = progress.has_value() && progress->title == shown.title;
+    const auto unchanged = sameWork && progress->message == shown.message && progress->done == shown.done
+                        && progress->total == shown.total && progress->canCancel == shown.canCancel;
+    progress = shown;
 
-void ConfirmCancelPanel::setProgressMessage (const juce::String& newMessage)
-{
-    if (! progress || progress->second == newMessage)
+    if (progressShown && unchanged)
         return;
 
-    progress->second = newMessage;
-    if (progressShown)
+    if (progressShown && sameWork)
     {
-        message = newMessage;
+        // Only what changed: the line, the bar and whether Cancel still helps.
+        message = shown.message;
+        cancelButton.setEnabled (shown.canCancel);
         repaint();
+    }
+    else if (! isVisible() || progressShown)
+    {
+        presentProgress();
     }
 }
 
@@ -130,13 +139,14 @@ void ConfirmCancelPanel::endProgress()
 void ConfirmCancelPanel::presentProgress()
 {
     progressShown = true;
-    title = progress->first;
-    message = progress->second;
+    title = progress->title;
+    message = progress->message;
     textInput = false;
     onConfirm = nullptr;
     onCancel = nullptr;
     input.setVisible (false);
-    cancelButton.setVisible (false);
+    cancelButton.setVisible (true);
+    cancelButton.setEnabled (progress->canCancel);
     actionButton.setVisible (false);
 
     // Work under way takes no keyboard focus from wherever the user is typing.
@@ -166,6 +176,7 @@ void ConfirmCancelPanel::present (Dialog dialog)
     // goes on (its next question queues behind the new dialog) instead of waiting for ever.
     auto replacedCancel = isVisible() ? std::exchange (onCancel, nullptr) : CancelCallback();
     progressShown = false;
+    cancelButton.setEnabled (true);
 
     title = dialog.title;
     message = dialog.message;
@@ -232,9 +243,9 @@ void ConfirmCancelPanel::close (bool confirmed)
 
 void ConfirmCancelPanel::resized()
 {
-    const auto layout = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible());
+    const auto layout = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible() && ! progressShown);
     input.setBounds (layout.input);
-    cancelButton.setBounds (layout.cancelButton);
+    cancelButton.setBounds (progressShown ? layout.actionButton : layout.cancelButton);
     actionButton.setBounds (layout.actionButton);
 }
 
@@ -242,7 +253,8 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.65f));
 
-    const auto card = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible()).card;
+    const auto layout = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible() && ! progressShown);
+    const auto& card = layout.card;
     g.setColour (juce::Colour (colours::dialogCard));
     g.fillRect (card);
 
@@ -251,8 +263,22 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
     g.drawText (title, card.withHeight (68), juce::Justification::centred, true);
 
     g.setFont (getPresetFont (24.0f));
-    const auto messageArea = textInput ? juce::Rectangle<int> (card.getX() + 24, card.getY() + 34, card.getWidth() - 48, 48)
-                                       : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
+    const auto shortMessage = textInput || progressShown;
+    const auto messageArea = shortMessage ? juce::Rectangle<int> (card.getX() + 24, card.getY() + 34, card.getWidth() - 48, 48)
+                                          : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
     g.drawFittedText (message, messageArea, juce::Justification::centred, 2);
+
+    if (progressShown && progress && progress->total > 0)
+    {
+        const auto bar = layout.progressBar.toFloat();
+        const auto fraction = juce::jlimit (0.0f, 1.0f, (float) progress->done / (float) progress->total);
+        g.setColour (juce::Colour (colours::rule));
+        g.fillRoundedRectangle (bar, bar.getHeight() / 2.0f);
+        if (fraction > 0.0f)
+        {
+            g.setColour (juce::Colour (colours::accent));
+            g.fillRoundedRectangle (bar.withWidth (juce::jmax (bar.getHeight(), bar.getWidth() * fraction)), bar.getHeight() / 2.0f);
+        }
+    }
 }
 } // namespace plain_preset_manager::gui::presets

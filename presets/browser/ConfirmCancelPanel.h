@@ -61,13 +61,24 @@ public:
                        std::function<void()> onConfirm,
                        CancelCallback onCancel);
 
-    /** Shows that work is under way, without buttons, until endProgress(). It never holds anything
-        back: a dialog that comes meanwhile shows at once, and the progress shows again once no
-        other dialog is left. */
-    void showProgress (const juce::String& title, const juce::String& message);
-    void setProgressMessage (const juce::String& message);
+    /** What shows while work runs: a line of text, a bar (done of total; none while total is 0)
+        and a Cancel button, enabled while the work can still be stopped. */
+    struct Progress
+    {
+        juce::String title, message;
+        int done = 0, total = 0;
+        bool canCancel = false;
+    };
+
+    /** Shows that work is under way until endProgress(). It never holds anything back: a dialog
+        that comes meanwhile shows at once, and the progress shows again once no other dialog is
+        left. Cancel calls onCancelProgress and leaves the progress up: the work says when it ends. */
+    void showProgress (const Progress& progress);
     void endProgress();
     bool isShowingProgress() const noexcept { return progressShown; }
+    const std::optional<Progress>& getProgress() const noexcept { return progress; }
+
+    std::function<void()> onCancelProgress;
 
     /** What the two buttons do. */
     void confirm();
@@ -110,7 +121,7 @@ private:
     ConfirmCallback onConfirm;
     CancelCallback onCancel;
     std::deque<Dialog> queued;
-    std::optional<std::pair<juce::String, juce::String>> progress; // title and message while work runs
+    std::optional<Progress> progress; // while work runs
     bool progressShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmCancelPanel)

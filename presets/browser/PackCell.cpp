@@ -179,7 +179,7 @@ void PackCell::toggleActive()
     {
         if (auto* browser = weakImpl.get())
             if (const auto* target = browser->findPackByFolder (folder))
-                browser->manager.setPackActive (*target, newState);
+                browser->setPackShown (*target, newState);
     });
 }
 

@@ -5,11 +5,13 @@
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/Utf8Text.h"
+#include "presets/browser/FailureMessage.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plain_preset_manager::gui::presets
@@ -17,6 +19,7 @@ namespace plain_preset_manager::gui::presets
 using Impl = PresetBrowserComponent::Impl;
 using plain_preset_manager::presets::ArchiveProblem;
 using plain_preset_manager::presets::FileFailure;
+using plain_preset_manager::presets::isWriteFailure;
 using plain_preset_manager::presets::PackExportResult;
 using plain_preset_manager::presets::quotedDisplayName;
 using plain_preset_manager::presets::TaskProgress;
@@ -29,22 +32,6 @@ constexpr const char* importTitle = "Import preset pack";
 constexpr const char* exportTitle = "Export preset pack";
 constexpr const char* imageTitle = "Choose pack image";
 
-/** Why files could not be written, when the file system said so; empty otherwise. */
-juce::String describeWriteFailure (FileFailure cause)
-{
-    switch (cause)
-    {
-        case FileFailure::noSpace: return "the disk is full";
-        case FileFailure::notWritable: return "the folder is not writable";
-        case FileFailure::busy: return "another task of the library was using its files. Please try again";
-        case FileFailure::none:
-        case FileFailure::damaged:
-        case FileFailure::cancelled:
-        case FileFailure::other: break;
-    }
-    return {};
-}
-
 /** Why an archive was not unpacked, in the user's words. */
 juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause)
 {
@@ -54,9 +41,9 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
 
     const auto name = quotedDisplayName (archive.getFileName());
     const auto pack = quotedDisplayName (packName);
-    if (const auto why = describeWriteFailure (cause); why.isNotEmpty())
-        return packName.isEmpty() ? "Could not unpack the archive " + name + ": " + why + "."
-                                  : "Could not install the pack " + pack + " from " + name + ": " + why + ".";
+    if (isWriteFailure (cause))
+        return failureMessage (packName.isEmpty() ? "Could not unpack the archive " + name : "Could not install the pack " + pack + " from " + name,
+                               cause);
 
     switch (problem)
     {
@@ -121,14 +108,21 @@ juce::String describeExport (const juce::String& packName, const PackExportResul
             return "Could not export the preset pack " + pack + ": its files could not be read.";
         case PackExportResult::Outcome::stopped:
             return {};
+        case PackExportResult::Outcome::destinationIsFolder:
+            return "Could not export the preset pack " + pack + ": the chosen file is a folder.";
         case PackExportResult::Outcome::writeFailed:
-            if (const auto why = describeWriteFailure (result.cause); why.isNotEmpty())
-                return "Could not export the preset pack " + pack + ": " + why + ".";
-            break;
+            return failureMessage ("Could not export the preset pack " + pack, result.cause);
         case PackExportResult::Outcome::refused:
             break;
     }
     return "Could not export the preset pack " + pack + ".";
+}
+
+/** A file nobody may write to: its owner made it read-only, so replacing it needs a yes. */
+bool isReadOnlyFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
 juce::String withEllipsis (const juce::String& text)
@@ -151,6 +145,9 @@ juce::String describeProgress (const TaskProgress& progress, const juce::String&
         case TaskProgress::Stage::unpacking:  return withEllipsis ("Unpacking archives") + " " + ofTotal (progress);
         case TaskProgress::Stage::installing: return withEllipsis ("Installing packs") + " " + ofTotal (progress);
         case TaskProgress::Stage::checking:   return withEllipsis ("Checking the picture");
+        case TaskProgress::Stage::deleting:
+            return withEllipsis ("Deleting " + quotedDisplayName (packName))
+                 + (progress.total.load (std::memory_order_relaxed) > 0 ? " " + ofTotal (progress) : juce::String());
         case TaskProgress::Stage::finishing:  return withEllipsis ("Finishing");
     }
     return {};
@@ -232,12 +229,17 @@ void Impl::choosePackImage (const PackInfo& pack)
                          auto progress = self.manager.setPackThumbnailInBackground (*target, image, self.guarded ([task, image] (Impl& panel, bool installed)
                          {
                              panel.tasks.finished (*task);
-                             if (! installed)
-                                 panel.reportFailure (imageTitle,
-                                                      "Could not use " + quotedDisplayName (image.getFileName())
-                                                          + " as the pack image: a pack image is an undamaged PNG or JPEG picture of at most "
-                                                          + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
-                                                          + " pixels on a side.");
+                             if (installed)
+                                 return;
+
+                             const auto sentence = "Could not use " + quotedDisplayName (image.getFileName()) + " as the pack image";
+                             const auto failure = panel.manager.getLastFailure();
+                             if (isWriteFailure (failure))
+                                 panel.reportFailure (imageTitle, failureMessage (sentence, failure));
+                             else
+                                 panel.reportFailure (imageTitle, sentence + ": a pack image is an undamaged PNG or JPEG picture of at most "
+                                                                      + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
+                                                                      + " pixels on a side.");
                          }));
                          *task = self.showTask (imageTitle, std::move (progress), {});
                      }));
@@ -276,15 +278,37 @@ void Impl::exportPack (const PackInfo& pack)
                              return;
                          }
 
-                         const auto task = std::make_shared<int> (0);
-                         auto progress = self.manager.exportPackInBackground (*target, chosen.getFirst(), self.guarded ([task, name] (Impl& panel, const PackExportResult& result)
+                         const auto destination = plain_preset_manager::presets::PackArchive::withArchiveExtension (chosen.getFirst());
+                         if (! isReadOnlyFile (destination))
                          {
-                             panel.tasks.finished (*task);
-                             if (const auto message = describeExport (name, result); message.isNotEmpty())
-                                 panel.reportFailure (exportTitle, message);
-                         }));
-                         *task = self.showTask (exportTitle, std::move (progress), name);
+                             self.startExport (*target, destination);
+                             return;
+                         }
+
+                         self.dialogPanel.showConfirm (exportTitle,
+                                                       "The file " + quotedDisplayName (destination.getFileName())
+                                                           + " is read-only. Do you want to replace it?",
+                                                       "continue",
+                                                       self.guarded ([folder, destination] (Impl& panel)
+                                                       {
+                                                           if (const auto* listed = panel.findPackByFolder (folder))
+                                                               panel.startExport (*listed, destination);
+                                                       }),
+                                                       nullptr);
                      }));
+}
+
+void Impl::startExport (const PackInfo& pack, const juce::File& destination)
+{
+    const auto name = pack.name;
+    const auto task = std::make_shared<int> (0);
+    auto progress = manager.exportPackInBackground (pack, destination, guarded ([task, name] (Impl& panel, const PackExportResult& result)
+    {
+        panel.tasks.finished (*task);
+        if (const auto message = describeExport (name, result); message.isNotEmpty())
+            panel.reportFailure (exportTitle, message);
+    }));
+    *task = showTask (exportTitle, std::move (progress), name);
 }
 
 void Impl::importPacks()
@@ -305,6 +329,7 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
     const juce::WeakReference<Impl> weak (this);
     const auto reported = std::make_shared<bool> (false);
     const auto task = std::make_shared<int> (0);
+    const auto progress = std::make_shared<std::shared_ptr<const TaskProgress>>();
 
     PresetManager::ImportCallbacks callbacks;
     callbacks.onRejected = [weak, reported] (const juce::String& packName)
@@ -351,12 +376,13 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         });
     };
 
-    callbacks.onFinished = [weak, reported, task] (bool packsFound)
+    callbacks.onFinished = [weak, reported, task, progress] (bool packsFound)
     {
         if (auto* self = weak.get())
             self->tasks.finished (*task);
 
-        if (packsFound)
+        // Stopped by the user, who knows why nothing came.
+        if (packsFound || (*progress != nullptr && (*progress)->isCancelled()))
             return;
 
         // Nothing to install. The library posts its reports before this check runs; when none came, say so.
@@ -367,7 +393,8 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         });
     };
 
-    *task = showTask (importTitle, manager.importPackArchivesInBackground (archives, std::move (callbacks)), {});
+    *progress = manager.importPackArchivesInBackground (archives, std::move (callbacks));
+    *task = showTask (importTitle, *progress, {});
 }
 
 //==============================================================================
@@ -413,8 +440,14 @@ void Impl::setPresetColourTagForFile (const juce::File& file, PresetColourTag ta
                 target = &preset;
 
     hidePresetColourPanel();
-    if (target != nullptr)
-        manager.setPresetColourTag (*target, tag);
+    if (target == nullptr)
+        return;
+
+    // The record goes with the rescan that a successful change makes.
+    const auto name = target->name;
+    manager.setPresetColourTag (*target, tag);
+    if (const auto failure = manager.getLastFailure(); failure != FileFailure::none)
+        reportFailure ("Colour tag", failureMessage ("Could not tag the preset " + quotedDisplayName (name), failure));
 }
 
 void Impl::hidePresetColourPanel()

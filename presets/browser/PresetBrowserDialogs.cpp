@@ -4,11 +4,13 @@
 #include "presets/PackNames.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/RegularFile.h"
+#include "presets/browser/FailureMessage.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
 namespace plain_preset_manager::gui::presets
 {
 using Impl = PresetBrowserComponent::Impl;
+using plain_preset_manager::presets::FileFailure;
 
 namespace
 {
@@ -27,6 +29,22 @@ juce::String whyNotLoadable (const juce::File& file)
 
     return "its file is not a valid preset";
 }
+
+// The end of the sentence that says why a pack could not be deleted.
+juce::String whyPackStays (FileFailure failure)
+{
+    switch (failure)
+    {
+        case FileFailure::notWritable: return ": its folder is read-only, or you may not change it.";
+        case FileFailure::busy: return ": its folder is in use (another program holds it, or it is a mount point).";
+        case FileFailure::noSpace: return ": the disk is full.";
+        case FileFailure::damaged:
+        case FileFailure::cancelled:
+        case FileFailure::other:
+        case FileFailure::none: break;
+    }
+    return ".";
+}
 } // namespace
 
 using plain_preset_manager::presets::displayName;
@@ -43,6 +61,29 @@ void Impl::reportLoadFailure (const PresetInfo& preset)
 
     // The list may be out of date. The rescan rebuilds every row, so it can't run inside the click of one.
     juce::MessageManager::callAsync (guarded ([] (Impl& self) { self.manager.reloadDatabase(); }));
+}
+
+void Impl::tellNamesLeftOut()
+{
+    for (const auto& leftOut : manager.getNamesLeftOut())
+    {
+        const auto folder = leftOut.folder.getFullPathName();
+        auto anyNew = false;
+        for (const auto& name : leftOut.names)
+            anyNew = namesLeftOutTold.emplace (folder, name).second || anyNew;
+        if (! anyNew)
+            continue;
+
+        const auto count = juce::String ((int) leftOut.names.size());
+        const auto one = leftOut.names.size() == 1;
+        const auto pack = quotedDisplayName (leftOut.folder.getFileName());
+        if (leftOut.packFolders)
+            reportFailure ("Preset library", one ? "1 pack folder in the presets folder is not listed: its name cannot be read."
+                                                 : count + " pack folders in the presets folder are not listed: their names cannot be read.");
+        else
+            reportFailure ("Preset library", one ? "1 preset in the pack " + pack + " is not listed: its file name cannot be read."
+                                                 : count + " presets in the pack " + pack + " are not listed: their file names cannot be read.");
+    }
 }
 
 void Impl::showReadOnlyWarning (const juce::String& name)
@@ -95,7 +136,7 @@ void Impl::savePresetInto (const juce::String& name, const juce::File& packFolde
         return;
 
     if (! manager.savePreset (name, *pack, overwrite))
-        reportFailure ("Save preset", "Could not save the preset " + quotedDisplayName (name) + ".");
+        reportFailure ("Save preset", failureMessage ("Could not save the preset " + quotedDisplayName (name), manager.getLastFailure()));
 }
 
 //==============================================================================
@@ -141,7 +182,8 @@ void Impl::showCreatePackDialog()
                                    if (const auto problem = self.checkPackName (name); problem.isNotEmpty())
                                        self.reportFailure ("Create preset pack", problem);
                                    else if (! self.manager.createPack (name))
-                                       self.reportFailure ("Create preset pack", "Could not create the preset pack " + quotedDisplayName (name) + ".");
+                                       self.reportFailure ("Create preset pack", failureMessage ("Could not create the preset pack " + quotedDisplayName (name),
+                                                                                                self.manager.getLastFailure()));
                                }),
                                nullptr);
 }
@@ -166,8 +208,9 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
 
                                    if (const auto problem = self.checkPackRename (name, folder); problem.isNotEmpty())
                                        self.reportFailure ("Rename preset pack", problem);
-                                   else if (! self.manager.renamePack (*target, name))
-                                       self.reportFailure ("Rename preset pack", "Could not rename the preset pack " + quotedDisplayName (target->name) + ".");
+                                   else if (const auto oldName = target->name; ! self.manager.renamePack (*target, name))
+                                       self.reportFailure ("Rename preset pack", failureMessage ("Could not rename the preset pack " + quotedDisplayName (oldName),
+                                                                                                self.manager.getLastFailure()));
                                }),
                                nullptr);
 }
@@ -183,13 +226,30 @@ void Impl::deletePack (const PackInfo& pack)
     dialogPanel.showConfirm ("Delete pack " + displayName (pack.name), "Are you sure you want to delete this preset pack?", "delete",
                              guarded ([copy = pack] (Impl& self)
                              {
-                                 const auto deleted = self.manager.deletePack (copy);
+                                 // The pack leaves the lists at once; its files go in the background.
+                                 const auto title = "Delete pack " + displayName (copy.name);
+                                 const auto task = std::make_shared<int> (0);
+                                 auto progress = self.manager.deletePackInBackground (copy, self.guarded ([task, title, name = copy.name] (Impl& panel, FileFailure failure)
+                                 {
+                                     panel.tasks.finished (*task);
+                                     if (failure != FileFailure::none && failure != FileFailure::cancelled)
+                                         panel.reportFailure (title, "Could not delete the preset pack " + quotedDisplayName (name) + whyPackStays (failure));
+                                 }));
+                                 *task = self.showTask (title, std::move (progress), copy.name);
                                  self.selectedPackIndex = 0;
                                  self.repaint();
-                                 if (! deleted)
-                                     self.reportFailure ("Delete pack " + displayName (copy.name), "Could not delete the preset pack " + quotedDisplayName (copy.name) + ".");
                              }),
                              nullptr);
+}
+
+void Impl::setPackShown (const PackInfo& pack, bool shown)
+{
+    // The record goes with the rescan that a successful change makes.
+    const auto name = pack.name;
+    manager.setPackActive (pack, shown);
+    if (const auto failure = manager.getLastFailure(); failure != plain_preset_manager::presets::FileFailure::none)
+        reportFailure (shown ? "Show preset pack" : "Hide preset pack",
+                       failureMessage ("Could not " + juce::String (shown ? "show" : "hide") + " the preset pack " + quotedDisplayName (name), failure));
 }
 
 void Impl::deleteCurrentPreset()

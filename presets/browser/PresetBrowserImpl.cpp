@@ -62,6 +62,7 @@ Impl::Impl (PresetBrowserComponent& ownerToUse, PresetManager& managerToUse)
     wireButtons();
     rebuildFilteredData();
     updateColourButtons();
+    tellNamesLeftOut();
 }
 
 Impl::~Impl()
@@ -212,6 +213,7 @@ void Impl::repaintLists()
 void Impl::presetDatabaseChanged()
 {
     rebuildFilteredData();
+    tellNamesLeftOut();
 }
 
 void Impl::currentPresetChanged (const PresetInfo* preset)

@@ -14,6 +14,9 @@
 #include "presets/browser/TaskProgressDisplay.h"
 
 #include <array>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace plain_preset_manager::gui::presets
 {
@@ -81,6 +84,8 @@ public:
     void showCreatePackDialog();
     void showRenamePackDialog (const PackInfo& pack);
     void deletePack (const PackInfo& pack);
+    /** Switches a pack on or off in the lists, and says so when that can't be saved. */
+    void setPackShown (const PackInfo& pack, bool shown);
     void deleteCurrentPreset();
 
     /** Why a name cannot name a pack, or empty when it can. Creating a pack that exists is no
@@ -94,6 +99,7 @@ public:
     // Pack images, archives and colour tags.
     void choosePackImage (const PackInfo& pack);
     void exportPack (const PackInfo& pack);
+    void startExport (const PackInfo& pack, const juce::File& destination);
     void importPacks();
 
     /** Shows a background task's progress in the dialog panel until tasks.finished() with the id. */
@@ -189,6 +195,9 @@ private:
     void reportLoadFailure (const PresetInfo& preset);
     void importArchives (const juce::Array<juce::File>& archives);
 
+    /** Says, once for each file, that the last scan left files out for their names. */
+    void tellNamesLeftOut();
+
     /** Walks the preset list's rows as rebuildPresetRows lays them out. */
     template <typename OnHeader, typename OnPreset>
     void forEachPresetRow (OnHeader&& onHeader, OnPreset&& onPreset) const;
@@ -197,6 +206,9 @@ private:
 
     // Completions of a dialog that was replaced meanwhile are dropped.
     int fileDialogSerial = 0;
+
+    // Each folder's names (as bytes) the browser already said it left out.
+    std::set<std::pair<juce::String, std::string>> namesLeftOutTold;
 
     // The file of the last single click and whether it loaded, so the double-click that follows
     // neither loads it again nor repeats a failure.

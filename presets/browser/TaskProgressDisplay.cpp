@@ -11,11 +11,13 @@ constexpr int refreshesPerSecond = 10;
 
 TaskProgressDisplay::TaskProgressDisplay (ConfirmCancelPanel& panelToShowIn) : panel (panelToShowIn)
 {
+    panel.onCancelProgress = [this] { cancelShown(); };
 }
 
 TaskProgressDisplay::~TaskProgressDisplay()
 {
     stopTimer();
+    panel.onCancelProgress = nullptr;
 }
 
 int TaskProgressDisplay::add (const juce::String& title, std::shared_ptr<const TaskProgress> progress, Describe describe)
@@ -40,21 +42,47 @@ void TaskProgressDisplay::finished (int id)
     panel.endProgress();
 }
 
-void TaskProgressDisplay::refresh()
+const TaskProgressDisplay::Task* TaskProgressDisplay::shownTask() const
 {
     if (tasks.empty())
-        return;
+        return nullptr;
 
     const auto running = std::find_if (tasks.begin(), tasks.end(), [] (const Task& task)
     {
         return task.progress->stage.load (std::memory_order_acquire) != TaskProgress::Stage::waiting;
     });
-    const auto& shown = running != tasks.end() ? *running : tasks.front();
-    const auto message = shown.describe (*shown.progress);
+    return running != tasks.end() ? &*running : &tasks.front();
+}
 
-    if (! panel.isShowingProgress() || panel.getTitle() != shown.title)
-        panel.showProgress (shown.title, message);
+void TaskProgressDisplay::refresh()
+{
+    const auto* shown = shownTask();
+    if (shown == nullptr)
+        return;
+
+    const auto& now = *shown->progress;
+    ConfirmCancelPanel::Progress view;
+    view.title = shown->title;
+    view.done = now.done.load (std::memory_order_relaxed);
+    view.total = now.total.load (std::memory_order_relaxed);
+
+    // A stopped task may still be removing what it wrote: it shows until it says it is over.
+    if (now.isCancelled() && now.canBeCancelled())
+    {
+        view.message = "Stopping" + juce::String::fromUTF8 ("\xe2\x80\xa6", 3);
+    }
     else
-        panel.setProgressMessage (message);
+    {
+        view.message = shown->describe (now);
+        view.canCancel = now.canBeCancelled();
+    }
+    panel.showProgress (view);
+}
+
+void TaskProgressDisplay::cancelShown()
+{
+    if (const auto* shown = shownTask())
+        shown->progress->cancel();
+    refresh();
 }
 } // namespace plain_preset_manager::gui::presets

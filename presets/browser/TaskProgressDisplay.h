@@ -8,9 +8,9 @@
 
 namespace plain_preset_manager::gui::presets
 {
-/** Shows the browser's background work (archive export and import, picture checks) in its dialog
-    panel while it runs, read from each task's progress a few times a second: the task that is
-    running, else the first one waiting. */
+/** Shows the browser's background work (archive export and import, pack deletion, picture checks)
+    in its dialog panel while it runs, read from each task's progress a few times a second: the task
+    that is running, else the first one waiting, with a bar and a Cancel that stops it. */
 class TaskProgressDisplay : private juce::Timer
 {
 public:
@@ -29,6 +29,9 @@ public:
     /** What the display shows now; the timer calls it. */
     void refresh();
 
+    /** Stops the task shown; it stays shown until it has stopped. */
+    void cancelShown();
+
 private:
     void timerCallback() override { refresh(); }
 
@@ -39,6 +42,8 @@ private:
         std::shared_ptr<const TaskProgress> progress;
         Describe describe;
     };
+
+    const Task* shownTask() const;
 
     ConfirmCancelPanel& panel;
     std::vector<Task> tasks;

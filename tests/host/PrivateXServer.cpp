@@ -1,5 +1,7 @@
 #include "PrivateXServer.h"
 
+#include "LaggingWindowManager.h"
+
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
@@ -108,6 +110,19 @@ PrivateXServer::PrivateXServer (WindowManager windowManager, int screenWidth, in
     }
     displayName = ":" + number;
 
+    if (windowManager == WindowManager::lagging)
+    {
+        try
+        {
+            lagging = std::make_unique<LaggingWindowManager> (displayName);
+        }
+        catch (...)
+        {
+            end (server);
+            throw;
+        }
+    }
+
     if (windowManager == WindowManager::openbox)
     {
         const auto log = "/tmp/vandrelith-openbox" + displayName.substr (1) + ".log";
@@ -152,6 +167,7 @@ PrivateXServer::PrivateXServer (WindowManager windowManager, int screenWidth, in
 
 PrivateXServer::~PrivateXServer()
 {
+    lagging.reset();
     end (manager);
     end (server);
 }

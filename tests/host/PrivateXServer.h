@@ -1,15 +1,19 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
+class LaggingWindowManager;
+
 /** A virtual X display of a test's own (Xvfb on a free display number), optionally with a window
-    manager (openbox) on it: what happens to a window there touches no other test's display. Ends
-    both when destroyed. Throws when the display does not start. */
+    manager on it: what happens to a window there touches no other test's display. Ends both when
+    destroyed. Throws when the display does not start. */
 class PrivateXServer
 {
 public:
-    enum class WindowManager { none, openbox };
+    /** openbox, or one of the test's own that lags as a busy one does (LaggingWindowManager). */
+    enum class WindowManager { none, openbox, lagging };
 
     explicit PrivateXServer (WindowManager windowManager, int screenWidth = 2560, int screenHeight = 1600);
     ~PrivateXServer();
@@ -26,4 +30,5 @@ public:
 private:
     std::string displayName;
     pid_t server = -1, manager = -1;
+    std::unique_ptr<LaggingWindowManager> lagging;
 };

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -28,20 +29,44 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-/** The application in a process of its own, with a home folder of its own (its settings file goes
-    there) and no sound: ALSA reads an empty configuration and JACK looks for a server that nobody
-    runs, so any machine looks like one without a sound card. Its output goes into a log. */
-class StandaloneProcess
+/** A home folder for the application (its settings file goes there), removed when destroyed. */
+class ApplicationHome
 {
 public:
-    /** On the display named by DISPLAY, or on another (":N"). */
-    explicit StandaloneProcess (const std::string& display = {})
+    ApplicationHome()
     {
         char pattern[] = "/tmp/vandrelith-standalone-XXXXXX";
         if (::mkdtemp (pattern) == nullptr)
             throw std::runtime_error ("no temporary folder");
-        home = pattern;
-        std::ofstream (home / "empty-alsa.conf").flush();
+        folder = pattern;
+        std::ofstream (folder / "empty-alsa.conf").flush();
+    }
+
+    ~ApplicationHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+    }
+
+    ApplicationHome (const ApplicationHome&) = delete;
+    ApplicationHome& operator= (const ApplicationHome&) = delete;
+
+    std::filesystem::path folder;
+};
+
+/** The application in a process of its own, with a home folder of its own or one that runs of it
+    share, and no sound: ALSA reads an empty configuration and JACK looks for a server that nobody
+    runs, so any machine looks like one without a sound card. Its output goes into a log. */
+class StandaloneProcess
+{
+public:
+    /** On the display named by DISPLAY, or on another (":N"); in a new home, or in the one given
+        (which must outlive this). */
+    explicit StandaloneProcess (const std::string& display = {}, const ApplicationHome* sharedHome = nullptr)
+    {
+        if (sharedHome == nullptr)
+            ownHome.emplace();
+        home = sharedHome != nullptr ? sharedHome->folder : ownHome->folder;
 
         std::vector<std::string> variables;
         for (auto** variable = environ; *variable != nullptr; ++variable)
@@ -86,8 +111,6 @@ public:
             ::kill (pid, SIGKILL);
             ::waitpid (pid, nullptr, 0);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
     }
 
     pid_t id() const noexcept { return pid; }
@@ -110,6 +133,7 @@ public:
     }
 
 private:
+    std::optional<ApplicationHome> ownHome;
     std::filesystem::path home;
     pid_t pid = -1;
     std::optional<int> exitStatus;
@@ -301,17 +325,12 @@ ProcessMemory memoryOf (pid_t pid)
     return memory;
 }
 
-/** The application alone on a display of its own, with or without a window manager, resized as a
-    window manager resizes it (the user's drag, a maximise or a tiling layout all come as such
-    requests): whatever is asked, its window ends at a size that holds the editor exactly, never
-    draws a frame at another (at 32000 x 32000 that crashed it) and keeps no memory of one. */
-void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
+/** A display of the test's own, with or without a window manager. Under some virtual displays
+    openbox at times cannot open a display of ours at all: that says nothing of the application, so
+    the caller skips its run with openbox's reason (returned) rather than failing. Where openbox
+    gives up on one display, a new display is tried first. */
+std::string startPrivateServer (std::optional<PrivateXServer>& started, PrivateXServer::WindowManager manager)
 {
-    using namespace editorFromTheHost;
-    // Under some virtual displays openbox at times cannot open a display of ours at all: that says
-    // nothing of the application, so the run is skipped with openbox's reason rather than failed.
-    // Where openbox gives up on one display, a new display is tried before the run is skipped.
-    std::optional<PrivateXServer> started;
     std::string managerFailure;
     for (int display = 0; display < 3 && ! started; ++display)
     {
@@ -321,13 +340,24 @@ void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
         }
         catch (const std::runtime_error& error)
         {
-            if (manager == PrivateXServer::WindowManager::none)
+            if (manager != PrivateXServer::WindowManager::openbox)
                 throw;
             managerFailure += std::string (managerFailure.empty() ? "" : "; ") + error.what();
         }
     }
-    if (! started)
-        GTEST_SKIP() << managerFailure;
+    return managerFailure;
+}
+
+/** The application alone on a display of its own, with or without a window manager, resized as a
+    window manager resizes it (the user's drag, a maximise or a tiling layout all come as such
+    requests): whatever is asked, its window ends at a size that holds the editor exactly, never
+    draws a frame at another (at 32000 x 32000 that crashed it) and keeps no memory of one. */
+void everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager manager)
+{
+    using namespace editorFromTheHost;
+    std::optional<PrivateXServer> started;
+    if (const auto failure = startPrivateServer (started, manager); ! started)
+        GTEST_SKIP() << failure;
     auto& server = *started;
     X11Display display (server.name().c_str());
     StandaloneProcess app (server.name());
@@ -410,5 +440,412 @@ TEST (StandaloneApp, underAWindowManagerEverySizeAskedEndsAtAnAllowedOneWithoutP
         GTEST_SKIP() << "openbox is not installed (setup.sh installs it)";
     everySizeAskedEndsAtAnAllowedOne (PrivateXServer::WindowManager::openbox);
 }
+
+namespace
+{
+/** Waits until two captures of the area, a little apart, are the same: the editor is at rest (no
+    popup still fading in, say). The last capture, or nothing when it never came to rest. */
+std::optional<WindowPixels> captureAtRest (const std::function<WindowPixels()>& capture, int timeoutMs = settlingMs)
+{
+    auto previous = capture();
+    std::optional<WindowPixels> settled;
+    waitFor ([&]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        auto current = capture();
+        if (current.width > 0 && current.width == previous.width && current.height == previous.height && current.rgb == previous.rgb)
+            settled = std::move (current);
+        else
+            previous = std::move (current);
+        return settled.has_value();
+    }, timeoutMs);
+    return settled;
+}
+
+/** The share of the pixels where a window's picture differed from what lay under it that still show
+    it in a later capture of what lay under it (0 to 1). Captures and the window are placed by their
+    top left corners on the screen. */
+double shareStillShown (const WindowPixels& window, X11Display::ScreenPosition windowAt, const WindowPixels& under,
+                        X11Display::ScreenPosition underAt, const WindowPixels& later, X11Display::ScreenPosition laterAt)
+{
+    const auto near = [] (uint32_t a, uint32_t b, int tolerance)
+    {
+        for (int shift : { 0, 8, 16 })
+            if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance)
+                return false;
+        return true;
+    };
+
+    int distinct = 0, stillShown = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x)
+        {
+            const auto screenX = windowAt.x + x, screenY = windowAt.y + y;
+            const auto ux = screenX - underAt.x, uy = screenY - underAt.y, lx = screenX - laterAt.x, ly = screenY - laterAt.y;
+            if (ux < 0 || uy < 0 || ux >= under.width || uy >= under.height || lx < 0 || ly < 0 || lx >= later.width || ly >= later.height)
+                continue;
+            const auto own = window.at (x, y);
+            if (near (own, under.at (ux, uy), 24))
+                continue;
+            ++distinct;
+            stillShown += near (own, later.at (lx, ly), 4) ? 1 : 0;
+        }
+    return distinct > 0 ? (double) stillShown / distinct : 0.0;
+}
+
+/** The audio settings opened over the editor, changed (its input unmuted, which takes the framework's
+    note away and moves the editor up) and closed: 250 ms after the server has unmapped the dialog,
+    no pixel of it shows on the editor. */
+void closingTheAudioSettingsLeavesNothingOfThem (X11Display& display, const std::string& displayName, const std::string& managed)
+{
+    using namespace editorFromTheHost;
+    StandaloneProcess app (displayName);
+
+    EditorWindow found;
+    ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, startingMs) && ! app.exited())
+        << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
+    const auto window = found.window.id;
+    // The editor sits at the window's bottom, whose height changes with the framework's note.
+    const auto editorTop = [&] { return display.sizeOf (window).height - defaultSize.height; };
+    const auto editorArea = [&] { return display.capture (window, 0, editorTop(), defaultSize.width, defaultSize.height); };
+    const auto pointerAt = [&] (Point point, std::initializer_list<X11Display::PointerStep> steps)
+    {
+        for (const auto step : steps)
+            display.sendPointer (window, step, point.x, editorTop() + point.y);
+    };
+
+    const auto atRest = captureAtRest (editorArea);
+    ASSERT_TRUE (atRest.has_value()) << "the editor never came to rest";
+    pointerAt (settingsGear, { X11Display::PointerStep::move, X11Display::PointerStep::press, X11Display::PointerStep::release });
+    const auto [left, top, right, bottom] = settingsRowsArea;
+    ASSERT_TRUE (waitFor ([&] { return changedShare (*atRest, editorArea(), left, top, right, bottom) > 0.08; }, settlingMs))
+        << "the settings did not open\n" << app.output();
+
+    // What the dialog will cover, as the editor shows it with the pointer on the button that opens it.
+    pointerAt (audioSettingsButton, { X11Display::PointerStep::move });
+    const auto under = captureAtRest (editorArea);
+    ASSERT_TRUE (under.has_value()) << "the settings never came to rest";
+    const auto underAt = display.positionOf (window);
+    const X11Display::ScreenPosition editorUnderAt { underAt.x, underAt.y + editorTop() };
+
+    X11Display::TopLevelWindow dialog;
+    const auto dialogShown = [&]
+    {
+        for (const auto& candidate : windowsOf (display, app))
+            if (candidate.id != window)
+                dialog = candidate;
+        return dialog.id != 0;
+    };
+    auto shown = false;
+    for (int click = 0; click < 4 && ! shown; ++click)
+    {
+        pointerAt (audioSettingsButton, { X11Display::PointerStep::press, X11Display::PointerStep::release });
+        shown = waitFor (dialogShown, 15000);
+    }
+    ASSERT_TRUE (shown) << "no audio settings window\n" << app.output();
+
+    // A window manager may have put the dialog beside the editor: it goes over the editor's middle.
+    const auto dialogOver = [&]
+    {
+        const auto at = display.positionOf (dialog.id);
+        const auto size = display.sizeOf (dialog.id);
+        const auto editorAt = display.positionOf (window);
+        const auto overlapWidth = std::min (at.x + size.width, editorAt.x + defaultSize.width) - std::max (at.x, editorAt.x);
+        const auto overlapHeight = std::min (at.y + size.height, editorAt.y + editorTop() + defaultSize.height) - std::max (at.y, editorAt.y + editorTop());
+        return overlapWidth * 2 > size.width && overlapHeight * 2 > size.height;
+    };
+    if (! dialogOver())
+    {
+        const auto editorAt = display.positionOf (window);
+        ::XMoveWindow (display.get(), dialog.id, editorAt.x + 250, editorAt.y + editorTop() + 150);
+        ::XSync (display.get(), False);
+    }
+    ASSERT_TRUE (waitFor (dialogOver, settlingMs)) << "the dialog never came over the editor";
+
+    // The tick of "Mute audio input" sits in the dialog's first row, from 35 % of its width.
+    ASSERT_TRUE (captureAtRest ([&] { return display.capture (dialog.id); }).has_value()) << "the dialog never came to rest";
+    const auto dialogSize = display.sizeOf (dialog.id);
+    const auto windowHeightMuted = display.sizeOf (window).height;
+    for (const auto step : X11Display::clickSteps)
+        display.sendPointer (dialog.id, step, dialogSize.width * 35 / 100 + 12, 24);
+    ASSERT_TRUE (waitFor ([&] { return display.sizeOf (window).height == windowHeightMuted - frameworkNoteHeight; }, settlingMs))
+        << "unticking the muted input did not take the note away: the window is " << describe (display.sizeOf (window));
+
+    keepCapture (*under, "standalone-under-audio-settings" + managed);
+    const auto dialogPicture = captureAtRest ([&] { return display.capture (dialog.id); });
+    ASSERT_TRUE (dialogPicture.has_value()) << "the dialog never came to rest";
+    const auto dialogAt = display.positionOf (dialog.id);
+    keepCapture (*dialogPicture, "standalone-audio-settings" + managed);
+
+    // Closed once the window manager's frame around it has gone too.
+    const auto outermost = display.outermostOf (dialog.id);
+    display.askToClose (dialog.id);
+    ASSERT_TRUE (waitFor ([&] { return ! display.isViewable (outermost); }, settlingMs)) << "the audio settings stayed open";
+    std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    const auto later = editorArea();
+    const auto laterWindowAt = display.positionOf (window);
+    const X11Display::ScreenPosition editorLaterAt { laterWindowAt.x, laterWindowAt.y + editorTop() };
+    keepCapture (later, "standalone-after-audio-settings" + managed);
+
+    const auto stillShown = shareStillShown (*dialogPicture, dialogAt, *under, editorUnderAt, later, editorLaterAt);
+    EXPECT_LT (stillShown, 0.002) << "250 ms after the dialog closed, " << stillShown * 100.0 << " % of its picture still showed\n" << app.output();
+    ASSERT_FALSE (app.exited()) << app.output();
+}
+} // namespace
+
+
+namespace
+{
+/** Asks the application's window to close, as a window manager's close button does; true once the
+    application has ended with exit code 0 (which the message says otherwise). */
+testing::AssertionResult quitsWhenClosed (X11Display& display, StandaloneProcess& app, unsigned long window)
+{
+    display.askToClose (window);
+    if (! waitFor ([&] { return app.exited().has_value(); }, settlingMs))
+        return testing::AssertionFailure() << "still running after the close request\n" << app.output();
+    const auto status = *app.exited();
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
+                                                                : "exit code " + std::to_string (WEXITSTATUS (status)))
+                                       << "\n" << app.output();
+}
+
+/** Points of the mixer's steppers at the editor's default size: each click moves its module's value
+    one stop away from the default. */
+constexpr editorFromTheHost::Point storedStateClicks[] = {
+    { 144, 653 }, // the sub layer's offset: -2 oct
+    { 407, 653 }, // the root boost's offset: +1 oct
+    { 581, 653 }, // the resonance's offset: 0 oct
+    { 750, 470 }, // the next saturation model
+    { 750, 645 }, // the next compression style
+};
+/** The mixer row, where those values show (left, top, right, bottom). */
+constexpr int mixerArea[] = { 15, 320, 995, 680 };
+
+/** The application stores a state of other values than the defaults when it quits; started again,
+    the first frame its window shows is the one it shows a second later: the stored state, whole. */
+void theFirstFrameShowsTheStoredState (X11Display& display, const std::string& displayName)
+{
+    using namespace editorFromTheHost;
+    ApplicationHome home;
+    // The pointer stays off the window: an editor under it shows a hover a moment after it shows.
+    ::XWarpPointer (display.get(), 0, DefaultRootWindow (display.get()), 0, 0, 0, 0, 0, 0);
+    ::XSync (display.get(), False);
+
+    WindowPixels defaults;
+    {
+        StandaloneProcess app (displayName, &home);
+        EditorWindow found;
+        ASSERT_TRUE (waitFor ([&] { return found.showsTheEditor (display, app, false); }, startingMs) && ! app.exited())
+            << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
+        const auto editorArea = [&] { return found.editorArea (display); };
+        const auto atRest = captureAtRest (editorArea);
+        ASSERT_TRUE (atRest.has_value()) << "the editor never came to rest";
+        defaults = *atRest;
+
+        const auto editorTop = found.size.height - defaultSize.height;
+        const auto [left, top, right, bottom] = mixerArea;
+        for (const auto point : storedStateClicks)
+            for (const auto step : X11Display::clickSteps)
+                display.sendPointer (found.window.id, step, point.x, editorTop + point.y);
+        ASSERT_TRUE (waitFor ([&] { return changedShare (defaults, editorArea(), left, top, right, bottom) > 0.003; }, settlingMs))
+            << "the clicks changed nothing\n" << app.output();
+        const auto changed = captureAtRest (editorArea);
+        ASSERT_TRUE (changed.has_value()) << "the editor never came to rest";
+        keepCapture (*changed, "standalone-state-to-store");
+        ASSERT_TRUE (quitsWhenClosed (display, app, found.window.id));
+    }
+
+    StandaloneProcess app (displayName, &home);
+    EditorWindow found;
+    std::optional<WindowPixels> first;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        for (const auto& candidate : windowsOf (display, app))
+        {
+            const auto size = display.sizeOf (candidate.id);
+            if (candidate.name != "Vandrelith" || size.width < defaultSize.width || size.height < defaultSize.height)
+                continue;
+            auto pixels = display.capture (candidate.id, 0, size.height - defaultSize.height, defaultSize.width, defaultSize.height);
+            if (! showsTheEditor (pixels))
+                continue;
+            found.window = candidate;
+            found.size = size;
+            first = std::move (pixels);
+        }
+        return first.has_value() || app.exited();
+    }, startingMs)) << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
+    ASSERT_FALSE (app.exited()) << app.output();
+
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto second = found.editorArea (display);
+    keepCapture (*first, "standalone-first-frame");
+    keepCapture (second, "standalone-second-after-first-frame");
+    const auto [left, top, right, bottom] = mixerArea;
+    EXPECT_GT (changedShare (defaults, second, left, top, right, bottom), 0.003) << "the stored state did not come back";
+    // Equal but for a level or two of antialiasing here and there, which no eye tells apart.
+    const auto differing = changedShare (*first, second, 0, 0, defaultSize.width, defaultSize.height, 8);
+    EXPECT_EQ (differing, 0.0) << differing * 100.0 << " % of the first frame differs from the frame a second later";
+    EXPECT_TRUE (quitsWhenClosed (display, app, found.window.id));
+}
+} // namespace
+
+
+namespace
+{
+/** The application's window once it shows the editor, at any allowed size. */
+testing::AssertionResult editorWindowShown (X11Display& display, StandaloneProcess& app, EditorWindow& found)
+{
+    if (waitFor ([&] { return found.showsTheEditor (display, app, false, editorFromTheHost::minimumSize); }, startingMs) && ! app.exited())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window never showed the editor\n" << describeWindowsOf (display, app) << app.output();
+}
+
+/** Where a window is and how large. */
+struct Geometry
+{
+    X11Display::ScreenPosition at;
+    WindowSize size;
+    bool operator== (const Geometry&) const = default;
+};
+
+std::string describe (const Geometry& g) { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); }
+
+/** The application's window once its place, its size and the top of its picture (the header, which
+    holds still while the live views below it move) stay the same for a moment: the application has
+    started or fitted the window, and nothing moves it any more. Nothing when that never happens. */
+std::optional<Geometry> geometryAtRest (const X11Display& display, unsigned long window)
+{
+    const auto look = [&]
+    {
+        const Geometry geometry { display.positionOf (window), display.sizeOf (window) };
+        const auto top = display.capture (window, 0, 0, geometry.size.width, std::min (geometry.size.height, frameworkNoteHeight + 60));
+        return std::make_pair (geometry, top.rgb);
+    };
+    auto previous = look();
+    std::optional<Geometry> settled;
+    waitFor ([&]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (150));
+        auto current = look();
+        if (current == previous)
+            settled = current.first;
+        previous = std::move (current);
+        return settled.has_value();
+    }, settlingMs);
+    return settled;
+}
+
+/** The window resized and moved, then the application quit and started again a few times: each
+    start shows the window where and as large as it was when the application quit. A window manager
+    that lags behind the application's requests shows it, when it handles them, a geometry older
+    than the one it asked for: the window follows none of those, nor keeps one for the next start. */
+void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::string& displayName)
+{
+    using namespace editorFromTheHost;
+    ApplicationHome home;
+
+    Geometry stored;
+    {
+        StandaloneProcess app (displayName, &home);
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (display, app, found));
+        const auto window = found.window.id;
+
+        // As a user's drag and move arrive: requests to the window, which a window manager passes on.
+        const WindowSize wanted { 1200, 821 + frameworkNoteHeight };
+        ::XMoveResizeWindow (display.get(), window, 455, 240, 1200, 800 + frameworkNoteHeight);
+        ::XSync (display.get(), False);
+        ASSERT_TRUE (waitFor ([&] { return display.sizeOf (window) == wanted; }, settlingMs))
+            << "the window is " << describe (display.sizeOf (window)) << "\n" << app.output();
+        const auto settled = geometryAtRest (display, window);
+        ASSERT_TRUE (settled.has_value()) << "the window never came to rest";
+        stored = *settled;
+        ASSERT_TRUE (quitsWhenClosed (display, app, window));
+    }
+
+    for (int restart = 1; restart <= 2; ++restart)
+    {
+        StandaloneProcess app (displayName, &home);
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (display, app, found));
+        const auto window = found.window.id;
+        // Settled: a window that moves or resizes after it shows is caught too.
+        const auto came = geometryAtRest (display, window);
+        ASSERT_TRUE (came.has_value()) << "restart " << restart << ": the window never came to rest";
+        // A start that came back elsewhere stores that: the next one says nothing more.
+        ASSERT_EQ (*came, stored) << "restart " << restart << ": came back at " << describe (*came) << ", where "
+                                  << describe (stored) << " was stored\n" << app.output();
+        ASSERT_TRUE (quitsWhenClosed (display, app, window));
+    }
+}
+} // namespace
+
+/** The stand-alone tests that run on a display of their own, once without and once under a window
+    manager (the restarts also under one that lags). */
+class StandaloneAppOnItsOwnDisplay : public testing::TestWithParam<PrivateXServer::WindowManager>
+{
+protected:
+    void SetUp() override
+    {
+        if (! PrivateXServer::installed (GetParam()))
+            GTEST_SKIP() << "openbox is not installed (setup.sh installs it)";
+        if (const auto failure = startPrivateServer (server, GetParam()); ! server)
+            GTEST_SKIP() << failure;
+        display.emplace (server->name().c_str());
+    }
+
+    std::string managed() const { return GetParam() == PrivateXServer::WindowManager::none ? "" : "-managed"; }
+
+    std::optional<PrivateXServer> server;
+    std::optional<X11Display> display;
+};
+
+/** Those that run without a window manager only. */
+class StandaloneAppAloneOnItsOwnDisplay : public StandaloneAppOnItsOwnDisplay
+{
+};
+
+/** Those that also run under a window manager that lags. */
+class StandaloneAppRestartsOnItsOwnDisplay : public StandaloneAppOnItsOwnDisplay
+{
+};
+
+TEST_P (StandaloneAppOnItsOwnDisplay, nothingOfTheClosedAudioSettingsStaysOnTheEditor)
+{
+    closingTheAudioSettingsLeavesNothingOfThem (*display, server->name(), managed());
+}
+
+TEST_P (StandaloneAppRestartsOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAndPlace)
+{
+    restartsComeBackAtTheStoredSizeAndPlace (*display, server->name());
+}
+
+TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
+{
+    theFirstFrameShowsTheStoredState (*display, server->name());
+}
+
+const auto nameOfTheWindowManager = [] (const testing::TestParamInfo<PrivateXServer::WindowManager>& info)
+{
+    switch (info.param)
+    {
+        case PrivateXServer::WindowManager::none: return std::string ("withoutAWindowManager");
+        case PrivateXServer::WindowManager::openbox: return std::string ("underAWindowManager");
+        case PrivateXServer::WindowManager::lagging: return std::string ("underALaggingWindowManager");
+    }
+    return std::string();
+};
+
+INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppOnItsOwnDisplay,
+                          testing::Values (PrivateXServer::WindowManager::none, PrivateXServer::WindowManager::openbox),
+                          nameOfTheWindowManager);
+INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppRestartsOnItsOwnDisplay,
+                          testing::Values (PrivateXServer::WindowManager::none, PrivateXServer::WindowManager::openbox,
+                                           PrivateXServer::WindowManager::lagging),
+                          nameOfTheWindowManager);
+INSTANTIATE_TEST_SUITE_P (StandaloneApp, StandaloneAppAloneOnItsOwnDisplay, testing::Values (PrivateXServer::WindowManager::none),
+                          nameOfTheWindowManager);
 
 #endif

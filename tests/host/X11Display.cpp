@@ -94,6 +94,37 @@ WindowSize X11Display::sizeOf (unsigned long window) const
     return { attributes.width, attributes.height };
 }
 
+X11Display::ScreenPosition X11Display::positionOf (unsigned long window) const
+{
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (window == 0 || ! ::XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y };
+}
+
+bool X11Display::isViewable (unsigned long window) const
+{
+    XWindowAttributes attributes;
+    return window != 0 && ::XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+unsigned long X11Display::outermostOf (unsigned long window) const
+{
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (window == 0 || ::XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return window;
+        if (children != nullptr)
+            ::XFree (children);
+        if (parent == 0 || parent == root)
+            return window;
+        window = parent;
+    }
+}
+
 void X11Display::keepContentsOf (unsigned long window) const
 {
     int eventBase = 0, errorBase = 0;

@@ -44,6 +44,18 @@ public:
     _XDisplay* get() const noexcept { return display; }
 
     WindowSize sizeOf (unsigned long window) const;
+    /** Where the window's top left corner lies on the screen (inside a window manager's frame, say). */
+    struct ScreenPosition
+    {
+        int x = 0, y = 0;
+        bool operator== (const ScreenPosition&) const = default;
+    };
+    ScreenPosition positionOf (unsigned long window) const;
+    /** Whether the window exists and shows (it and every window around it are mapped). */
+    bool isViewable (unsigned long window) const;
+    /** The window's outermost window below the screen's root: a window manager's frame around it, or
+        the window itself. */
+    unsigned long outermostOf (unsigned long window) const;
     /** Lets captures see the window's contents where other windows cover it (the server keeps them
         off-screen; tests run side by side on one display) and asks its owner to draw it again. */
     void keepContentsOf (unsigned long window) const;

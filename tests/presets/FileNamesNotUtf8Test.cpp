@@ -186,3 +186,40 @@ TEST (FileNamesNotUtf8, theScratchFolderIsEmptiedWhateverTheNamesInIt)
     EXPECT_TRUE (raw_names::snapshot (scratch).empty());
     EXPECT_TRUE (fs::is_directory (scratch));
 }
+
+TEST (FileNamesNotUtf8, theBrowserSaysOnceHowManyAScanLeftOutAndWhere)
+{
+    BrowserFixture fixture;
+    const auto presets = raw_names::pathOf (fixture.options.presetsFolder);
+    raw_names::writeFile (presets / "Deep Cuts" / "Caf\xe9.zorv", presetWithoutName());
+    raw_names::writeFile (presets / "Deep Cuts" / "Cr\xe8me.ZORV", presetWithoutName());
+    raw_names::writeFile (presets / "Deep Cuts" / "Notes \xe9t\xe9.txt", "no preset: never listed anyway");
+    raw_names::writeFile (presets / "\xc0 la carte" / "Inside.zorv", presetWithoutName());
+    raw_names::writeFile (presets / ".hidden \xff" / "Inside.zorv", "never listed anyway");
+
+    // What the first scan left out, one message after the other.
+    fixture.reopen();
+    const juce::StringArray firstScan {
+        "2 presets in the pack \"Deep Cuts\" are not listed: their file names cannot be read.",
+        "1 pack folder in the presets folder is not listed: its name cannot be read.",
+    };
+    for (const auto& message : firstScan)
+    {
+        EXPECT_EQ (fixture.dialog().getTitle(), "Preset library");
+        EXPECT_EQ (fixture.dialog().getMessage(), message);
+        click (fixture.dialog().getActionButton());
+    }
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+    // The same files again: nothing more to say.
+    fixture.manager->reloadDatabase();
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+    // Another one beside them: the count as it is now, once.
+    raw_names::writeFile (presets / "Deep Cuts" / "Na\xefve.zorv", presetWithoutName());
+    fixture.manager->reloadDatabase();
+    EXPECT_EQ (fixture.dialog().getMessage(), "3 presets in the pack \"Deep Cuts\" are not listed: their file names cannot be read.");
+    click (fixture.dialog().getActionButton());
+    fixture.manager->reloadDatabase();
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+}

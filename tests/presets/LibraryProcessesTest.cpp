@@ -359,7 +359,10 @@ TEST (LibraryProcesses, whatADeadProcessLeftInTheScratchFolderGoesOnceOldAndWhat
     }
 
     // Any task of any process tidies up as it makes its own folder.
-    EXPECT_TRUE (library.manager->exportPackToArchive (library.pack ("Deep Cuts"), library.folder.root.getChildFile ("out/Deep Cuts")));
+    ImportRecorder recorder;
+    EXPECT_TRUE (library.manager->importPackArchives ({ writeArchive (library.folder.root.getChildFile ("incoming/fresh.zzorv"), numberedPack ("Fresh", 2).zip) },
+                                                      recorder.callbacks()));
+    pumpMessages();
 
     for (const auto& c : cases)
         EXPECT_EQ (c.entry.exists(), ! c.removed) << c.what;

@@ -745,6 +745,15 @@ TEST (PackArchive, anImportThatStopsHalfWayLeavesNothingItUnpackedAndTheOldPackW
 
 TEST (PackArchive, aFullDiskIsReportedAsSuchNotAsADamagedArchive)
 {
+    if (! SmallFileSystem::folder())
+    {
+        const auto child = SmallFileSystem::runCurrentTest ("128k");
+        if (child.outcome == SmallFileSystem::Outcome::refused)
+            GTEST_SKIP() << "no file system can be mounted here: " << child.output;
+        EXPECT_EQ (child.outcome, SmallFileSystem::Outcome::passed) << child.output;
+        return;
+    }
+
     juce::MemoryBlock noise (512 * 1024);
     juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
     const juce::MemoryBlock zeros (1024 * 1024, true);
@@ -766,24 +775,22 @@ TEST (PackArchive, aFullDiskIsReportedAsSuchNotAsADamagedArchive)
         PackLibrary library;
         library.packFolder ("Deep Cuts").getChildFile ("noise.bin").replaceWithData (noise.getData(), noise.getSize());
         const auto archive = writeArchive (library.folder.root.getChildFile ("incoming/big.zzorv"), c.archive);
+        const auto destination = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
 
-        // The scratch folder on a file system far too small; this thread alone sees it.
-        const SmallFileSystem small (library.scratch(), 128 * 1024);
-        if (! small.isMounted())
-            GTEST_SKIP() << "no file system can be mounted here: " << small.whyNot();
+        // Far too small: the scratch folder an import unpacks into, the folder an export writes to.
+        const SmallFileSystem::Mount small (c.archive.isEmpty() ? destination.getParentDirectory() : library.scratch(), "128k");
 
         if (c.archive.isEmpty())
         {
             ppm::PackExport request;
             request.packFolder = library.packFolder ("Deep Cuts");
-            request.scratchRoot = library.scratch();
-            request.destination = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
+            request.destination = destination;
             request.archiveName = "Deep Cuts";
             ppm::TaskProgress progress;
             const auto result = request.run (progress, nullptr);
             EXPECT_EQ (result.outcome, ppm::PackExportResult::Outcome::writeFailed);
             EXPECT_EQ (result.cause, ppm::FileFailure::noSpace);
-            EXPECT_FALSE (request.destination.exists());
+            EXPECT_EQ (destination.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
         }
         else
         {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace browser_test;
 
 namespace
@@ -264,6 +266,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
         std::function<juce::Array<juce::File> (BrowserFixture&)> start; // opens the dialog, gives its answer
         std::function<bool (BrowserFixture&)> done;                      // what shows once the work is over
         bool showsOnlyOnTheMessageThread;                                // done can't hold before the loop runs
+        bool stoppable;                                                  // its Cancel can stop it
     };
 
     const Case cases[] = {
@@ -273,7 +276,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               f.panel().exportPack (f.pack ("Deep Cuts"));
               return juce::Array<juce::File> { f.folder.root.getChildFile ("out/Deep Cuts.zzorv") };
           },
-          [] (BrowserFixture& f) { return f.folder.root.getChildFile ("out/Deep Cuts.zzorv").existsAsFile(); }, false },
+          [] (BrowserFixture& f) { return f.folder.root.getChildFile ("out/Deep Cuts.zzorv").existsAsFile(); }, false, true },
         { "an import", "Import preset pack",
           [] (BrowserFixture& f)
           {
@@ -281,7 +284,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               return juce::Array<juce::File> { writeArchive (f.folder.root.getChildFile ("in/fresh.zzorv"),
                                                              makeZip ({ presetFileEntry ("Fresh/Zeta.zorv", "Zeta") })) };
           },
-          [] (BrowserFixture& f) { return f.presetRows().contains ("Zeta"); }, true },
+          [] (BrowserFixture& f) { return f.presetRows().contains ("Zeta"); }, true, true },
         { "a pack picture", "Choose pack image",
           [] (BrowserFixture& f)
           {
@@ -290,7 +293,7 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
               f.panel().choosePackImage (f.pack ("User"));
               return juce::Array<juce::File> { image };
           },
-          [] (BrowserFixture& f) { return f.pack ("User").thumbnail.existsAsFile(); }, true },
+          [] (BrowserFixture& f) { return f.pack ("User").thumbnail.existsAsFile(); }, true, false },
     };
 
     for (const auto& c : cases)
@@ -305,7 +308,9 @@ TEST (PresetBrowserArchives, exportImportAndPictureChecksRunInTheBackgroundWhile
         EXPECT_TRUE (fixture.dialog().isShowingDialog());
         EXPECT_TRUE (fixture.dialog().isShowingProgress());
         EXPECT_EQ (fixture.dialog().getTitle(), c.title);
-        EXPECT_FALSE (fixture.dialog().getActionButton().isVisible() || fixture.dialog().getCancelButton().isVisible());
+        EXPECT_FALSE (fixture.dialog().getActionButton().isVisible());
+        EXPECT_TRUE (fixture.dialog().getCancelButton().isVisible());
+        EXPECT_EQ (fixture.dialog().getCancelButton().isEnabled(), c.stoppable);
         if (c.showsOnlyOnTheMessageThread)
         {
             EXPECT_FALSE (c.done (fixture)) << "the library changes on the message thread, which has not run since";
@@ -403,4 +408,37 @@ TEST (PresetBrowserArchives, theColourPanelTagsOnePresetAndClosesOnAClickElsewhe
     EXPECT_EQ (fixture.preset ("Beta").colourTag, ppm::PresetColourTag::orange);
     EXPECT_EQ (fixture.presetRow ("Beta").getColourButton()->getTag(), ppm::PresetColourTag::orange);
     EXPECT_EQ (fixture.presetRow ("Alpha").getColourButton()->getTag(), ppm::PresetColourTag::grey);
+}
+
+TEST (PresetBrowserArchives, anExportAsksBeforeReplacingAReadOnlyFileAndNeverReplacesAFolder)
+{
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    const auto readOnly = fixture.folder.root.getChildFile ("out/Mine.zzorv");
+    writeBytes (readOnly, "the user's own");
+    ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0444), 0);
+
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ readOnly.withFileExtension ({}) });
+    EXPECT_EQ (fixture.dialog().getTitle(), "Export preset pack");
+    EXPECT_EQ (fixture.dialog().getMessage(), "The file \"Mine.zzorv\" is read-only. Do you want to replace it?");
+    click (fixture.dialog().getCancelButton());
+    waitForLibraryWork();
+    EXPECT_EQ (fileBytes (readOnly), "the user's own");
+
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ readOnly });
+    click (fixture.dialog().getActionButton());
+    waitForLibraryWork();
+    pumpMessages (10);
+    EXPECT_EQ (entryNames (readOnly), juce::StringArray ({ "Deep Cuts/Alpha.zorv", "Deep Cuts/Beta.zorv" }));
+    EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+    // A folder named like the archive is the user's: it stays, whatever it holds.
+    const auto folder = fixture.folder.root.getChildFile ("out/Folder.zzorv");
+    ASSERT_TRUE (folder.createDirectory());
+    fixture.panel().exportPack (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ folder });
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not export the preset pack \"Deep Cuts\": the chosen file is a folder.");
+    EXPECT_TRUE (folder.isDirectory());
 }

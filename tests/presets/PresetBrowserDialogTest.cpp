@@ -1,4 +1,6 @@
 #include "BrowserTestSupport.h"
+#include "PictureTestSupport.h"
+#include "presets/FileWriteFault.h"
 #include "support/PinnedFolder.h"
 
 #include <gtest/gtest.h>
@@ -124,9 +126,10 @@ TEST (PresetBrowserDialogs, packsAreCreatedRenamedAndDeletedThroughTheirDialogs)
     EXPECT_EQ (fixture.dialog().getMessage(), "Are you sure you want to delete this preset pack?");
     EXPECT_EQ (fixture.dialog().getActionButton().getName(), "delete");
     click (fixture.dialog().getActionButton());
-    EXPECT_FALSE (fixture.packFolder ("Day Drive").exists());
     EXPECT_EQ (fixture.panel().selectedPackIndex, 0);
     EXPECT_FALSE (fixture.packCards().contains ("Day Drive"));
+    waitForLibraryWork();
+    EXPECT_FALSE (fixture.packFolder ("Day Drive").exists());
 }
 
 TEST (PresetBrowserDialogs, reservedAndTakenPackNamesAreRefusedWithAReason)
@@ -193,19 +196,26 @@ TEST (PresetBrowserDialogs, creatingAPackThatExistsBringsItBackAsAnActiveUserPac
     EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Alpha", "Beta" }));
 }
 
-TEST (PresetBrowserDialogs, aPackThatCannotGoWholeKeepsEveryPresetAndSaysSo)
+TEST (PresetBrowserDialogs, aPackThatCannotGoWholeComesBackWithEveryPresetAndTheBrowserSaysWhy)
 {
     BrowserFixture fixture;
+    // Pinned before any work starts the library's thread, which then sees the pin too: as root the
+    // pin is a mount point in the calling thread's own view of the file system.
     const PinnedFolder pin (fixture.packFolder ("Deep Cuts"));
     if (! pin.isPinned())
         GTEST_SKIP() << "no folder can be pinned here: " << pin.whyNotPinned();
+    const auto cause = ::geteuid() == 0 ? juce::String (": its folder is in use (another program holds it, or it is a mount point).")
+                                        : juce::String (": its folder is read-only, or you may not change it.");
     const auto before = snapshot (fixture.folder.root);
 
     fixture.panel().deletePack (fixture.pack ("Deep Cuts"));
     click (fixture.dialog().getActionButton());
+    EXPECT_FALSE (fixture.presetRows().contains ("[Deep Cuts]")) << "gone from the lists while it is being deleted";
+    waitForLibraryWork();
+    pumpMessages (10);
 
     EXPECT_EQ (fixture.dialog().getTitle(), "Delete pack Deep Cuts");
-    EXPECT_EQ (fixture.dialog().getMessage(), "Could not delete the preset pack \"Deep Cuts\".");
+    EXPECT_EQ (fixture.dialog().getMessage(), "Could not delete the preset pack \"Deep Cuts\"" + cause);
     EXPECT_EQ (snapshot (fixture.folder.root), before);
     EXPECT_EQ (fixture.presetRows(), juce::StringArray ({ "INIT", "[Factory]", "Growl", "[User]", "Kick", "[Deep Cuts]", "Alpha", "Beta" }));
 }
@@ -363,4 +373,91 @@ TEST (PresetBrowserDialogs, replacingAQuestionAnswersNoAndReportsWaitForTheOpenD
     click (dialog.getCancelButton());
     EXPECT_EQ (answers.size(), 3);
     EXPECT_EQ (answers[2], "no");
+}
+
+TEST (PresetBrowserDialogs, aChangeTheDiskRefusesSaysWhyAndListsNothingNew)
+{
+    struct Refusal
+    {
+        ppm::FileWriteFault::Step step;
+        int error;
+        const char* because;
+    };
+    const Refusal refusalsOfTheDisk[] = { { ppm::FileWriteFault::Step::write, ENOSPC, ": the disk may be full." },
+                                          { ppm::FileWriteFault::Step::create, EROFS, ": the folder is not writable." } };
+
+    struct Action
+    {
+        const char* title;
+        const char* failure; // the message without its cause
+        std::function<void (BrowserFixture&, FakeFileDialogs&)> run;
+    };
+    const Action actions[] = {
+        { "Save preset", "Could not save the preset \"Alpha\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              f.panel().savePresetWithOverwriteCheck ("Alpha", f.packFolder ("Deep Cuts"));
+              click (f.dialog().getActionButton());
+          } },
+        { "Create preset pack", "Could not create the preset pack \"Fresh\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              click (f.panel().createPackButton);
+              f.answerText ("Fresh");
+          } },
+        { "Rename preset pack", "Could not rename the preset pack \"Deep Cuts\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              f.panel().showRenamePackDialog (f.pack ("Deep Cuts"));
+              f.answerText ("Shallow Cuts");
+          } },
+        { "Hide preset pack", "Could not hide the preset pack \"Deep Cuts\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              auto& card = f.packCard ("Deep Cuts");
+              card.mouseEnter (mouseEventOn (card));
+              click (card.getEyeButton());
+              pumpMessages (10);
+          } },
+        { "Colour tag", "Could not tag the preset \"Alpha\"", [] (BrowserFixture& f, FakeFileDialogs&)
+          {
+              click (*f.presetRow ("Alpha").getColourButton());
+              click (f.panel().presetRedButton);
+          } },
+        { "Choose pack image", "Could not use \"cover.png\" as the pack image", [] (BrowserFixture& f, FakeFileDialogs& dialogs)
+          {
+              f.panel().choosePackImage (f.pack ("Deep Cuts"));
+              dialogs.answer ({ f.folder.root.getChildFile ("pictures/cover.png") });
+          } },
+        { "Export preset pack", "Could not export the preset pack \"Deep Cuts\"", [] (BrowserFixture& f, FakeFileDialogs& dialogs)
+          {
+              f.panel().exportPack (f.pack ("Deep Cuts"));
+              dialogs.answer ({ f.folder.root.getChildFile ("out/Deep Cuts.zzorv") });
+          } },
+    };
+
+    BrowserFixture fixture;
+    FakeFileDialogs dialogs;
+    picture_test::write (fixture.folder.root.getChildFile ("pictures/cover.png"), picture_test::png (30, 20, juce::Colours::teal));
+    writeBytes (fixture.folder.root.getChildFile ("out/Deep Cuts.zzorv"), "an archive made before");
+    const auto before = snapshot (fixture.folder.root);
+    const auto rows = fixture.presetRows();
+    const auto cards = fixture.packCards();
+
+    for (const auto& refusal : refusalsOfTheDisk)
+    {
+        for (const auto& action : actions)
+        {
+            SCOPED_TRACE (juce::String (action.title) + refusal.because);
+            {
+                const ppm::FileWriteFault fault (refusal.step, refusal.error);
+                action.run (fixture, dialogs);
+            }
+
+            EXPECT_EQ (fixture.dialog().getTitle(), action.title);
+            EXPECT_EQ (fixture.dialog().getMessage(), action.failure + juce::String (refusal.because));
+            click (fixture.dialog().getActionButton());
+            EXPECT_FALSE (fixture.dialog().isShowingDialog());
+
+            EXPECT_EQ (snapshot (fixture.folder.root), before);
+            EXPECT_EQ (fixture.presetRows(), rows);
+            EXPECT_EQ (fixture.packCards(), cards);
+        }
+    }
 }

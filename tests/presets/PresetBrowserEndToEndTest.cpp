@@ -122,9 +122,10 @@ TEST (PresetBrowserEndToEnd, saveRenameTagExportDeleteImportAndLoadOnTheRealLibr
     click (card ("Late Drive")->getEditPanel().deleteButton);
     EXPECT_EQ (dialog.getTitle(), "Delete pack Late Drive");
     click (dialog.getActionButton());
-    EXPECT_FALSE (presets.getChildFile ("Late Drive").exists());
     EXPECT_EQ (card ("Late Drive"), nullptr);
     EXPECT_EQ (rowsOf (panel), juce::StringArray ({ "INIT" }));
+    waitForLibraryWork();
+    EXPECT_FALSE (presets.getChildFile ("Late Drive").exists());
 
     // Import the archive back.
     click (panel.importButton);

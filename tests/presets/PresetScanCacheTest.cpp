@@ -127,6 +127,14 @@ struct SampleLibrary
         return describe (ppm::PresetDatabaseScanner (options, metadata, cache).scan());
     }
 
+    /** A rescan through the cache given the fingerprint of an earlier one. */
+    ppm::PresetDatabaseScanner::Rescan keptRescan (std::optional<juce::uint64> earlierFingerprint)
+    {
+        ppm::PresetScanCache::Look metadataLook;
+        const auto metadata = metadataAsTheLibraryReadsIt (cache.readVarFile (options.metadataFile, &metadataLook));
+        return ppm::PresetDatabaseScanner (options, metadata, cache).rescan (earlierFingerprint, metadataLook);
+    }
+
     /** What a scan that reads every file lists. */
     juce::String fullScan() const
     {
@@ -228,10 +236,19 @@ TEST (PresetScanCache, aScanThroughItListsWhatAFullScanListsAfterEveryKindOfChan
             const auto before = library.keptScan();
             ASSERT_EQ (before, library.fullScan());
 
+            // A rescan stops early only when every stamp is settled and none changed.
+            const auto earlier = library.keptRescan ({});
+            EXPECT_EQ (earlier.fingerprint.has_value(), clock.clock != nullptr);
+            EXPECT_EQ (library.keptRescan (earlier.fingerprint).unchanged, clock.clock != nullptr);
+
             change.apply (library);
             const auto after = library.fullScan();
             EXPECT_NE (after, before) << "the change shows in the list";
             EXPECT_EQ (library.keptScan(), after);
+
+            const auto again = library.keptRescan (earlier.fingerprint);
+            EXPECT_FALSE (again.unchanged);
+            EXPECT_EQ (describe (again.packs), after);
         }
     }
 }

@@ -6,9 +6,23 @@
 
 #include <juce_events/juce_events.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <ostream>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+
+namespace plain_preset_manager::presets
+{
+/** Failure causes by name in test output. */
+inline void PrintTo (FileFailure failure, std::ostream* out)
+{
+    constexpr const char* names[] = { "none", "noSpace", "notWritable", "damaged", "busy", "cancelled", "other" };
+    *out << names[(size_t) failure];
+}
+} // namespace plain_preset_manager::presets
 
 namespace preset_test
 {
@@ -124,6 +138,54 @@ struct RecordingListener : ppm::PresetManager::Listener
     juce::StringArray currentChanges;
     std::vector<bool> dirtyChanges;
     std::atomic<int> callsOffMessageThread { 0 };
+};
+
+/** Holds the process's library thread from the moment it is made until release(): work posted
+    meanwhile waits behind it, so that a test acts between a task's start and its file work. */
+class LibraryThreadHold
+{
+public:
+    LibraryThreadHold()
+    {
+        queue.inBackground ([state = state]
+        {
+            std::unique_lock<std::mutex> guard (state->lock);
+            state->holding = true;
+            state->changed.notify_all();
+            state->changed.wait (guard, [&state] { return state->released; });
+        });
+    }
+
+    ~LibraryThreadHold() { release(); }
+
+    /** Waits until the hold has the thread: everything posted before it is over. */
+    void waitUntilHolding()
+    {
+        std::unique_lock<std::mutex> guard (state->lock);
+        state->changed.wait (guard, [this] { return state->holding; });
+    }
+
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard (state->lock);
+        state->released = true;
+        state->changed.notify_all();
+    }
+
+    LibraryThreadHold (const LibraryThreadHold&) = delete;
+    LibraryThreadHold& operator= (const LibraryThreadHold&) = delete;
+
+private:
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool holding = false;
+        bool released = false;
+    };
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+    ppm::LibraryWorker::Queue queue;
 };
 
 inline void pumpMessages (int milliseconds = 20)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace preset_test;
+using plain_preset_manager::presets::FileFailure;
 using plain_preset_manager::presets::WholeFolderRemoval;
 
 TEST (WholeFolderRemoval, removesAFolderWithAllItHoldsButNeverWhatALinkPointsTo)
@@ -85,6 +86,11 @@ TEST (WholeFolderRemoval, aFolderThatCannotGoWholeKeepsEverything)
 
         const auto before = snapshot (parent);
         ASSERT_EQ (before.size(), 4u);
+
+        // A pin is a mount point when the tests run as root, else a folder in a read-only one.
+        const auto removal = WholeFolderRemoval::moveOut (folder);
+        EXPECT_FALSE (removal.staged.has_value());
+        EXPECT_EQ (removal.failure, ::geteuid() == 0 ? FileFailure::busy : FileFailure::notWritable);
 
         EXPECT_FALSE (WholeFolderRemoval::remove (folder));
         EXPECT_EQ (snapshot (parent), before);

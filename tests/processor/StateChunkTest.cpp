@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "presets/PresetFileFormat.h"
 #include "processor/PluginParameters.h"
 #include "processor/StateXml.h"
 #include "processor/UIState.h"
@@ -386,11 +387,22 @@ TEST (StateChunk, aRestoredChunkMakesThePresetItNamesCurrentAndClean)
     }
 }
 
-TEST (StateChunk, aRestoreReadsTheLibraryAgainOnlyForAPresetItsListsMiss)
+TEST (StateChunk, aRestoreShowsTheLibraryAsItIsOnDiskReadingOnlyWhatChanged)
 {
     ScopedDataHome home;
     home.installFactoryPack();
     home.presetsFolder().getChildFile ("User").createDirectory();
+
+    // Every file counts as settled, so that only its stamp tells whether it changed.
+    const juce::SharedResourcePointer<plain_preset_manager::presets::PresetScanCache> scanCache;
+    scanCache->setClock ([]
+    {
+        timespec time {};
+        ::clock_gettime (CLOCK_REALTIME, &time);
+        time.tv_sec += 3600;
+        return time;
+    });
+    const juce::ScopeGuard realClock { [&scanCache] { scanCache->setClock ({}); } };
 
     AudioPluginAudioProcessor ours, theirs;
     auto& library = *ours.presetManager;
@@ -407,6 +419,12 @@ TEST (StateChunk, aRestoreReadsTheLibraryAgainOnlyForAPresetItsListsMiss)
                 return theirs.presetManager->savePreset (name, pack, true);
         return false;
     };
+    const auto addOnDisk = [&home, &factory] (const juce::String& name)
+    {
+        auto preset = plain_preset_manager::presets::parseFormattedVarFile (factory[1].file);
+        preset.getDynamicObject()->setProperty ("name", name);
+        return plain_preset_manager::presets::writeFormattedVarFile (home.presetsFolder().getChildFile ("User/" + name + ".zorv"), preset);
+    };
     const auto chunkNaming = [&ours] (const juce::String& name)
     {
         auto tree = chunkTree (ours);
@@ -418,18 +436,29 @@ TEST (StateChunk, aRestoreReadsTheLibraryAgainOnlyForAPresetItsListsMiss)
     {
         const char* what;
         std::function<juce::String()> prepare; // returns the name the chunk holds
-        bool readsLibrary;
+        const char* listedAfter;                // a preset the lists must show after the restore
+        int filesRead;                          // by the restore, -1 for any number
         bool endsWithCurrent;
     };
     const Case cases[] = {
-        { "a listed preset", [&] { return factory[2].name; }, false, true },
-        { "the preset already current", [&] { return factory[0].name; }, false, true },
-        { "no name", [] { return juce::String(); }, false, false },
-        { "a preset another instance saved since", [&]
+        { "a listed preset, nothing changed", [&] { return factory[2].name; }, nullptr, 0, true },
+        { "the preset already current", [&] { return factory[0].name; }, nullptr, 0, true },
+        { "no name", [] { return juce::String(); }, nullptr, 0, false },
+        { "a listed preset after another instance saved one", [&]
           {
               EXPECT_TRUE (saveInOtherInstance ("Saved Elsewhere"));
-              return juce::String ("Saved Elsewhere");
-          }, true, true },
+              return factory[2].name;
+          }, "Saved Elsewhere", -1, true },
+        { "a listed preset after one was added on disk", [&]
+          {
+              EXPECT_TRUE (addOnDisk ("Added On Disk"));
+              return factory[2].name;
+          }, "Added On Disk", 1, true },
+        { "a preset another instance saved since", [&]
+          {
+              EXPECT_TRUE (saveInOtherInstance ("Named Elsewhere"));
+              return juce::String ("Named Elsewhere");
+          }, "Named Elsewhere", -1, true },
         { "a listed preset whose file another instance removed", [&]
           {
               EXPECT_TRUE (saveInOtherInstance ("Doomed"));
@@ -437,7 +466,7 @@ TEST (StateChunk, aRestoreReadsTheLibraryAgainOnlyForAPresetItsListsMiss)
               EXPECT_NE (library.findPresetByName ("Doomed"), nullptr);
               EXPECT_TRUE (library.findPresetByName ("Doomed")->file.deleteFile());
               return juce::String ("Doomed");
-          }, true, false },
+          }, nullptr, 0, false },
     };
 
     for (const auto& c : cases)
@@ -446,12 +475,19 @@ TEST (StateChunk, aRestoreReadsTheLibraryAgainOnlyForAPresetItsListsMiss)
         setPlainValue (ours.parameters, "sub_gain", -13.0f);
         const auto name = c.prepare();
         const auto chunk = chunkNaming (name);
-        const auto generation = library.getDatabaseGeneration();
+        const auto read = scanCache->getNumFilesRead();
 
         restoreChunk (ours, chunk);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-        EXPECT_EQ (library.getDatabaseGeneration() != generation, c.readsLibrary) << c.what;
+        if (c.filesRead >= 0)
+        {
+            EXPECT_EQ (scanCache->getNumFilesRead() - read, c.filesRead) << c.what;
+        }
+        if (c.listedAfter != nullptr)
+        {
+            EXPECT_NE (library.findPresetByName (c.listedAfter), nullptr) << c.what;
+        }
         EXPECT_FALSE (library.isDirty()) << c.what;
         const auto* current = library.getCurrentPreset();
         ASSERT_EQ (current != nullptr, c.endsWithCurrent) << c.what;

@@ -194,18 +194,31 @@ const Registration hostileNamesView { "browser-names", "the preset browser with 
                                           addHostileNames (*env.processor.presetManager);
                                           return std::make_unique<BrowserOverEditor> (env);
                                       } };
+/** The browser while a task of the pack "Low End Theory" runs in the background, as far on as given. */
+std::unique_ptr<juce::Component> browserWithTask (Environment& env, const juce::String& title, ppm::TaskProgress::Stage stage, int done,
+                                                  int total, bool pastStopping)
+{
+    fillLibrary (*env.processor.presetManager);
+    return std::make_unique<BrowserOverEditor> (env, [=] (auto& panel)
+    {
+        const auto progress = std::make_shared<ppm::TaskProgress>();
+        progress->enter (stage, total);
+        progress->done = done;
+        if (pastStopping)
+            progress->commit();
+        panel.showTask (title, progress, "Low End Theory");
+    });
+}
+
 const Registration progressView { "browser-progress", "the preset browser while it exports a pack in the background",
-                                  [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                  [] (Environment& env)
+                                  { return browserWithTask (env, "Export preset pack", ppm::TaskProgress::Stage::exporting, 13, 40, false); } };
+
+const Registration deletionView { "browser-deleting", "the preset browser while it removes a deleted pack's files, too far on to stop",
+                                  [] (Environment& env)
                                   {
-                                      fillLibrary (*env.processor.presetManager);
-                                      return std::make_unique<BrowserOverEditor> (env, [] (auto& panel)
-                                      {
-                                          // An export a third of the way through its files.
-                                          const auto progress = std::make_shared<ppm::TaskProgress>();
-                                          progress->enter (ppm::TaskProgress::Stage::exporting, 40);
-                                          progress->done = 13;
-                                          panel.showTask ("Export preset pack", progress, "Low End Theory");
-                                      });
+                                      return browserWithTask (env, "Delete pack Low End Theory", ppm::TaskProgress::Stage::deleting, 81234,
+                                                              120002, true);
                                   } };
 
 const Registration tooltipsView { "browser-tooltips", "every tooltip of the preset browser at the width it shows at",

@@ -279,13 +279,16 @@ TEST (MeterBallistics, showTheHeldPeakInDecibelsRisingQuicklyAndFallingSlowly)
     EXPECT_NEAR (approach (-12.0f, 0.0f, 0.85f, 0.22f), -1.8f, 1.0e-5f);
     EXPECT_NEAR (approach (0.0f, -30.0f, 0.85f, 0.22f), -6.6f, 1.0e-5f);
 
+    // Built over silence, the meters show it from their first paint; then they rise by the factor.
     OutputFixture f;
+    EXPECT_FLOAT_EQ (f.cell.inputDb, -30.0f);
+    EXPECT_FLOAT_EQ (f.cell.outputDb, -30.0f);
     auto& meter = f.h.getProcessor().inputLevel;
     meter.prepare (2, 48000.0, 0.1);
     meter.measureBlock (filled (2, 480, 0.5f));
     tick (f.h);
-    EXPECT_NEAR (f.cell.inputDb, -12.0f + 0.85f * (-6.0206f + 12.0f), 1.0e-3f);
-    EXPECT_FLOAT_EQ (f.cell.outputDb, -12.0f + 0.22f * (-30.0f + 12.0f)); // an unprepared meter reads silence
+    EXPECT_NEAR (f.cell.inputDb, -30.0f + 0.85f * (-6.0206f + 30.0f), 1.0e-3f);
+    EXPECT_FLOAT_EQ (f.cell.outputDb, -30.0f); // an unprepared meter reads silence
 }
 
 TEST (MeterBallistics, aMeterWithoutNewSamplesFor100MsShowsSilenceAndResumesAtItsNewLevelWithoutTheOldPeak)
