@@ -2,13 +2,16 @@
 // every instance in real time and drives the open editors from one thread, as a host's UI thread
 // does: effEditIdle for every editor, 60 times a second. It prints the share of that thread spent
 // inside the idle calls (the editors' timers, repaints and posted messages all run there), the longest
-// idle call, and the frames each editor drew per second (counted by the X server's damage reports),
-// for 1 and for 8 open editors, and for 8 with the preset browser open over its blurred backdrop. Then
-// the same under host automation, written from the audio thread before blocks as hosts do: 8 editors
-// with every parameter of each instance moved at random about 28 times a second, one editor (with a
-// calibration page open) with every parameter moved before every 64-sample block, and one editor with
-// only "Output Bypass" switched before every 64-sample block; then, with a large preset library, a
-// state restore and search keystrokes in one open editor.
+// idle call, and the whole frames each editor drew per second (counted by the X server's damage
+// reports; each paint of an editor is one whole picture), for 1 and for 8 open editors, and for 8 with
+// the preset browser open over its blurred backdrop. Then the same under host automation, written
+// from the audio thread before blocks as hosts do: 8 editors with every parameter of each instance
+// moved at random about 28 times a second, one editor (with a calibration page open) with every
+// parameter moved before every 64-sample block, one editor with only "Output Bypass" switched before
+// every 64-sample block, and 4 editors with eight parameters each swept as ordinary automation does.
+// Then openings: the host's editor call and the time until the first whole frame, for one editor
+// alone, one beside three running and eight at once, with the longest idle call meanwhile; then, with
+// a large preset library, a state restore and search keystrokes in one open editor.
 // Runs under an X display (xvfb-run -a).
 
 #include "LibraryEditorBench.h"
@@ -74,6 +77,7 @@ enum class Automation
 {
     none,
     everyParameterAtRandom,     // each parameter a random value about 28 times a second
+    eightParametersGliding,     // eight parameters, each a slow sweep written before every block
     everyParameterEveryBlock,   // each parameter a random value before every block
     bypassEveryBlock            // "Output Bypass" switched on and off before every block
 };
@@ -90,6 +94,7 @@ public:
                             Automation automationToWrite = Automation::none, int bypassIndex = -1)
         : hosts (std::move (hostsToPlay)),
           automation (automationToWrite),
+          blockSizeWritten (blockSize),
           thread ([this, blockSize, bypassIndex]
           {
               std::vector<std::vector<std::vector<float>>> blocks (hosts.size(),
@@ -159,6 +164,19 @@ private:
                 host.setParameter (bypassIndex, bypassOn ? 1.0f : 0.0f);
                 ++written;
                 return;
+            case Automation::eightParametersGliding:
+            {
+                // Ordinary automation lanes: eight parameters spread over the list, each sweeping
+                // up and down over a few seconds.
+                const auto seconds = (double) blocksWritten++ * (double) blockSizeWritten / sampleRate / (double) hosts.size();
+                for (int lane = 0; lane < 8; ++lane)
+                {
+                    const auto p = lane * std::max (1, host.numParameters() / 8);
+                    host.setParameter (p, (float) (0.5 + 0.45 * std::sin (seconds * (0.7 + 0.1 * lane) + lane)));
+                    ++written;
+                }
+                return;
+            }
             case Automation::everyParameterAtRandom:
             case Automation::everyParameterEveryBlock:
                 for (int p = 0; p < host.numParameters(); ++p)
@@ -177,6 +195,8 @@ private:
     std::atomic<bool> stopping { false }, automatingNow { false };
     std::atomic<Clock::time_point> automationEnd { Clock::time_point::max() };
     std::atomic<long> written { 0 };
+    const int blockSizeWritten;
+    long long blocksWritten = 0; // audio thread only
     std::thread thread;
 };
 
@@ -403,6 +423,101 @@ Figures measureOpenEditors (const std::string& plugin, const Scenario& scenario,
     return figures;
 }
 
+/** What opening editors costs: `opening` editors opened at once (one host call each, in one round
+    of the host's loop) beside `running` editors already open, audio playing through all. */
+struct Openings
+{
+    int opening = 0, running = 0;
+    double meanOpenCallMs = 0.0, longestOpenCallMs = 0.0;
+    double firstShownMs = 0.0, lastShownMs = 0.0; // from the first call until an editor shows whole
+    double longestIdleMs = 0.0;                   // of the idle calls until the last shows
+    int notShown = 0;
+};
+
+Openings measureOpenings (const std::string& plugin, int opening, int running)
+{
+    std::vector<std::unique_ptr<VstHost>> hosts;
+    std::vector<VstHost*> playing;
+    for (int i = 0; i < opening + running; ++i)
+    {
+        hosts.push_back (std::make_unique<VstHost> (plugin));
+        hosts.back()->start (sampleRate, defaultBlockSize);
+        playing.push_back (hosts.back().get());
+    }
+    RealTimeAudio audio (playing);
+    std::vector<std::unique_ptr<EditorHostWindow>> windows;
+    for (auto& host : hosts)
+        windows.push_back (std::make_unique<EditorHostWindow> (*host, idleRateHz));
+
+    const auto frameInterval = std::chrono::microseconds (1000000 / idleRateHz);
+    const auto idleRound = [&] (double* longest)
+    {
+        for (auto& window : windows)
+            if (window->isOpen())
+            {
+                const auto before = Clock::now();
+                window->idleFor (0);
+                if (longest != nullptr)
+                    *longest = std::max (*longest, millisecondsBetween (before, Clock::now()));
+            }
+    };
+    for (int i = 0; i < running; ++i)
+        if (! windows[(size_t) (opening + i)]->open (40 + 20 * i, 40 + 20 * i))
+            throw std::runtime_error ("the plug-in did not open its editor");
+    for (auto start = Clock::now(); millisecondsBetween (start, Clock::now()) < 1500.0;)
+    {
+        idleRound (nullptr);
+        std::this_thread::sleep_for (frameInterval);
+    }
+
+    Openings figures;
+    figures.opening = opening;
+    figures.running = running;
+    const auto asked = Clock::now();
+    for (int i = 0; i < opening; ++i)
+    {
+        const auto before = Clock::now();
+        if (! windows[(size_t) i]->open (20 * i, 20 * i))
+            throw std::runtime_error ("the plug-in did not open its editor");
+        const auto took = millisecondsBetween (before, Clock::now());
+        figures.meanOpenCallMs += took / (double) opening;
+        figures.longestOpenCallMs = std::max (figures.longestOpenCallMs, took);
+    }
+
+    std::vector<double> shownAfter ((size_t) opening, -1.0);
+    auto nextFrame = Clock::now();
+    while (millisecondsBetween (asked, Clock::now()) < 10000.0
+           && std::any_of (shownAfter.begin(), shownAfter.end(), [] (double ms) { return ms < 0.0; }))
+    {
+        idleRound (&figures.longestIdleMs);
+        for (int i = 0; i < opening; ++i)
+            if (shownAfter[(size_t) i] < 0.0 && editorFromTheHost::showsTheEditor (windows[(size_t) i]->capture()))
+                shownAfter[(size_t) i] = millisecondsBetween (asked, Clock::now());
+        nextFrame = std::max (nextFrame + frameInterval, Clock::now() - frameInterval);
+        std::this_thread::sleep_until (nextFrame);
+    }
+    figures.firstShownMs = 1.0e9;
+    for (const auto ms : shownAfter)
+    {
+        figures.notShown += ms < 0.0 ? 1 : 0;
+        figures.firstShownMs = std::min (figures.firstShownMs, ms < 0.0 ? 1.0e9 : ms);
+        figures.lastShownMs = std::max (figures.lastShownMs, ms);
+    }
+
+    for (auto& window : windows)
+        window->close();
+    return figures;
+}
+
+void print (const Openings& f)
+{
+    std::printf ("  opening %d editor%s at once beside %d open, audio through all\n", f.opening, f.opening == 1 ? "" : "s", f.running);
+    std::printf ("    editor call                  %6.0f ms mean, %.0f ms longest\n", f.meanOpenCallMs, f.longestOpenCallMs);
+    std::printf ("    first whole frame            %6.0f ms after asking (first editor), %.0f ms (last)%s\n", f.firstShownMs,
+                 f.lastShownMs, f.notShown > 0 ? "; some never showed in 10 s" : "");
+    std::printf ("    longest idle call            %6.1f ms until then\n", f.longestIdleMs);
+}
+
 /** The process's share of one core with audio playing through one instance and no editor open. */
 double audioOnlyCpu (const std::string& plugin, int seconds)
 {
@@ -423,6 +538,7 @@ const char* describeAutomation (const Scenario& scenario)
         case Automation::everyParameterAtRandom:   return ", every parameter automated at random (about 28 writes a second each)";
         case Automation::everyParameterEveryBlock: return ", every parameter automated every block";
         case Automation::bypassEveryBlock:         return ", only \"Output Bypass\" automated (on and off) every block";
+        case Automation::eightParametersGliding:   return ", eight parameters of each automated (slow sweeps, every block)";
         case Automation::none:                     break;
     }
     return "";
@@ -444,7 +560,7 @@ void print (const Figures& f)
                  f.longestIdleMs, f.longestIdleCpuMs, f.idleP99Ms, f.idleCallsOver50Ms, f.idleCallsOver100Ms);
     std::printf ("    most processor time in one idle call %.1f ms; the UI thread waited %.1f %% of the time for a processor\n",
                  f.mostIdleCpuMs, f.runQueueShare);
-    std::printf ("    frames drawn per editor      %6.1f per second (slowest editor), %.1f mean, %.1f fastest%s\n",
+    std::printf ("    whole frames per editor      %6.1f per second (slowest editor), %.1f mean, %.1f fastest%s\n",
                  f.slowestEditorFps, f.meanEditorFps, f.fastestEditorFps,
                  f.browserOpen ? "\n      (only what changes on screen is drawn: under the browser's still blur the panels do not)" : "");
     std::printf ("    whole process                %6.2f %% of one core\n", f.processCpu);
@@ -459,6 +575,7 @@ int main (int argc, char** argv)
     bool withBrowser = true;
     bool withLibrary = true, onlyLibrary = false;
     bool withAutomation = true, onlyAutomation = false;
+    bool withOpenings = true;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -475,11 +592,13 @@ int main (int argc, char** argv)
             withAutomation = false;
         else if (std::strcmp (argv[i], "--only-automation") == 0)
             onlyAutomation = true;
+        else if (std::strcmp (argv[i], "--without-openings") == 0)
+            withOpenings = false;
         else if (std::strcmp (argv[i], "--plugin") == 0 && i + 1 < argc)
             plugin = std::filesystem::absolute (argv[++i]).string(); // another build of the plug-in, to compare
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-openings] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
             return 2;
         }
     }
@@ -491,6 +610,7 @@ int main (int argc, char** argv)
     ::setenv ("XDG_DATA_HOME", pattern, 1);
 
     std::vector<Figures> results;
+    std::vector<Openings> openings;
     double audioOnly = 0.0;
     try
     {
@@ -507,6 +627,13 @@ int main (int argc, char** argv)
             results.push_back (measureOpenEditors (plugin, { editorCounts.back(), false, false, defaultBlockSize, Automation::everyParameterAtRandom }, seconds));
             results.push_back (measureOpenEditors (plugin, { 1, false, true, 64, Automation::everyParameterEveryBlock }, seconds));
             results.push_back (measureOpenEditors (plugin, { 1, false, false, 64, Automation::bypassEveryBlock }, seconds));
+            results.push_back (measureOpenEditors (plugin, { 4, false, false, defaultBlockSize, Automation::eightParametersGliding }, seconds));
+        }
+        if (withOpenings && ! onlyLibrary)
+        {
+            openings.push_back (measureOpenings (plugin, 1, 0));
+            openings.push_back (measureOpenings (plugin, 1, 3));
+            openings.push_back (measureOpenings (plugin, 8, 0));
         }
         if ((withLibrary && ! onlyAutomation) || onlyLibrary)
             printLibraryEditorRows (plugin, pattern);
@@ -529,8 +656,12 @@ int main (int argc, char** argv)
         std::printf ("  audio through one instance, no editor: %.2f %% of one core (whole process)\n", audioOnly);
     for (const auto& figures : results)
         print (figures);
-    std::printf ("Goals: one editor under 10 %% of the UI thread; with 8, no idle call over 100 ms and every editor\n"
-                 "at 20 frames a second or more; under automation also no idle call over 100 ms and, with one editor,\n"
-                 "a mean idle call under 16 ms: on a quiet machine (where the UI thread hardly waits for a processor)\n");
+    for (const auto& figures : openings)
+        print (figures);
+    std::printf ("Goals: one editor under 10 %% of the UI thread; no idle call over 100 ms in any row; every frame a\n"
+                 "whole picture (busy editors take turns at painting whole); with 8 editors under automation of every\n"
+                 "parameter at least 4 whole frames a second each, with up to 4 (audio, 8 automated parameters each)\n"
+                 "at least 20; with one editor under automation a mean idle call under 16 ms: on a quiet machine\n"
+                 "(where the UI thread hardly waits for a processor)\n");
     return 0;
 }

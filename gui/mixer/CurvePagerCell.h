@@ -4,6 +4,7 @@
 #include "gui/mixer/MixerCell.h"
 #include "gui/mixer/MixerPager.h"
 #include "gui/mixer/ParamPoller.h"
+#include "gui/toolkit/PolledView.h"
 #include "gui/toolkit/UiTimer.h"
 
 struct ParameterStruct;
@@ -15,7 +16,7 @@ namespace vandrelith
     vertical drag on the curve area), and the amount slider with its read-out in the right 30 %.
     Edits open "Mixer pager edit" or "Mixer slider edit". The 30 Hz poll runs while the cell is
     visible. */
-class CurvePagerCell : public MixerCell, private UiTimer
+class CurvePagerCell : public MixerCell, public PolledView, private UiTimer
 {
 public:
     CurvePagerCell (Context& context, juce::String title, juce::RangedAudioParameter* amount, juce::RangedAudioParameter* choice,
@@ -29,6 +30,7 @@ public:
     virtual juce::String readoutText() const = 0;
     virtual bool shouldRepaintOnTimer() const;
     void timerCallback() override;
+    void pollNow() override { timerCallback(); }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

@@ -3,6 +3,7 @@
 #include "gui/mixer/MixerCell.h"
 #include "gui/mixer/ParamPoller.h"
 #include "gui/toolkit/HorizontalSlider.h"
+#include "gui/toolkit/PolledView.h"
 #include "gui/toolkit/UiTimer.h"
 
 #include <array>
@@ -21,7 +22,7 @@ class LevelSource;
     AUTO, which asks the loudness matcher for the output gain that matches the input and applies it as
     one undo step. Every edit of the cell opens "Mixer output edit"; the 30 Hz timer runs while the
     cell is visible. */
-class MixCell : public MixerCell, private UiTimer
+class MixCell : public MixerCell, public PolledView, private UiTimer
 {
 public:
     /** The drag and hover targets; target t (1 to 8) edits the t-th parameter of `targetParameter`. */
@@ -78,6 +79,7 @@ public:
     void uiStateChanged (const juce::Identifier&) override;
     void visibilityChanged() override;
     void timerCallback() override;
+    void pollNow() override { timerCallback(); }
 
     juce::RangedAudioParameter* mixParam = nullptr;
     juce::RangedAudioParameter* inputGainParam = nullptr;

@@ -4,6 +4,7 @@
 #include "gui/mixer/MixerStepper.h"
 #include "gui/mixer/ParamPoller.h"
 #include "gui/mixer/StepperValueLabel.h"
+#include "gui/toolkit/PolledView.h"
 #include "gui/toolkit/UiTimer.h"
 
 #include <atomic>
@@ -21,7 +22,7 @@ namespace vandrelith
 
     Plot coordinates are the cell's shifted left by plotContentOffsetX() units. The poll runs while
     the cell is visible. */
-class PlotCell : public MixerCell, private UiTimer
+class PlotCell : public MixerCell, public PolledView, private UiTimer
 {
 public:
     PlotCell (Context& context, juce::String title, SourceId id);
@@ -50,6 +51,7 @@ public:
     virtual bool plotConsumesHover (juce::Point<float>) const;
 
     void timerCallback() override;
+    void pollNow() override { timerCallback(); }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

@@ -1,7 +1,9 @@
 #include "gui/shell/ContentShownWithWindow.h"
 
 #include "gui/shell/NativeWindow.h"
+#include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/PaintTurns.h"
+#include "gui/toolkit/PolledView.h"
 #include "gui/toolkit/UiClock.h"
 
 namespace vandrelith
@@ -17,26 +19,51 @@ void ContentShownWithWindow::displayRefreshed()
     if (peer == nullptr)
         return;
 
-    // Asking the X server is a round trip: a shown window is asked a few times a second, which still
-    // notices a host hiding it; a hidden one at every refresh, so that it draws whole once it shows.
+    // Asking the X server is a round trip: a window on screen is asked a few times a second, which
+    // still notices a host hiding it (also while it waits for its first frame's turn); one that is
+    // not at every refresh, so that it shows as soon as it comes on screen.
     const auto now = UiClock::nowMs();
-    if (content.isVisible() && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
-        return;
-
-    lastAskedMs = now;
-    const auto shown = NativeWindow::isViewable (*peer);
-    if (shown == content.isVisible())
-        return;
-
-    content.setVisible (shown);
-    if (! shown)
-        return;
-
-    // The first frame shows the whole editor, whatever turns the open editors take.
-    auto& shownEditor = peer->getComponent();
-    if (auto* gate = PaintTurns::gateOf (shownEditor))
-        gate->paintWholeNow();
+    if (viewable && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
+    {
+        if (wholeFrameShown)
+            return;
+    }
     else
-        shownEditor.repaint();
+    {
+        lastAskedMs = now;
+        viewable = NativeWindow::isViewable (*peer);
+    }
+
+    if (! viewable)
+    {
+        content.setVisible (false);
+        wholeFrameShown = false;
+        return;
+    }
+    if (wholeFrameShown)
+        return;
+
+    // The first frame on screen shows the whole editor as it is now: also a window that was on
+    // screen before the editor opened in it, whose first paint would otherwise show views still
+    // waiting for a frame to bring them up to date. Beside other editors it waits for a turn of its
+    // own, showing nothing of the editor until then: the first frames of windows opening together
+    // come one or a few at a time.
+    auto* gate = PaintTurns::gateOf (editor);
+    if (gate != nullptr && ! gate->mayShowFirstFrame())
+    {
+        content.setVisible (false);
+        return;
+    }
+
+    wholeFrameShown = true;
+    content.setVisible (true);
+    PolledView::pollAllIn (content);
+    if (gate != nullptr)
+    {
+        FrameUpdates::shared().updateViewsIn (*gate);
+        gate->paintWholeNow();
+    }
+    else
+        editor.repaint();
 }
 } // namespace vandrelith

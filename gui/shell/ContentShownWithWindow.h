@@ -11,8 +11,9 @@ namespace vandrelith
     repaints the exposed window only after the live views have drawn their next frame into it. Either
     showed the live views alone on black. At every display refresh, before the window paints, this
     checks whether the window is on screen (a shown one every shownCheckIntervalMs): while it is not,
-    the content is hidden (its repaints are dropped); once it is, the content shows and is repainted
-    whole in that same frame. Message thread only. */
+    the content is hidden (its repaints are dropped); once it is (at the editor's first refresh too),
+    the editor's views come up to date and the content shows and is repainted whole in that same
+    frame. Message thread only. */
 class ContentShownWithWindow
 {
 public:
@@ -28,6 +29,8 @@ private:
     juce::Component& content;
     juce::VBlankAttachment refresh;
     double lastAskedMs = -1.0e9;
+    bool viewable = false;        // when last asked
+    bool wholeFrameShown = false; // since the window last came on screen
 
     JUCE_DECLARE_NON_COPYABLE (ContentShownWithWindow)
 };

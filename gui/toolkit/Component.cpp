@@ -73,6 +73,7 @@ class Component::ParameterFrameClient : public FrameUpdates::Client
 public:
     explicit ParameterFrameClient (Component& ownerView) : view (ownerView) {}
     void updateForFrame() override { view.deliverParameterChanges(); }
+    const juce::Component* viewUpdated() const noexcept override { return &view; }
 
 private:
     Component& view;

@@ -4,7 +4,7 @@ namespace vandrelith
 {
 FrameComboBoxAttachment::FrameComboBoxAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                                                   juce::ComboBox& box)
-    : comboBox (box), attachment (*tree.getParameter (parameterId), [this] (float f) { setValue (f); }, tree.undoManager)
+    : comboBox (box), attachment (*tree.getParameter (parameterId), [this] (float f) { setValue (f); }, tree.undoManager, &box)
 {
     attachment.sendInitialUpdate();
     comboBox.addListener (this);

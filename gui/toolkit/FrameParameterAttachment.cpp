@@ -3,8 +3,8 @@
 namespace vandrelith
 {
 FrameParameterAttachment::FrameParameterAttachment (juce::RangedAudioParameter& p, std::function<void (float)> setter,
-                                                    juce::UndoManager* um)
-    : parameter (p), undoManager (um), setControlValue (std::move (setter))
+                                                    juce::UndoManager* um, const juce::Component* controlShowingIt)
+    : parameter (p), undoManager (um), setControlValue (std::move (setter)), control (controlShowingIt)
 {
     parameter.addListener (this);
 }

@@ -16,9 +16,10 @@ class FrameParameterAttachment : private FrameUpdates::Client,
                                  private juce::AudioProcessorParameter::Listener
 {
 public:
-    /** setControlValue gets the parameter's plain value, on the message thread. */
+    /** setControlValue gets the parameter's plain value, on the message thread; control: the view
+        that shows it, whose editor's paint turns the frame updates then follow. */
     FrameParameterAttachment (juce::RangedAudioParameter& parameter, std::function<void (float)> setControlValue,
-                              juce::UndoManager* undoManager = nullptr);
+                              juce::UndoManager* undoManager = nullptr, const juce::Component* control = nullptr);
     ~FrameParameterAttachment() override;
 
     /** Shows the parameter's current value in the control now. */
@@ -37,12 +38,14 @@ private:
     void parameterValueChanged (int, float) override;
     void parameterGestureChanged (int, bool) override {}
     void updateForFrame() override;
+    const juce::Component* viewUpdated() const noexcept override { return control; }
     void showCurrentValue();
     bool differsFromParameter (float plainValue) const;
 
     juce::RangedAudioParameter& parameter;
     juce::UndoManager* const undoManager;
     std::function<void (float)> setControlValue;
+    const juce::Component* const control;
 
     JUCE_DECLARE_NON_COPYABLE (FrameParameterAttachment)
 };

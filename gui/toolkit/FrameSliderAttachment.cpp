@@ -14,7 +14,7 @@ juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& tre
 
 FrameSliderAttachment::FrameSliderAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                                               juce::Slider& s)
-    : slider (s), attachment (parameterOf (tree, parameterId), [this] (float f) { setValue (f); }, tree.undoManager)
+    : slider (s), attachment (parameterOf (tree, parameterId), [this] (float f) { setValue (f); }, tree.undoManager, &s)
 {
     auto& param = attachment.getParameter();
     slider.valueFromTextFunction = [&param] (const juce::String& text)

@@ -6,21 +6,29 @@
 #include <algorithm>
 #include <limits>
 
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace vandrelith
 {
 FrameUpdates& FrameUpdates::shared()
 {
-    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), timeOfWorkMs, callingThreadCpuMs);
+    static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), workOfThreadMs,
+                                 [] { return PaintTurns::shared().paintingMs(); });
     return updates;
 }
 
-double FrameUpdates::timeOfWorkMs()
+double FrameUpdates::timeOfWorkMs() { return ManualUiClock::current() != nullptr ? 0.0 : juce::Time::getMillisecondCounterHiRes(); }
+
+double FrameUpdates::workOfThreadMs()
 {
     // Under a test's clock a frame is whatever the test makes it: each frame runs every update, however
     // slowly they run (a sanitizer, a busy machine), so the views show what the test set.
-    return ManualUiClock::current() != nullptr ? 0.0 : juce::Time::getMillisecondCounterHiRes();
+    return ManualUiClock::current() != nullptr ? 0.0 : callingThreadCpuMs();
 }
 
 double FrameUpdates::callingThreadCpuMs()
@@ -48,8 +56,8 @@ void FrameUpdates::Client::markChanged() noexcept
 }
 
 FrameUpdates::FrameUpdates (double budget, PaintTurns* paintTurns, FramePacer* framePacer, WorkClock clockOfWork,
-                            ThreadCpuClock threadCpuClock)
-    : budgetMs (budget), workClock (std::move (clockOfWork)), threadCpu (std::move (threadCpuClock)), turns (paintTurns),
+                            WorkDoneClock workDoneClock)
+    : budgetMs (budget), workClock (std::move (clockOfWork)), workDone (std::move (workDoneClock)), turns (paintTurns),
       pacer (framePacer)
 {
 }
@@ -112,8 +120,47 @@ void FrameUpdates::updateTimer()
 
 void FrameUpdates::displayRefreshed()
 {
-    lastDisplayRefreshMs = UiClock::nowMs();
-    runFrame (lastDisplayRefreshMs);
+    // A host's idle call runs the editors' work until none waits: the message thread busy without
+    // once waiting for something to do is one idle call (or several the host makes back to back).
+    // Once that has lasted longestBusySpellMs, no frame starts (no turns, no paints) until the
+    // thread has waited, so work that keeps coming cannot hold one idle call for longer. A wait is
+    // the thread giving up its processor for a while since the last refresh: not a mere round trip
+    // to the display, nor the machine keeping it from running.
+    const auto now = UiClock::nowMs();
+    const auto waits = timesThreadWaited();
+    const auto runningOrReadyMs = threadRunningOrReadyMs();
+    const auto waitedMs = (now - lastRefreshMs) - (runningOrReadyMs - runningOrReadyAtLastRefreshMs);
+    if (waits != lastTimesThreadWaited && waitedMs > shortestWaitMs)
+        busySinceMs = now;
+    lastTimesThreadWaited = waits;
+    lastRefreshMs = now;
+    runningOrReadyAtLastRefreshMs = runningOrReadyMs;
+
+    lastDisplayRefreshMs = now;
+    if (clock != nullptr || now - busySinceMs <= longestBusySpellMs || now < busySinceMs)
+        runFrame (now);
+}
+
+double FrameUpdates::threadRunningOrReadyMs()
+{
+    // The kernel's figures for the calling thread: nanoseconds on a processor, then nanoseconds
+    // ready to run but kept waiting for one.
+    char text[96] = {};
+    const auto file = ::open ("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return callingThreadCpuMs();
+    const auto length = ::read (file, text, sizeof (text) - 1);
+    ::close (file);
+    unsigned long long running = 0, ready = 0;
+    if (length <= 0 || std::sscanf (text, "%llu %llu", &running, &ready) != 2)
+        return callingThreadCpuMs();
+    return (double) (running + ready) / 1.0e6;
+}
+
+long FrameUpdates::timesThreadWaited()
+{
+    rusage usage {};
+    return ::getrusage (RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
 
 void FrameUpdates::timerCallback()
@@ -146,39 +193,68 @@ void FrameUpdates::runFrame (double nowMs)
     // Frames closer than a display refresh are one. While the editors' frames cost more than their
     // share of the thread, the shared pacer stretches the time between frames: the views' updates,
     // and the painting they cause, come less often.
-    // A host runs its idle call for as long as messages wait: a thread kept busy by frames (painting,
-    // every editor's timers, the host's own work) would never return from it. The next frame waits
-    // until the thread has had its idle share since the last one began.
+    // A host runs its idle call for as long as messages wait: a thread kept busy by frames (their
+    // updates and paints, every editor's timers, the host's own work) would never return from it.
+    // The next frame waits until the frames' work has taken at most its share of the real time since
+    // the last one began: real time, as a busy machine that keeps the thread waiting in the middle
+    // of a paint keeps the host waiting as long.
     const auto sinceLastFrame = nowMs - lastFrameMs; // negative: a test's clock started again
-    const auto cpuNowMs = threadCpu && clock == nullptr ? threadCpu() : 0.0;
-    const auto busyGapMs = std::min ((cpuNowMs - threadCpuAtLastFrameMs) / threadShare, longestBusyGapMs);
+    const auto workNowMs = workDone && clock == nullptr ? workDone() + updatingMs : 0.0;
+    const auto busyGapMs = std::min ((workNowMs - workDoneAtLastFrameMs) / threadShare, longestBusyGapMs);
     if (running
         || (sinceLastFrame >= 0.0
             && sinceLastFrame < std::max ({ shortestFrameGapMs, FramePacer::shared().refreshIntervalMs (nowMs), busyGapMs })))
         return;
 
     lastFrameMs = nowMs;
-    threadCpuAtLastFrameMs = cpuNowMs;
+    workDoneAtLastFrameMs = workNowMs;
     if (pacer != nullptr)
         pacer->frameRan (nowMs);
-    if (turns != nullptr)
-        turns->startFrame(); // before the updates, whose repaints then wait for their editors' turns
     runMarkedUpdates();
-    if (turns != nullptr)
-        turns->finishFrame(); // after them: shares let through what they changed
+}
+
+void FrameUpdates::noteEditorsWaiting()
+{
+    // Each marked client's editor, found once a frame: an editor whose views wait for their updates
+    // waits for a turn.
+    gatesOfClients.assign (clients.size(), nullptr);
+    if (turns == nullptr)
+        return;
+
+    for (size_t i = 0; i < clients.size(); ++i)
+    {
+        auto* client = clients[i];
+        if (client == nullptr || ! client->marked.load (std::memory_order_acquire))
+            continue;
+
+        if (const auto* view = client->viewUpdated())
+            if (auto* gate = PaintTurns::gateOf (*view); gate != nullptr && turns->owns (*gate))
+            {
+                gatesOfClients[i] = gate;
+                gate->askForNextTurn();
+            }
+    }
 }
 
 void FrameUpdates::runMarkedUpdates()
 {
-    if (! anyMarked.exchange (false, std::memory_order_acq_rel))
+    const auto anyChanges = anyMarked.exchange (false, std::memory_order_acq_rel);
+    if (anyChanges)
+        noteEditorsWaiting();
+    if (turns != nullptr)
+        turns->startFrame(); // before the updates, whose repaints then reach only the editors with a turn
+    if (! anyChanges)
         return;
 
     ++busyFrameCount;
     const auto start = workClock();
+    const auto startedAt = timeOfWorkMs();
     const auto count = clients.size();
     auto next = count > 0 ? firstNext % count : 0;
+    auto firstLeftOver = count;
     auto leftOver = false;
     auto updated = 0;
+    updateCosts.clear();
 
     {
         const juce::ScopedValueSetter<bool> runningNow (running, true);
@@ -188,22 +264,70 @@ void FrameUpdates::runMarkedUpdates()
             if (client == nullptr || ! client->marked.load (std::memory_order_acquire))
                 continue;
 
-            // At least one update a frame, however slow; the rest wait once the budget is spent.
-            if (updated > 0 && workClock() - start > budgetMs)
+            // An editor's views all come up to date on its turn, however long that takes (the
+            // turns count it); a client in no editor runs while the budget lasts, at least one a frame.
+            auto* gate = gatesOfClients[next];
+            const auto waits = gate != nullptr ? ! gate->hasTurn() : updated > 0 && workClock() - start > budgetMs;
+            if (waits)
             {
                 leftOver = true;
-                break;
+                if (gate == nullptr && firstLeftOver == count)
+                    firstLeftOver = next;
+                continue;
             }
 
+            const auto before = gate != nullptr ? workClock() : 0.0;
             client->marked.store (false, std::memory_order_release);
             client->updateForFrame();
             ++updated;
+            if (gate != nullptr)
+                addUpdateCost (*gate, workClock() - before);
         }
     }
 
-    firstNext = next;
+    updatingMs += std::max (0.0, timeOfWorkMs() - startedAt);
+    firstNext = firstLeftOver < count ? firstLeftOver : next;
     clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
     if (leftOver)
         anyMarked.store (true, std::memory_order_release);
+
+    // An update may close an editor: only gates still taking turns are told.
+    const auto now = turns != nullptr ? turns->nowMs() : 0.0;
+    for (const auto& [gate, costMs] : updateCosts)
+        if (turns->isTaking (*gate))
+            gate->noteUpdateCost (costMs, now);
+}
+
+void FrameUpdates::updateViewsIn (const PaintTurns::Gate& gate)
+{
+    if (running)
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> runningNow (running, true);
+        for (size_t i = 0; i < clients.size(); ++i) // an update may add or remove clients
+        {
+            auto* client = clients[i];
+            if (client == nullptr || ! client->isMarked())
+                continue;
+            if (const auto* view = client->viewUpdated(); view != nullptr && PaintTurns::gateOf (*view) == &gate)
+            {
+                client->clearMark();
+                client->updateForFrame();
+            }
+        }
+    }
+    clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
+}
+
+void FrameUpdates::addUpdateCost (PaintTurns::Gate& gate, double milliseconds)
+{
+    for (auto& entry : updateCosts)
+        if (entry.first == &gate)
+        {
+            entry.second += milliseconds;
+            return;
+        }
+    updateCosts.emplace_back (&gate, milliseconds);
 }
 } // namespace vandrelith

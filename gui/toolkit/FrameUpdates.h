@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/UiClock.h"
 
 #include <juce_events/juce_events.h>
@@ -11,15 +12,14 @@
 namespace vandrelith
 {
 class FramePacer;
-class PaintTurns;
 
 /** Brings changes from any thread (host automation comes from the host's threads) to the views of
     every editor in the process at most once a frame. A change only raises its client's mark, an
-    atomic: nothing is posted, locked or waited for. On each frame every marked client runs its
-    update once, however many changes arrived since its last frame, until the frame's budget is
-    spent: the clients left keep their marks and go first in the next frame. Each frame first gives
-    the editors' paint turns, so the repaints an update asks for in an editor without a turn wait
-    for its turn (the views' state is current, only the painting waits). Frames come from the
+    atomic: nothing is posted, locked or waited for. Each frame first gives the editors' paint
+    turns. The marked clients of an editor with a turn all run their update once, however many
+    changes arrived since, so the editor paints its views as of one moment; those of an editor
+    without a turn keep their marks for its next turn. Clients in no editor run until the frame's
+    budget is spent: the ones left keep their marks and go first in the next frame. Frames come from the
     display refresh of the open editors (through their frame meters), from the manual clock while
     one exists, and otherwise from a 60 Hz timer while no display refresh comes; frames closer
     together than a display refresh are one frame. Message thread only, apart from
@@ -49,6 +49,10 @@ public:
         /** Message thread, at most once a frame, after markChanged. */
         virtual void updateForFrame() = 0;
 
+        /** The view the update changes, whose editor shows it: the update then runs on that
+            editor's paint turns. None: it runs on the next frame that has time for it. */
+        virtual const juce::Component* viewUpdated() const noexcept { return nullptr; }
+
     private:
         friend class FrameUpdates;
         FrameUpdates& owner;
@@ -60,28 +64,46 @@ public:
     /** Reads the time the updates have taken, in ms: the real clock, or a test's. */
     using WorkClock = std::function<double()>;
 
-    /** Reads the processor time the message thread has used, in ms. */
-    using ThreadCpuClock = std::function<double()>;
+    /** Reads the real time, in ms, that the work the frames bring about has taken so far beyond their
+        updates (the editors' paints). */
+    using WorkDoneClock = std::function<double()>;
 
     /** Each frame starts by giving the editors' paint turns, and is counted by the pacer, when given.
-        With a thread clock (and no manual clock), a frame also waits until the message thread has
-        been busy for at most threadShare of the time since the previous frame began. */
+        With a work-done clock (and no manual clock), a frame also waits until the frames' work (the
+        updates and what the clock reads) has kept the message thread for at most threadShare of the
+        real time since the previous frame began. */
     explicit FrameUpdates (double budgetMs = defaultBudgetMs, PaintTurns* paintTurns = nullptr, FramePacer* pacer = nullptr,
-                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes, ThreadCpuClock threadCpu = {});
+                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes, WorkDoneClock workDone = {});
 
     /** The processor time of the calling thread, in ms. */
     static double callingThreadCpuMs();
 
-    /** The time the shared updates' budget is read from: the real clock, standing still while a
-        manual clock exists. */
+    /** How many times the calling thread has waited for something to do (given up its processor). */
+    static long timesThreadWaited();
+
+    /** The time the calling thread has spent on a processor or ready to run, in ms: what is left
+        of the real time it waited for something to do. */
+    static double threadRunningOrReadyMs();
+
+    /** The real time, for when work was done: standing still while a manual clock exists. */
     static double timeOfWorkMs();
+
+    /** What the shared updates and turns measure work with: the message thread's processor time
+        (a busy machine that keeps the thread waiting does not make its work look costlier),
+        standing still while a manual clock exists. */
+    static double workOfThreadMs();
     ~FrameUpdates() override;
 
-    /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago. */
+    /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago, or
+        the message thread has been busy without waiting for longestBusySpellMs. */
     void displayRefreshed();
 
     /** One frame at the clock's time given: the marked clients' updates within the budget. */
     void runFrame (double nowMs);
+
+    /** Runs now the marked updates of the views in the editor of the gate given, whatever the
+        turns: for the first frame of a window that has just shown, which shows its current state. */
+    void updateViewsIn (const PaintTurns::Gate& gate);
 
     /** Whether any client waits for its update. */
     bool hasPendingChanges() const noexcept { return anyMarked.load (std::memory_order_acquire); }
@@ -91,13 +113,17 @@ public:
 
     static constexpr double defaultBudgetMs = 6.0;
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
-    static constexpr double threadShare = 0.6;         // of the message thread, for all done between frames: the host's idle calls end
+    static constexpr double threadShare = 0.6;         // of the message thread's real time, for the frames' work: the host's idle calls end
     static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
+    static constexpr double longestBusySpellMs = 40.0; // of work without a wait, after which no frame starts
+    static constexpr double shortestWaitMs = 4.0;      // neither running nor ready to run, for a wait of the thread
 
 private:
     void add (Client&);
     void remove (Client&);
     void runMarkedUpdates();
+    void noteEditorsWaiting();
+    void addUpdateCost (PaintTurns::Gate&, double milliseconds);
     void followManualClock();
     void updateTimer();
 
@@ -108,16 +134,22 @@ private:
 
     const double budgetMs;
     const WorkClock workClock;
-    const ThreadCpuClock threadCpu;
-    double threadCpuAtLastFrameMs = 0.0;
+    const WorkDoneClock workDone;
+    double workDoneAtLastFrameMs = 0.0;
+    double updatingMs = 0.0; // the real time all updates have taken
     PaintTurns* const turns;
     FramePacer* const pacer;
     std::vector<Client*> clients;
+    std::vector<PaintTurns::Gate*> gatesOfClients;                  // in a frame: each client's editor gate, or null
+    std::vector<std::pair<PaintTurns::Gate*, double>> updateCosts; // in a frame: what each editor's updates took
     size_t firstNext = 0;                  // where the next frame starts, so that no client waits for ever
     std::atomic<bool> anyMarked { false }; // raised by any thread with a client's mark
     int busyFrameCount = 0;
     bool running = false;
     double lastFrameMs = -1.0e9, lastDisplayRefreshMs = -1.0e9;
+    double busySinceMs = -1.0e9;      // the message thread has not waited since
+    double lastRefreshMs = -1.0e9, runningOrReadyAtLastRefreshMs = 0.0;
+    long lastTimesThreadWaited = -1;
     ManualUiClock* clock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (FrameUpdates)

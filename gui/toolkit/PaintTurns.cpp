@@ -1,114 +1,156 @@
 #include "gui/toolkit/PaintTurns.h"
 
-#include <algorithm>
+#include "gui/toolkit/FrameUpdates.h"
+
 #include <cmath>
-#include <limits>
-#include <optional>
+#include <cstdlib>
 
 namespace vandrelith
 {
 namespace
 {
-constexpr int mostHeldAreas = 64; // beyond this a new area joins the newest kept one
-constexpr double costHalfLifeMs = 1000.0; // an editor's cost follows a costlier paint at once, cheaper ones over seconds
+constexpr int mostHeldAreas = 64;          // beyond this the areas kept become the one around them all
+constexpr double updateHalfLifeMs = 1000.0; // an editor's update cost follows a costlier one at once, cheaper ones over seconds
+constexpr double olderTurnsWeigh = 0.5;     // per turn, in what its turns paint: a smaller one is followed over a few turns
+constexpr double olderPaintsWeigh = 0.75;  // per paint, in what a pixel costs
+constexpr double longestBudgetMs = 1000.0;
+
+/** The costliest recent one: a value that decays by half a half-life apart from the last. */
+double followLargest (double recent, double& lastAtMs, double value, double atMs)
+{
+    const auto kept = std::exp2 (-std::max (0.0, atMs - lastAtMs) / updateHalfLifeMs);
+    lastAtMs = atMs;
+    return std::max (std::max (0.0, value), recent * kept);
+}
+
+double pixelsIn (const juce::RectangleList<int>& areas)
+{
+    double pixels = 0.0;
+    for (const auto& area : areas)
+        pixels += (double) area.getWidth() * (double) area.getHeight();
+    return pixels;
+}
+
+void addArea (juce::RectangleList<int>& areas, juce::Rectangle<int> area)
+{
+    areas.add (area);
+    if (areas.getNumRectangles() > mostHeldAreas)
+        areas = juce::RectangleList<int> (areas.getBounds());
+}
 } // namespace
 
 PaintTurns& PaintTurns::shared()
 {
-    static PaintTurns turns;
+    static PaintTurns turns (budgetFromEnvironment(), FrameUpdates::workOfThreadMs, FrameUpdates::timeOfWorkMs);
     return turns;
 }
 
-PaintTurns::PaintTurns (double budget) : budgetMs (budget) {}
+double PaintTurns::budgetFromEnvironment()
+{
+    const auto* text = std::getenv ("VANDRELITH_PAINT_BUDGET_MS");
+    if (text == nullptr || *text == '\0')
+        return defaultBudgetMs;
+
+    char* end = nullptr;
+    const auto value = std::strtod (text, &end);
+    if (end == text || *end != '\0' || ! std::isfinite (value) || value < 0.0 || value > longestBudgetMs)
+        return defaultBudgetMs;
+    return value;
+}
+
+PaintTurns::PaintTurns (double budget, WorkClock clockOfWork, WorkClock clockOfTime)
+    : budgetMs (budget), workClock (std::move (clockOfWork)), timeClock (clockOfTime ? std::move (clockOfTime) : workClock)
+{
+}
 
 void PaintTurns::add (Gate& gate) { gates.push_back (&gate); }
 
 void PaintTurns::remove (Gate& gate)
 {
     gates.erase (std::remove (gates.begin(), gates.end(), &gate), gates.end());
+    byWaiting.clear();
 }
 
 void PaintTurns::startFrame()
 {
-    const auto count = gates.size();
-    if (count == 0)
-        return;
+    ++frameCount;
 
-    // Every editor paints whole while all fit in the budget (one editor always does).
-    double wholeCost = 0.0;
-    for (const auto* gate : gates)
-        wholeCost += gate->costMs();
-    sharing = count > 1 && wholeCost > budgetMs;
-    const auto turnShareMs = shareMs();
+    // A turn not yet painted goes on (the editor's window paints at its own display refresh, and the
+    // work the turn was given to may come at a timer of its own); then
+    // the editors waiting, the one waiting longest first, as long as they fit. An editor with nothing
+    // to paint needs no turn: what it asks for before the next frame waits for that frame. An editor
+    // alone in the process paints whatever it asks for.
+    const auto goesOn = [] (const Gate& gate)
+    {
+        return gate.turn && (gate.awaitingPaint || gate.turnAwaitsWork) && gate.framesAwaitingPaint < framesAPaintMayTake;
+    };
+    byWaiting = gates;
+    std::stable_sort (byWaiting.begin(), byWaiting.end(), [&] (const Gate* a, const Gate* b)
+    {
+        if (goesOn (*a) != goesOn (*b))
+            return goesOn (*a);
+        if (a->isWaiting() != b->isWaiting())
+            return a->isWaiting();
+        return a->lastTurnFrame < b->lastTurnFrame;
+    });
 
-    // Editors with repaints waiting go first, then the others: an editor without a turn keeps what
-    // its timers and animations ask for until its next one. The first editor in turn always gets one.
+    const auto alone = gates.size() <= 1;
+    std::vector<bool> given (byWaiting.size(), alone);
     double spent = 0.0;
     auto anyGiven = false;
-    std::optional<size_t> firstLeftOut;
-    const auto start = firstNext % count;
-    for (const auto waitingPass : { true, false })
+    allFit = true;
+    for (size_t i = 0; i < byWaiting.size() && ! alone; ++i)
     {
-        for (size_t i = 0; i < count; ++i)
+        const auto& gate = *byWaiting[i];
+        if (! goesOn (gate) && ! gate.isWaiting())
+            continue;
+
+        const auto cost = gate.costMs();
+        if (goesOn (gate) || ! anyGiven || spent + cost <= budgetMs)
         {
-            const auto index = (start + i) % count;
-            auto& gate = *gates[index];
-            if (gate.isWaiting() != waitingPass)
-                continue;
-
-            const auto cost = sharing ? std::min (gate.costMs(), turnShareMs) : gate.costMs();
-            const auto given = ! anyGiven || spent + cost <= budgetMs;
-            if (given)
-            {
-                spent += cost;
-                anyGiven = true;
-            }
-            else if (waitingPass && ! firstLeftOut)
-            {
-                firstLeftOut = index;
-            }
-            gate.turn = given;
-            gate.open = given && ! sharing;
+            given[i] = true;
+            anyGiven = true;
+            spent += cost;
         }
+        else
+            allFit = false;
     }
-    firstNext = firstLeftOut.value_or ((start + 1) % count);
 
-    // Released after every turn is known: a repaint lets through only what has a turn now. A gate
-    // may go while its owner repaints, so the list is walked by index. Shares are let through once
-    // the frame's updates have asked for what they change.
-    if (! sharing)
-        for (size_t i = 0; i < gates.size(); ++i)
-            gates[i]->releaseHeld();
+    // Every turn is known before any is let through: a repaint lets through only what has a turn
+    // now. A gate may go while its owner repaints, so the gates are looked up again.
+    const auto order = byWaiting;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (! given[i] && std::find (gates.begin(), gates.end(), order[i]) != gates.end())
+            order[i]->takeTurnAway();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (given[i] && std::find (gates.begin(), gates.end(), order[i]) != gates.end())
+            order[i]->giveTurn (goesOn (*order[i]));
 }
 
-void PaintTurns::finishFrame()
+double PaintTurns::pixelCostOfAnyMs() const noexcept
 {
-    if (! sharing)
-        return;
-
-    const auto turnShareMs = shareMs();
-    for (size_t i = 0; i < gates.size(); ++i)
-        if (gates[i]->turn)
-            gates[i]->releaseShare (turnShareMs);
-}
-
-double PaintTurns::shareMs() const
-{
-    return std::max (leastShareMs, sharesOfBudget * budgetMs / (double) std::max<size_t> (1, gates.size()));
+    double milliseconds = 0.0, pixels = 0.0;
+    for (const auto* gate : gates)
+    {
+        milliseconds += gate->paintMsSum;
+        pixels += gate->paintedPixelSum;
+    }
+    return pixels > 0.0 ? milliseconds / pixels : 0.0;
 }
 
 PaintTurns::Gate* PaintTurns::gateOf (const juce::Component& view)
 {
     for (auto* component = &view; component != nullptr; component = component->getParentComponent())
-        if (auto* gate = dynamic_cast<Gate*> (component->getCachedComponentImage()))
-            return gate;
+        if (auto* image = component->getCachedComponentImage())
+            if (auto* gate = dynamic_cast<Gate*> (image))
+                return gate;
     return nullptr;
 }
 
 bool PaintTurns::hasTurn (const juce::Component& view)
 {
-    const auto* gate = gateOf (view);
-    return gate == nullptr || gate->hasTurn();
+    auto* gate = gateOf (view);
+    return gate == nullptr || gate->askForTurn();
 }
 
 //==============================================================================
@@ -119,76 +161,98 @@ PaintTurns::Gate::Gate (juce::Component& ownerToGate, PaintTurns& turnsToTake) :
 
 PaintTurns::Gate::~Gate() { turns.remove (*this); }
 
-void PaintTurns::Gate::notePaintCost (double milliseconds, double atMs, double pixels)
+bool PaintTurns::Gate::askForTurn() noexcept
 {
-    // What a turn may cost: the costliest recent paint. The small repaints (a meter) an editor makes
-    // between whole ones must not make it look cheap, or a frame giving turns by them overruns its
-    // budget many times over. A pixel's cost is what the recent paints cost over the area they
-    // painted, the larger ones weighing more.
-    milliseconds = std::max (0.0, milliseconds);
-    const auto sinceLastMs = std::max (0.0, atMs - lastPaintMs);
-    const auto kept = std::exp2 (-sinceLastMs / costHalfLifeMs);
-    lastPaintMs = atMs;
-    recentCostMs = std::max (milliseconds, recentCostMs * kept);
-    wantedCostMs *= kept;
-    if (pixels > 0.0)
+    if (! turn)
     {
-        msPainted = msPainted * kept + milliseconds;
-        pixelsPainted = pixelsPainted * kept + pixels;
+        turnAskedFor = true;
+        workComesLater = true;
     }
+    return turn;
 }
 
-void PaintTurns::Gate::releaseHeld()
+double PaintTurns::Gate::costMs() const noexcept
 {
-    const auto areas = std::move (held);
-    held.clear();
+    // A paint costs what its pixels cost: an editor with a small change is cheap however costly
+    // its last whole picture was. One whose work waits for its turn will likely paint as much as its
+    // recent turns did, mostly where it already asked to (a live view, a cell that moves).
+    const auto whole = (double) owner.getWidth() * (double) owner.getHeight();
+    auto pixels = pixelsIn (letOut) + pixelsIn (held);
+    if (turnAskedFor)
+        pixels = std::max (pixels, turnPixels);
+    pixels = firstFrameWaits ? whole : std::min (pixels, whole);
+    // Before its first frame the editor paints nothing of itself (its window shows nothing yet): it
+    // will cost as much as any editor.
+    const auto ownPerPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : 0.0;
+    const auto perPixelMs = firstFrameWaits || paintedPixelSum <= 0.0 ? std::max (ownPerPixelMs, turns.pixelCostOfAnyMs()) : ownPerPixelMs;
+    return perPixelMs * pixels + (turnAskedFor || firstFrameWaits ? recentUpdateMs : 0.0);
+}
+
+void PaintTurns::Gate::notePaintCost (double milliseconds, double pixels)
+{
+    // Weighed by their pixels, so small repaints with their fixed costs do not make a pixel look
+    // dearer than it is.
+    paintMsSum = paintMsSum * olderPaintsWeigh + std::max (0.0, milliseconds);
+    paintedPixelSum = paintedPixelSum * olderPaintsWeigh + std::max (0.0, pixels);
+    if (turnHasWork)
+        turnPixels = std::max (std::max (0.0, pixels), turnPixels * olderTurnsWeigh);
+}
+
+void PaintTurns::Gate::noteUpdateCost (double milliseconds, double atMs)
+{
+    recentUpdateMs = followLargest (recentUpdateMs, lastUpdateAtMs, milliseconds, atMs);
+}
+
+void PaintTurns::Gate::giveTurn (bool goingOn)
+{
+    if (goingOn)
+        ++framesAwaitingPaint;
+    else
+    {
+        lastTurnFrame = turns.frameCount;
+        framesAwaitingPaint = 0;
+    }
+
+    turn = true;
+    open = true;
+    if (! goingOn)
+    {
+        turnHasWork = turnAskedFor;
+        turnAwaitsWork = workComesLater;
+    }
+    turnAskedFor = false;
+    workComesLater = false;
+
+    // Everything asked for while it waited, in the one paint of this turn.
+    const auto areas = std::exchange (held, {});
     for (const auto& area : areas)
         owner.repaint (area);
 }
 
-void PaintTurns::Gate::releaseShare (double shareMs)
+void PaintTurns::Gate::takeTurnAway()
 {
-    if (held.empty())
-        return;
+    turn = false;
+    open = false;
+    awaitingPaint = false;
+    turnAwaitsWork = false;
+    framesAwaitingPaint = 0;
+}
 
-    // While an editor asks for more than its share, what all of it would cost keeps the turns shares.
-    double heldPixels = 0.0;
-    for (const auto& area : held)
-        heldPixels += (double) area.getWidth() * (double) area.getHeight();
-    const auto ownerPixels = (double) owner.getWidth() * (double) owner.getHeight();
-    const auto perPixel = msPerPixel();
-    wantedCostMs = std::max (wantedCostMs, perPixel * std::min (heldPixels, ownerPixels));
+bool PaintTurns::Gate::mayShowFirstFrame() noexcept
+{
+    if (turn || turns.gates.size() <= 1)
+        return true;
 
-    // Oldest first, as much as the share paints; an area larger than the whole share goes in bands
-    // from its top, at least one a turn.
-    const auto allowed = perPixel > 0.0 ? shareMs / perPixel : std::numeric_limits<double>::infinity();
-    double released = 0.0;
-    while (! held.empty())
-    {
-        auto area = held.front();
-        const auto pixels = (double) area.getWidth() * (double) area.getHeight();
-        if (released + pixels > allowed)
-        {
-            if (released > 0.0)
-                break;
-
-            const auto rows = std::max (leastBandHeight, (int) (allowed / std::max (1, area.getWidth())));
-            if (rows < area.getHeight())
-            {
-                letThrough (area.removeFromTop (rows));
-                held.front() = area;
-                break;
-            }
-        }
-        held.pop_front();
-        letThrough (area);
-        released += pixels;
-    }
+    firstFrameWaits = true;
+    workComesLater = true; // at its window's next display refresh
+    return false;
 }
 
 void PaintTurns::Gate::paintWholeNow()
 {
     held.clear();
+    turnAskedFor = false;
+    firstFrameWaits = false;
     letThrough (owner.getLocalBounds());
 }
 
@@ -198,38 +262,29 @@ void PaintTurns::Gate::letThrough (juce::Rectangle<int> area)
     owner.repaint (area);
 }
 
-void PaintTurns::Gate::hold (juce::Rectangle<int> area)
-{
-    if (area.isEmpty())
-        return;
-    for (const auto& kept : held)
-        if (kept.contains (area))
-            return;
-
-    held.erase (std::remove_if (held.begin(), held.end(), [&] (const auto& kept) { return area.contains (kept); }), held.end());
-    if ((int) held.size() >= mostHeldAreas)
-        held.back() = held.back().getUnion (area);
-    else
-        held.push_back (area);
-}
-
 void PaintTurns::Gate::paint (juce::Graphics& g)
 {
-    // The owner paints inside its parent's window as it would without us. Where editors do not all
-    // paint whole, a turn is one paint: what is asked for after it waits for the editor's next turn.
-    // A pixel's cost is learnt from the area let through for the paint (or its clip, for a paint the
-    // window asked for itself).
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    open = ! turns.sharing; // while every editor paints whole, a turn lasts the frame
+    // The owner paints inside its parent's window as it would without us. Beside other editors a turn
+    // is one paint: what is asked for after it waits for the editor's next turn.
+    const auto pixels = letOut.isEmpty() ? (double) owner.getWidth() * (double) owner.getHeight() : pixelsIn (letOut);
+    const auto start = turns.workClock();
+    const auto startedAt = turns.nowMs();
     owner.paintEntireComponent (g, false);
-    const auto end = juce::Time::getMillisecondCounterHiRes();
+    const auto endedAt = turns.nowMs();
+    if (! firstFrameWaits) // its content hidden, it paints nothing of itself
+        notePaintCost (turns.workClock() - start, pixels);
+    turns.timeSpentPainting += std::max (0.0, endedAt - startedAt);
 
-    const auto ownerPixels = (double) owner.getWidth() * (double) owner.getHeight();
-    const auto clip = g.getClipBounds().getIntersection (owner.getLocalBounds());
-    const auto pixels = pixelsLetThrough > 0.0 ? std::min (pixelsLetThrough, ownerPixels)
-                                               : (double) clip.getWidth() * (double) clip.getHeight();
-    pixelsLetThrough = 0.0;
-    notePaintCost (end - start, end, pixels);
+    letOut.clear();
+    turnHasWork = false;
+    turnAwaitsWork = false;
+    awaitingPaint = false;
+    framesAwaitingPaint = 0;
+    if (turns.gates.size() > 1)
+    {
+        turn = false;
+        open = false;
+    }
 }
 
 bool PaintTurns::Gate::invalidateAll() { return invalidate (owner.getLocalBounds()); }
@@ -237,13 +292,17 @@ bool PaintTurns::Gate::invalidateAll() { return invalidate (owner.getLocalBounds
 bool PaintTurns::Gate::invalidate (const juce::Rectangle<int>& area)
 {
     const auto inside = area.getIntersection (owner.getLocalBounds());
+    if (inside.isEmpty())
+        return false;
+
     if (open)
     {
-        pixelsLetThrough += (double) inside.getWidth() * (double) inside.getHeight();
+        addArea (letOut, inside);
+        awaitingPaint = true;
         return true;
     }
 
-    hold (inside);
+    addArea (held, inside);
     return false;
 }
 } // namespace vandrelith

@@ -3,60 +3,77 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
-#include <deque>
+#include <functional>
 #include <vector>
 
 namespace vandrelith
 {
-/** Shares the frames among the editors open in the process, which a host paints one after another
-    on its one UI thread. While every editor's paint fits in a frame's budget, by what their recent
-    paints cost, each paints whatever it asks for. Otherwise a turn is a share of the budget: on each
-    frame as many editors take a turn as their shares allow, and once the frame's updates are done
-    each lets through only as much of what it asked for as its share paints, oldest first; the rest
-    is kept (never lost) for its next turn. A busy editor thus draws part of itself on every frame
-    instead of the whole of itself on few. Turns go round, the editors left out first, so each waits
-    at most as many frames as editors are open. The shares together take only part of the budget:
-    a frame of busy editors then leaves the thread time for the next one, and each editor draws
-    often. An editor's repaints go through its Gate, the cached image of its root view. Message
-    thread only. */
+/** Takes the editors open in the process, which a host paints one after another on its one UI
+    thread, in turns at painting whole. On each frame the editors with something to paint take a
+    turn as long as their next paint and updates (predicted from the area they will paint) fit in
+    the frame's budget, the one waiting longest first, so each waits at most as many frames as
+    editors are open. An editor with a turn brings all its views up to date and paints everything
+    it asked for since its last paint in one paint; what it asks for after that paint, and all an
+    editor without a turn asks for, waits for its next turn. A frame on screen is thus always one
+    whole picture of one moment, and under load an editor draws fewer frames, never part of one.
+    An editor alone in the process paints whatever it asks for. An editor's repaints go through its
+    Gate, the cached image of its root view. Message thread only. */
 class PaintTurns
 {
 public:
     /** The turns of this process, which every editor shares. */
     static PaintTurns& shared();
 
+    /** Reads a clock in ms: the processor time the message thread has used, which measures what a
+        frame's work costs however long a busy machine keeps the thread waiting; or the real time,
+        which says how long ago a cost was measured. Either stands still under a test's clock. */
+    using WorkClock = std::function<double()>;
+
     /** Holds back the repaints of the view it is installed on while its editor has no turn, and
-        measures what the view's paints cost. Install with setCachedComponentImage (the view owns it). */
+        measures what the editor's frames cost. Install with setCachedComponentImage (the view owns it). */
     class Gate final : public juce::CachedComponentImage
     {
     public:
         explicit Gate (juce::Component& owner, PaintTurns& turns = PaintTurns::shared());
         ~Gate() override;
 
-        /** Whether the editor has this frame's turn: it may do the costly work of a frame. */
+        /** Whether the editor paints on this frame and has not yet: it may do the costly work of a
+            frame, which shows in that paint. */
         bool hasTurn() const noexcept { return turn; }
 
-        /** Whether its repaints go through now: while every editor paints whole, from the start of
-            its turn to its first paint; while turns are shares, only as they are let through. */
+        /** Whether its repaints go through now. */
         bool isOpen() const noexcept { return open; }
 
-        /** Lets the whole view through at once, whatever the turns: for a window that has just
-            shown, whose first frame must show all of it. */
+        /** Asks for a turn (work that waits for one, such as a live view's refresh); true when the
+            editor has it now. */
+        bool askForTurn() noexcept;
+
+        /** Work waits for the editor's next turn (its views' updates, before a frame's turns are given). */
+        void askForNextTurn() noexcept { turnAskedFor = true; }
+
+        /** A window that has just come on screen shows all of its editor in its first frame, on a
+            turn of its own, so that the first frames of many windows opening at once spread over
+            frames: true when it has one now (or its editor is alone); otherwise it waits for one. */
+        bool mayShowFirstFrame() noexcept;
+
+        /** Lets the whole view through at once: the first frame of a window that has just shown. */
         void paintWholeNow();
 
-        /** Whether repaints wait for the editor's next turn. */
-        bool isWaiting() const noexcept { return ! held.empty(); }
+        /** Whether it waits for a turn: repaints held back, work or a first frame asked for. */
+        bool isWaiting() const noexcept { return ! held.isEmpty() || turnAskedFor || firstFrameWaits; }
 
-        /** What one paint of the editor costs lately, in milliseconds: its costliest recent paint, or
-            what painting all it asked for at once would have cost, if more. */
-        double costMs() const noexcept { return std::max (recentCostMs, wantedCostMs); }
+        /** What the editor's next paint and updates will cost, in milliseconds: the area it will
+            paint (what it let through and has not painted yet, what it holds, and, while work waits
+            for its turn, as much as its recent turns painted; all of it for a first frame) at what
+            a pixel of it costs lately (of any editor, before its own first paint), and its recent
+            updates while they wait. */
+        double costMs() const noexcept;
 
-        /** What painting one pixel of the editor costs lately, in milliseconds (0 until measured). */
-        double msPerPixel() const noexcept { return pixelsPainted > 0.0 ? msPainted / pixelsPainted : 0.0; }
+        /** A paint of the given number of pixels took the milliseconds given. */
+        void notePaintCost (double milliseconds, double pixels);
 
-        /** A paint that took the milliseconds given ended at the time given (ms); pixels: the area it
-            painted, when known. */
-        void notePaintCost (double milliseconds, double atMs = 0.0, double pixels = 0.0);
+        /** The updates of all its views in a frame took the milliseconds given, ending at the time given. */
+        void noteUpdateCost (double milliseconds, double atMs);
 
         void paint (juce::Graphics&) override;
         bool invalidateAll() override;
@@ -65,55 +82,81 @@ public:
 
     private:
         friend class PaintTurns;
-        void releaseHeld();
-        void hold (juce::Rectangle<int> area);
+        void giveTurn (bool lastsTheFrame);
+        void takeTurnAway();
         void letThrough (juce::Rectangle<int> area);
-        void releaseShare (double shareMs);
 
         juce::Component& owner;
         PaintTurns& turns;
-        std::deque<juce::Rectangle<int>> held; // in the owner's coordinates, oldest first
-        double recentCostMs = 0.0, wantedCostMs = 0.0, lastPaintMs = 0.0;
-        double msPainted = 0.0, pixelsPainted = 0.0; // decaying sums, for the cost of a pixel
-        double pixelsLetThrough = 0.0;               // since the last paint
-        bool turn = true, open = true; // until the first frame decides
+        juce::RectangleList<int> held;    // asked for while it waits, in the owner's coordinates
+        juce::RectangleList<int> letOut;  // let through to its window and not painted yet
+        double paintMsSum = 0.0, paintedPixelSum = 0.0; // recent paints, older ones weighing less
+        double turnPixels = 0.0;        // what its recent turns with work painted
+        double recentUpdateMs = 0.0, lastUpdateAtMs = 0.0;
+        long long lastTurnFrame = 0;    // the frame of its last turn, for the one waiting longest
+        int framesAwaitingPaint = 0;    // frames its turn has lasted without its paint
+        bool turn = false, open = true; // until the first frame decides
+        bool firstFrameWaits = false;   // its window waits for a turn to show the whole editor
+        bool awaitingPaint = false;     // it let repaints through that its window has not painted yet
+        bool turnAskedFor = false;
+        bool turnHasWork = true;        // its turn was given to work that waited for it (its first paint's is)
+        bool workComesLater = false;    // work that waits for a turn runs at a timer of its own (a live view)
+        bool turnAwaitsWork = false;    // its turn was given to such work: it goes on until it paints
 
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };
 
-    explicit PaintTurns (double budgetMs = defaultBudgetMs);
+    /** workClock measures the work, timeClock when it was done (the work clock when not given). */
+    explicit PaintTurns (double budgetMs = defaultBudgetMs, WorkClock workClock = juce::Time::getMillisecondCounterHiRes,
+                         WorkClock timeClock = {});
 
-    /** A new frame: gives this frame's turns. While every editor fits, lets the repaints kept for
-        them through. */
+    /** The time on the clock that says when work was done. */
+    double nowMs() const { return timeClock(); }
+
+    /** The time the editors' paints have taken so far, by the clock that says when work was done
+        (the real time: what the paints kept the thread from the host's other work). */
+    double paintingMs() const noexcept { return timeSpentPainting; }
+
+    /** A new frame: gives this frame's turns and lets what the editors with a turn kept through. */
     void startFrame();
 
-    /** The frame's updates are done: where turns are shares, each editor with a turn lets through
-        what its share paints of what it asked for, oldest first. */
-    void finishFrame();
-
-    /** Whether this frame's turns are shares of the budget (some editor does not fit whole). */
-    bool turnsAreShares() const noexcept { return sharing; }
+    /** Whether every editor that waited for a turn has one in this frame (all fit in the budget). */
+    bool everyEditorFits() const noexcept { return allFit; }
 
     /** The gate of the editor a view is in, or null. */
     static Gate* gateOf (const juce::Component& view);
 
-    /** Whether the editor of the view has its turn: always for a view outside any gated editor. */
+    /** Whether the editor of the view has its turn: always for a view outside any gated editor.
+        Without one, the editor is marked as waiting for its next. */
     static bool hasTurn (const juce::Component& view);
 
+    /** Whether a gate takes its turns from these. */
+    bool owns (const Gate& gate) const noexcept { return &gate.turns == this; }
+
+    /** Whether a gate still takes turns here (an editor may close in a frame). */
+    bool isTaking (const Gate& gate) const noexcept { return std::find (gates.begin(), gates.end(), &gate) != gates.end(); }
+
     static constexpr double defaultBudgetMs = 25.0; // a frame of every open editor at rest; a quarter of a long idle call
-    static constexpr double sharesOfBudget = 0.25;  // what all the shares of a frame take of its budget
-    static constexpr double leastShareMs = 0.75;    // a turn's paint while editors take shares, however many are open
-    static constexpr int leastBandHeight = 16;      // a share cuts a larger area into bands no thinner than this
+    static constexpr int framesAPaintMayTake = 2;   // a turn lasts until the editor paints, or this many frames
+
+    /** The budget of the process's turns: the default, or (for tests that need turns) the
+        milliseconds in the environment variable VANDRELITH_PAINT_BUDGET_MS, from 0 to 1000. */
+    static double budgetFromEnvironment();
 
 private:
     void add (Gate&);
     void remove (Gate&);
-    double shareMs() const;
+
+    /** What a pixel costs lately, over the paints of every editor. */
+    double pixelCostOfAnyMs() const noexcept;
 
     const double budgetMs;
+    const WorkClock workClock, timeClock;
     std::vector<Gate*> gates;
-    size_t firstNext = 0; // where the next frame's turns start: the first editor left out
-    bool sharing = false;
+    std::vector<Gate*> byWaiting; // reused by startFrame
+    long long frameCount = 0;
+    double timeSpentPainting = 0.0;
+    bool allFit = true;
 
     JUCE_DECLARE_NON_COPYABLE (PaintTurns)
 };

@@ -44,6 +44,7 @@ private:
     /** A parameter changed on the message thread. */
     void parameterChangedHere();
     void updateForFrame() override;
+    const juce::Component* viewUpdated() const noexcept override { return &slider; }
     void sliderValueChanged (juce::Slider*) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void sliderDragStarted (juce::Slider*) override;

@@ -164,7 +164,7 @@ void CompressionFineTune::bindAutoMakeup()
                 makeUp->repaint();
             }
         },
-        nullptr);
+        nullptr, makeUp);
 
     autoMakeupAttachment->sendInitialUpdate();
 }

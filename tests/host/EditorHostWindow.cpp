@@ -235,6 +235,15 @@ bool EditorHostWindow::honourSizeRequest (int width, int height)
     return true;
 }
 
+void EditorHostWindow::exposeWhole()
+{
+    if (const auto plugin = pluginWindow(); plugin != 0)
+    {
+        ::XClearArea (display.get(), plugin, 0, 0, 0, 0, True);
+        ::XSync (display.get(), False);
+    }
+}
+
 WindowPixels EditorHostWindow::capture() const { return display.capture (window); }
 
 bool EditorHostWindow::editorHasPainted() const

@@ -72,6 +72,9 @@ public:
     /** Sends one input event to the plug-in's window without idling: the plug-in reads it in later idles. */
     void send (const X11Display::InputEvent& event);
 
+    /** What uncovering the window does: the X server asks the plug-in's window to repaint all of itself. */
+    void exposeWhole();
+
     /** The host window's pixels, the embedded editor included (the window must not be covered). */
     WindowPixels capture() const;
     /** True once the editor has drawn over the middle of the host's black window. */

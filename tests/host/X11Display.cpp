@@ -161,10 +161,28 @@ WindowPixels X11Display::capture (unsigned long window, int x, int y, int width,
 
     pixels.width = size.width;
     pixels.height = size.height;
-    pixels.rgb.resize ((size_t) size.width * (size_t) size.height);
-    for (int row = 0; row < size.height; ++row)
-        for (int column = 0; column < size.width; ++column)
-            pixels.rgb[(size_t) row * (size_t) size.width + (size_t) column] = toRgb (XGetPixel (image, column, row), *image);
+    // The usual 24-bit visual is copied row by row from the image: a pixel at a time through Xlib
+    // makes a capture of a whole editor take tens of milliseconds.
+    const auto count = (size_t) size.width * (size_t) size.height;
+    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000
+        && image->green_mask == 0xff00 && image->blue_mask == 0xff)
+    {
+        pixels.rgb.reserve (count);
+        for (int row = 0; row < size.height; ++row)
+        {
+            const auto* line = reinterpret_cast<const uint32_t*> (image->data + (size_t) row * (size_t) image->bytes_per_line);
+            pixels.rgb.insert (pixels.rgb.end(), line, line + size.width);
+        }
+        for (auto* pixel = pixels.rgb.data(), *end = pixel + count; pixel != end; ++pixel)
+            *pixel &= 0xffffff;
+    }
+    else
+    {
+        pixels.rgb.resize (count);
+        for (int row = 0; row < size.height; ++row)
+            for (int column = 0; column < size.width; ++column)
+                pixels.rgb[(size_t) row * (size_t) size.width + (size_t) column] = toRgb (XGetPixel (image, column, row), *image);
+    }
 
     XDestroyImage (image);
     return pixels;

@@ -98,18 +98,19 @@ TEST (FrameUpdates, whatTheFramesBudgetLeavesWaitsForTheNextFrameAndGoesFirstThe
 
 TEST (FrameUpdates, aFrameWaitsUntilTheMessageThreadHasHadItsIdleShareSinceThePreviousOne)
 {
-    // A host keeps running its idle call while messages wait: frames that keep the thread busy must
-    // leave it idle between them, or one idle call runs frame after frame.
+    // A host keeps running its idle call while messages wait: frames whose work (their paints, in
+    // real time) keeps the thread busy must leave it idle between them, or one idle call runs frame
+    // after frame.
     const auto dueAfter30Ms = 30.0 / FrameUpdates::threadShare;
     const struct
     {
         const char* what;
-        double threadCpuMs, sinceLastFrameMs;
+        double workMs, sinceLastFrameMs;
         bool runs;
     } cases[] = {
         { "a light frame: the next at the display's pace", 3.0, 16.0, true },
         { "30 ms of work: not before the thread had its idle share", 30.0, dueAfter30Ms - 2.0, false },
-        { "30 ms of work: once it had it", 30.0, dueAfter30Ms, true },
+        { "30 ms of work: once it had it (and the updates' own time, which a sanitizer makes felt)", 30.0, dueAfter30Ms + 2.0, true },
         { "a frame that took a second: a quarter of a second later at the most", 1000.0, FrameUpdates::longestBusyGapMs, true },
     };
 
@@ -117,16 +118,16 @@ TEST (FrameUpdates, aFrameWaitsUntilTheMessageThreadHasHadItsIdleShareSinceThePr
     {
         SCOPED_TRACE (c.what);
         vandrelith::FramePacer::shared().reset();
-        double threadCpuMs = 500.0;
+        double workDoneMs = 500.0;
         FrameUpdates updates (FrameUpdates::defaultBudgetMs, nullptr, nullptr, juce::Time::getMillisecondCounterHiRes,
-                              [&threadCpuMs] { return threadCpuMs; });
+                              [&workDoneMs] { return workDoneMs; });
         CountingClient client (updates);
 
         client.markChanged();
         updates.runFrame (10000.0);
         ASSERT_EQ (client.updates, 1);
 
-        threadCpuMs += c.threadCpuMs;
+        workDoneMs += c.workMs;
         client.markChanged();
         updates.runFrame (10000.0 + c.sinceLastFrameMs);
         EXPECT_EQ (client.updates == 2, c.runs);
@@ -134,13 +135,13 @@ TEST (FrameUpdates, aFrameWaitsUntilTheMessageThreadHasHadItsIdleShareSinceThePr
 
     // Under a test's clock frames come as the test drives them, whatever the thread did meanwhile.
     ManualUiClock clock;
-    double threadCpuMs = 0.0;
+    double workDoneMs = 0.0;
     FrameUpdates updates (FrameUpdates::defaultBudgetMs, nullptr, nullptr, juce::Time::getMillisecondCounterHiRes,
-                          [&threadCpuMs] { return threadCpuMs; });
+                          [&workDoneMs] { return workDoneMs; });
     CountingClient client (updates);
     client.markChanged();
     clock.advance (ManualUiClock::frameMs);
-    threadCpuMs += 100.0;
+    workDoneMs += 100.0;
     client.markChanged();
     clock.advance (ManualUiClock::frameMs);
     EXPECT_EQ (client.updates, 2);

@@ -29,285 +29,488 @@ struct RecordedWindow : juce::CachedComponentImage
     juce::RectangleList<int> reached;
 };
 
-/** One open editor: its window, and its root view with the gate, painting at the cost given. */
+/** A clock of the test's, so that what a paint costs does not depend on how busy the machine is. */
+struct TestClock
+{
+    double nowMs = 1000.0;
+    PaintTurns::WorkClock reader() { return [this] { return nowMs; }; }
+};
+
+/** An editor's root view whose whole paint costs the milliseconds given on the test's clock, and
+    a paint of part of it its share of them. */
+struct CostlyView : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        const auto painted = g.getClipBounds().getIntersection (getLocalBounds());
+        if (clock != nullptr)
+            clock->nowMs += costMs * (double) (painted.getWidth() * painted.getHeight()) / (double) (getWidth() * getHeight());
+    }
+
+    TestClock* clock = nullptr;
+    double costMs = 0.0;
+};
+
+/** One open editor: its window, and its root view with the gate, whose whole paint costs what is
+    given on the test's clock (measured as it paints, its first paint included). */
 struct GatedEditor
 {
-    GatedEditor (PaintTurns& turns, double paintCostMs)
+    GatedEditor (PaintTurns& turns, double wholePaintCostMs, TestClock& clock)
     {
         window.setBounds (0, 0, 200, 100);
         window.setVisible (true);
         window.setCachedComponentImage (windowRecord = new RecordedWindow());
         window.addAndMakeVisible (root);
         root.setBounds (window.getLocalBounds());
+        root.clock = &clock;
+        root.costMs = wholePaintCostMs;
         root.setCachedComponentImage (gate = new PaintTurns::Gate (root, turns));
-        gate->notePaintCost (paintCostMs);
+        paintWhatReached(); // the window's first paint
     }
 
     bool reachedWindow() const { return ! windowRecord->reached.isEmpty(); }
     void forget() { windowRecord->reached.clear(); }
 
-    juce::Component window, root;
+    /** What the window does at its display refresh: paints whatever reached it, in one paint. */
+    juce::RectangleList<int> paintWhatReached()
+    {
+        const auto painted = windowRecord->reached;
+        if (! painted.isEmpty())
+            window.createComponentSnapshot (painted.getBounds());
+        forget();
+        return painted;
+    }
+
+    juce::Component window;
+    CostlyView root;
     RecordedWindow* windowRecord = nullptr;
     PaintTurns::Gate* gate = nullptr;
 };
 
-std::vector<juce::Rectangle<int>> areasOf (const juce::RectangleList<int>& list)
-{
-    return { list.begin(), list.end() };
-}
-
-std::vector<std::unique_ptr<GatedEditor>> openGatedEditors (PaintTurns& turns, int count, double paintCostMs)
+std::vector<std::unique_ptr<GatedEditor>> openGatedEditors (PaintTurns& turns, int count, double wholePaintCostMs, TestClock& clock)
 {
     std::vector<std::unique_ptr<GatedEditor>> editors;
     for (int i = 0; i < count; ++i)
-        editors.push_back (std::make_unique<GatedEditor> (turns, paintCostMs));
+        editors.push_back (std::make_unique<GatedEditor> (turns, wholePaintCostMs, clock));
     return editors;
+}
+
+/** A frame in which every editor has work waiting for its turn (its views' updates), as under
+    automation: each looks as costly as its recent turns. */
+void startBusyFrame (PaintTurns& turns, std::vector<std::unique_ptr<GatedEditor>>& editors)
+{
+    for (auto& editor : editors)
+        editor->gate->askForNextTurn();
+    turns.startFrame();
+}
+
+juce::RectangleList<int> listOf (std::initializer_list<juce::Rectangle<int>> areas)
+{
+    juce::RectangleList<int> list;
+    for (const auto& area : areas)
+        list.add (area);
+    return list;
+}
+
+bool covers (const juce::RectangleList<int>& painted, const juce::RectangleList<int>& askedFor)
+{
+    auto missed = askedFor;
+    missed.subtract (painted);
+    return missed.isEmpty();
 }
 } // namespace
 
-TEST (PaintTurns, whileEveryEditorFitsEachPaintsWholeAndOtherwiseAsManyShareTheFrameAsFitAndNoneStarves)
+TEST (PaintTurns, underLoadEditorsTakeWholeTurnsTheOneWaitingLongestFirstAndEachPaintsAllItAskedForInOnePaint)
 {
+    // Every frame each editor has work waiting for its turn (its views' updates), which then asks
+    // for a third of it: a strip and a cell that moves in it; the windows paint at their display
+    // refresh whatever reached them. A paint always holds everything its editor asked for since its
+    // previous one, no editor waits longer than the editors open, and once the turns have learnt
+    // what the editors paint, as many share a frame as the budget fits.
     struct Case
     {
         const char* what;
         int editors;
-        double paintCostMs, budgetMs;
-        bool shares;
-        int turnsPerFrame;
+        double wholePaintCostMs, budgetMs;
+        int paintsPerFrame;
     };
     const Case cases[] = {
-        { "cheap editors all paint whole on every frame", 4, 1.0, 8.0, false, 4 },
-        { "editors not yet measured all paint whole", 3, 0.0, 8.0, false, 4 },
-        { "one editor paints whole however costly", 1, 40.0, 8.0, false, 1 },
-        { "eight busy editors all take a share on every frame", 8, 10.0, 25.0, true, 8 },
-        { "more editors than shares fit: ten a frame", 16, 10.0, 8.0, true, 10 },
-        { "a share as costly as the budget: one a frame", 3, 20.0, 0.75, true, 1 },
+        { "cheap editors all paint on every frame", 4, 3.0, 8.0, 4 },
+        { "editors that cost nothing all paint", 3, 0.0, 8.0, 3 },
+        { "one editor paints however costly", 1, 120.0, 8.0, 1 },
+        { "eight busy editors: two a frame", 8, 30.0, 25.0, 2 },
+        { "four editors over a budget of nothing: one a frame", 4, 15.0, 0.0, 1 },
+        { "three editors each over the budget: one a frame", 3, 60.0, 8.0, 1 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PaintTurns turns (c.budgetMs);
-        auto editors = openGatedEditors (turns, c.editors, c.paintCostMs);
-        std::vector<int> framesSinceRepainted ((size_t) c.editors, 0);
-        const auto turnsPerFrame = std::min (c.turnsPerFrame, c.editors);
-        const auto mostFramesWaited = (c.editors + turnsPerFrame - 1) / turnsPerFrame;
+        TestClock clock;
+        PaintTurns turns (c.budgetMs, clock.reader());
+        auto editors = openGatedEditors (turns, c.editors, c.wholePaintCostMs, clock);
+        std::vector<juce::RectangleList<int>> askedSincePaint ((size_t) c.editors);
+        std::vector<int> framesSincePaint ((size_t) c.editors, 0);
+        const auto learnt = 3 * c.editors;
 
-        for (int frame = 0; frame < 3 * c.editors; ++frame)
+        for (int frame = 0; frame < 2 * learnt; ++frame)
         {
-            // What reaches the windows from the start of a frame to the next: what was kept for the
-            // frame's turns, and each editor's views asking for a repaint in the frame's updates.
             for (auto& editor : editors)
-                editor->forget();
+                editor->gate->askForNextTurn();
             turns.startFrame();
-            EXPECT_EQ (turns.turnsAreShares(), c.shares);
-            for (auto& editor : editors)
-                editor->root.repaint (10, 10, 20, 20);
-            turns.finishFrame();
-
-            int repainted = 0;
+            if (frame >= learnt)
+            {
+                EXPECT_EQ (turns.everyEditorFits(), c.paintsPerFrame == c.editors) << "frame " << frame;
+            }
             for (size_t e = 0; e < editors.size(); ++e)
             {
-                const auto reached = editors[e]->reachedWindow();
-                repainted += reached ? 1 : 0;
-                framesSinceRepainted[e] = reached ? 0 : framesSinceRepainted[e] + 1;
-                EXPECT_LT (framesSinceRepainted[e], mostFramesWaited) << "editor " << e << " starves, frame " << frame;
+                const juce::Rectangle<int> strip (0, 0, 200, 30), cell (10 + 20 * (frame % 5), 0, 30, 30);
+                editors[e]->root.repaint (strip);
+                editors[e]->root.repaint (cell);
+                askedSincePaint[e].add (strip);
+                askedSincePaint[e].add (cell);
             }
-            EXPECT_EQ (repainted, turnsPerFrame) << "frame " << frame;
+
+            int painted = 0;
+            for (size_t e = 0; e < editors.size(); ++e)
+            {
+                const auto paint = editors[e]->paintWhatReached();
+                if (paint.isEmpty())
+                {
+                    EXPECT_LT (++framesSincePaint[e], c.editors) << "editor " << e << " starves, frame " << frame;
+                    continue;
+                }
+
+                ++painted;
+                EXPECT_TRUE (covers (paint, askedSincePaint[e])) << "editor " << e << " painted part of a picture, frame " << frame;
+                askedSincePaint[e].clear();
+                framesSincePaint[e] = 0;
+            }
+            if (frame >= learnt)
+            {
+                EXPECT_EQ (painted, c.paintsPerFrame) << "frame " << frame;
+            }
         }
     }
 }
 
-TEST (PaintTurns, aShareLetsThroughOnlyWhatItPaintsOldestFirstAndTheRestOnTheEditorsNextTurns)
+TEST (PaintTurns, editorsWithSmallChangesShareAFrameHoweverCostlyTheirLastWholePictureWas)
 {
-    // Two editors whose whole paints cost 20 ms, in a budget of 8: each frame both take a share of
-    // 1 ms. A pixel costs 1/2000 ms, so a share paints 2,000 pixels.
-    PaintTurns turns (8.0);
-    auto editors = openGatedEditors (turns, 2, 0.0);
-    for (auto& editor : editors)
-        editor->gate->notePaintCost (20.0, 0.0, 40000.0);
-    auto& editor = *editors[0];
-
-    turns.startFrame();
-    ASSERT_TRUE (turns.turnsAreShares());
-    editor.forget();
-    editor.root.repaint (0, 0, 20, 20);     //   400 pixels
-    editor.root.repaint (100, 0, 40, 40);   // 1,600
-    editor.root.repaint (0, 50, 100, 50);   // 5,000
-    editor.root.repaint (105, 5, 10, 10);   // inside one kept already: nothing new
-    EXPECT_FALSE (editor.reachedWindow()) << "the frame's updates have not all run yet";
-    turns.finishFrame();
-
-    using Areas = std::vector<juce::Rectangle<int>>;
-    const Areas expectedTurns[] = {
-        { { 0, 0, 20, 20 }, { 100, 0, 40, 40 } },
-        { { 0, 50, 100, 20 } }, // larger than a share: bands from its top
-        { { 0, 70, 100, 20 } },
-        { { 0, 90, 100, 10 } },
-    };
-    juce::RectangleList<int> reached;
-    for (const auto& expected : expectedTurns)
+    // Four editors whose whole picture costs 20 ms, over a budget of 25 ms. Under ordinary automation
+    // each repaints a cell and its meters, a twentieth of it, and all four paint on every frame; a
+    // whole picture of one (a popup opening) takes a turn of its own, and the frame after it they
+    // share again.
+    TestClock clock;
+    PaintTurns turns (25.0, clock.reader());
+    auto editors = openGatedEditors (turns, 4, 20.0, clock);
+    const auto frame = [&] (const std::vector<juce::Rectangle<int>>& asked)
     {
-        EXPECT_EQ (areasOf (editor.windowRecord->reached), expected);
-        reached.add (editor.windowRecord->reached);
-        editor.forget();
-        turns.startFrame();
-        EXPECT_TRUE (turns.turnsAreShares()) << "what it still asks for would cost more than the frame";
-        turns.finishFrame();
-    }
-    EXPECT_FALSE (editor.gate->isWaiting());
-    EXPECT_FALSE (editor.reachedWindow());
-
-    juce::RectangleList<int> askedFor;
-    askedFor.add ({ 0, 0, 20, 20 });
-    askedFor.add ({ 100, 0, 40, 40 });
-    askedFor.add ({ 0, 50, 100, 50 });
-    auto missed = askedFor, extra = reached;
-    missed.subtract (reached);
-    extra.subtract (askedFor);
-    EXPECT_TRUE (missed.isEmpty()) << "everything asked for reached the window";
-    EXPECT_TRUE (extra.isEmpty());
-
-    // What is asked for after the share went through waits for the next turn.
-    editor.root.repaint (0, 0, 5, 5);
-    EXPECT_FALSE (editor.reachedWindow());
-    EXPECT_TRUE (editor.gate->isWaiting());
-}
-
-TEST (PaintTurns, smallRepaintsBetweenWholeOnesDoNotMakeEditorsLookCheapAndBusyOnesKeepTheirShares)
-{
-    // Eight editors whose whole paints cost 10 ms, each also repainting a meter at 1 ms a few times
-    // a frame: a 25 ms frame cannot paint them all whole.
-    PaintTurns turns (25.0);
-    auto editors = openGatedEditors (turns, 8, 0.0);
-    double now = 1000.0;
-    for (auto& editor : editors)
-    {
-        editor->gate->notePaintCost (10.0, now, 200.0 * 100.0);
-        for (int meter = 0; meter < 6; ++meter)
-            editor->gate->notePaintCost (1.0, now += 5.0, 200.0 * 10.0);
-    }
-    turns.startFrame();
-    EXPECT_TRUE (turns.turnsAreShares());
-
-    // A second on, their paints are shares of 1 ms; while each still asks for the whole of itself on
-    // every frame, the frames stay shared instead of giving all eight a whole paint in one.
-    now += 1000.0;
-    for (int frame = 0; frame < 20; ++frame)
-    {
-        turns.startFrame();
-        EXPECT_TRUE (turns.turnsAreShares()) << "frame " << frame;
         for (auto& editor : editors)
-            editor->root.repaint();
-        turns.finishFrame();
-        for (auto& editor : editors)
-            editor->gate->notePaintCost (1.0, now += 5.0, 200.0 * 10.0);
-    }
-
-    // Quiet and cheap for seconds, every editor paints whole again.
-    for (auto& editor : editors)
-        while (editor->gate->isWaiting())
+            editor->gate->askForNextTurn();
+        turns.startFrame();
+        std::vector<bool> painted;
+        for (size_t e = 0; e < editors.size(); ++e)
         {
-            turns.startFrame();
-            turns.finishFrame();
+            editors[e]->root.repaint (asked[e]);
+            painted.push_back (! editors[e]->paintWhatReached().isEmpty());
         }
-    for (auto& editor : editors)
-        editor->gate->notePaintCost (1.0, now + 10000.0, 200.0 * 10.0);
-    turns.startFrame();
-    EXPECT_FALSE (turns.turnsAreShares());
-    for (auto& editor : editors)
-        EXPECT_TRUE (editor->gate->hasTurn());
+        return painted;
+    };
+    const juce::Rectangle<int> small (0, 0, 20, 50), whole (0, 0, 200, 100);
+    const std::vector<bool> all (4, true);
+
+    for (int f = 0; f < 12; ++f)
+        frame ({ small, small, small, small });
+    for (int f = 0; f < 4; ++f)
+    {
+        EXPECT_EQ (frame ({ small, small, small, small }), all) << "small changes, frame " << f;
+        EXPECT_TRUE (turns.everyEditorFits());
+    }
+
+    frame ({ whole, small, small, small });
+    for (int f = 0; f < 3; ++f)
+        frame ({ small, small, small, small });
+    for (int f = 0; f < 4; ++f)
+        EXPECT_EQ (frame ({ small, small, small, small }), all) << "small changes after a whole picture, frame " << f;
 }
 
-TEST (PaintTurns, whatAnEditorAskedForWithoutATurnReachesItsWindowWholeAndATurnEndsWithItsPaint)
+TEST (PaintTurns, whatAnEditorAskedForWithoutATurnIsKeptWholeAndReachesItsWindowOnItsNextTurnWhereItsPaintEndsTheTurn)
 {
-    PaintTurns turns (0.75);
-    auto editors = openGatedEditors (turns, 2, 20.0);
-    turns.startFrame(); // one share: the first editor's
+    TestClock clock;
+    PaintTurns turns (8.0, clock.reader());
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
+    startBusyFrame (turns, editors); // one turn a frame: the first editor's
     ASSERT_TRUE (editors[0]->gate->hasTurn());
     ASSERT_FALSE (editors[1]->gate->hasTurn());
+    editors[0]->paintWhatReached();
 
     auto& waiting = *editors[1];
     waiting.forget();
-    waiting.root.repaint (0, 0, 10, 10);
-    waiting.root.repaint (150, 60, 30, 30);
+    const auto askedFor = listOf ({ { 0, 0, 10, 10 }, { 150, 60, 30, 30 }, { 0, 50, 200, 50 } });
+    for (const auto& area : askedFor)
+        waiting.root.repaint (area);
     waiting.root.repaint (400, 0, 10, 10); // beyond the view: nothing to repaint
-    turns.finishFrame();
     EXPECT_FALSE (waiting.reachedWindow());
     EXPECT_TRUE (waiting.gate->isWaiting());
 
     turns.startFrame();
     ASSERT_TRUE (waiting.gate->hasTurn());
-    turns.finishFrame(); // not measured yet: its share lets everything through
     EXPECT_FALSE (waiting.gate->isWaiting());
-    using Areas = std::vector<juce::Rectangle<int>>;
-    EXPECT_EQ (areasOf (waiting.windowRecord->reached), (Areas { { 0, 0, 10, 10 }, { 150, 60, 30, 30 } }));
+    const auto painted = waiting.paintWhatReached();
+    EXPECT_TRUE (covers (painted, askedFor)) << "everything asked for in the one paint of the turn";
+    auto extra = painted;
+    extra.subtract (askedFor);
+    EXPECT_TRUE (extra.isEmpty()) << "and nothing else";
+
+    // After its paint, what is asked for waits for the editor's next turn, held whole.
+    waiting.root.repaint (0, 0, 5, 5);
+    EXPECT_FALSE (waiting.reachedWindow());
+    EXPECT_TRUE (waiting.gate->isWaiting());
 
     // With nobody left out, a turn lasts the frame: repaints go straight through, also after a paint.
     editors.erase (editors.begin());
     turns.startFrame();
-    EXPECT_FALSE (turns.turnsAreShares());
-    waiting.forget();
-    waiting.root.repaint (5, 5, 5, 5);
-    EXPECT_EQ (areasOf (waiting.windowRecord->reached), (Areas { { 5, 5, 5, 5 } }));
-    waiting.window.createComponentSnapshot (waiting.window.getLocalBounds());
-    waiting.forget();
+    EXPECT_TRUE (turns.everyEditorFits());
+    EXPECT_TRUE (covers (waiting.paintWhatReached(), listOf ({ { 0, 0, 5, 5 } })));
     waiting.root.repaint (5, 5, 5, 5);
     EXPECT_TRUE (waiting.reachedWindow());
 }
 
-TEST (PaintTurns, aWindowJustShownDrawsItsWholeEditorAtOnceWhateverTheTurns)
+TEST (PaintTurns, aTurnLastsUntilItsWindowHasPaintedAndAWindowJustShownDrawsItsWholeEditorAtOnce)
 {
-    PaintTurns turns (0.75);
-    auto editors = openGatedEditors (turns, 2, 20.0);
-    for (auto& editor : editors)
-        editor->gate->notePaintCost (20.0, 0.0, 20000.0); // a share would paint 750 pixels
-    turns.startFrame();
-    auto& shown = *editors[1];
-    ASSERT_FALSE (shown.gate->hasTurn());
-    shown.root.repaint (0, 0, 10, 10);
+    // The frame that gives the turns may come at another window's display refresh: the turn goes on
+    // until its own window has painted what it let through, so nothing let through waits a turn.
+    TestClock clock;
+    PaintTurns turns (8.0, clock.reader());
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
+    startBusyFrame (turns, editors);
+    auto& first = *editors[0];
+    ASSERT_TRUE (first.gate->hasTurn());
+    first.root.repaint (0, 0, 50, 50);
+    ASSERT_TRUE (first.reachedWindow());
+    editors[1]->root.repaint (0, 0, 10, 10);
 
-    shown.forget();
-    shown.gate->paintWholeNow();
-    using Areas = std::vector<juce::Rectangle<int>>;
-    EXPECT_EQ (areasOf (shown.windowRecord->reached), (Areas { shown.root.getLocalBounds() }));
-    EXPECT_FALSE (shown.gate->isWaiting());
+    startBusyFrame (turns, editors); // before the first editor's window painted
+    EXPECT_TRUE (first.gate->hasTurn());
+    first.root.repaint (50, 50, 50, 50);
+    EXPECT_TRUE (covers (first.paintWhatReached(), listOf ({ { 0, 0, 50, 50 }, { 50, 50, 50, 50 } })));
+    startBusyFrame (turns, editors);
+    EXPECT_FALSE (first.gate->hasTurn()) << "painted: the other editor's turn";
+    EXPECT_TRUE (editors[1]->gate->hasTurn());
+
+    // A window that has just shown paints all of its editor, turn or not.
+    first.root.repaint (0, 0, 10, 10);
+    EXPECT_FALSE (first.reachedWindow());
+    first.gate->paintWholeNow();
+    EXPECT_TRUE (covers (first.windowRecord->reached, listOf ({ first.root.getLocalBounds() })));
+    EXPECT_FALSE (first.gate->isWaiting());
 }
 
-TEST (PaintTurns, theSharedFramesLetAnUpdatesRepaintsThroughInTheSameFrameAndAViewOutsideAnyEditorAlwaysHasATurn)
+TEST (PaintTurns, windowsOpeningTogetherShowTheirWholeFirstFramesAFewAtATimeWithinTheBudget)
 {
-    vandrelith::ManualUiClock clock;
-    PaintTurns turns (8.0);
-    vandrelith::FrameUpdates updates (vandrelith::FrameUpdates::defaultBudgetMs, &turns);
-    auto editors = openGatedEditors (turns, 3, 6.0); // 18 ms: shares
-    juce::Component view, loose;
-    editors[2]->root.addAndMakeVisible (view);
-    view.setBounds (10, 10, 20, 20);
+    // Four editors open together, each whole picture costing 10 ms, over a budget of 25 ms: two
+    // first frames a frame, each of the whole editor. An editor alone shows its first frame at once.
+    TestClock clock;
+    PaintTurns turns (25.0, clock.reader());
+    auto editors = openGatedEditors (turns, 4, 10.0, clock);
+    for (auto& editor : editors)
+        EXPECT_FALSE (editor->gate->mayShowFirstFrame());
 
-    struct Repainting : vandrelith::FrameUpdates::Client
+    std::vector<int> shownPerFrame;
+    for (int frame = 0; frame < 3; ++frame)
     {
-        Repainting (vandrelith::FrameUpdates& frameUpdates, juce::Component& toRepaint) : Client (frameUpdates), target (toRepaint) {}
-        void updateForFrame() override { target.repaint(); }
-        juce::Component& target;
-    } client (updates, view);
-
-    for (int frame = 0; frame < 4; ++frame)
-    {
-        editors[2]->forget();
-        client.markChanged();
-        clock.advance (vandrelith::ManualUiClock::frameMs);
-        EXPECT_TRUE (turns.turnsAreShares());
-        EXPECT_TRUE (PaintTurns::hasTurn (view));
-        EXPECT_TRUE (editors[2]->reachedWindow()) << "frame " << frame;
+        turns.startFrame();
+        auto shown = 0;
+        for (auto& editor : editors)
+        {
+            if (! editor->gate->isWaiting() || ! editor->gate->mayShowFirstFrame())
+                continue;
+            editor->gate->paintWholeNow();
+            EXPECT_TRUE (covers (editor->paintWhatReached(), listOf ({ editor->root.getLocalBounds() })));
+            ++shown;
+        }
+        shownPerFrame.push_back (shown);
     }
+    EXPECT_EQ (shownPerFrame, (std::vector<int> { 2, 2, 0 }));
+
+    editors.resize (1);
+    EXPECT_TRUE (editors.front()->gate->mayShowFirstFrame());
+}
+
+TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnOrItsWindowsFirstFramePaintsAndThoseOfAnEditorWithoutATurnWaitForIt)
+{
+    // Two editors whose updates take 1 ms each on the test's clock, in frames whose updates have a
+    // budget of 1 ms and whose turns fit one editor. An editor with a turn runs all its views'
+    // updates in the frame, so its paint shows one moment; the other editor's views keep their marks.
+    vandrelith::ManualUiClock uiClock;
+    TestClock clock;
+    PaintTurns turns (8.0, clock.reader());
+    vandrelith::FrameUpdates updates (1.0, &turns, nullptr, clock.reader());
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
+
+    struct ViewClient : vandrelith::FrameUpdates::Client
+    {
+        ViewClient (vandrelith::FrameUpdates& frameUpdates, juce::Component& shownIn, TestClock& testClock)
+            : Client (frameUpdates), view (shownIn), clock (testClock)
+        {
+        }
+        void updateForFrame() override
+        {
+            clock.nowMs += 1.0;
+            ++updates;
+            view.repaint();
+        }
+        const juce::Component* viewUpdated() const noexcept override { return &view; }
+
+        juce::Component& view;
+        TestClock& clock;
+        int updates = 0;
+    };
+
+    std::vector<std::unique_ptr<juce::Component>> views;
+    std::vector<std::unique_ptr<ViewClient>> clients;
+    for (auto& editor : editors)
+        for (int v = 0; v < 5; ++v)
+        {
+            views.push_back (std::make_unique<juce::Component>());
+            editor->root.addAndMakeVisible (*views.back());
+            views.back()->setBounds (40 * v, 0, 40, 100);
+            clients.push_back (std::make_unique<ViewClient> (updates, *views.back(), clock));
+        }
+    const auto updatesOf = [&] (size_t editor)
+    {
+        std::vector<int> counts;
+        for (size_t v = 0; v < 5; ++v)
+            counts.push_back (clients[editor * 5 + v]->updates);
+        return counts;
+    };
+
+    for (auto& client : clients)
+        client->markChanged();
+    uiClock.advance (vandrelith::ManualUiClock::frameMs);
+    const auto turnIndex = editors[0]->gate->hasTurn() ? 0u : 1u;
+    const auto otherIndex = 1u - turnIndex;
+    ASSERT_FALSE (editors[otherIndex]->gate->hasTurn());
+    EXPECT_EQ (updatesOf (turnIndex), (std::vector<int> (5, 1))) << "every view of the editor with the turn";
+    EXPECT_EQ (updatesOf (otherIndex), (std::vector<int> (5, 0))) << "none of the other's";
+    EXPECT_TRUE (covers (editors[turnIndex]->paintWhatReached(), listOf ({ editors[turnIndex]->root.getLocalBounds() })));
+    EXPECT_FALSE (editors[otherIndex]->reachedWindow());
+
+    uiClock.advance (vandrelith::ManualUiClock::frameMs);
+    ASSERT_TRUE (editors[otherIndex]->gate->hasTurn()) << "its views waiting, it goes next";
+    EXPECT_EQ (updatesOf (otherIndex), (std::vector<int> (5, 1)));
+    EXPECT_TRUE (covers (editors[otherIndex]->paintWhatReached(), listOf ({ editors[otherIndex]->root.getLocalBounds() })));
+    EXPECT_FALSE (updates.hasPendingChanges());
+
+    // A window that has just shown paints its editor whole at once, turn or not: its views come up
+    // to date first, and the other editor's keep waiting for its turn.
+    for (auto& client : clients)
+        client->markChanged();
+    uiClock.advance (vandrelith::ManualUiClock::frameMs);
+    const auto shownIndex = editors[0]->gate->hasTurn() ? 1u : 0u;
+    const auto busyIndex = 1u - shownIndex;
+    ASSERT_FALSE (editors[shownIndex]->gate->hasTurn());
+    editors[busyIndex]->paintWhatReached();
+    for (auto& client : clients)
+        client->markChanged();
+    updates.updateViewsIn (*editors[shownIndex]->gate);
+    editors[shownIndex]->gate->paintWholeNow();
+    EXPECT_EQ (updatesOf (shownIndex), (std::vector<int> (5, 2))) << "every view of the editor shown";
+    EXPECT_EQ (updatesOf (busyIndex), (std::vector<int> (5, 2))) << "none of the other's";
+    EXPECT_TRUE (covers (editors[shownIndex]->paintWhatReached(), listOf ({ editors[shownIndex]->root.getLocalBounds() })));
+    EXPECT_FALSE (editors[busyIndex]->reachedWindow());
+}
+
+TEST (PaintTurns, nothingHeldIsLostAndOnceTheLoadStopsEveryEditorShowsAllItAskedForWithinAsManyFramesAsEditors)
+{
+    // Four editors over a budget that fits one, each asking for scattered areas on every frame for
+    // a while; then nothing more is asked. Within four frames every editor has painted everything
+    // it ever asked for and keeps nothing.
+    TestClock clock;
+    PaintTurns turns (0.0, clock.reader());
+    auto editors = openGatedEditors (turns, 4, 3.0, clock);
+    std::vector<juce::RectangleList<int>> askedFor (editors.size()), painted (editors.size());
+    juce::Random random (45);
+
+    const auto frame = [&] (bool asking)
+    {
+        turns.startFrame();
+        for (size_t e = 0; e < editors.size(); ++e)
+        {
+            if (asking)
+                for (int area = 0; area < 1 + random.nextInt (90); ++area)
+                {
+                    const juce::Rectangle<int> asked (random.nextInt (200), random.nextInt (100), 1 + random.nextInt (60), 1 + random.nextInt (30));
+                    editors[e]->root.repaint (asked);
+                    askedFor[e].add (asked.getIntersection (editors[e]->root.getLocalBounds()));
+                }
+            painted[e].add (editors[e]->paintWhatReached());
+        }
+    };
+
+    for (int f = 0; f < 40; ++f)
+        frame (true);
+    for (int f = 0; f < 4; ++f)
+        frame (false);
+
+    for (size_t e = 0; e < editors.size(); ++e)
+    {
+        EXPECT_FALSE (editors[e]->gate->isWaiting()) << "editor " << e;
+        EXPECT_TRUE (covers (painted[e], askedFor[e])) << "editor " << e;
+    }
+}
+
+TEST (PaintTurns, aLiveViewAsksForATurnItHasNotGotAndAViewOutsideAnyEditorAlwaysHasOne)
+{
+    TestClock clock;
+    PaintTurns turns (8.0, clock.reader());
+    auto editors = openGatedEditors (turns, 2, 20.0, clock);
+    juce::Component liveView, loose;
+    editors[1]->root.addAndMakeVisible (liveView);
+    editors[1]->paintWhatReached();
+    editors[0]->gate->askForNextTurn(); // the other editor is busy
+    turns.startFrame();
+    editors[0]->paintWhatReached();
+    ASSERT_FALSE (editors[1]->gate->hasTurn());
+
+    // Nothing held: only its asking makes it wait, and so take the next turn.
+    EXPECT_FALSE (editors[1]->gate->isWaiting());
+    EXPECT_FALSE (PaintTurns::hasTurn (liveView));
+    EXPECT_TRUE (editors[1]->gate->isWaiting());
+    turns.startFrame();
+    EXPECT_TRUE (PaintTurns::hasTurn (liveView));
     EXPECT_TRUE (PaintTurns::hasTurn (loose));
+}
+
+TEST (PaintTurns, theBudgetFromTheEnvironmentIsTakenOnlyWhenItIsAPlainNumberInRange)
+{
+    const struct
+    {
+        const char* text;
+        double budgetMs;
+    } cases[] = {
+        { nullptr, PaintTurns::defaultBudgetMs }, { "", PaintTurns::defaultBudgetMs }, { "0", 0.0 },
+        { "2.5", 2.5 }, { "1000", 1000.0 }, { "1001", PaintTurns::defaultBudgetMs }, { "-1", PaintTurns::defaultBudgetMs },
+        { "nan", PaintTurns::defaultBudgetMs }, { "inf", PaintTurns::defaultBudgetMs }, { "3ms", PaintTurns::defaultBudgetMs },
+        { "1e400", PaintTurns::defaultBudgetMs },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.text == nullptr)
+            ::unsetenv ("VANDRELITH_PAINT_BUDGET_MS");
+        else
+            ::setenv ("VANDRELITH_PAINT_BUDGET_MS", c.text, 1);
+        EXPECT_EQ (PaintTurns::budgetFromEnvironment(), c.budgetMs) << (c.text == nullptr ? "unset" : c.text);
+    }
+    ::unsetenv ("VANDRELITH_PAINT_BUDGET_MS");
 }
 
 TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
 {
     vandrelith::ManualUiClock clock;
-    PaintTurns turns (0.75); // one share a frame
-    auto editors = openGatedEditors (turns, 2, 20.0);
+    TestClock workClock;
+    PaintTurns turns (8.0, workClock.reader()); // one turn a frame
+    auto editors = openGatedEditors (turns, 2, 20.0, workClock);
     auto& editor = *editors[1];
     struct Filled : juce::Component
     {
@@ -320,9 +523,11 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
     editor.root.addAndMakeVisible (backdrop);
     backdrop.setBounds (editor.root.getLocalBounds());
     editor.root.addAndMakeVisible (popup);
+    editor.paintWhatReached(); // the window shows the editor as built
 
-    turns.startFrame(); // the other editor's turn
+    startBusyFrame (turns, editors); // the other editor's turn
     ASSERT_FALSE (editor.gate->hasTurn());
+    editors[0]->paintWhatReached();
     backdrop.openAfterAFrame (&popup, &content);
     clock.advance (200.0);
     EXPECT_TRUE (backdrop.isCapturePending()) << "no blur while the editor shows nothing new";
@@ -330,9 +535,8 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
 
     turns.startFrame();
     ASSERT_TRUE (editor.gate->hasTurn());
-    turns.finishFrame();
-    editor.window.createComponentSnapshot (editor.window.getLocalBounds()); // the turn's paint comes first
     clock.advance (1000.0 / vandrelith::BlurBackdrop::timerHz);
     EXPECT_FALSE (backdrop.isCapturePending());
     EXPECT_TRUE (backdrop.getCurrentBlur().isValid());
+    EXPECT_TRUE (editor.reachedWindow()) << "the blur shows in the turn's paint";
 }
