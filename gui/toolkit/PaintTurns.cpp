@@ -163,6 +163,9 @@ PaintTurns::Gate::~Gate() { turns.remove (*this); }
 
 bool PaintTurns::Gate::askForTurn() noexcept
 {
+    // Alone, it has every frame's turn, also before its first frame (a view drawn off screen).
+    if (turns.gates.size() <= 1)
+        return true;
     if (! turn)
     {
         turnAskedFor = true;

@@ -482,6 +482,18 @@ TEST (PaintTurns, aLiveViewAsksForATurnItHasNotGotAndAViewOutsideAnyEditorAlways
     EXPECT_TRUE (PaintTurns::hasTurn (loose));
 }
 
+TEST (PaintTurns, aLiveViewOfAnEditorAloneHasATurnAlsoBeforeAnyFrame)
+{
+    // An editor drawn off screen (a snapshot of it) may never see a frame: its live views must
+    // still take in what they show.
+    TestClock clock;
+    PaintTurns turns (8.0, clock.reader());
+    auto editors = openGatedEditors (turns, 1, 20.0, clock);
+    juce::Component liveView;
+    editors[0]->root.addAndMakeVisible (liveView);
+    EXPECT_TRUE (PaintTurns::hasTurn (liveView));
+}
+
 TEST (PaintTurns, theBudgetFromTheEnvironmentIsTakenOnlyWhenItIsAPlainNumberInRange)
 {
     const struct
