@@ -147,9 +147,12 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 void AudioPluginAudioProcessor::releaseResources()
 {
     const std::scoped_lock configuring (engineConfigurationLock);
+    // Every engine thread is asked to stop before any is waited for, so that their stops overlap.
+    engine.getOutputSpectrum().requestStop();
+    engine.getSubSpectrum().requestStop();
+    engine.getPitchTracker().releaseResources();
     engine.getOutputSpectrum().stopThread (500);
     engine.getSubSpectrum().stopThread (500);
-    engine.getPitchTracker().releaseResources();
 
     hostBypassDelay.clear();
 

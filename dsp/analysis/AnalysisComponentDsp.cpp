@@ -1,5 +1,7 @@
 #include "dsp/analysis/AnalysisComponentDsp.h"
 
+#include <thread>
+
 
 #if JUCE_INTEL
  #include <immintrin.h>
@@ -82,6 +84,7 @@ void AnalysisComponentDsp<SampleType>::AnalysisProcessThread::run()
         const auto consumed = owner.process();
         owner.recordLoad (juce::Time::getMillisecondCounterHiRes() - lastAnalysisStartMs, consumed);
     }
+    owner.runEnded.signal();
 }
 
 template <typename SampleType>
@@ -164,16 +167,32 @@ float AnalysisComponentDsp<SampleType>::getAverageLoadPercent() const noexcept
 template <typename SampleType>
 bool AnalysisComponentDsp<SampleType>::startAnalyser (juce::Thread::Priority priority)
 {
-    return thread.isThreadRunning() || thread.startThread (priority);
+    if (thread.isThreadRunning())
+        return true;
+    runEnded.reset();
+    return thread.startThread (priority);
+}
+
+template <typename SampleType>
+void AnalysisComponentDsp<SampleType>::requestStop() noexcept
+{
+    thread.signalThreadShouldExit();
+    samplesArrived.signal(); // wakes a sleeping analyser so it sees the request
 }
 
 template <typename SampleType>
 bool AnalysisComponentDsp<SampleType>::stopAnalyser (int timeoutMs)
 {
-    thread.signalThreadShouldExit();
-    samplesArrived.signal(); // wakes a sleeping analyser so it sees the request
-    if (! thread.waitForThreadToExit (timeoutMs))
-        thread.waitForThreadToExit (-1);
+    requestStop();
+    if (! thread.isThreadRunning())
+        return true;
+
+    // Once its run has ended the thread has only the framework's last few steps left; they are
+    // waited for by yielding to it before the framework's own wait, which looks every 2 ms.
+    runEnded.wait (timeoutMs);
+    for (int i = 0; i < 64 && thread.isThreadRunning(); ++i)
+        std::this_thread::yield();
+    thread.waitForThreadToExit (-1);
     return true;
 }
 

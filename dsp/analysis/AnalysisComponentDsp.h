@@ -53,6 +53,10 @@ public:
         middle of process() would leave this object to a thread that may still be running. So
         past timeoutMs this keeps waiting; the chunked process() keeps that wait short. */
     bool stopAnalyser (int timeoutMs);
+
+    /** Asks the thread to stop without waiting: it ends by itself. Whoever stops several threads
+        asks them all first, so that their stops overlap; stopAnalyser then waits for it. */
+    void requestStop() noexcept;
     bool isAnalyserRunning() const noexcept { return thread.isThreadRunning(); }
 
     void setSampleRate (double newSampleRate) noexcept { sampleRate.store (newSampleRate, std::memory_order_relaxed); }
@@ -89,6 +93,8 @@ private:
     void recordLoad (double elapsedMs, int consumed) noexcept;
 
     std::atomic<double> sampleRate { 44100.0 };   // written while the thread is stopped, read by it
+    // Signalled as the thread's run ends: a stop waits for that instead of looking every 2 ms.
+    juce::WaitableEvent runEnded { true };
     AnalysisProcessThread thread;
     std::array<std::atomic<float>, loadRingSize> loadRing {}; // analyser thread writes, anyone reads
     std::atomic<int> loadIndex { 0 };                         // analyser thread writes (release)

@@ -28,6 +28,8 @@ public:
 
     /** Stops the analyser thread, waiting at most timeoutMs. */
     void stopThread (int timeoutMs);
+    /** Asks the analyser thread to stop without waiting for it (stopThread waits). */
+    void requestStop() noexcept { bank->requestStop(); }
     bool isThreadRunning() const noexcept { return bank->isAnalyserRunning(); }
 
     ResonatorBank<float>& getAnalyser() noexcept { return *bank; }

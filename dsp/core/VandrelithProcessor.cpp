@@ -65,6 +65,8 @@ VandrelithProcessor::VandrelithProcessor (AudioDataBridge& bridge,
 
 VandrelithProcessor::~VandrelithProcessor()
 {
+    subSpectrum.requestStop();
+    outputSpectrum.requestStop();
     subSpectrum.stopThread (500);
     outputSpectrum.stopThread (500);
 }

@@ -117,6 +117,40 @@ TEST (SpectrumProcessor, PrepareRestartsAStoppedAnalyser)
     EXPECT_FLOAT_EQ (feed.getAnalyser().getSamplePeriod(), 1.0f / 48000.0f);
 }
 
+// Whoever stops several threads asks them all before waiting for any, so a request alone must end
+// the analyser, asleep or in the middle of a backlog; the wait afterwards then finds it gone.
+TEST (SpectrumProcessor, AStopRequestAloneEndsTheAnalyser)
+{
+    struct Case
+    {
+        const char* name;
+        int backlogSamples;
+    };
+    for (const auto& [name, backlog] : { Case { "asleep", 0 }, Case { "with a backlog", 1 << 15 } })
+    {
+        SpectrumProcessor feed (0);
+        feed.prepare (44100.0, 512);
+        ASSERT_TRUE (feed.isThreadRunning()) << name;
+        if (backlog > 0)
+            pushSignal (feed, ts::sine (110.0, 44100.0, backlog, 0.5f), 2, 512);
+
+        feed.requestStop();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (feed.isThreadRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_FALSE (feed.isThreadRunning()) << name << ": still running 10 s after the request";
+
+        feed.stopThread (500);
+        EXPECT_FALSE (feed.isThreadRunning()) << name;
+
+        // A stopped analyser starts again, and its next stop waits for that run to end.
+        feed.prepare (44100.0, 512);
+        EXPECT_TRUE (feed.isThreadRunning()) << name;
+        feed.stopThread (500);
+        EXPECT_FALSE (feed.isThreadRunning()) << name;
+    }
+}
+
 TEST (SpectrumProcessor, PushesExactlyTheBlocksSamplesAndNothingWithoutChannels)
 {
     SpectrumProcessor feed (0);
