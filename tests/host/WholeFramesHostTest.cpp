@@ -15,11 +15,15 @@ namespace
 constexpr int wholeFramesBlockSize = 512;
 constexpr int settleTimeoutMs = 60000; // the most any wait may take; it ends once what it waits for shows
 
-// How soon after the last change every editor shows it: a sanitizer makes each whole paint several
-// times slower, and the editors take their turns one after another.
+// How soon after the last change every editor shows it. A sanitizer makes each whole paint many
+// times slower, and a loaded machine slower still, while the editors take their turns one after
+// another: there the test waits until each shows the picture it showed of that state before (at
+// most the time below), and the plain build checks the 250 ms.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int currentAfterMs = 2000;
+constexpr bool waitsForTheCurrentPicture = true;
+constexpr int currentAfterMs = 15000;
 #else
+constexpr bool waitsForTheCurrentPicture = false;
 constexpr int currentAfterMs = 250;
 #endif
 
@@ -79,6 +83,21 @@ struct BusyEditors
         for (auto& window : windows)
             window->idleOnce();
         std::this_thread::sleep_for (std::chrono::milliseconds (16));
+    }
+
+    /** Idles until every window shows the picture given for it, or for the time given. */
+    void idleUntilShowing (const std::vector<WindowPixels>& pictures, int milliseconds)
+    {
+        for (const auto start = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - start < std::chrono::milliseconds (milliseconds);)
+        {
+            idleRound();
+            auto all = true;
+            for (size_t i = 0; i < windows.size() && all; ++i)
+                all = pixelsThatDiffer (windows[i]->capture(), pictures[i]) == 0;
+            if (all)
+                return;
+        }
     }
 
     void idleFor (int milliseconds)
@@ -293,7 +312,10 @@ TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentSt
 
     // Soon after the last change (250 ms in a plain build) every window shows its editor's whole current picture.
     editors.setEverywhere (after);
-    editors.idleFor (currentAfterMs);
+    if (waitsForTheCurrentPicture)
+        editors.idleUntilShowing (picturesAfter, currentAfterMs);
+    else
+        editors.idleFor (currentAfterMs);
     std::vector<WindowPixels> shown;
     for (auto& window : editors.windows)
         shown.push_back (window->capture());
