@@ -6,10 +6,17 @@ ParameterRelay::ParameterRelay (juce::AudioProcessorValueTreeState& t, const juc
                                 std::function<void (float)> callback)
     : tree (t), parameterId (id), frame (f), onMessageThread (std::move (callback))
 {
-    if (const auto* raw = tree.getRawParameterValue (parameterId))
-        latest.store (raw->load(), std::memory_order_relaxed);
-
+    // Listening first: a change between reading the value and listening would otherwise never be
+    // heard. A change while the value is taken may store its value first; the value is then read
+    // again until it holds, so the latest one is kept.
     tree.addParameterListener (parameterId, this);
+    if (const auto* raw = tree.getRawParameterValue (parameterId))
+        for (auto value = raw->load(); ; value = raw->load())
+        {
+            latest.store (value, std::memory_order_relaxed);
+            if (raw->load() == value)
+                break;
+        }
 }
 
 ParameterRelay::~ParameterRelay()
