@@ -38,6 +38,8 @@ void ContentShownWithWindow::displayRefreshed()
     {
         content.setVisible (false);
         wholeFrameShown = false;
+        if (auto* gate = PaintTurns::gateOf (editor))
+            gate->firstFrameNotWanted();
         return;
     }
     if (wholeFrameShown)

@@ -41,9 +41,6 @@ public:
             frame, which shows in that paint. */
         bool hasTurn() const noexcept { return turn; }
 
-        /** Whether its repaints go through now. */
-        bool isOpen() const noexcept { return open; }
-
         /** Asks for a turn (work that waits for one, such as a live view's refresh); true when the
             editor has it now. */
         bool askForTurn() noexcept;
@@ -55,6 +52,10 @@ public:
             turn of its own, so that the first frames of many windows opening at once spread over
             frames: true when it has one now (or its editor is alone); otherwise it waits for one. */
         bool mayShowFirstFrame() noexcept;
+
+        /** Its window went off screen before its first frame's turn came: it waits for none until
+            it shows again and asks anew. */
+        void firstFrameNotWanted() noexcept { firstFrameWaits = false; }
 
         /** Lets the whole view through at once: the first frame of a window that has just shown. */
         void paintWholeNow();
