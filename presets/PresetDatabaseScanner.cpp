@@ -128,12 +128,9 @@ PresetDatabaseScanner::PresetDatabaseScanner (const PresetLibraryOptions& option
 {
 }
 
-std::vector<PackInfo> PresetDatabaseScanner::scan (std::vector<NamesLeftOut>* leftOut) const
+std::vector<PackInfo> PresetDatabaseScanner::scan() const
 {
-    auto found = rescan ({}, {});
-    if (leftOut != nullptr)
-        *leftOut = std::move (found.namesLeftOut);
-    return std::move (found.packs);
+    return rescan ({}, {}).packs;
 }
 
 PresetDatabaseScanner::Rescan PresetDatabaseScanner::rescan (std::optional<juce::uint64> earlierFingerprint,

@@ -14,8 +14,8 @@ class PresetDatabaseScanner
 public:
     PresetDatabaseScanner (const PresetLibraryOptions& options, const juce::var& metadata, PresetScanCache& cache);
 
-    /** The packs; what was left out for its name goes to leftOut when asked. */
-    std::vector<PackInfo> scan (std::vector<NamesLeftOut>* leftOut = nullptr) const;
+    /** The packs as the folders hold them now. */
+    std::vector<PackInfo> scan() const;
 
     /** A scan that may find what an earlier one found. Before it reads any preset it takes a
         fingerprint of every stamp it looked at (the metadata's as given, every folder's and file's)

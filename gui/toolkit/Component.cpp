@@ -175,13 +175,11 @@ void Component::resized()
 void Component::registerParameter (const juce::String& id)
 {
     listenTo (parameters, id);
-    registeredIds.add (id);
 }
 
 void Component::registerHiddenParameter (const juce::String& id)
 {
     listenTo (hiddenParameters, id);
-    registeredHiddenIds.add (id);
 }
 
 void Component::listenTo (juce::AudioProcessorValueTreeState& tree, const juce::String& id)

@@ -93,8 +93,6 @@ protected:
     Theme theme = Theme::dark;
     bool freqDisplay = false;
     Layout layout;
-    juce::StringArray registeredIds;
-    juce::StringArray registeredHiddenIds;
     juce::String tooltipText;
     int tooltipGeneration = 0;
     juce::OwnedArray<ChildTooltipListener> childTooltipListeners;

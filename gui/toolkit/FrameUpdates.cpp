@@ -246,7 +246,6 @@ void FrameUpdates::runMarkedUpdates()
     if (! anyChanges)
         return;
 
-    ++busyFrameCount;
     const auto start = workClock();
     const auto startedAt = timeOfWorkMs();
     const auto count = clients.size();

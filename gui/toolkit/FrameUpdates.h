@@ -108,9 +108,6 @@ public:
     /** Whether any client waits for its update. */
     bool hasPendingChanges() const noexcept { return anyMarked.load (std::memory_order_acquire); }
 
-    /** Frames so far in which any client had changes. */
-    int busyFrames() const noexcept { return busyFrameCount; }
-
     static constexpr double defaultBudgetMs = 6.0;
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
     static constexpr double threadShare = 0.6;         // of the message thread's real time, for the frames' work: the host's idle calls end
@@ -144,7 +141,6 @@ private:
     std::vector<std::pair<PaintTurns::Gate*, double>> updateCosts; // in a frame: what each editor's updates took
     size_t firstNext = 0;                  // where the next frame starts, so that no client waits for ever
     std::atomic<bool> anyMarked { false }; // raised by any thread with a client's mark
-    int busyFrameCount = 0;
     bool running = false;
     double lastFrameMs = -1.0e9, lastDisplayRefreshMs = -1.0e9;
     double busySinceMs = -1.0e9;      // the message thread has not waited since
