@@ -1,8 +1,9 @@
 #include "presets/AtomicFileWrite.h"
 
+#include "presets/EntryLock.h"
 #include "presets/FileWriteFault.h"
+#include "presets/StagingName.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,13 +14,10 @@ namespace plain_preset_manager::presets
 {
 namespace
 {
-// Unique across the processes that share a library (the process id) and within one (the count),
-// and short: the target's own name may already be as long as a name can be.
+// Named after the target, unique across the processes that share a library and within one.
 juce::File nextTemporaryBeside (const juce::File& target)
 {
-    static std::atomic<juce::uint32> count { 0 };
-    return target.getSiblingFile (".writing-" + juce::String::toHexString ((int) ::getpid()) + "-"
-                                  + juce::String::toHexString ((int) count.fetch_add (1, std::memory_order_relaxed)));
+    return target.getSiblingFile (StagingName::make (target.getFileName(), StagingName::Step::part, StagingName::uniqueInProcess()));
 }
 
 struct CreatedTemporary
@@ -40,6 +38,9 @@ CreatedTemporary createTemporaryBeside (const juce::File& target)
         const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor >= 0)
         {
+            // Held while it is written: a writer that died leaves it free for whoever tidies up.
+            EntryLock::holdOpen (descriptor);
+
             // A file replaced keeps its permissions (one only its owner may read stays so).
             struct stat existing {};
             if (::lstat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))

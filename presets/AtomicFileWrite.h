@@ -7,7 +7,8 @@
 namespace plain_preset_manager::presets
 {
 /** Replaces a file whole or not at all. The new content goes into a hidden temporary beside the
-    target, made exclusively (nothing already there, not even a link, is written through); every
+    target named after it (".<name>.part-<unique>", StagingName), made exclusively (nothing already
+    there, not even a link, is written through) and locked while it is written (EntryLock); every
     write is checked; commit() syncs it, renames it over the target and syncs the folder. Until
     then, and after any failure, the target is as it was, and the temporary goes with this object
     unless the commit renamed it. A target that exists keeps its permissions. */

@@ -1,49 +1,79 @@
 #include "presets/FileWriteFault.h"
 
+#include "presets/Utf8Text.h"
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace plain_preset_manager::presets
 {
 namespace
 {
-struct InjectedFault
-{
-    FileWriteFault::Step step {};
-    int error = 0;
-    juce::String fileNamePart;
-};
-
-// Writes only look at the fault when one is set, so they cost nothing but this load otherwise.
-std::atomic<bool> faultSet { false };
+// Writes only look at the faults when one is set, so they cost nothing but this load otherwise.
+std::atomic<int> faultsSet { 0 };
 std::mutex faultLock;
-InjectedFault fault;
+std::vector<const FileWriteFault*> faults;
 } // namespace
 
-FileWriteFault::FileWriteFault (Step step, int error, juce::String fileNamePart)
+FileWriteFault::FileWriteFault (Step stepToFail, int errorToReport, juce::String namePart)
+    : step (stepToFail), error (errorToReport), fileNamePart (std::move (namePart))
 {
     const std::scoped_lock lock (faultLock);
-    jassert (! faultSet.load());
-    fault = { step, error, std::move (fileNamePart) };
-    faultSet.store (true, std::memory_order_release);
+    faults.push_back (this);
+    faultsSet.store ((int) faults.size(), std::memory_order_release);
+}
+
+FileWriteFault::FileWriteFault (Step stepToHit, std::function<void()> actionToRun, juce::String namePart)
+    : step (stepToHit), action (std::move (actionToRun)), fileNamePart (std::move (namePart))
+{
+    const std::scoped_lock lock (faultLock);
+    faults.push_back (this);
+    faultsSet.store ((int) faults.size(), std::memory_order_release);
 }
 
 FileWriteFault::~FileWriteFault()
 {
     const std::scoped_lock lock (faultLock);
-    faultSet.store (false, std::memory_order_release);
-    fault = {};
+    faults.erase (std::remove (faults.begin(), faults.end(), this), faults.end());
+    faultsSet.store ((int) faults.size(), std::memory_order_release);
 }
 
 int FileWriteFault::errorAt (Step step, const juce::File& target)
 {
-    if (! faultSet.load (std::memory_order_acquire))
+    if (faultsSet.load (std::memory_order_acquire) == 0)
+        return 0;
+    const auto name = target.getFileName().toStdString();
+    return errorAt (step, name);
+}
+
+int FileWriteFault::errorAt (Step step, const std::string& fileName)
+{
+    if (faultsSet.load (std::memory_order_acquire) == 0)
         return 0;
 
-    const std::scoped_lock lock (faultLock);
-    if (! faultSet.load (std::memory_order_relaxed) || fault.step != step)
-        return 0;
+    std::function<void()> actionToRun;
+    auto error = 0;
+    {
+        const std::scoped_lock lock (faultLock);
+        const auto name = Utf8Text::toString (fileName.data(), fileName.size());
+        for (const auto* fault : faults)
+        {
+            if (fault->step != step || (fault->fileNamePart.isNotEmpty() && ! (name && name->contains (fault->fileNamePart))))
+                continue;
+            actionToRun = fault->action;
+            error = fault->error;
+            break;
+        }
+    }
 
-    return target.getFileName().contains (fault.fileNamePart) ? fault.error : 0;
+    // Outside the lock: the action may never return (it ends the process, or waits to be ended).
+    if (actionToRun != nullptr)
+    {
+        actionToRun();
+        return 0;
+    }
+    return error;
 }
 } // namespace plain_preset_manager::presets

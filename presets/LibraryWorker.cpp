@@ -151,6 +151,9 @@ private:
 
     void run()
     {
+        // The last job counts as busy until the thread has looked for another: once nothing is
+        // busy, the next job starts a thread of its own.
+        std::shared_ptr<BusyMark> lastBusy;
         for (;;)
         {
             Job job;
@@ -164,9 +167,11 @@ private:
                 job = std::move (jobs.front());
                 jobs.pop_front();
             }
+            lastBusy.reset();
 
             if (! job.owner->stopped.load (std::memory_order_acquire))
                 job.step();
+            lastBusy = std::move (job.busy);
         }
     }
 

@@ -3,8 +3,10 @@
 #include "presets/AtomicFileWrite.h"
 #include "presets/FileWriteFault.h"
 #include "presets/FolderEntries.h"
+#include "presets/LibraryLeftovers.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
+#include "presets/RenameWithoutReplacing.h"
 #include "presets/TreeCopy.h"
 #include "presets/WholeFolderRemoval.h"
 
@@ -116,48 +118,59 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
 
     // A hidden folder of this install's own beside the target: the same file system, so the last
     // step is a rename, and another process installing the same pack stages in a folder of its own.
-    // Short names: the target's own may already be as long as a file name can be.
+    // What a task that died left half done there is finished or undone first.
     const auto parent = target.getParentDirectory();
     parent.createDirectory();
-    auto pattern = parent.getChildFile (".incoming-XXXXXX").getFullPathName().toStdString();
-    if (::mkdtemp (pattern.data()) == nullptr)
-        return fail (fileFailureFromErrno (errno));
+    LibraryLeftovers::recoverPacks (parent);
 
-    const juce::File staging (juce::String::fromUTF8 (pattern.data(), (int) pattern.size()));
-    const juce::ScopeGuard removeStaging { [staging] { WholeFolderRemoval::remove (staging); } };
-    const auto incoming = staging.getChildFile ("pack");
+    auto madeWhy = FileFailure::other;
+    const auto staging = StagingFolder::make (parent, target.getFileName(), StagingName::Step::incoming, &madeWhy);
+    if (staging == nullptr)
+        return fail (madeWhy);
+    // Hidden, so never the name of a pack set aside beside it.
+    const auto incoming = staging->getFolder().getChildFile (".copy");
 
     auto copied = FileFailure::none;
     const auto stopped = [&stopping] { return stopping != nullptr && stopping(); };
     if (! TreeCopy::copy (source, incoming, stopping, &copied) || stopped())
         return fail (stopped() ? FileFailure::cancelled : copied);
 
-    return tell (placeFolder (incoming, target));
+    return tell (placeFolder (incoming, target, *staging));
 }
 
-FileFailure PackArchive::placeFolder (const juce::File& incoming, const juce::File& target)
+FileFailure PackArchive::placeFolder (const juce::File& incoming, const juce::File& target, StagingFolder& staging)
 {
     if (const auto injected = FileWriteFault::errorAt (FileWriteFault::Step::rename, target))
         return fileFailureFromErrno (injected);
 
     const auto* from = incoming.getFullPathName().toRawUTF8();
     const auto* to = target.getFullPathName().toRawUTF8();
+    const auto renameWith = [&] (unsigned int flags)
+    {
+        if (const auto injected = FileWriteFault::errorAt (FileWriteFault::Step::flaggedRename, target))
+        {
+            errno = injected;
+            return false;
+        }
+        return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, flags) == 0;
+    };
 
     // One step either way: a new name, or an exchange with what is there (which then leaves with
     // the staging folder), so the name never shows half a pack, and of two installs of one pack at
     // once the later replaces the earlier whole.
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        auto placed = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+        auto placed = renameWith (RENAME_NOREPLACE);
         if (! placed && (errno == EEXIST || errno == ENOTEMPTY))
         {
-            placed = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0;
+            placed = renameWith (RENAME_EXCHANGE);
             if (! placed && errno == ENOENT)
                 continue; // gone meanwhile: the new name again
         }
         if (placed)
         {
             AtomicFileWrite::syncFolder (target.getParentDirectory());
+            FileWriteFault::errorAt (FileWriteFault::Step::placed, target);
             return FileFailure::none;
         }
         if (errno != EINVAL && errno != ENOSYS)
@@ -165,33 +178,50 @@ FileFailure PackArchive::placeFolder (const juce::File& incoming, const juce::Fi
             const auto cause = fileFailureFromErrno (errno);
             return cause == FileFailure::none ? FileFailure::other : cause;
         }
-        return placeFolderByRenames (incoming, target);
+        return placeFolderByRenames (incoming, target, staging);
     }
     return FileFailure::busy;
 }
 
 // For a file system that takes neither flag: the old pack steps aside first and comes back when
-// the new one can't take its place.
-FileFailure PackArchive::placeFolderByRenames (const juce::File& incoming, const juce::File& target)
+// the new one can't take its place. It steps into the staging folder under its own name, so that
+// after a crash between the two renames it is found there and put back (LibraryLeftovers).
+FileFailure PackArchive::placeFolderByRenames (const juce::File& incoming, const juce::File& target, StagingFolder& staging)
 {
-    if (! exists (target))
-        return AtomicFileWrite::moveIntoPlace (incoming, target);
+    const auto placed = [&target] (FileFailure cause)
+    {
+        if (cause == FileFailure::none)
+            FileWriteFault::errorAt (FileWriteFault::Step::placed, target);
+        return cause;
+    };
 
-    const auto previous = WholeFolderRemoval::moveAside (target, ".previous");
-    if (! previous)
+    if (! exists (target))
+        return placed (AtomicFileWrite::moveIntoPlace (incoming, target));
+
+    // A hidden name could be the copy's own.
+    if (target.getFileName().startsWithChar ('.'))
+        return FileFailure::other;
+
+    const auto setAside = staging.getFolder().getChildFile (target.getFileName());
+    if (std::rename (target.getFullPathName().toRawUTF8(), setAside.getFullPathName().toRawUTF8()) != 0)
     {
         const auto cause = fileFailureFromErrno (errno);
         return cause == FileFailure::none ? FileFailure::other : cause;
     }
+    AtomicFileWrite::syncFolder (target.getParentDirectory());
+    FileWriteFault::errorAt (FileWriteFault::Step::setAside, target);
 
     if (const auto cause = AtomicFileWrite::moveIntoPlace (incoming, target); cause != FileFailure::none)
     {
-        std::rename (previous->getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
+        // Never over what took the place meanwhile; then the pack waits where it is for the next
+        // tidying up instead of going with the staging folder.
+        if (! renameWithoutReplacing (setAside, target))
+            staging.keep();
         return cause;
     }
 
-    WholeFolderRemoval::remove (*previous);
-    return FileFailure::none;
+    // The pack replaced goes with the staging folder.
+    return placed (FileFailure::none);
 }
 
 bool PackArchive::holdsPresets (const juce::File& folder, const juce::String& presetExtension)

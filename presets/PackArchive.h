@@ -2,6 +2,7 @@
 
 #include "presets/FileFailure.h"
 #include "presets/PresetTypes.h"
+#include "presets/StagingFolder.h"
 
 #include <functional>
 
@@ -28,8 +29,11 @@ struct PackArchive
     /** Puts a complete copy of source at target, every file of it synced, replacing what was there
         only once the copy succeeded; on failure or when stopped the old target is untouched, nothing
         of the copy is left, and failure, when given, names why. Safe beside another process
-        installing the same pack: each stages in a hidden folder of its own, and the later replaces
-        the earlier whole. */
+        installing the same pack: each stages in a hidden folder of its own (StagingFolder,
+        ".<pack>.incoming-XXXXXX", the copy in it as ".copy"), and the later replaces the earlier
+        whole. Where the file system can't exchange two folders in one step, the pack replaced
+        first steps aside into that folder under its own name, where whoever tidies up after a
+        crash puts it back (LibraryLeftovers). Leftovers of tasks that died are seen to first. */
     static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr,
                                FileFailure* failure = nullptr);
 
@@ -53,7 +57,7 @@ struct PackArchive
     static bool hasPictureExtension (const juce::File& file);
 
 private:
-    static FileFailure placeFolder (const juce::File& incoming, const juce::File& target);
-    static FileFailure placeFolderByRenames (const juce::File& incoming, const juce::File& target);
+    static FileFailure placeFolder (const juce::File& incoming, const juce::File& target, StagingFolder& staging);
+    static FileFailure placeFolderByRenames (const juce::File& incoming, const juce::File& target, StagingFolder& staging);
 };
 } // namespace plain_preset_manager::presets

@@ -2,7 +2,9 @@
 
 #include "presets/AtomicFileWrite.h"
 #include "presets/FolderEntries.h"
+#include "presets/LibraryLeftovers.h"
 #include "presets/PackArchive.h"
+#include "presets/ScratchFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -302,9 +304,17 @@ PackExportResult PackExport::run (TaskProgress& progress, const std::function<bo
         result.outcome = PackExportResult::Outcome::tooLarge;
     else
     {
+        // Noted before the temporary exists, for whoever tidies up should this process die.
+        const auto note = scratchRoot != juce::File() ? ScratchFolder::make (scratchRoot, nullptr, "export") : nullptr;
+        if (note != nullptr)
+            note->recordDestination (destination);
+        LibraryLeftovers::removeAbandonedTemporaries (destination);
+
         const auto written = writeArchive (*this, collected, progress, stopping);
         result.outcome = written.outcome;
         result.cause = written.cause;
+        if (note != nullptr)
+            note->remove();
     }
 
     return result;

@@ -45,7 +45,8 @@ struct PackExportResult
     below the pack folder, and the pack's own picture. It is written beside the destination, checked
     and only then renamed over it (AtomicFileWrite), so a failed export leaves the destination as it
     was, and of two exports to one file the later leaves one whole archive; a folder at the
-    destination is never replaced. */
+    destination is never replaced. The temporaries that exports which died left in that folder go
+    first, once old and free. */
 struct PackExport
 {
     juce::File packFolder;
@@ -53,6 +54,9 @@ struct PackExport
     juce::File destination; // with the archive's extension
     juce::String archiveName;
     PackArchiveLimits limits;
+    // Where the export notes its destination while it writes (ScratchFolder), so that the
+    // temporary of an export that died goes at the library's next start; none: no note.
+    juce::File scratchRoot;
 
     PackExportResult run (TaskProgress& progress, const std::function<bool()>& stopping) const;
 };

@@ -1,6 +1,7 @@
 #include "presets/PackRemoval.h"
 
 #include "presets/FolderEntries.h"
+#include "presets/LibraryLeftovers.h"
 #include "presets/PackArchive.h"
 
 namespace plain_preset_manager::presets
@@ -40,6 +41,9 @@ PackRemoval::MovedOut PackRemoval::moveOut (TaskProgress& progress, const std::f
         moved.removal.failure = FileFailure::cancelled;
         return moved;
     }
+
+    // What a task that died left half done beside the packs is finished or undone first.
+    LibraryLeftovers::recoverPacks (folder.getParentDirectory());
 
     moved.presetKeys = listedPresetKeys ? *listedPresetKeys : presetKeysBelow (folder, presetExtension);
     moved.removal = WholeFolderRemoval::moveOut (folder, [&] { return ! stopped() && progress.commit(); });

@@ -2,6 +2,8 @@
 
 #include "presets/AtomicFileWrite.h"
 #include "presets/FolderEntries.h"
+#include "presets/GonePackEntries.h"
+#include "presets/LibraryLeftovers.h"
 #include "presets/PackArchive.h"
 #include "presets/PackImport.h"
 #include "presets/PackNames.h"
@@ -84,6 +86,27 @@ bool isLink (const juce::File& file)
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
+
+// Whether the metadata has a pack or preset entry of any of the keys, removing them when asked.
+bool findEntries (juce::var& metadata, const juce::StringArray& keys, bool remove)
+{
+    auto found = false;
+    for (const auto* group : { "packs", "presets" })
+        if (auto* entries = metadata.getProperty (group, {}).getDynamicObject())
+            for (const auto& key : keys)
+                if (entries->hasProperty (key))
+                {
+                    found = true;
+                    if (remove)
+                        entries->removeProperty (key);
+                }
+    return found;
+}
+
+bool dropEntries (juce::var& metadata, const juce::StringArray& keys)
+{
+    return findEntries (metadata, keys, true);
+}
 } // namespace
 
 PresetManager::PresetManager (Options optionsToUse, GetStateFunction getStateFunction, ApplyStateFunction applyStateFunction)
@@ -106,7 +129,9 @@ void PresetManager::initialise()
     options.presetsFolder.createDirectory();
     options.settingsFolder.createDirectory();
     getThumbnailFolder().createDirectory();
-    getTemporaryOperationsFolder();
+
+    // Before this process first lists the packs: what tasks that died left half done.
+    LibraryLeftovers::recoverAtFirstScan (options.presetsFolder, options.settingsFolder, getTemporaryOperationsFolder());
 
     loadMetadata();
     reloadDatabase();
@@ -202,6 +227,7 @@ void PresetManager::loadMetadata()
     metadata = scanCache->readVarFile (options.metadataFile);
     ensureChildObject (metadata, "packs");
     ensureChildObject (metadata, "presets");
+    dropEntries (metadata, keysOfDeletedPacks);
 }
 
 bool PresetManager::saveMetadata() const
@@ -234,11 +260,11 @@ bool PresetManager::isProtectedPreset (const PresetInfo& preset) const
 //==============================================================================
 void PresetManager::reloadDatabase()
 {
-    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration, listedScanFingerprint));
+    adoptScanResult (prepareScan (options, *scanCache, databaseGeneration, listedScanFingerprint, keysOfDeletedPacks));
 }
 
 PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, PresetScanCache& cache, int generation,
-                                                        std::optional<juce::uint64> earlierFingerprint)
+                                                        std::optional<juce::uint64> earlierFingerprint, const juce::StringArray& keysToForget)
 {
     PreparedScan scan;
     scan.generation = generation;
@@ -246,6 +272,7 @@ PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, 
     scan.metadata = cache.readVarFile (options.metadataFile, &metadataLook);
     ensureChildObject (scan.metadata, "packs");
     ensureChildObject (scan.metadata, "presets");
+    scan.forgotEntries = dropEntries (scan.metadata, keysToForget);
 
     options.presetsFolder.createDirectory();
     auto found = PresetDatabaseScanner (options, scan.metadata, cache).rescan (earlierFingerprint, metadataLook);
@@ -253,12 +280,15 @@ PresetManager::PreparedScan PresetManager::prepareScan (const Options& options, 
     scan.namesLeftOut = std::move (found.namesLeftOut);
     scan.fingerprint = found.fingerprint;
     scan.unchanged = found.unchanged;
+    if (! scan.unchanged && GonePackEntries::drop (scan.metadata, options.presetsFolder, scan.packs))
+        scan.forgotEntries = true;
     return scan;
 }
 
 void PresetManager::adoptScan (PreparedScan scan)
 {
-    if (scan.generation != databaseGeneration)
+    // A scan read elsewhere knows nothing of the entries this library forgot, and took their flags.
+    if (scan.generation != databaseGeneration || findEntries (scan.metadata, keysOfDeletedPacks, false))
         reloadDatabase();
     else
         adoptScanResult (std::move (scan));
@@ -268,6 +298,10 @@ void PresetManager::adoptScanResult (PreparedScan scan)
 {
     ++databaseGeneration;
     metadata = std::move (scan.metadata);
+
+    // What names no pack any more goes from the file too, as soon as the disk takes it.
+    if (scan.forgotEntries && saveMetadata())
+        keysOfDeletedPacks.clear();
 
     // Lists that leave out a pack being deleted show less than the disk: no later scan may keep them.
     listedScanFingerprint = packsBeingDeleted.empty() ? scan.fingerprint : std::nullopt;
@@ -498,7 +532,10 @@ bool PresetManager::saveMetadataOrRestore()
 {
     options.metadataFile.getParentDirectory().createDirectory();
     if (writeFormattedVarFile (options.metadataFile, metadata, &lastFailure))
+    {
+        keysOfDeletedPacks.clear(); // what was read left them out
         return true;
+    }
 
     // The file is as it was: so is the metadata, or the next edit that saves would save this one too.
     loadMetadata();
@@ -632,6 +669,9 @@ bool PresetManager::renamePack (const PackInfo& pack, const juce::String& newNam
         entry->setProperty ("thumbnail", (movedImage != juce::File() ? newImage : oldImage).getFullPathName());
     }
 
+    // The old name's entry would hand its flags to a new pack later put under that name.
+    if (const auto newKey = getMetadataKey (newFolder); newKey != oldKey)
+        packEntries->removeProperty (oldKey);
     packEntries->setProperty (getMetadataKey (newFolder), entryValue);
     if (! saveMetadataOrRestore())
     {
@@ -679,8 +719,16 @@ void PresetManager::forgetDeletedPack (const juce::File& folder, const juce::Str
     for (const auto& key : presetKeys)
         presetEntries->removeProperty (key);
 
-    // The pack is gone whatever the metadata says: entries that stay name no folder any more.
-    saveMetadata();
+    // The pack is gone whatever the metadata says. Should its entries stay in the file (a full
+    // disk), a new pack in that folder must not take them over: they are left out of what this
+    // library reads until a save succeeds, and the pack's entry also of every later scan's.
+    if (saveMetadata())
+    {
+        keysOfDeletedPacks.clear();
+        return;
+    }
+    keysOfDeletedPacks.add (getMetadataKey (folder));
+    keysOfDeletedPacks.addArray (presetKeys);
 }
 
 bool PresetManager::deletePack (const PackInfo& pack)
@@ -999,6 +1047,7 @@ PackExport PresetManager::describeExport (const PackInfo& pack, const juce::File
     request.packImage = findThumbnailForPackName (pack.name);
     request.destination = PackArchive::withArchiveExtension (destination);
     request.archiveName = sanitiseFileName (pack.name);
+    request.scratchRoot = getTemporaryOperationsFolder();
     return request;
 }
 

@@ -100,13 +100,15 @@ public:
         std::vector<NamesLeftOut> namesLeftOut;
         std::optional<juce::uint64> fingerprint; // see PresetDatabaseScanner::rescan
         bool unchanged = false;                  // what the earlier scan found: packs is empty
+        bool forgotEntries = false;              // metadata leaves out entries the file holds
     };
 
     /** Reads the library as reloadDatabase does; any thread. generation is getDatabaseGeneration()
         as the message thread saw it before the scan began. Given the fingerprint of the scan the
-        lists show, it stops as soon as it sees that nothing changed since. */
+        lists show, it stops as soon as it sees that nothing changed since. The metadata's entries
+        of packs that are gone (GonePackEntries) and those of keysToForget are left out. */
     static PreparedScan prepareScan (const Options& options, PresetScanCache& cache, int generation,
-                                     std::optional<juce::uint64> earlierFingerprint = {});
+                                     std::optional<juce::uint64> earlierFingerprint = {}, const juce::StringArray& keysToForget = {});
 
     /** Takes a prepared scan as the result of a rescan; when the library rescanned since the scan
         began, it is stale and the library rescans instead. */
@@ -268,6 +270,10 @@ private:
 
     // Pack folders a background deletion has taken out of the lists until they are gone or back.
     std::vector<juce::File> packsBeingDeleted;
+
+    // The metadata keys of packs this library deleted (and of their presets) while the metadata
+    // could not be saved: dropped from what it reads until a save succeeds. Message thread only.
+    juce::StringArray keysOfDeletedPacks;
 
     // The fingerprint of the scan the lists show, while they show exactly what it found.
     std::optional<juce::uint64> listedScanFingerprint;

@@ -1,12 +1,16 @@
 #include "presets/ScratchFolder.h"
 
+#include "presets/FileWriteFault.h"
 #include "presets/FolderEntries.h"
+#include "presets/LibraryLeftovers.h"
 #include "presets/LibraryWorker.h"
 #include "presets/PackArchive.h"
+#include "presets/Utf8Text.h"
 #include "presets/WholeFolderRemoval.h"
 #include "presets/WriteFailureCause.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -33,13 +37,39 @@ bool holdsLock (int descriptor)
     return result == 0;
 }
 
-// Empties the folder and removes it while its lock is held, so no other process takes it for
-// abandoned meanwhile; the lock goes last.
+// Empties the folder while its lock is held, so no other process takes it for abandoned meanwhile,
+// and only then lets go of the lock and removes the lock file and the folder: a FUSE file system
+// keeps a file removed while it is open (as ".fuse_hidden…") and the folder could not go.
+void removeLockedFolder (const juce::File& folder, int lock)
+{
+    const auto emptied = WholeFolderRemoval::empty (folder, ScratchFolder::lockName);
+    if (lock >= 0)
+        ::close (lock);
+    if (emptied)
+    {
+        FileWriteFault::errorAt (FileWriteFault::Step::removing, std::string (ScratchFolder::lockName));
+        ::unlink (folder.getChildFile (ScratchFolder::lockName).getFullPathName().toRawUTF8());
+        ::rmdir (folder.getFullPathName().toRawUTF8());
+    }
+}
+
 void removeHeldFolder (const juce::File& folder, int lock, ino_t inode)
 {
-    if (isFolderWithInode (folder, inode) && WholeFolderRemoval::empty (folder))
-        ::rmdir (folder.getFullPathName().toRawUTF8());
-    ::close (lock);
+    if (isFolderWithInode (folder, inode))
+        removeLockedFolder (folder, lock);
+    else
+        ::close (lock);
+}
+
+// The destination a dead export recorded: a path of text, as it wrote it, or nothing.
+std::optional<juce::File> recordedDestination (const OpenFolder& folder)
+{
+    char path[PATH_MAX] {};
+    const auto length = ::readlinkat (folder.getDescriptor(), ScratchFolder::destinationRecordName, path, sizeof (path));
+    if (length <= 1 || (size_t) length >= sizeof (path) || path[0] != '/')
+        return std::nullopt;
+    const auto text = Utf8Text::toString (path, (size_t) length);
+    return text ? std::optional<juce::File> (juce::File (*text)) : std::nullopt;
 }
 
 void setCause (FileFailure* why, FileFailure cause)
@@ -54,7 +84,7 @@ ScratchFolder::ScratchFolder (juce::File folderToOwn, int lockToHold, ino_t fold
 {
 }
 
-std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, FileFailure* why)
+std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, FileFailure* why, const juce::String& task)
 {
     if (! ensureRealFolder (root))
     {
@@ -64,7 +94,7 @@ std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, File
 
     removeAbandoned (root);
 
-    auto pattern = root.getChildFile ("task-XXXXXX").getFullPathName().toStdString();
+    auto pattern = root.getChildFile (task + "-XXXXXX").getFullPathName().toStdString();
     if (::mkdtemp (pattern.data()) == nullptr)
     {
         setCause (why, fileFailureFromErrno (errno));
@@ -79,7 +109,7 @@ std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, File
     {
         setCause (why, fileFailureFromErrno (errno));
         if (lock >= 0)
-            ::close (lock);
+            ::close (lock); // before its name goes: see removeLockedFolder
         ::unlink (lockPath.c_str());
         ::rmdir (pattern.c_str());
         return nullptr;
@@ -149,10 +179,15 @@ void ScratchFolder::removeAbandoned (const juce::File& root)
             continue; // a live task holds it
         }
 
-        if (WholeFolderRemoval::empty (root.getChildFile (*entry.name)))
-            ::unlinkat (open.getDescriptor(), entry.bytes.c_str(), AT_REMOVEDIR);
-        if (lock >= 0)
-            ::close (lock);
+        if (const auto destination = recordedDestination (held))
+            LibraryLeftovers::removeAbandonedTemporaries (*destination);
+        removeLockedFolder (root.getChildFile (*entry.name), lock);
     }
+}
+
+bool ScratchFolder::recordDestination (const juce::File& destination) const
+{
+    return isIntact()
+        && ::symlink (destination.getFullPathName().toRawUTF8(), folder.getChildFile (destinationRecordName).getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace plain_preset_manager::presets

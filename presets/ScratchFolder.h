@@ -10,15 +10,17 @@
 namespace plain_preset_manager::presets
 {
 /** The folder of one archive task under the scratch root, which every instance in every process on
-    the library shares. It is made exclusively, and a lock on a file in it marks it as held while the
-    task has it; the system lets go of the lock when the process dies. A task removes its own folder
-    and nothing else; what a dead process left goes once it is old and nobody holds it. */
+    the library shares, named after the task ("import-XXXXXX"). It is made exclusively, and a lock on
+    a file in it marks it as held while the task has it; the system lets go of the lock when the
+    process dies. A task removes its own folder and nothing else; what a dead process left goes once
+    it is old and nobody holds it. An export keeps only a record of its destination there, so that
+    the temporary a dead export left beside it goes too. */
 class ScratchFolder
 {
 public:
-    /** Removes what was abandoned under the root, then makes this task's folder. Nothing, and the
-        cause in why, when no folder could be made. Any thread. */
-    static std::unique_ptr<ScratchFolder> make (const juce::File& root, FileFailure* why = nullptr);
+    /** Removes what was abandoned under the root, then makes this task's folder, named after the
+        task. Nothing, and the cause in why, when no folder could be made. Any thread. */
+    static std::unique_ptr<ScratchFolder> make (const juce::File& root, FileFailure* why = nullptr, const juce::String& task = "import");
 
     /** Removes the folder unless remove() did already: on the LibraryWorker when it can, as this
         may be the message thread after the library went away in the middle of a task. */
@@ -41,11 +43,19 @@ public:
         enough that a folder being made (and not yet locked) is never taken for a dead one. */
     static constexpr int abandonedAfterSeconds = 10 * 60;
 
-    /** Removes every entry of the root that is old and held by no live task. Any thread. */
+    /** Removes every entry of the root that is old and held by no live task, and the temporaries
+        beside the destinations that dead exports recorded. Any thread. */
     static void removeAbandoned (const juce::File& root);
+
+    /** Notes where the task writes a file outside the library (an export's archive), for whoever
+        tidies up after the task should it die. False when the note could not be made. */
+    bool recordDestination (const juce::File& destination) const;
 
     /** The name of the file whose lock marks a folder as held. */
     static constexpr const char* lockName = ".lock";
+
+    /** The name of the note of a destination: a link to it, which nothing follows. */
+    static constexpr const char* destinationRecordName = "destination";
 
 private:
     ScratchFolder (juce::File folderToOwn, int lockToHold, ino_t folderInode);

@@ -1,6 +1,9 @@
 #include "presets/WholeFolderRemoval.h"
 
+#include "presets/FileWriteFault.h"
 #include "presets/FolderEntries.h"
+#include "presets/RenameWithoutReplacing.h"
+#include "presets/StagingName.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,7 +71,8 @@ bool removeEveryEntry (const OpenFolder& folder, RemoveEntry&& removeEntry)
     }
 }
 
-bool removeContents (const OpenFolder& folder, int depth, Tally& tally)
+// What another process removed first (tidying up after a task it took for dead) is gone all the same.
+bool removeContents (const OpenFolder& folder, int depth, Tally& tally, const std::string& kept = {})
 {
     if (depth > deepestRemovedFolder)
     {
@@ -78,14 +82,20 @@ bool removeContents (const OpenFolder& folder, int depth, Tally& tally)
 
     return removeEveryEntry (folder, [&] (const FolderEntry& entry)
     {
+        if (depth == 0 && ! kept.empty() && entry.bytes == kept)
+            return true;
+
+        FileWriteFault::errorAt (FileWriteFault::Step::removing, entry.bytes);
         if (entry.kind == FolderEntry::Kind::folder)
         {
             const auto child = folder.child (entry.bytes);
             if (! child.isOpen())
-                return tally.note (false);
+                return errno == ENOENT || tally.note (false);
             if (! removeContents (child, depth + 1, tally))
                 return false;
-            return tally.note (::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), AT_REMOVEDIR) == 0);
+            if (::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), AT_REMOVEDIR) == 0)
+                return tally.note (true);
+            return errno == ENOENT || tally.note (false);
         }
         if (::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), 0) == 0)
             return tally.note (true);
@@ -139,39 +149,21 @@ bool deleteTree (const juce::File& item, Tally& tally)
 
     const auto folder = OpenFolder::open (item, OpenFolder::Links::never);
     if (! folder.isOpen())
-        return tally.note (false);
-    return removeContents (folder, 0, tally) && tally.note (::rmdir (path.toRawUTF8()) == 0);
+        return errno == ENOENT || tally.note (false);
+    if (! removeContents (folder, 0, tally))
+        return false;
+    return ::rmdir (path.toRawUTF8()) == 0 ? tally.note (true) : errno == ENOENT || tally.note (false);
 }
 
-// Not File::moveFileTo: where a rename fails it tries to copy, which is no way to move a folder. And
-// a rename that would replace what is there (an empty folder, say) is no way to find a free name.
-bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
-{
-    const auto* source = from.getFullPathName().toRawUTF8();
-    const auto* target = to.getFullPathName().toRawUTF8();
-    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-
-    // A file system without the flag: look first, with lstat, so that a dangling link counts too.
-    struct stat info {};
-    if (::lstat (target, &info) == 0 || errno != ENOENT)
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename (source, target) == 0;
-}
-
-} // namespace
-
-std::optional<juce::File> WholeFolderRemoval::moveAside (const juce::File& entry, const juce::String& stem)
+// The hidden name the entry is emptied under, which says what it was: a free one, never taking the
+// place of whatever (an empty folder, a dangling link) has a name already.
+std::optional<juce::File> moveToRemovingName (const juce::File& entry)
 {
     const auto parent = entry.getParentDirectory();
-    for (int suffix = 1; suffix <= 100; ++suffix)
+    for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto candidate = parent.getChildFile (suffix == 1 ? stem : stem + juce::String (suffix));
+        const auto candidate = parent.getChildFile (StagingName::make (entry.getFileName(), StagingName::Step::removing,
+                                                                       StagingName::uniqueInProcess()));
         if (renameWithoutReplacing (entry, candidate))
             return candidate;
         if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR && errno != EISDIR)
@@ -179,6 +171,7 @@ std::optional<juce::File> WholeFolderRemoval::moveAside (const juce::File& entry
     }
     return std::nullopt;
 }
+} // namespace
 
 bool WholeFolderRemoval::remove (const juce::File& folder)
 {
@@ -222,13 +215,21 @@ WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folde
         return removal;
     }
 
-    // A short name: the folder's own may already be as long as a file name can be.
-    removal.staged = moveAside (folder, ".removing");
+    // Locked before it moves: from the moment it has a staging name until it is gone, anyone tidying
+    // up sees a live task. (A link or a file goes in an instant; only its age speaks for it.)
+    auto lock = S_ISDIR (status->st_mode) ? EntryLock::hold (folder) : EntryLock();
+    removal.staged = moveToRemovingName (folder);
     if (! removal.staged)
     {
         // A mount point can't be renamed: it is in use as one.
         removal.failure = errno == EXDEV ? FileFailure::busy : causeOf (errno);
+        return removal;
     }
+
+    // Its age counts from now, not from the pack's last change, should the lock be lost with the process.
+    lock.touch();
+    removal.lock = std::make_shared<EntryLock> (std::move (lock));
+    FileWriteFault::errorAt (FileWriteFault::Step::movedOut, folder);
     return removal;
 }
 
@@ -237,19 +238,29 @@ FileFailure WholeFolderRemoval::finish (const Removal& removal, std::atomic<int>
     if (! removal.staged)
         return removal.failure;
 
+    const auto releaseLock = [&removal]
+    {
+        if (removal.lock != nullptr)
+            removal.lock->release();
+    };
+
     Tally tally { removed };
     if (deleteTree (*removal.staged, tally))
+    {
+        releaseLock();
         return FileFailure::none;
+    }
 
     // Never over whatever took the name meanwhile (a new pack of the same name).
     renameWithoutReplacing (*removal.staged, removal.original);
+    releaseLock();
     return causeOf (tally.error);
 }
 
-bool WholeFolderRemoval::empty (const juce::File& folder)
+bool WholeFolderRemoval::empty (const juce::File& folder, const std::string& kept)
 {
     const auto open = OpenFolder::open (folder, OpenFolder::Links::never);
     Tally tally;
-    return open.isOpen() && removeContents (open, 0, tally);
+    return open.isOpen() && removeContents (open, 0, tally, kept);
 }
 } // namespace plain_preset_manager::presets

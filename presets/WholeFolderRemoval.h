@@ -1,11 +1,13 @@
 #pragma once
 
+#include "presets/EntryLock.h"
 #include "presets/FileFailure.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace plain_preset_manager::presets
@@ -13,8 +15,11 @@ namespace plain_preset_manager::presets
 /** Removes a folder with everything in it, or nothing at all. A plain recursive delete empties the
     folder first and only then finds that the folder itself can't go (its parent is read-only, it is
     a mount point): the files are lost and the folder stays. Here the folder first leaves its place
-    in one rename to a hidden sibling, which the library never lists; only then is it emptied.
-    Entries go whatever their names' bytes, and no link is ever followed. */
+    in one rename to a hidden sibling named after it (StagingName, "removing"), which the library
+    never lists; only then is it emptied, locked (EntryLock) until it is gone so that nobody
+    tidying up takes it for a leftover. Entries go whatever their names' bytes, and no link is ever
+    followed. Another process removing the same tree at once (tidying up after a dead task) only
+    takes part of the work. */
 struct WholeFolderRemoval
 {
     /** True when the folder is gone (also when nothing was there). False when it could not leave
@@ -30,6 +35,7 @@ struct WholeFolderRemoval
         std::optional<juce::File> staged; // the hidden name the folder waits under to be emptied
         FileFailure failure = FileFailure::none;
         int entries = 0; // what the tree held, the folder itself included
+        std::shared_ptr<EntryLock> lock; // on the staged folder until finish() is over
     };
 
     /** Checks that the whole tree can go, asks proceed() (the last moment to give up; cancelled when
@@ -43,11 +49,7 @@ struct WholeFolderRemoval
     static FileFailure finish (const Removal& removal, std::atomic<int>* removed = nullptr);
 
     /** Deletes everything inside a real folder, which stays; a link to a folder is left alone. False
-        when something could not be deleted. */
-    static bool empty (const juce::File& folder);
-
-    /** Renames the entry to the first hidden sibling named stem, stem2, stem3 ... that nothing
-        (not even a dangling link) takes, and answers it; nothing when no rename worked. */
-    static std::optional<juce::File> moveAside (const juce::File& entry, const juce::String& stem);
+        when something could not be deleted. An entry named kept (directly in the folder) stays too. */
+    static bool empty (const juce::File& folder, const std::string& kept = {});
 };
 } // namespace plain_preset_manager::presets

@@ -1,152 +1,23 @@
 // Two host processes on one library: each process here is this test program run again, on the same
 // data folder, doing what the test tells it.
-#include "ImportTestSupport.h"
-#include "PackTestSupport.h"
-#include "ZipTestSupport.h"
+#include "LibraryProcessSupport.h"
+#include "presets/FileWriteFault.h"
 #include "presets/ScratchFolder.h"
-#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace preset_test;
 
 namespace
 {
-constexpr const char* libraryTaskVariable = "VANDRELITH_LIBRARY_TASK";
-constexpr const char* libraryTaskTest = "LibraryInAnotherProcess.DISABLED_doesWhatItIsTold";
-
-/** Waits for a file another process writes; the bound only ends a test that would hang. */
-bool waitForFile (const juce::File& file)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter() + 120000u;
-    while (! file.exists())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
-
-/** Processes on one library that start their work at one moment: each makes its library, says it is
-    ready (with what it holds), waits for the word, does its task and writes what came of it. */
-class ProcessesOnOneLibrary
-{
-public:
-    explicit ProcessesOnOneLibrary (const juce::File& folderToUse) : sync (folderToUse) { sync.createDirectory(); }
-
-    /** A task: a verb, the library's data folder, and what the verb takes. */
-    void start (const juce::StringArray& task)
-    {
-        juce::StringArray lines { sync.getFullPathName(), juce::String ((int) children.size()) };
-        lines.addArray (task);
-        children.push_back (std::make_unique<ChildProcess> (libraryTaskTest, libraryTaskVariable, lines.joinIntoString ("\n").toStdString()));
-    }
-
-    /** What the process said when it was ready. */
-    juce::String ready (size_t index) const
-    {
-        const auto file = sync.getChildFile ("ready-" + juce::String ((int) index));
-        return waitForFile (file) ? file.loadFileAsString() : juce::String ("never ready");
-    }
-
-    /** Once every one is ready, all start their tasks. */
-    void go()
-    {
-        for (size_t i = 0; i < children.size(); ++i)
-            ready (i);
-        sync.getChildFile ("go").create();
-    }
-
-    /** What came of each task, once all are over; a process that failed (a sanitizer's report
-        included) says so. */
-    juce::StringArray results()
-    {
-        juce::StringArray outcomes;
-        for (size_t i = 0; i < children.size(); ++i)
-        {
-            const auto status = children[i]->wait();
-            const auto file = sync.getChildFile ("result-" + juce::String ((int) i));
-            auto outcome = file.existsAsFile() ? file.loadFileAsString() : juce::String ("no result");
-            if (status != 0)
-                outcome << " (ended with " << status << ")";
-            outcomes.add (outcome);
-        }
-        return outcomes;
-    }
-
-    juce::StringArray runAll()
-    {
-        go();
-        return results();
-    }
-
-private:
-    juce::File sync;
-    std::vector<std::unique_ptr<ChildProcess>> children;
-};
-
-juce::StringArray importTask (const PackLibrary& library, const juce::File& archive)
-{
-    return { "import", library.folder.root.getFullPathName(), archive.getFullPathName() };
-}
-
-juce::StringArray exportTask (const PackLibrary& library, const juce::String& pack, const juce::File& destination)
-{
-    return { "export", library.folder.root.getFullPathName(), pack, destination.getFullPathName() };
-}
-
-/** A pack archive of numbered presets, and the files its pack folder holds once installed. */
-struct PackArchiveFiles
-{
-    juce::MemoryBlock zip;
-    std::map<juce::String, std::string> files;
-};
-
-PackArchiveFiles numberedPack (const juce::String& name, int presets)
-{
-    PackArchiveFiles pack;
-    std::vector<ZipItem> items;
-    for (int i = 0; i < presets; ++i)
-    {
-        const auto fileName = "P" + juce::String (i).paddedLeft ('0', 3) + ".zorv";
-        items.push_back (presetEntry (name + "/" + fileName, name + " " + juce::String (i)));
-        pack.files[fileName] = std::string (static_cast<const char*> (items.back().content.getData()), items.back().content.getSize());
-    }
-    pack.zip = makeZip (items);
-    return pack;
-}
-
-/** Every entry of an archive with its bytes; empty when it is no archive. */
-std::map<juce::String, std::string> archiveContent (const juce::File& archive)
-{
-    std::map<juce::String, std::string> content;
-    juce::ZipFile zip (archive);
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-        juce::MemoryBlock bytes;
-        if (in != nullptr)
-            in->readIntoMemoryBlock (bytes);
-        content[zip.getEntry (i)->filename] = std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    }
-    return content;
-}
-
-/** Names in the folder that start with a dot: staging copies and temporaries left behind. */
-juce::StringArray hiddenEntries (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
-        names.add (file.getFileName());
-    return names;
-}
-
 //==============================================================================
 // What another process does.
 juce::String causeName (ppm::FileFailure cause)
@@ -195,6 +66,66 @@ juce::String exportNamed (ppm::PresetManager& library, const juce::String& packN
             return library.exportPackToArchive (pack, destination) ? "exported" : "failed";
     return "no such pack";
 }
+
+juce::String deleteNamed (ppm::PresetManager& library, const juce::String& packName)
+{
+    for (const auto& pack : library.getPacks())
+        if (pack.name == packName)
+            return library.deletePack (pack) ? "deleted" : "failed";
+    return "no such pack";
+}
+
+juce::String deactivateNamed (ppm::PresetManager& library, const juce::String& packName)
+{
+    for (const auto& pack : library.getPacks())
+        if (pack.name == packName)
+        {
+            library.setPackActive (pack, false);
+            return "done";
+        }
+    return "no such pack";
+}
+
+std::optional<ppm::FileWriteFault::Step> stepNamed (const juce::String& name)
+{
+    using Step = ppm::FileWriteFault::Step;
+    const std::pair<const char*, Step> steps[] = { { "create", Step::create },     { "write", Step::write },
+                                                   { "sync", Step::sync },         { "rename", Step::rename },
+                                                   { "setAside", Step::setAside }, { "placed", Step::placed },
+                                                   { "movedOut", Step::movedOut }, { "removing", Step::removing } };
+    for (const auto& [text, step] : steps)
+        if (name == text)
+            return step;
+    return std::nullopt;
+}
+
+/** The task's interruption ("at", step, "die" or "pause", name part) and the file system it
+    pretends ("no-flags": one without RENAME_NOREPLACE and RENAME_EXCHANGE), from the task's lines. */
+std::vector<std::unique_ptr<ppm::FileWriteFault>> faultsOf (const juce::StringArray& lines, const juce::File& pausedMark)
+{
+    std::vector<std::unique_ptr<ppm::FileWriteFault>> faults;
+    for (const auto& line : lines)
+    {
+        if (line == "no-flags")
+            faults.push_back (std::make_unique<ppm::FileWriteFault> (ppm::FileWriteFault::Step::flaggedRename, EINVAL));
+
+        const auto parts = juce::StringArray::fromTokens (line, "\t", {});
+        if (parts.size() != 4 || parts[0] != "at" || ! stepNamed (parts[1]))
+            continue;
+
+        // A crash at that moment, or a stop there until the test ends the process itself.
+        std::function<void()> action = [] { ::kill (::getpid(), SIGKILL); };
+        if (parts[2] == "pause")
+            action = [pausedMark]
+            {
+                pausedMark.replaceWithText ("paused");
+                for (;;)
+                    ::pause();
+            };
+        faults.push_back (std::make_unique<ppm::FileWriteFault> (*stepNamed (parts[1]), std::move (action), parts[3]));
+    }
+    return faults;
+}
 } // namespace
 
 TEST (LibraryInAnotherProcess, DISABLED_doesWhatItIsTold)
@@ -222,11 +153,26 @@ TEST (LibraryInAnotherProcess, DISABLED_doesWhatItIsTold)
     ASSERT_TRUE (sync.getChildFile ("ready-" + index).replaceWithText (heldFolder));
     ASSERT_TRUE (waitForFile (sync.getChildFile ("go")));
 
+    const auto faults = faultsOf (lines, sync.getChildFile ("paused-" + index));
     juce::String result = "done";
     if (verb == "import")
         result = importAnswering (library, juce::File (lines[4]));
     else if (verb == "export")
         result = exportNamed (library, lines[4], juce::File (lines[5]));
+    else if (verb == "delete")
+        result = deleteNamed (library, lines[4]);
+    else if (verb == "deactivate")
+        result = deactivateNamed (library, lines[4]);
+    else if (verb == "list")
+    {
+        // What a new start shows, once what it tidies up in the background is over.
+        waitForLibraryWork();
+        library.reloadDatabase();
+        juce::StringArray names;
+        for (const auto& pack : library.getPacks())
+            names.add (pack.name);
+        result = names.joinIntoString (", ");
+    }
     ASSERT_TRUE (sync.getChildFile ("result-" + index).replaceWithText (result));
 }
 

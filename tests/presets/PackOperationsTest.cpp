@@ -136,12 +136,13 @@ TEST (PackOperations, renameMovesTheFolderImageAndMetadata)
     EXPECT_FALSE (library.thumbnails().getChildFile ("Deep Cuts.jpg").exists());
     EXPECT_EQ (library.thumbnails().getChildFile ("Cuts_ Vol 2.jpg").loadFileAsString(), "cover");
 
-    // The entry shows under both keys; colour tags belonged to the old paths.
+    // The entry moves to the new key, so that a new pack under the old name does not take over its
+    // flags; colour tags belonged to the old paths.
     const auto newEntry = library.packEntryOnDisk (newFolder);
     EXPECT_FALSE ((bool) newEntry["isActive"]);
     EXPECT_TRUE ((bool) newEntry["isUserPack"]);
     EXPECT_EQ (newEntry["thumbnail"].toString(), library.thumbnails().getChildFile ("Cuts_ Vol 2.jpg").getFullPathName());
-    EXPECT_EQ (library.packEntryOnDisk (oldFolder)["thumbnail"].toString(), newEntry["thumbnail"].toString());
+    EXPECT_TRUE (library.packEntryOnDisk (oldFolder).isVoid());
 
     const auto& renamed = library.pack ("Cuts_ Vol 2");
     EXPECT_FALSE (renamed.isActive);

@@ -199,8 +199,10 @@ TEST (PresetBrowserDialogs, creatingAPackThatExistsBringsItBackAsAnActiveUserPac
 TEST (PresetBrowserDialogs, aPackThatCannotGoWholeComesBackWithEveryPresetAndTheBrowserSaysWhy)
 {
     BrowserFixture fixture;
-    // Pinned before any work starts the library's thread, which then sees the pin too: as root the
-    // pin is a mount point in the calling thread's own view of the file system.
+    // Pinned once the library's thread has ended its work (the look for leftovers at the start), so
+    // that the work to come starts it again and it sees the pin too: as root the pin is a mount
+    // point in the calling thread's own view of the file system.
+    waitForLibraryWork();
     const PinnedFolder pin (fixture.packFolder ("Deep Cuts"));
     if (! pin.isPinned())
         GTEST_SKIP() << "no folder can be pinned here: " << pin.whyNotPinned();

@@ -46,6 +46,14 @@ public:
         }
     }
 
+    /** Ends it as kill -9 does and waits for it. */
+    void kill()
+    {
+        if (pid > 0)
+            ::kill (pid, SIGKILL);
+        wait();
+    }
+
     /** Waits for it to end: its exit status, or -1 when a signal ended it. */
     int wait()
     {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "presets/EntryLock.h"
+#include "presets/FileFailure.h"
+#include "presets/StagingName.h"
+
+#include <memory>
+
+namespace plain_preset_manager::presets
+{
+/** A hidden folder where one step of a task stages its work beside what it changes, named after
+    what it holds (StagingName) and locked while the step has it (EntryLock), so that whoever tidies
+    up, in any process, leaves it alone until the step is over or its process died. It goes with
+    this object, with everything in it, unless kept. */
+class StagingFolder
+{
+public:
+    /** Nothing, and the cause in why, when no folder could be made. */
+    static std::unique_ptr<StagingFolder> make (const juce::File& parent, const juce::String& holds, StagingName::Step step,
+                                                FileFailure* why = nullptr);
+    ~StagingFolder();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    /** Leaves the folder where it is, for the next tidying up to finish: it holds something that
+        must not go with it (a pack an install could not put back). */
+    void keep();
+
+private:
+    StagingFolder (juce::File madeFolder, EntryLock heldLock) : folder (std::move (madeFolder)), lock (std::move (heldLock)) {}
+
+    const juce::File folder;
+    EntryLock lock;
+    bool kept = false;
+
+    JUCE_DECLARE_NON_COPYABLE (StagingFolder)
+};
+} // namespace plain_preset_manager::presets

@@ -1,0 +1,386 @@
+// What a task left half done when its process died: the next start (or the next install or delete)
+// finishes or undoes it. The tasks run in processes of their own (LibraryInAnotherProcess), which die
+// at the chosen moment as a kill -9 would end them.
+#include "LibraryProcessSupport.h"
+#include "presets/FileWriteFault.h"
+#include "presets/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace preset_test;
+
+namespace
+{
+/** The moment a task's process dies (or stops, for the test to end it). */
+juce::String at (const char* step, const juce::String& namePart, const char* how = "die")
+{
+    return juce::String ("at\t") + step + "\t" + how + "\t" + namePart;
+}
+
+/** Every entry named in the folder whose name starts with a dot, or every one, made an hour old:
+    old enough to be taken for abandoned when nothing holds it. Links are aged as links. */
+void ageEntries (const juce::File& folder, bool hiddenOnly = true)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const timespec anHourAgo { ::time (nullptr) - 3600, 0 };
+    const timespec times[2] { anHourAgo, anHourAgo };
+    for (const auto& entry : fs::directory_iterator (fs::path (folder.getFullPathName().toStdString()), ignored))
+        if (! hiddenOnly || entry.path().filename().string().front() == '.')
+            ::utimensat (AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+/** A library whose "Deep Cuts" holds presets of its own, with an archive that replaces it with other
+    ones, an archive of a new pack, and a folder to export to. */
+struct InterruptedLibrary
+{
+    InterruptedLibrary()
+    {
+        for (int i = 0; i < 20; ++i)
+            writePreset (library.packFolder ("Deep Cuts").getChildFile ("Old" + juce::String (i).paddedLeft ('0', 3) + ".zorv"), "Old " + juce::String (i));
+        oldDeepCuts = snapshot (library.packFolder ("Deep Cuts"));
+        writeArchive (deepCutsArchive, newDeepCuts.zip);
+        writeArchive (freshArchive, fresh.zip);
+        out.createDirectory();
+    }
+
+    juce::StringArray task (const juce::String& verb, const juce::StringArray& arguments) const
+    {
+        juce::StringArray lines { verb, library.folder.root.getFullPathName() };
+        lines.addArray (arguments);
+        return lines;
+    }
+
+    /** What a new process on the library lists, once what it tidies up at its start is over. */
+    juce::String nextStart (const juce::String& label)
+    {
+        ProcessesOnOneLibrary next (library.folder.root.getChildFile ("start-" + label));
+        next.start (task ("list", {}));
+        return next.runAll().joinIntoString (" | ");
+    }
+
+    /** Everything hidden that any task could have left, made old. */
+    void ageLeftovers()
+    {
+        ageEntries (library.options.presetsFolder);
+        ageEntries (library.options.settingsFolder);
+        ageEntries (library.thumbnails());
+        ageEntries (out);
+        ageEntries (library.scratch(), false);
+        for (const auto& pack : library.options.presetsFolder.findChildFiles (juce::File::findDirectories, false))
+            ageEntries (pack);
+    }
+
+    /** Whatever starts with a dot in the folders a task writes to. */
+    juce::StringArray leftovers() const
+    {
+        juce::StringArray found;
+        for (const auto& folder : { library.options.presetsFolder, library.options.settingsFolder, library.thumbnails(), out })
+            for (const auto& name : hiddenEntries (folder))
+                found.add (folder.getFileName() + "/" + name);
+        for (const auto& pack : library.options.presetsFolder.findChildFiles (juce::File::findDirectories, false))
+            if (! pack.getFileName().startsWithChar ('.'))
+                for (const auto& name : hiddenEntries (pack))
+                    found.add (pack.getFileName() + "/" + name);
+        for (const auto& task : library.scratch().findChildFiles (juce::File::findFilesAndDirectories, false))
+            found.add ("tmp_op/" + task.getFileName());
+        return found;
+    }
+
+    PackLibrary library;
+    std::map<juce::String, std::string> oldDeepCuts;
+    const PackArchiveFiles newDeepCuts = numberedPack ("Deep Cuts", 20);
+    const PackArchiveFiles fresh = numberedPack ("Fresh", 20);
+    const juce::File deepCutsArchive = library.folder.root.getChildFile ("incoming/deep.zzorv");
+    const juce::File freshArchive = library.folder.root.getChildFile ("incoming/fresh.zzorv");
+    const juce::File out = library.folder.root.getChildFile ("out");
+};
+
+enum class DeepCuts
+{
+    old,
+    replaced,
+    gone
+};
+
+juce::String listed (DeepCuts deepCuts, bool fresh)
+{
+    juce::StringArray names { "INIT", "Factory", "User" };
+    if (deepCuts != DeepCuts::gone)
+        names.add ("Deep Cuts");
+    if (fresh)
+        names.add ("Fresh");
+    return names.joinIntoString (", ");
+}
+} // namespace
+
+TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtTheNextStart)
+{
+    enum class Task
+    {
+        replaceDeepCuts,
+        installFresh,
+        deleteDeepCuts,
+        exportDeepCuts,
+        saveMetadata
+    };
+
+    struct Case
+    {
+        const char* label;
+        Task task;
+        bool withoutRenameFlags; // ext2, FUSE: the pack replaced steps aside first
+        const char* step;
+        const char* namePart;
+        DeepCuts deepCuts;
+        bool fresh;
+    };
+    const Case cases[] = {
+        { "replace: copying the pack", Task::replaceDeepCuts, false, "create", "P010", DeepCuts::old, false },
+        { "replace: before the exchange", Task::replaceDeepCuts, false, "rename", "Deep Cuts", DeepCuts::old, false },
+        { "replace: after the exchange", Task::replaceDeepCuts, false, "placed", "Deep Cuts", DeepCuts::replaced, false },
+        { "replace: removing the pack replaced", Task::replaceDeepCuts, false, "removing", "Old010", DeepCuts::replaced, false },
+        { "replace by renames: copying the pack", Task::replaceDeepCuts, true, "create", "P010", DeepCuts::old, false },
+        { "replace by renames: before the user's pack steps aside", Task::replaceDeepCuts, true, "rename", "Deep Cuts", DeepCuts::old, false },
+        { "replace by renames: the user's pack set aside", Task::replaceDeepCuts, true, "setAside", "Deep Cuts", DeepCuts::old, false },
+        { "replace by renames: after the new pack took its place", Task::replaceDeepCuts, true, "placed", "Deep Cuts", DeepCuts::replaced, false },
+        { "replace by renames: removing the pack replaced", Task::replaceDeepCuts, true, "removing", "Old010", DeepCuts::replaced, false },
+        { "new pack: copying it", Task::installFresh, false, "create", "P010", DeepCuts::old, false },
+        { "new pack: in its place", Task::installFresh, false, "placed", "Fresh", DeepCuts::old, true },
+        { "new pack by renames: in its place", Task::installFresh, true, "placed", "Fresh", DeepCuts::old, true },
+        { "delete: moved out", Task::deleteDeepCuts, false, "movedOut", "Deep Cuts", DeepCuts::gone, false },
+        { "delete: emptying", Task::deleteDeepCuts, false, "removing", "Old010", DeepCuts::gone, false },
+        { "delete by renames: emptying", Task::deleteDeepCuts, true, "removing", "Old010", DeepCuts::gone, false },
+        { "export: writing the archive", Task::exportDeepCuts, false, "write", "Deep Cuts.zzorv", DeepCuts::old, false },
+        { "export: before the archive takes its name", Task::exportDeepCuts, false, "rename", "Deep Cuts.zzorv", DeepCuts::old, false },
+        { "metadata save: before it takes its name", Task::saveMetadata, false, "rename", "preset_metadata", DeepCuts::old, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        InterruptedLibrary fixture;
+        const auto destination = fixture.out.getChildFile ("Deep Cuts.zzorv");
+
+        juce::StringArray arguments;
+        switch (c.task)
+        {
+            case Task::replaceDeepCuts: arguments = { "import", fixture.deepCutsArchive.getFullPathName() }; break;
+            case Task::installFresh:    arguments = { "import", fixture.freshArchive.getFullPathName() }; break;
+            case Task::deleteDeepCuts:  arguments = { "delete", "Deep Cuts" }; break;
+            case Task::exportDeepCuts:  arguments = { "export", "Deep Cuts", destination.getFullPathName() }; break;
+            case Task::saveMetadata:    arguments = { "deactivate", "User" }; break;
+        }
+        auto task = fixture.task (arguments[0], { arguments.begin() + 1, arguments.size() - 1 });
+        task.add (at (c.step, c.namePart));
+        if (c.withoutRenameFlags)
+            task.add ("no-flags");
+
+        ProcessesOnOneLibrary dying (fixture.library.folder.root.getChildFile ("dying"));
+        dying.start (task);
+        ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)") << "the task died at that moment";
+
+        // At once, with what was left still new: every pack of the user is there, a pack set aside
+        // included.
+        EXPECT_EQ (fixture.nextStart ("at-once"), listed (c.deepCuts == DeepCuts::gone ? DeepCuts::gone : DeepCuts::old, c.fresh));
+
+        // Once old enough to be nobody's, nothing of the task is left.
+        fixture.ageLeftovers();
+        EXPECT_EQ (fixture.nextStart ("later"), listed (c.deepCuts, c.fresh));
+        EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
+
+        const auto deepCuts = fixture.library.packFolder ("Deep Cuts");
+        switch (c.deepCuts)
+        {
+            case DeepCuts::old:      EXPECT_EQ (snapshot (deepCuts), fixture.oldDeepCuts); break;
+            case DeepCuts::replaced: EXPECT_EQ (snapshot (deepCuts), fixture.newDeepCuts.files); break;
+            case DeepCuts::gone:     EXPECT_FALSE (deepCuts.exists()); break;
+        }
+        if (c.fresh)
+        {
+            EXPECT_EQ (snapshot (fixture.library.packFolder ("Fresh")), fixture.fresh.files);
+        }
+        EXPECT_FALSE (destination.exists());
+    }
+}
+
+TEST (LibraryLeftovers, aPackSetAsideUnderTheLongestNameComesBackUnderItsWholeName)
+{
+    // 240 bytes: with what a staging name adds it would be longer than a name may be.
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 120);
+    InterruptedLibrary fixture;
+    writePreset (fixture.library.packFolder (name).getChildFile ("Mine.zorv"), "Mine");
+    const auto mine = snapshot (fixture.library.packFolder (name));
+    const auto archive = writeArchive (fixture.library.folder.root.getChildFile ("incoming/long.zzorv"), numberedPack (name, 3).zip);
+
+    ProcessesOnOneLibrary dying (fixture.library.folder.root.getChildFile ("dying"));
+    auto task = fixture.task ("import", { archive.getFullPathName() });
+    task.add (at ("setAside", juce::String::fromUTF8 ("\xc3\xa9")));
+    task.add ("no-flags");
+    dying.start (task);
+    ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)");
+    EXPECT_FALSE (fixture.library.packFolder (name).exists()) << "set aside when the task died";
+
+    EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false) + ", " + name);
+    EXPECT_EQ (snapshot (fixture.library.packFolder (name)), mine);
+    EXPECT_EQ (hiddenEntries (fixture.library.options.presetsFolder).joinIntoString (", "), "");
+}
+
+TEST (LibraryLeftovers, killedMidDeleteInstallAndExportNothingIsTouchedWhileTheyLiveAndAllIsRightAfter)
+{
+    InterruptedLibrary fixture;
+    auto& library = fixture.library;
+    for (int i = 0; i < 200; ++i)
+        writePreset (library.packFolder ("Big").getChildFile ("B" + juce::String (i).paddedLeft ('0', 3) + ".zorv"), "B" + juce::String (i));
+    const auto destination = fixture.out.getChildFile ("User.zzorv");
+
+    // Three processes stopped in the middle of their tasks, the install on a file system without
+    // RENAME_EXCHANGE with the user's pack set aside.
+    ProcessesOnOneLibrary tasks (library.folder.root.getChildFile ("tasks"));
+    auto deleting = fixture.task ("delete", { "Big" });
+    deleting.add (at ("removing", "B100", "pause"));
+    auto installing = fixture.task ("import", { fixture.deepCutsArchive.getFullPathName() });
+    installing.add (at ("setAside", "Deep Cuts", "pause"));
+    installing.add ("no-flags");
+    auto exporting = fixture.task ("export", { "User", destination.getFullPathName() });
+    exporting.add (at ("write", "User.zzorv", "pause"));
+    for (const auto& task : { deleting, installing, exporting })
+        tasks.start (task);
+    tasks.go();
+    for (size_t i = 0; i < 3; ++i)
+        ASSERT_TRUE (tasks.paused (i)) << i;
+
+    // Each hidden name says which pack or file it holds and for which step.
+    const auto sorted = [] (juce::StringArray names)
+    {
+        names.sort (false);
+        return names.joinIntoString (", ");
+    };
+    const auto staged = fixture.leftovers();
+    ASSERT_EQ (staged.size(), 5) << staged.joinIntoString (", ");
+    for (const auto* expected : { "Vandrelith/.Big.removing-", "Vandrelith/.Deep Cuts.incoming-", "out/.User.zzorv.part-", "tmp_op/export-",
+                                  "tmp_op/import-" })
+        EXPECT_TRUE (std::any_of (staged.begin(), staged.end(), [expected] (const juce::String& name) { return name.startsWith (expected); }))
+            << expected << " in " << staged.joinIntoString (", ");
+
+    // However old, what live tasks hold stays as it is, the pack set aside included.
+    fixture.ageLeftovers();
+    EXPECT_EQ (fixture.nextStart ("while-alive"), "INIT, Factory, User");
+    EXPECT_EQ (sorted (fixture.leftovers()), sorted (staged));
+
+    for (size_t i = 0; i < 3; ++i)
+        tasks.kill (i);
+
+    // The user's pack comes back at once; the rest goes once old.
+    EXPECT_EQ (fixture.nextStart ("after"), "INIT, Factory, User, Deep Cuts");
+    EXPECT_EQ (snapshot (library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
+    EXPECT_FALSE (library.packFolder ("Big").exists());
+    EXPECT_FALSE (destination.exists());
+    EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
+}
+
+TEST (LibraryLeftovers, theNextInstallOrDeleteOfARunningLibraryFinishesOrUndoesWhatADeadTaskLeft)
+{
+    struct Case
+    {
+        const char* label;
+        juce::StringArray dyingTask; // verb and arguments
+        const char* step;
+        const char* namePart;
+        bool deleteNext; // else an install
+    };
+    const Case cases[] = {
+        { "a pack set aside, then a delete", { "import", "deep" }, "setAside", "Deep Cuts", true },
+        { "a pack set aside, then an install", { "import", "deep" }, "setAside", "Deep Cuts", false },
+        { "a pack half removed, then an install", { "delete", "Deep Cuts" }, "removing", "Old010", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        InterruptedLibrary fixture;
+        auto& library = fixture.library;
+
+        auto task = fixture.task (c.dyingTask[0], { c.dyingTask[1] == "deep" ? fixture.deepCutsArchive.getFullPathName() : c.dyingTask[1] });
+        task.add (at (c.step, c.namePart));
+        task.add ("no-flags");
+        ProcessesOnOneLibrary dying (library.folder.root.getChildFile ("dying"));
+        dying.start (task);
+        ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)");
+        fixture.ageLeftovers();
+
+        // This library started before the task died.
+        // (The import's own scratch folder goes with the next import or export, or the next start.)
+        if (c.deleteNext)
+        {
+            ASSERT_TRUE (library.manager->deletePack (library.pack ("User")));
+        }
+        else
+        {
+            ImportRecorder recorder;
+            ASSERT_TRUE (library.manager->importPackArchives ({ fixture.freshArchive }, recorder.callbacks()));
+        }
+        waitForLibraryWork();
+        library.manager->reloadDatabase();
+
+        const auto deepCutsStays = juce::String (c.step) == "setAside";
+        EXPECT_EQ (library.findPack ("Deep Cuts") != nullptr, deepCutsStays);
+        if (deepCutsStays)
+        {
+            EXPECT_EQ (snapshot (library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
+        }
+        EXPECT_EQ (hiddenEntries (library.options.presetsFolder).joinIntoString (", "), "");
+    }
+}
+
+TEST (LibraryLeftovers, aTaskFolderLetsGoOfItsLockBeforeItsLockFileGoes)
+{
+    // A FUSE file system keeps a file removed while it is open, and its folder can't go then.
+    PackLibrary library;
+    for (const auto abandoned : { false, true })
+    {
+        SCOPED_TRACE (abandoned ? "tidying up after a dead task" : "its own task");
+        std::unique_ptr<ppm::ScratchFolder> scratch;
+        auto folder = library.scratch().getChildFile ("import-Dead01");
+        if (! abandoned)
+        {
+            scratch = ppm::ScratchFolder::make (library.scratch());
+            ASSERT_NE (scratch, nullptr);
+            folder = scratch->getFolder();
+        }
+        writeBytes (folder.getChildFile ("unpacked/Low.zorv"), "x");
+        if (abandoned)
+        {
+            // As a process that died leaves it: its lock free, old.
+            writeBytes (folder.getChildFile (ppm::ScratchFolder::lockName), "");
+            ageEntries (library.scratch(), false);
+        }
+        const auto lockFile = folder.getChildFile (ppm::ScratchFolder::lockName).getFullPathName().toStdString();
+
+        auto lockGoes = 0;
+        auto openWhileGoing = 0;
+        const ppm::FileWriteFault watch (ppm::FileWriteFault::Step::removing, [&]
+        {
+            ++lockGoes;
+            std::error_code ignored;
+            for (const auto& descriptor : std::filesystem::directory_iterator ("/proc/self/fd", ignored))
+                if (std::filesystem::read_symlink (descriptor.path(), ignored).string() == lockFile)
+                    ++openWhileGoing;
+        }, ppm::ScratchFolder::lockName);
+
+        if (abandoned)
+            ppm::ScratchFolder::removeAbandoned (library.scratch());
+        else
+            scratch->remove();
+
+        EXPECT_FALSE (folder.exists());
+        EXPECT_EQ (lockGoes, 1);
+        EXPECT_EQ (openWhileGoing, 0);
+    }
+}
