@@ -195,8 +195,12 @@ FileFailure PackArchive::placeFolderByRenames (const juce::File& incoming, const
         return cause;
     };
 
+    // Another install that takes the place between the look and the rename wins: its pack replaces
+    // what was there as this one's would have, and this one reports the library busy.
+    const auto takenMeanwhile = [&target] (FileFailure cause) { return cause != FileFailure::none && exists (target) ? FileFailure::busy : cause; };
+
     if (! exists (target))
-        return placed (AtomicFileWrite::moveIntoPlace (incoming, target));
+        return placed (takenMeanwhile (AtomicFileWrite::moveIntoPlace (incoming, target)));
 
     // A hidden name could be the copy's own.
     if (target.getFileName().startsWithChar ('.'))
@@ -213,10 +217,13 @@ FileFailure PackArchive::placeFolderByRenames (const juce::File& incoming, const
 
     if (const auto cause = AtomicFileWrite::moveIntoPlace (incoming, target); cause != FileFailure::none)
     {
-        // Never over what took the place meanwhile; then the pack waits where it is for the next
-        // tidying up instead of going with the staging folder.
-        if (! renameWithoutReplacing (setAside, target))
-            staging.keep();
+        // Back in its place, never over what took it meanwhile (then it goes with the staging
+        // folder, replaced). Should it not go back at all, it waits there for the next tidying up.
+        if (renameWithoutReplacing (setAside, target))
+            return cause;
+        if (exists (target))
+            return FileFailure::busy;
+        staging.keep();
         return cause;
     }
 

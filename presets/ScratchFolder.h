@@ -39,8 +39,9 @@ public:
     /** Why a write into the folder failed: busy when it was taken away, else causeOfFailedWrite. */
     FileFailure causeOfFailedWrite (juce::int64 bytesNeeded) const;
 
-    /** What lies under the root goes when it is older than this and no live task holds it: long
-        enough that a folder being made (and not yet locked) is never taken for a dead one. */
+    /** What lies under the root, or what a task of the library staged anywhere (LibraryLeftovers),
+        goes when it is older than this and no live task holds it: long enough that a folder being
+        made (and not yet locked) is never taken for a dead one. */
     static constexpr int abandonedAfterSeconds = 10 * 60;
 
     /** Removes every entry of the root that is old and held by no live task, and the temporaries
