@@ -69,11 +69,16 @@ double IdleCallBudget::remainingMs()
     return std::max (0.0, budgetMs - elapsedMs());
 }
 
-bool IdleCallBudget::mayOverrun()
+bool IdleCallBudget::isEarly()
 {
     if (ManualUiClock::current() != nullptr)
         return true;
-    return ! overrunTakenInStretch && elapsedMs() < budgetMs * overrunsWithin;
+    return elapsedMs() < budgetMs * earlyShare;
+}
+
+bool IdleCallBudget::mayOverrun()
+{
+    return ! overrunTakenInStretch && isEarly();
 }
 
 void IdleCallBudget::overrunTaken()

@@ -8,9 +8,9 @@ namespace vandrelith
     frame is: one of the host's idle calls (the plug-in's entry reports where each begins and ends),
     or, where no host drives the thread (the stand-alone application), a run of messages without a
     wait between them. Once a stretch has run the budget, the editors' frames, view updates,
-    repaints and timers hold their work for the next stretch; nothing is dropped. In the first half
-    of a stretch one piece of work (an editor's paint) may start that costs more than what is left,
-    so that a paint costlier than the whole budget is not held for ever. Under a test's manual clock the
+    repaints and timers hold their work for the next stretch; nothing is dropped. Frames start only
+    in the first half of a stretch, and the first of a stretch's turns (an editor's paint) may cost
+    more than what is left, so that a paint costlier than the whole budget still comes. Under a test's manual clock the
     budget is never spent. Message thread only. */
 class IdleCallBudget
 {
@@ -46,8 +46,11 @@ public:
     /** What is left of this stretch's budget, in ms (0 once spent). */
     double remainingMs();
 
-    /** Whether work that costs more than what is left may start now: once a stretch, in its first
-        half (overrunsWithin of the budget). */
+    /** Whether a frame may start now: in the first half of the stretch (earlyShare of the budget),
+        where the turns it gives have the most room, and its first may overrun. */
+    bool isEarly();
+
+    /** Whether work that costs more than what is left may start now: once a stretch, early in it. */
     bool mayOverrun();
 
     /** Work that may overrun started: no other may in this stretch. */
@@ -58,7 +61,7 @@ public:
     bool admits (double costMs);
 
     static constexpr double defaultBudgetMs = 50.0;
-    static constexpr double overrunsWithin = 0.5;
+    static constexpr double earlyShare = 0.5;
 
     /** The default probe: the kernel's count of the thread's voluntary waits and its time on or
         waiting for a processor; a wait is a stretch of real time over shortestWaitMs the thread spent

@@ -112,7 +112,7 @@ TEST (IdleCallBudget, theThreadWaitsWhenItSleepsNotWhenItWorksHoweverLong)
     EXPECT_FALSE (waits()) << "worked 30 ms, however often the machine kept it from running";
 }
 
-TEST (IdleCallBudget, onceSpentNoFrameStartsAndChangedViewsKeepTheirMarksForTheNextCall)
+TEST (IdleCallBudget, lateInACallNoFrameStartsAndChangedViewsKeepTheirMarksForTheNextCall)
 {
     // Frames come from display refreshes on the real clock here (a test's clock would never spend
     // the budget); they are at least a refresh apart.
@@ -136,12 +136,12 @@ TEST (IdleCallBudget, onceSpentNoFrameStartsAndChangedViewsKeepTheirMarksForTheN
         updates.displayRefreshed();
         EXPECT_EQ (first.updates, 1);
 
-        nowMs += 50.0;
+        nowMs += 30.0;
         first.markChanged();
         second.markChanged();
         refreshLater();
         updates.displayRefreshed();
-        EXPECT_EQ (first.updates + second.updates, 1) << "spent: no frame";
+        EXPECT_EQ (first.updates + second.updates, 1) << "late in the call: no frame";
         EXPECT_TRUE (first.isMarked() && second.isMarked());
     }
 
