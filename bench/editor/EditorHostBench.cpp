@@ -518,6 +518,92 @@ void print (const Openings& f)
     std::printf ("    longest idle call            %6.1f ms until then\n", f.longestIdleMs);
 }
 
+/** Editors opening and closing while the host automates every parameter of every instance before
+    every block: each editor closes or opens again 1 to 3 s after its last change, at random. An idle
+    call counts as opening while an editor opened less than a second before it. */
+struct OpenAndClose
+{
+    int editors = 0;
+    double seconds = 0.0;
+    long idleCalls = 0, openings = 0;
+    double longestOpeningMs = 0.0, longestAfterMs = 0.0;
+    double longestIdleCpuMs = 0.0; // the most processor time of the UI thread in one idle call
+    long idleCallsOver100Ms = 0;
+};
+
+OpenAndClose measureOpenAndClose (const std::string& plugin, int editors, int seconds)
+{
+    std::vector<std::unique_ptr<VstHost>> hosts;
+    std::vector<VstHost*> playing;
+    for (int i = 0; i < editors; ++i)
+    {
+        hosts.push_back (std::make_unique<VstHost> (plugin));
+        hosts.back()->start (sampleRate, defaultBlockSize);
+        playing.push_back (hosts.back().get());
+    }
+    RealTimeAudio audio (playing, defaultBlockSize, Automation::everyParameterEveryBlock);
+    audio.automateUntil (Clock::time_point::max());
+    std::vector<std::unique_ptr<EditorHostWindow>> windows;
+    for (auto& host : hosts)
+        windows.push_back (std::make_unique<EditorHostWindow> (*host, idleRateHz));
+
+    std::mt19937 random (49);
+    std::uniform_real_distribution<double> changeAfterMs (1000.0, 3000.0);
+    const auto start = Clock::now();
+    std::vector<double> nextChangeMs ((size_t) editors, 0.0); // all open at once first
+    auto lastOpeningMs = -1.0e9;
+    OpenAndClose figures;
+    figures.editors = editors;
+    const auto frameInterval = std::chrono::microseconds (1000000 / idleRateHz);
+    auto nextFrame = start;
+    while (millisecondsBetween (start, Clock::now()) < 1000.0 * seconds)
+    {
+        for (size_t i = 0; i < windows.size(); ++i)
+        {
+            auto& window = *windows[i];
+            const auto now = millisecondsBetween (start, Clock::now());
+            if (now >= nextChangeMs[i])
+            {
+                if (window.isOpen())
+                    window.close();
+                else if (window.open (20 * (int) i, 20 * (int) i))
+                {
+                    lastOpeningMs = millisecondsBetween (start, Clock::now());
+                    ++figures.openings;
+                }
+                nextChangeMs[i] = millisecondsBetween (start, Clock::now()) + changeAfterMs (random);
+            }
+            if (! window.isOpen())
+                continue;
+
+            const auto before = Clock::now();
+            const auto cpuBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            window.idleFor (0);
+            const auto tookMs = millisecondsBetween (before, Clock::now());
+            ++figures.idleCalls;
+            figures.idleCallsOver100Ms += tookMs > 100.0 ? 1 : 0;
+            figures.longestIdleCpuMs = std::max (figures.longestIdleCpuMs, 1000.0 * (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuBefore));
+            auto& longest = millisecondsBetween (start, before) - lastOpeningMs < 1000.0 ? figures.longestOpeningMs : figures.longestAfterMs;
+            longest = std::max (longest, tookMs);
+        }
+        nextFrame = std::max (nextFrame + frameInterval, Clock::now() - frameInterval);
+        std::this_thread::sleep_until (nextFrame);
+    }
+    figures.seconds = millisecondsBetween (start, Clock::now()) / 1000.0;
+    for (auto& window : windows)
+        window->close();
+    return figures;
+}
+
+void print (const OpenAndClose& f)
+{
+    std::printf ("  %d editors opening and closing every 1 to 3 s, every parameter automated every %d-sample block, %.0f s\n",
+                 f.editors, defaultBlockSize, f.seconds);
+    std::printf ("    longest idle call            %6.1f ms while opening, %.1f ms after   (%ld openings, %ld idle calls, %ld over 100 ms;\n"
+                 "                                 most processor time in one idle call %.1f ms)\n",
+                 f.longestOpeningMs, f.longestAfterMs, f.openings, f.idleCalls, f.idleCallsOver100Ms, f.longestIdleCpuMs);
+}
+
 /** The process's share of one core with audio playing through one instance and no editor open. */
 double audioOnlyCpu (const std::string& plugin, int seconds)
 {
@@ -575,7 +661,8 @@ int main (int argc, char** argv)
     bool withBrowser = true;
     bool withLibrary = true, onlyLibrary = false;
     bool withAutomation = true, onlyAutomation = false;
-    bool withOpenings = true;
+    bool withOpenings = true, onlyOpenings = false;
+    int busyThreads = 0;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -594,11 +681,15 @@ int main (int argc, char** argv)
             onlyAutomation = true;
         else if (std::strcmp (argv[i], "--without-openings") == 0)
             withOpenings = false;
+        else if (std::strcmp (argv[i], "--only-openings") == 0)
+            onlyOpenings = true;
+        else if (std::strcmp (argv[i], "--busy") == 0 && i + 1 < argc)
+            busyThreads = std::clamp (std::atoi (argv[++i]), 0, 256);
         else if (std::strcmp (argv[i], "--plugin") == 0 && i + 1 < argc)
             plugin = std::filesystem::absolute (argv[++i]).string(); // another build of the plug-in, to compare
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-openings] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-openings | --only-openings] [--busy N] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
             return 2;
         }
     }
@@ -609,12 +700,37 @@ int main (int argc, char** argv)
         return 1;
     ::setenv ("XDG_DATA_HOME", pattern, 1);
 
+    // A busy machine: threads that only spin, beside everything the bench runs.
+    std::atomic<bool> stopBusy { false };
+    std::vector<std::thread> busy;
+    for (int i = 0; i < busyThreads; ++i)
+        busy.emplace_back ([&stopBusy]
+        {
+            volatile unsigned long spins = 0;
+            while (! stopBusy.load (std::memory_order_relaxed))
+                spins = spins + 1;
+        });
+    struct BusyEnd
+    {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~BusyEnd()
+        {
+            stop = true;
+            for (auto& thread : threads)
+                thread.join();
+        }
+    } busyEnd { stopBusy, busy };
+
     std::vector<Figures> results;
     std::vector<Openings> openings;
+    std::vector<OpenAndClose> openAndClose;
     double audioOnly = 0.0;
     try
     {
-        if (! onlyAutomation && ! onlyLibrary)
+        if (onlyOpenings)
+            onlyAutomation = withLibrary = false;
+        if (! onlyAutomation && ! onlyLibrary && ! onlyOpenings)
         {
             audioOnly = audioOnlyCpu (plugin, seconds);
             for (const auto editors : editorCounts)
@@ -622,7 +738,7 @@ int main (int argc, char** argv)
             if (withBrowser)
                 results.push_back (measureOpenEditors (plugin, { editorCounts.back(), true }, seconds));
         }
-        if ((withAutomation && ! onlyLibrary) || onlyAutomation)
+        if ((withAutomation && ! onlyLibrary && ! onlyOpenings) || onlyAutomation)
         {
             results.push_back (measureOpenEditors (plugin, { editorCounts.back(), false, false, defaultBlockSize, Automation::everyParameterAtRandom }, seconds));
             results.push_back (measureOpenEditors (plugin, { 1, false, true, 64, Automation::everyParameterEveryBlock }, seconds));
@@ -634,6 +750,7 @@ int main (int argc, char** argv)
             openings.push_back (measureOpenings (plugin, 1, 0));
             openings.push_back (measureOpenings (plugin, 1, 3));
             openings.push_back (measureOpenings (plugin, 8, 0));
+            openAndClose.push_back (measureOpenAndClose (plugin, 4, std::max (seconds, 10)));
         }
         if ((withLibrary && ! onlyAutomation) || onlyLibrary)
             printLibraryEditorRows (plugin, pattern);
@@ -650,13 +767,15 @@ int main (int argc, char** argv)
         return 0;
 
     std::printf ("Open editors in a VST2 host: %g kHz audio through every instance in real time,\n"
-                 "every editor idled at %d Hz from one UI thread\n",
-                 sampleRate / 1000.0, idleRateHz);
-    if (! onlyAutomation)
+                 "every editor idled at %d Hz from one UI thread; %d busy threads beside it on %u cores\n",
+                 sampleRate / 1000.0, idleRateHz, busyThreads, std::thread::hardware_concurrency());
+    if (! onlyAutomation && ! onlyOpenings)
         std::printf ("  audio through one instance, no editor: %.2f %% of one core (whole process)\n", audioOnly);
     for (const auto& figures : results)
         print (figures);
     for (const auto& figures : openings)
+        print (figures);
+    for (const auto& figures : openAndClose)
         print (figures);
     std::printf ("Goals: one editor under 10 %% of the UI thread; no idle call over 100 ms in any row; every frame a\n"
                  "whole picture (busy editors take turns at painting whole); with 8 editors under automation of every\n"

@@ -13,6 +13,25 @@ ContentShownWithWindow::ContentShownWithWindow (juce::Component& editorInWindow,
 {
 }
 
+void ContentShownWithWindow::hideContent()
+{
+    content.setVisible (false);
+    if (auto* gate = PaintTurns::gateOf (editor))
+        gate->setContentHidden (true);
+}
+
+void ContentShownWithWindow::windowChanged()
+{
+    if (editor.getPeer() != nullptr)
+        hideUntilFirstFrame();
+}
+
+void ContentShownWithWindow::hideUntilFirstFrame()
+{
+    if (! wholeFrameShown)
+        hideContent();
+}
+
 void ContentShownWithWindow::displayRefreshed()
 {
     auto* peer = editor.getPeer();
@@ -36,13 +55,19 @@ void ContentShownWithWindow::displayRefreshed()
 
     if (! viewable)
     {
-        content.setVisible (false);
+        hideContent();
         wholeFrameShown = false;
+        refreshedWhileViewable = false;
         if (auto* gate = PaintTurns::gateOf (editor))
             gate->firstFrameNotWanted();
         return;
     }
     if (wholeFrameShown)
+        return;
+
+    // The display asks a window that has just come on screen to paint all of itself: the first frame
+    // waits a refresh, so that this comes into the same paint instead of a second whole one.
+    if (! std::exchange (refreshedWhileViewable, true))
         return;
 
     // The first frame on screen shows the whole editor as it is now: also a window that was on
@@ -53,12 +78,14 @@ void ContentShownWithWindow::displayRefreshed()
     auto* gate = PaintTurns::gateOf (editor);
     if (gate != nullptr && ! gate->mayShowFirstFrame())
     {
-        content.setVisible (false);
+        hideContent();
         return;
     }
 
     wholeFrameShown = true;
     content.setVisible (true);
+    if (gate != nullptr)
+        gate->setContentHidden (false);
     PolledView::pollAllIn (content);
     if (gate != nullptr)
     {

@@ -97,6 +97,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     applyEditorSizeFromState();
     mMainView.refreshAppearance();
     applyFrameAppearance();
+
+    // A host puts the editor into a window it makes: the framework paints that whole as it makes it.
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_VST)
+        mContentShownWithWindow.hideUntilFirstFrame();
 }
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
@@ -188,6 +192,8 @@ void AudioPluginAudioProcessorEditor::setScaleFactor (float newScale)
 
 void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
 {
+    mContentShownWithWindow.windowChanged();
+
     if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
         fitStandaloneWindow();

@@ -5,6 +5,7 @@
 #include "gui/spectrum/HpfResponse.h"
 #include "gui/spectrum/SpectrumFreqAxis.h"
 #include "gui/toolkit/FramePacer.h"
+#include "gui/toolkit/IdleCallBudget.h"
 #include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/OpaqueCover.h"
 #include "gui/toolkit/RepaintCount.h"
@@ -111,8 +112,9 @@ void InputSpectrum::refresh (double t)
     if (snapshotActive || (t > lastRefreshSec && t - lastRefreshSec < refreshInterval))
         return;
 
-    // Its repaint would wait for the editor's next paint turn: so does the work for it.
-    if (! PaintTurns::hasTurn (*this))
+    // Its repaint would wait for the editor's next paint turn, or for the host's next idle call once
+    // this one has spent its budget: so does the work for it.
+    if (IdleCallBudget::shared().isSpent() || ! PaintTurns::hasTurn (*this))
         return;
 
     lastRefreshSec = t;

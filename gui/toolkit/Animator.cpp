@@ -1,5 +1,7 @@
 #include "gui/toolkit/Animator.h"
 
+#include "gui/toolkit/IdleCallBudget.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -138,7 +140,7 @@ public:
         }
         else if (component != nullptr)
         {
-            refresh = running ? juce::VBlankAttachment (component, [this] { owner.update(); }) : juce::VBlankAttachment();
+            refresh = running ? juce::VBlankAttachment (component, [this] { updateUnlessStretchSpent(); }) : juce::VBlankAttachment();
         }
         else if (running)
         {
@@ -170,7 +172,15 @@ private:
         setRunning (wasRunning);
     }
 
-    void timerCallback() override { owner.update(); }
+    void timerCallback() override { updateUnlessStretchSpent(); }
+
+    // Animations go by the clock: a frame held back while the host's idle call is spent only
+    // makes the next step longer.
+    void updateUnlessStretchSpent()
+    {
+        if (! IdleCallBudget::shared().isSpent())
+            owner.update();
+    }
 
     AnimatorUpdater& owner;
     juce::Component* component;

@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <cstdio>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <time.h>
 
 namespace vandrelith
@@ -18,7 +13,7 @@ namespace vandrelith
 FrameUpdates& FrameUpdates::shared()
 {
     static FrameUpdates updates (defaultBudgetMs, &PaintTurns::shared(), &FramePacer::shared(), workOfThreadMs,
-                                 [] { return PaintTurns::shared().paintingMs(); });
+                                 [] { return PaintTurns::shared().paintingMs(); }, &IdleCallBudget::shared());
     return updates;
 }
 
@@ -56,9 +51,9 @@ void FrameUpdates::Client::markChanged() noexcept
 }
 
 FrameUpdates::FrameUpdates (double budget, PaintTurns* paintTurns, FramePacer* framePacer, WorkClock clockOfWork,
-                            WorkDoneClock workDoneClock)
+                            WorkDoneClock workDoneClock, IdleCallBudget* stretchBudget)
     : budgetMs (budget), workClock (std::move (clockOfWork)), workDone (std::move (workDoneClock)), turns (paintTurns),
-      pacer (framePacer)
+      stretch (stretchBudget), pacer (framePacer)
 {
 }
 
@@ -120,54 +115,25 @@ void FrameUpdates::updateTimer()
 
 void FrameUpdates::displayRefreshed()
 {
-    // A host's idle call runs the editors' work until none waits: the message thread busy without
-    // once waiting for something to do is one idle call (or several the host makes back to back).
-    // Once that has lasted longestBusySpellMs, no frame starts (no turns, no paints) until the
-    // thread has waited, so work that keeps coming cannot hold one idle call for longer. A wait is
-    // the thread giving up its processor for a while since the last refresh: not a mere round trip
-    // to the display, nor the machine keeping it from running.
     const auto now = UiClock::nowMs();
-    const auto waits = timesThreadWaited();
-    const auto runningOrReadyMs = threadRunningOrReadyMs();
-    const auto waitedMs = (now - lastRefreshMs) - (runningOrReadyMs - runningOrReadyAtLastRefreshMs);
-    if (waits != lastTimesThreadWaited && waitedMs > shortestWaitMs)
-        busySinceMs = now;
-    lastTimesThreadWaited = waits;
-    lastRefreshMs = now;
-    runningOrReadyAtLastRefreshMs = runningOrReadyMs;
-
     lastDisplayRefreshMs = now;
-    if (clock != nullptr || now - busySinceMs <= longestBusySpellMs || now < busySinceMs)
+    if (mayStartFrame())
         runFrame (now);
 }
 
-double FrameUpdates::threadRunningOrReadyMs()
+bool FrameUpdates::mayStartFrame()
 {
-    // The kernel's figures for the calling thread: nanoseconds on a processor, then nanoseconds
-    // ready to run but kept waiting for one.
-    char text[96] = {};
-    const auto file = ::open ("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return callingThreadCpuMs();
-    const auto length = ::read (file, text, sizeof (text) - 1);
-    ::close (file);
-    unsigned long long running = 0, ready = 0;
-    if (length <= 0 || std::sscanf (text, "%llu %llu", &running, &ready) != 2)
-        return callingThreadCpuMs();
-    return (double) (running + ready) / 1.0e6;
-}
-
-long FrameUpdates::timesThreadWaited()
-{
-    rusage usage {};
-    return ::getrusage (RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+    // Frames start early in the host's idle call (or a run of messages without a wait), where their
+    // turns have room; later, no frame starts (no updates, no turns, no paints) until the next call:
+    // work that keeps coming cannot hold one idle call for longer.
+    return clock != nullptr || stretch == nullptr || stretch->isEarly();
 }
 
 void FrameUpdates::timerCallback()
 {
     // The editors' display refresh drives the frames while it comes: this only stands in for it.
     const auto now = UiClock::nowMs();
-    if (now - lastDisplayRefreshMs > 3.0 * shortestFrameGapMs)
+    if (now - lastDisplayRefreshMs > 3.0 * shortestFrameGapMs && mayStartFrame())
         runFrame (now);
 }
 
@@ -264,9 +230,10 @@ void FrameUpdates::runMarkedUpdates()
                 continue;
 
             // An editor's views all come up to date on its turn, however long that takes (the
-            // turns count it); a client in no editor runs while the budget lasts, at least one a frame.
+            // turns count it); a client in no editor runs while the budgets last, at least one a frame.
             auto* gate = gatesOfClients[next];
-            const auto waits = gate != nullptr ? ! gate->hasTurn() : updated > 0 && workClock() - start > budgetMs;
+            const auto waits = gate != nullptr ? ! gate->hasTurn()
+                                               : updated > 0 && (workClock() - start > budgetMs || (stretch != nullptr && clock == nullptr && stretch->isSpent()));
             if (waits)
             {
                 leftOver = true;

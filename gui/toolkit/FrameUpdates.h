@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/IdleCallBudget.h"
 #include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/UiClock.h"
 
@@ -23,7 +24,9 @@ class FramePacer;
     display refresh of the open editors (through their frame meters), from the manual clock while
     one exists, and otherwise from a 60 Hz timer while no display refresh comes; frames closer
     together than a display refresh are one frame. Message thread only, apart from
-    Client::markChanged. */
+    Client::markChanged. No frame starts late in the stretch of the message thread it would run in
+    (IdleCallBudget), and no update runs once it has spent its budget: the marks wait for the next
+    stretch. */
 class FrameUpdates : private ManualUiClock::Client,
                      private juce::Timer
 {
@@ -71,19 +74,14 @@ public:
     /** Each frame starts by giving the editors' paint turns, and is counted by the pacer, when given.
         With a work-done clock (and no manual clock), a frame also waits until the frames' work (the
         updates and what the clock reads) has kept the message thread for at most threadShare of the
-        real time since the previous frame began. */
+        real time since the previous frame began. With a stretch budget, frames and updates wait
+        while it is spent. */
     explicit FrameUpdates (double budgetMs = defaultBudgetMs, PaintTurns* paintTurns = nullptr, FramePacer* pacer = nullptr,
-                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes, WorkDoneClock workDone = {});
+                           WorkClock workClock = juce::Time::getMillisecondCounterHiRes, WorkDoneClock workDone = {},
+                           IdleCallBudget* stretchBudget = nullptr);
 
     /** The processor time of the calling thread, in ms. */
     static double callingThreadCpuMs();
-
-    /** How many times the calling thread has waited for something to do (given up its processor). */
-    static long timesThreadWaited();
-
-    /** The time the calling thread has spent on a processor or ready to run, in ms: what is left
-        of the real time it waited for something to do. */
-    static double threadRunningOrReadyMs();
 
     /** The real time, for when work was done: standing still while a manual clock exists. */
     static double timeOfWorkMs();
@@ -95,7 +93,7 @@ public:
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago, or
-        the message thread has been busy without waiting for longestBusySpellMs. */
+        it comes late in the stretch of the message thread. */
     void displayRefreshed();
 
     /** One frame at the clock's time given: the marked clients' updates within the budget. */
@@ -112,12 +110,11 @@ public:
     static constexpr double shortestFrameGapMs = 12.0; // a 60 Hz refresh with its timer's jitter
     static constexpr double threadShare = 0.6;         // of the message thread's real time, for the frames' work: the host's idle calls end
     static constexpr double longestBusyGapMs = 250.0;  // however long one frame's work took
-    static constexpr double longestBusySpellMs = 40.0; // of work without a wait, after which no frame starts
-    static constexpr double shortestWaitMs = 4.0;      // neither running nor ready to run, for a wait of the thread
 
 private:
     void add (Client&);
     void remove (Client&);
+    bool mayStartFrame();
     void runMarkedUpdates();
     void noteEditorsWaiting();
     void addUpdateCost (PaintTurns::Gate&, double milliseconds);
@@ -135,6 +132,7 @@ private:
     double workDoneAtLastFrameMs = 0.0;
     double updatingMs = 0.0; // the real time all updates have taken
     PaintTurns* const turns;
+    IdleCallBudget* const stretch;
     FramePacer* const pacer;
     std::vector<Client*> clients;
     std::vector<PaintTurns::Gate*> gatesOfClients;                  // in a frame: each client's editor gate, or null
@@ -143,9 +141,6 @@ private:
     std::atomic<bool> anyMarked { false }; // raised by any thread with a client's mark
     bool running = false;
     double lastFrameMs = -1.0e9, lastDisplayRefreshMs = -1.0e9;
-    double busySinceMs = -1.0e9;      // the message thread has not waited since
-    double lastRefreshMs = -1.0e9, runningOrReadyAtLastRefreshMs = 0.0;
-    long lastTimesThreadWaited = -1;
     ManualUiClock* clock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (FrameUpdates)

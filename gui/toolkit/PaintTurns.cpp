@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace vandrelith
 {
@@ -41,7 +42,8 @@ void addArea (juce::RectangleList<int>& areas, juce::Rectangle<int> area)
 
 PaintTurns& PaintTurns::shared()
 {
-    static PaintTurns turns (budgetFromEnvironment(), FrameUpdates::workOfThreadMs, FrameUpdates::timeOfWorkMs);
+    static PaintTurns turns (budgetFromEnvironment(), FrameUpdates::workOfThreadMs, FrameUpdates::timeOfWorkMs,
+                             &IdleCallBudget::shared());
     return turns;
 }
 
@@ -58,8 +60,9 @@ double PaintTurns::budgetFromEnvironment()
     return value;
 }
 
-PaintTurns::PaintTurns (double budget, WorkClock clockOfWork, WorkClock clockOfTime)
-    : budgetMs (budget), workClock (std::move (clockOfWork)), timeClock (clockOfTime ? std::move (clockOfTime) : workClock)
+PaintTurns::PaintTurns (double budget, WorkClock clockOfWork, WorkClock clockOfTime, IdleCallBudget* stretchBudget)
+    : budgetMs (budget), workClock (std::move (clockOfWork)), timeClock (clockOfTime ? std::move (clockOfTime) : workClock),
+      stretch (stretchBudget)
 {
 }
 
@@ -94,23 +97,35 @@ void PaintTurns::startFrame()
         return a->lastTurnFrame < b->lastTurnFrame;
     });
 
+    // New turns also fit in what is left of the host's idle call (or run of messages), costed at what
+    // the editor's paints take in real time lately; the first new turn may be the call's one piece of
+    // work that overruns it, so that a paint costlier than the whole budget still comes. What does
+    // not fit waits for the next call. An editor alone needs no turn beside others, only that room.
     const auto alone = gates.size() <= 1;
-    std::vector<bool> given (byWaiting.size(), alone);
-    double spent = 0.0;
-    auto anyGiven = false;
+    std::vector<bool> given (byWaiting.size(), false);
+    const auto stretchLeftMs = stretch != nullptr ? stretch->remainingMs() : std::numeric_limits<double>::infinity();
+    double spent = 0.0, spentOfStretch = 0.0;
+    auto anyGiven = false, anyNewGiven = false;
     allFit = true;
-    for (size_t i = 0; i < byWaiting.size() && ! alone; ++i)
+    for (size_t i = 0; i < byWaiting.size(); ++i)
     {
         const auto& gate = *byWaiting[i];
-        if (! goesOn (gate) && ! gate.isWaiting())
+        if (! alone && ! goesOn (gate) && ! gate.isWaiting())
             continue;
 
         const auto cost = gate.costMs();
-        if (goesOn (gate) || ! anyGiven || spent + cost <= budgetMs)
+        const auto realCost = gate.realTimeCostMs();
+        const auto overruns = spentOfStretch + realCost > stretchLeftMs;
+        const auto fitsTheStretch = ! overruns || (! anyNewGiven && stretch->mayOverrun());
+        if (goesOn (gate) || ((alone || ! anyGiven || spent + cost <= budgetMs) && fitsTheStretch))
         {
+            if (overruns && ! goesOn (gate))
+                stretch->overrunTaken();
             given[i] = true;
             anyGiven = true;
+            anyNewGiven = anyNewGiven || ! goesOn (gate);
             spent += cost;
+            spentOfStretch += realCost;
         }
         else
             allFit = false;
@@ -163,8 +178,9 @@ PaintTurns::Gate::~Gate() { turns.remove (*this); }
 
 bool PaintTurns::Gate::askForTurn() noexcept
 {
-    // Alone, it has every frame's turn, also before its first frame (a view drawn off screen).
-    if (turns.gates.size() <= 1)
+    // Alone, it has every frame's turn, also before its first frame (a view drawn off screen), but
+    // for frames that found no room for it in the host's idle call.
+    if (turns.gates.size() <= 1 && open)
         return true;
     if (! turn)
     {
@@ -172,6 +188,13 @@ bool PaintTurns::Gate::askForTurn() noexcept
         workComesLater = true;
     }
     return turn;
+}
+
+double PaintTurns::Gate::wholePaintCostMs() const noexcept
+{
+    const auto ownPerPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : 0.0;
+    return std::max (ownPerPixelMs, turns.pixelCostOfAnyMs()) * (double) owner.getWidth() * (double) owner.getHeight()
+           + recentUpdateMs;
 }
 
 double PaintTurns::Gate::costMs() const noexcept
@@ -191,11 +214,21 @@ double PaintTurns::Gate::costMs() const noexcept
     return perPixelMs * pixels + (turnAskedFor || firstFrameWaits ? recentUpdateMs : 0.0);
 }
 
-void PaintTurns::Gate::notePaintCost (double milliseconds, double pixels)
+double PaintTurns::Gate::realTimeCostMs() const noexcept { return inRealTime (costMs()); }
+
+double PaintTurns::Gate::inRealTime (double workMs) const noexcept
+{
+    if (paintedPixelSum <= 0.0 && turns.pixelCostOfAnyMs() <= 0.0)
+        return std::numeric_limits<double>::infinity();
+    return workMs * (paintMsSum > 0.0 ? std::max (1.0, paintRealMsSum / paintMsSum) : 1.0);
+}
+
+void PaintTurns::Gate::notePaintCost (double milliseconds, double realMilliseconds, double pixels)
 {
     // Weighed by their pixels, so small repaints with their fixed costs do not make a pixel look
     // dearer than it is.
     paintMsSum = paintMsSum * olderPaintsWeigh + std::max (0.0, milliseconds);
+    paintRealMsSum = paintRealMsSum * olderPaintsWeigh + std::max (0.0, realMilliseconds);
     paintedPixelSum = paintedPixelSum * olderPaintsWeigh + std::max (0.0, pixels);
     if (turnHasWork)
         turnPixels = std::max (std::max (0.0, pixels), turnPixels * olderTurnsWeigh);
@@ -243,8 +276,12 @@ void PaintTurns::Gate::takeTurnAway()
 
 bool PaintTurns::Gate::mayShowFirstFrame() noexcept
 {
-    if (turn || turns.gates.size() <= 1)
+    if (turn)
         return true;
+    // Alone it needs no turn, only room in the host's idle call for a whole paint (or the call's one
+    // overrun); otherwise it comes in a later call.
+    if (turns.gates.size() <= 1)
+        return turns.stretch == nullptr || turns.stretch->admits (inRealTime (wholePaintCostMs()));
 
     firstFrameWaits = true;
     workComesLater = true; // at its window's next display refresh
@@ -274,8 +311,8 @@ void PaintTurns::Gate::paint (juce::Graphics& g)
     const auto startedAt = turns.nowMs();
     owner.paintEntireComponent (g, false);
     const auto endedAt = turns.nowMs();
-    if (! firstFrameWaits) // its content hidden, it paints nothing of itself
-        notePaintCost (turns.workClock() - start, pixels);
+    if (! contentHidden && ! firstFrameWaits) // its content hidden, it paints nothing of itself
+        notePaintCost (turns.workClock() - start, endedAt - startedAt, pixels);
     turns.timeSpentPainting += std::max (0.0, endedAt - startedAt);
 
     letOut.clear();
@@ -298,7 +335,11 @@ bool PaintTurns::Gate::invalidate (const juce::Rectangle<int>& area)
     if (inside.isEmpty())
         return false;
 
-    if (open)
+    // An editor alone paints what it asks for, until the host's idle call has spent its budget: then
+    // it keeps it for its next frame. What touches an area already let through and not painted yet
+    // goes into that same paint, so that no view is painted partly as it was and partly as it is.
+    const auto holdsForNextCall = turns.gates.size() <= 1 && turns.stretch != nullptr && turns.stretch->isSpent();
+    if ((open && ! holdsForNextCall) || letOut.intersectsRectangle (inside))
     {
         addArea (letOut, inside);
         awaitingPaint = true;

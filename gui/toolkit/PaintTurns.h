@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/toolkit/IdleCallBudget.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -16,7 +18,9 @@ namespace vandrelith
     it asked for since its last paint in one paint; what it asks for after that paint, and all an
     editor without a turn asks for, waits for its next turn. A frame on screen is thus always one
     whole picture of one moment, and under load an editor draws fewer frames, never part of one.
-    An editor alone in the process paints whatever it asks for. An editor's repaints go through its
+    An editor alone in the process paints whatever it asks for. Turns also fit in what is left of
+    the message thread's stretch (IdleCallBudget), but for the first of a stretch's first frame,
+    which may cost more. An editor's repaints go through its
     Gate, the cached image of its root view. Message thread only. */
 class PaintTurns
 {
@@ -60,6 +64,10 @@ public:
         /** Lets the whole view through at once: the first frame of a window that has just shown. */
         void paintWholeNow();
 
+        /** The editor's content is hidden (until its window's first frame) or shown again: what it
+            paints meanwhile costs nothing and teaches nothing of what its pixels cost. */
+        void setContentHidden (bool hidden) noexcept { contentHidden = hidden; }
+
         /** Whether it waits for a turn: repaints held back, work or a first frame asked for. */
         bool isWaiting() const noexcept { return ! held.isEmpty() || turnAskedFor || firstFrameWaits; }
 
@@ -70,8 +78,18 @@ public:
             updates while they wait. */
         double costMs() const noexcept;
 
-        /** A paint of the given number of pixels took the milliseconds given. */
-        void notePaintCost (double milliseconds, double pixels);
+        /** What a paint of all of it would cost, in milliseconds, with its recent updates. */
+        double wholePaintCostMs() const noexcept;
+
+        /** What its next paint and updates will take in real time, in milliseconds: its cost, by how
+            much longer its paints take in real time than by the work clock lately (a busy machine
+            keeps a host's idle call waiting too); infinity before any editor has painted, whose
+            pixels' cost is not known yet. */
+        double realTimeCostMs() const noexcept;
+
+        /** A paint of the given number of pixels took the milliseconds given by the work clock, and
+            the real milliseconds given. */
+        void notePaintCost (double milliseconds, double realMilliseconds, double pixels);
 
         /** The updates of all its views in a frame took the milliseconds given, ending at the time given. */
         void noteUpdateCost (double milliseconds, double atMs);
@@ -83,6 +101,7 @@ public:
 
     private:
         friend class PaintTurns;
+        double inRealTime (double workMs) const noexcept;
         void giveTurn (bool lastsTheFrame);
         void takeTurnAway();
         void letThrough (juce::Rectangle<int> area);
@@ -92,12 +111,14 @@ public:
         juce::RectangleList<int> held;    // asked for while it waits, in the owner's coordinates
         juce::RectangleList<int> letOut;  // let through to its window and not painted yet
         double paintMsSum = 0.0, paintedPixelSum = 0.0; // recent paints, older ones weighing less
+        double paintRealMsSum = 0.0;                    // the same paints in real time
         double turnPixels = 0.0;        // what its recent turns with work painted
         double recentUpdateMs = 0.0, lastUpdateAtMs = 0.0;
         long long lastTurnFrame = 0;    // the frame of its last turn, for the one waiting longest
         int framesAwaitingPaint = 0;    // frames its turn has lasted without its paint
         bool turn = false, open = true; // until the first frame decides
         bool firstFrameWaits = false;   // its window waits for a turn to show the whole editor
+        bool contentHidden = false;     // until its window's first frame
         bool awaitingPaint = false;     // it let repaints through that its window has not painted yet
         bool turnAskedFor = false;
         bool turnHasWork = true;        // its turn was given to work that waited for it (its first paint's is)
@@ -107,9 +128,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Gate)
     };
 
-    /** workClock measures the work, timeClock when it was done (the work clock when not given). */
+    /** workClock measures the work, timeClock when it was done (the work clock when not given);
+        turns fit in the stretch budget too, when given. */
     explicit PaintTurns (double budgetMs = defaultBudgetMs, WorkClock workClock = juce::Time::getMillisecondCounterHiRes,
-                         WorkClock timeClock = {});
+                         WorkClock timeClock = {}, IdleCallBudget* stretchBudget = nullptr);
 
     /** The time on the clock that says when work was done. */
     double nowMs() const { return timeClock(); }
@@ -153,6 +175,7 @@ private:
 
     const double budgetMs;
     const WorkClock workClock, timeClock;
+    IdleCallBudget* const stretch;
     std::vector<Gate*> gates;
     std::vector<Gate*> byWaiting; // reused by startFrame
     long long frameCount = 0;

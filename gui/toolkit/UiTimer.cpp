@@ -1,5 +1,7 @@
 #include "gui/toolkit/UiTimer.h"
 
+#include "gui/toolkit/IdleCallBudget.h"
+
 namespace vandrelith
 {
 UiTimer::UiTimer() = default;
@@ -44,6 +46,14 @@ void UiTimer::stopTimer()
         manualTimer.clock->removeClient (manualTimer);
         manualTimer.clock = nullptr;
     }
+}
+
+void UiTimer::SystemTimer::timerCallback()
+{
+    // The framework calls every due timer in one message: once the host's idle call has spent its
+    // budget, the views' polls and animations wait for their next tick, so that the call can end.
+    if (! IdleCallBudget::shared().isSpent())
+        owner.timerCallback();
 }
 
 void UiTimer::ManualTimer::fire (double nowMs)

@@ -8,7 +8,8 @@ namespace vandrelith
 {
 /** The editor's periodic timer, with the calls of juce::Timer. It runs on the framework's timer
     thread, or, when a ManualUiClock exists at the time it is started, on that clock, so tests and
-    the snapshot tool drive it by hand. Message thread only. */
+    the snapshot tool drive it by hand. A tick that comes once the message thread's stretch has spent
+    its budget (IdleCallBudget) waits for the timer's next. Message thread only. */
 class UiTimer
 {
 public:
@@ -35,7 +36,7 @@ private:
     {
     public:
         explicit SystemTimer (UiTimer& t) : owner (t) {}
-        void timerCallback() override { owner.timerCallback(); }
+        void timerCallback() override;
 
     private:
         UiTimer& owner;

@@ -552,3 +552,104 @@ TEST (PaintTurns, aBackdropTakesItsBlurOnlyOnATurnOfItsEditor)
     EXPECT_TRUE (backdrop.getCurrentBlur().isValid());
     EXPECT_TRUE (editor.reachedWindow()) << "the blur shows in the turn's paint";
 }
+
+namespace
+{
+/** Has every editor paint all of itself on turns in the host's idle calls (of the budget given, on
+    the test's clock), one call after another until each has: then what each costs is known, and
+    nothing waits. */
+void paintWholeInCalls (PaintTurns& turns, vandrelith::IdleCallBudget& budget, std::vector<std::unique_ptr<GatedEditor>>& editors,
+                        TestClock& clock)
+{
+    std::vector<bool> painted (editors.size(), false);
+    for (auto& editor : editors)
+        editor->root.repaint();
+    while (std::find (painted.begin(), painted.end(), false) != painted.end())
+    {
+        const vandrelith::IdleCallBudget::IdleCall call (budget);
+        turns.startFrame();
+        for (size_t e = 0; e < editors.size(); ++e)
+            painted[e] = ! editors[e]->paintWhatReached().isEmpty() || painted[e];
+        clock.nowMs += 100.0;
+    }
+    const vandrelith::IdleCallBudget::IdleCall call (budget);
+    turns.startFrame();
+}
+} // namespace
+
+TEST (PaintTurns, turnsFitInWhatIsLeftOfTheHostsIdleCallAndWhatDoesNotWaitsForTheNextCall)
+{
+    // Editors whose whole picture costs what is given, each wanting all of it painted, in the host's
+    // idle calls of 50 ms on the test's clock (which their paints advance); the frame's own budget
+    // is no limit here. Turns are given in the call's first frame, some time into it.
+    const struct
+    {
+        const char* what;
+        int editors;
+        double wholePaintCostMs, intoTheCallMs;
+        std::vector<int> turnsPerCall;
+    } cases[] = {
+        { "two that fit, then one that does not", 3, 20.0, 5.0, { 2, 1 } },
+        { "one that fits in what is left, one that waits", 2, 20.0, 25.0, { 1, 1 } },
+        { "late in the call nothing fits: the next call", 2, 20.0, 40.0, { 0, 0 } },
+        { "costlier than a whole call: one call each", 3, 200.0, 5.0, { 1, 1, 1 } },
+        { "costlier than a whole call, in the second half: later", 1 + 1, 200.0, 30.0, { 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestClock clock;
+        vandrelith::IdleCallBudget budget (50.0, clock.reader(), [] { return false; });
+        PaintTurns turns (1000.0, clock.reader(), {}, &budget);
+        auto editors = openGatedEditors (turns, c.editors, c.wholePaintCostMs, clock);
+        paintWholeInCalls (turns, budget, editors, clock); // what each costs is known
+        for (auto& editor : editors)
+            editor->root.repaint();
+
+        std::vector<bool> painted (editors.size(), false);
+        for (const auto expectedTurns : c.turnsPerCall)
+        {
+            const vandrelith::IdleCallBudget::IdleCall call (budget);
+            clock.nowMs += c.intoTheCallMs;
+            turns.startFrame();
+            int given = 0;
+            for (size_t e = 0; e < editors.size(); ++e)
+                if (! painted[e] && ! editors[e]->paintWhatReached().isEmpty())
+                {
+                    painted[e] = true;
+                    ++given;
+                }
+            EXPECT_EQ (given, expectedTurns);
+            clock.nowMs += 100.0; // between the host's calls
+        }
+    }
+}
+
+TEST (PaintTurns, anEditorAloneKeepsWhatItAsksForOnceTheIdleCallIsSpentButWhatJoinsAPaintLetThrough)
+{
+    TestClock clock;
+    vandrelith::IdleCallBudget budget (50.0, clock.reader(), [] { return false; });
+    PaintTurns turns (25.0, clock.reader(), {}, &budget);
+    std::vector<std::unique_ptr<GatedEditor>> editors;
+    editors.push_back (std::make_unique<GatedEditor> (turns, 2.0, clock));
+    paintWholeInCalls (turns, budget, editors, clock);
+    auto& editor = *editors.front();
+    const juce::Rectangle<int> letThrough (0, 0, 50, 50), touching (40, 40, 30, 30), apart (150, 50, 40, 40);
+    {
+        const vandrelith::IdleCallBudget::IdleCall call (budget);
+        turns.startFrame();
+        editor.root.repaint (letThrough);
+        EXPECT_TRUE (editor.reachedWindow());
+        clock.nowMs += 60.0;
+        editor.root.repaint (apart);
+        editor.root.repaint (touching);
+        const auto painted = editor.paintWhatReached();
+        EXPECT_TRUE (covers (painted, listOf ({ letThrough, touching }))) << "a view is never painted partly";
+        EXPECT_FALSE (painted.intersectsRectangle (apart)) << "spent: it waits";
+    }
+
+    const vandrelith::IdleCallBudget::IdleCall next (budget);
+    turns.startFrame();
+    EXPECT_TRUE (covers (editor.paintWhatReached(), listOf ({ apart }))) << "the next call's frame";
+}
