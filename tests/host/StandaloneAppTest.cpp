@@ -711,6 +711,7 @@ struct Geometry
 };
 
 std::string describe (const Geometry& g) { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); }
+void PrintTo (const Geometry& g, std::ostream* out) { *out << describe (g); }
 
 /** The application's window once its place, its size and the top of its picture (the header, which
     holds still while the live views below it move) stay the same for a moment: the application has
@@ -735,6 +736,15 @@ std::optional<Geometry> geometryAtRest (const X11Display& display, unsigned long
         return settled.has_value();
     }, settlingMs);
     return settled;
+}
+
+/** The window of a start that was given a stored place and size, once at rest. Under a window
+    manager it shows where its frame should be until the manager, late when busy, says how large the
+    frame is; it is at rest once it has moved back by it. */
+std::optional<Geometry> geometryAtRestAfterStart (const X11Display& display, unsigned long window, const Geometry& stored)
+{
+    waitFor ([&] { return Geometry { display.positionOf (window), display.sizeOf (window) } == stored; }, settlingMs);
+    return geometryAtRest (display, window);
 }
 
 /** The window resized and moved, then the application quit and started again a few times: each
@@ -772,7 +782,7 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
         ASSERT_TRUE (editorWindowShown (display, app, found));
         const auto window = found.window.id;
         // Settled: a window that moves or resizes after it shows is caught too.
-        const auto came = geometryAtRest (display, window);
+        const auto came = geometryAtRestAfterStart (display, window, stored);
         ASSERT_TRUE (came.has_value()) << "restart " << restart << ": the window never came to rest";
         // A start that came back elsewhere stores that: the next one says nothing more.
         ASSERT_EQ (*came, stored) << "restart " << restart << ": came back at " << describe (*came) << ", where "
