@@ -110,6 +110,8 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 
     mStandaloneWindowFit.reset();
     mStandaloneWindowShowing.reset();
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        vandrelith::closeStandaloneAudioSettings();
     uiState.tree.removeListener (this);
     mFrame.onMetrics = nullptr;
     mFrameConstrainer.onResizeStart = nullptr;

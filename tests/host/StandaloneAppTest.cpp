@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -61,8 +62,9 @@ class StandaloneProcess
 {
 public:
     /** On the display named by DISPLAY, or on another (":N"); in a new home, or in the one given
-        (which must outlive this). */
-    explicit StandaloneProcess (const std::string& display = {}, const ApplicationHome* sharedHome = nullptr)
+        (which must outlive this); run by the program given with its options (valgrind, say), or alone. */
+    explicit StandaloneProcess (const std::string& display = {}, const ApplicationHome* sharedHome = nullptr,
+                                std::vector<std::string> runner = {})
     {
         if (sharedHome == nullptr)
             ownHome.emplace();
@@ -96,12 +98,16 @@ public:
         ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
-        std::string path = VANDRELITH_STANDALONE_PATH;
-        char* arguments[] = { path.data(), nullptr };
-        const auto failed = ::posix_spawn (&pid, path.c_str(), &actions, nullptr, arguments, environment.data());
+        auto command = std::move (runner);
+        command.push_back (VANDRELITH_STANDALONE_PATH);
+        std::vector<char*> arguments;
+        for (auto& argument : command)
+            arguments.push_back (argument.data());
+        arguments.push_back (nullptr);
+        const auto failed = ::posix_spawn (&pid, command.front().c_str(), &actions, nullptr, arguments.data(), environment.data());
         ::posix_spawn_file_actions_destroy (&actions);
         if (failed != 0)
-            throw std::runtime_error ("cannot start " + path);
+            throw std::runtime_error ("cannot start " + command.front());
     }
 
     ~StandaloneProcess()
@@ -222,6 +228,82 @@ struct EditorWindow
         return false;
     }
 };
+
+/** Waits for the application to end; true once it has ended as a quit does, with exit code 0 (which
+    the message says otherwise). */
+testing::AssertionResult endsAsAQuitDoes (StandaloneProcess& app)
+{
+    if (! waitFor ([&] { return app.exited().has_value(); }, settlingMs))
+        return testing::AssertionFailure() << "still running\n" << app.output();
+    const auto status = *app.exited();
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
+                                                                : "exit code " + std::to_string (WEXITSTATUS (status)))
+                                       << "\n" << app.output();
+}
+
+/** A point of the editor at its default size, where it lies in a window that shows the editor at
+    another size (below the framework's note). */
+editorFromTheHost::Point scaledInto (WindowSize window, editorFromTheHost::Point point)
+{
+    const auto scale = (double) window.width / editorFromTheHost::defaultSize.width;
+    return { (int) std::lround (point.x * scale), frameworkNoteHeight + (int) std::lround (point.y * scale) };
+}
+
+/** The application's editor as it shows in its window at any size, below the framework's note. */
+WindowPixels editorAreaOf (const X11Display& display, unsigned long window)
+{
+    const auto size = display.sizeOf (window);
+    return display.capture (window, 0, frameworkNoteHeight, size.width, std::max (1, size.height - frameworkNoteHeight));
+}
+
+/** Clicks "Audio Settings..." in the open settings until the framework's audio settings window
+    shows; that window, or none. */
+std::optional<X11Display::TopLevelWindow> clickUntilTheAudioSettingsShow (X11Display& display, StandaloneProcess& app, unsigned long window)
+{
+    X11Display::TopLevelWindow dialog;
+    const auto dialogShown = [&]
+    {
+        for (const auto& candidate : windowsOf (display, app))
+            if (candidate.id != window)
+                dialog = candidate;
+        return dialog.id != 0;
+    };
+    // On a busy machine the selector can take many seconds to probe the sound systems, and a click
+    // that lands while the settings still fade in can go to the popup's backdrop: the button is
+    // clicked again while no window has come.
+    const auto button = scaledInto (display.sizeOf (window), editorFromTheHost::audioSettingsButton);
+    for (int click = 0; click < 4; ++click)
+    {
+        for (const auto step : X11Display::clickSteps)
+            display.sendPointer (window, step, button.x, button.y);
+        if (waitFor (dialogShown, 15000))
+            return dialog;
+    }
+    return std::nullopt;
+}
+
+/** Clicks the header's gear, then "Audio Settings..." in the settings, until the framework's audio
+    settings window shows; that window, or none. */
+std::optional<X11Display::TopLevelWindow> openTheAudioSettings (X11Display& display, StandaloneProcess& app, unsigned long window)
+{
+    using namespace editorFromTheHost;
+    const auto size = display.sizeOf (window);
+    const auto withoutSettings = editorAreaOf (display, window);
+    const auto gear = scaledInto (size, settingsGear);
+    for (const auto step : X11Display::clickSteps)
+        display.sendPointer (window, step, gear.x, gear.y);
+    const auto [left, top, right, bottom] = settingsRowsArea;
+    const auto topLeft = scaledInto (size, { left, top }), bottomRight = scaledInto (size, { right, bottom });
+    if (! waitFor ([&]
+        {
+            return changedShare (withoutSettings, editorAreaOf (display, window), topLeft.x, topLeft.y - frameworkNoteHeight,
+                                 bottomRight.x, bottomRight.y - frameworkNoteHeight) > 0.08;
+        }, settlingMs))
+        return std::nullopt;
+    return clickUntilTheAudioSettingsShow (display, app, window);
+}
 } // namespace
 
 TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsAndQuitsWhenClosed)
@@ -237,7 +319,6 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
     EditorWindow found;
     const auto& window = found.window;
     const auto& size = found.size;
-    const auto editorArea = [&] { return found.editorArea (display); };
     const auto shown = waitFor ([&] { return found.showsTheEditor (display, app, true); }, startingMs);
     ASSERT_FALSE (app.exited()) << app.output();
     ASSERT_NE (window.id, 0u) << "no window with room for the editor\n" << app.output();
@@ -250,39 +331,10 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
 
     // The header's gear opens the settings; their "Audio Settings..." opens the framework's audio and
     // MIDI device selector in a window of its own, which closes again and leaves the editor running.
-    using namespace editorFromTheHost;
-    const auto editorTop = size.height - editorSize.height;
-    const auto clickAt = [&] (Point point)
-    {
-        for (const auto step : X11Display::clickSteps)
-            display.sendPointer (window.id, step, point.x, editorTop + point.y);
-    };
-    const auto withoutSettings = editorArea();
-    clickAt (settingsGear);
-    const auto [left, top, right, bottom] = settingsRowsArea;
-    ASSERT_TRUE (waitFor ([&] { return changedShare (withoutSettings, editorArea(), left, top, right, bottom) > 0.08; }, 5000))
-        << "the settings did not open\n" << app.output();
-
-    X11Display::TopLevelWindow dialog;
-    const auto dialogShown = [&]
-    {
-        for (const auto& candidate : windowsOfTheApp())
-            if (candidate.id != window.id)
-                dialog = candidate;
-        return dialog.id != 0;
-    };
-
-    // On a busy machine the selector can take many seconds to probe the sound systems, and a click
-    // that lands while the settings still fade in can go to the popup's backdrop: the button is
-    // clicked again while no window has come, and every window that came is closed.
-    auto shownAfterClicks = false;
-    for (int click = 0; click < 4 && ! shownAfterClicks; ++click)
-    {
-        clickAt (audioSettingsButton);
-        shownAfterClicks = waitFor (dialogShown, 15000);
-    }
-    ASSERT_TRUE (shownAfterClicks) << "no audio settings window\n" << app.output();
-    EXPECT_EQ (dialog.name, "Audio/MIDI Settings");
+    // Every window that came is closed.
+    const auto dialog = openTheAudioSettings (display, app, window.id);
+    ASSERT_TRUE (dialog.has_value()) << "no audio settings window\n" << app.output();
+    EXPECT_EQ (dialog->name, "Audio/MIDI Settings");
 
     std::set<unsigned long> askedToClose;
     const auto closeEveryDialog = [&]
@@ -296,11 +348,7 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
     ASSERT_FALSE (app.exited()) << app.output();
 
     display.askToClose (window.id);
-    ASSERT_TRUE (waitFor ([&] { return app.exited().has_value(); }, 10000)) << "still running after the close request\n" << app.output();
-    const auto status = *app.exited();
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status)) : "exit code " + std::to_string (WEXITSTATUS (status)))
-        << "\n" << app.output();
+    EXPECT_TRUE (endsAsAQuitDoes (app));
 }
 
 namespace
@@ -528,21 +576,9 @@ void closingTheAudioSettingsLeavesNothingOfThem (X11Display& display, const std:
     const auto underAt = display.positionOf (window);
     const X11Display::ScreenPosition editorUnderAt { underAt.x, underAt.y + editorTop() };
 
-    X11Display::TopLevelWindow dialog;
-    const auto dialogShown = [&]
-    {
-        for (const auto& candidate : windowsOf (display, app))
-            if (candidate.id != window)
-                dialog = candidate;
-        return dialog.id != 0;
-    };
-    auto shown = false;
-    for (int click = 0; click < 4 && ! shown; ++click)
-    {
-        pointerAt (audioSettingsButton, { X11Display::PointerStep::press, X11Display::PointerStep::release });
-        shown = waitFor (dialogShown, 15000);
-    }
-    ASSERT_TRUE (shown) << "no audio settings window\n" << app.output();
+    const auto shown = clickUntilTheAudioSettingsShow (display, app, window);
+    ASSERT_TRUE (shown.has_value()) << "no audio settings window\n" << app.output();
+    const auto dialog = *shown;
 
     // A window manager may have put the dialog beside the editor: it goes over the editor's middle.
     const auto dialogOver = [&]
@@ -601,14 +637,7 @@ namespace
 testing::AssertionResult quitsWhenClosed (X11Display& display, StandaloneProcess& app, unsigned long window)
 {
     display.askToClose (window);
-    if (! waitFor ([&] { return app.exited().has_value(); }, settlingMs))
-        return testing::AssertionFailure() << "still running after the close request\n" << app.output();
-    const auto status = *app.exited();
-    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
-                                                                : "exit code " + std::to_string (WEXITSTATUS (status)))
-                                       << "\n" << app.output();
+    return endsAsAQuitDoes (app);
 }
 
 /** Points of the mixer's steppers at the editor's default size: each click moves its module's value
@@ -792,6 +821,8 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
 }
 } // namespace
 
+
+
 /** The stand-alone tests that run on a display of their own, once without and once under a window
     manager (the restarts also under one that lags). */
 class StandaloneAppOnItsOwnDisplay : public testing::TestWithParam<PrivateXServer::WindowManager>
@@ -836,6 +867,38 @@ TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
 {
     theFirstFrameShowsTheStoredState (*display, server->name());
 }
+
+#ifdef VANDRELITH_VALGRIND_PATH
+/** With the framework's audio settings open, the application ends as cleanly as without them, on a
+    close request: the settings window, which shows the application's player, goes before
+    the player does. Under valgrind, which ends it with code 9 on any invalid memory access. */
+TEST_P (StandaloneAppAloneOnItsOwnDisplay, quitsCleanlyWithTheAudioSettingsOpen)
+{
+    struct Quit
+    {
+        const char* what;
+        std::vector<int> signals; // none: the window's close button
+    };
+    const Quit quits[] = {
+        { "the close button", {} },
+    };
+
+    for (const auto& quit : quits)
+    {
+        SCOPED_TRACE (quit.what);
+        StandaloneProcess app (server->name(), nullptr, { VANDRELITH_VALGRIND_PATH, "-q", "--error-exitcode=9", "--leak-check=no" });
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (*display, app, found));
+        ASSERT_TRUE (openTheAudioSettings (*display, app, found.window.id).has_value()) << "no audio settings window\n" << app.output();
+
+        if (quit.signals.empty())
+            display->askToClose (found.window.id);
+        for (const auto signal : quit.signals)
+            ::kill (app.id(), signal);
+        EXPECT_TRUE (endsAsAQuitDoes (app));
+    }
+}
+#endif
 
 const auto nameOfTheWindowManager = [] (const testing::TestParamInfo<PrivateXServer::WindowManager>& info)
 {
