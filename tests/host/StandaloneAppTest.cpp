@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -822,6 +823,120 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
 } // namespace
 
 
+namespace
+{
+/** How the application is asked to quit in one round, and what is changed before. */
+struct QuitBySignal
+{
+    const char* what;
+    std::vector<int> signals; // sent one right after the other
+    bool lastRepeated;        // the last is sent again and again until the application has ended
+    bool audioSettingsOpen;   // the framework's modal audio settings window is open when they come
+    Geometry asked;           // the window's place and size asked before: a size the editor takes as it is
+    editorFromTheHost::Point stepper; // the click that changes the state before
+};
+
+/** The application quits on SIGINT (Ctrl+C in its terminal) and SIGTERM (a session manager, `kill`)
+    as it quits when its window is closed: it ends as a quit does, and the next start comes back where
+    and as large as the window was, with the state it had. Each round starts where the last one quit. */
+void aSignalQuitsStoringTheStateSizeAndPlace (X11Display& display, const std::string& displayName)
+{
+    const QuitBySignal rounds[] = {
+        { "Ctrl+C", { SIGINT }, false, false, { { 455, 240 }, { 1200, 821 + frameworkNoteHeight } }, storedStateClicks[0] },
+        { "SIGTERM", { SIGTERM }, false, false, { { 300, 180 }, { 1312, 897 + frameworkNoteHeight } }, storedStateClicks[1] },
+        { "Ctrl+C, then SIGTERM again and again until it has ended", { SIGINT, SIGTERM }, true, false,
+          { { 610, 330 }, { 900, 615 + frameworkNoteHeight } }, storedStateClicks[2] },
+        { "SIGTERM, then Ctrl+C, while the audio settings are open", { SIGTERM, SIGINT }, false, true,
+          { { 200, 120 }, { 1100, 752 + frameworkNoteHeight } }, storedStateClicks[3] },
+    };
+
+    ApplicationHome home;
+    // The pointer stays off the window: an editor under it shows a hover a moment after it shows.
+    ::XWarpPointer (display.get(), 0, DefaultRootWindow (display.get()), 0, 0, 0, 0, 0, 0);
+    ::XSync (display.get(), False);
+
+    // Where a stepper shows its value: its arrows and the text between them.
+    const auto stepperAreaAt = [] (WindowSize size, editorFromTheHost::Point stepper)
+    {
+        const auto topLeft = scaledInto (size, { stepper.x - 110, stepper.y - 12 });
+        const auto bottomRight = scaledInto (size, { stepper.x + 110, stepper.y + 12 });
+        return std::array { topLeft.x, topLeft.y - frameworkNoteHeight, bottomRight.x, bottomRight.y - frameworkNoteHeight };
+    };
+    std::optional<Geometry> stored;
+    WindowPixels storedPicture, pictureBefore;
+
+    for (size_t round = 0; round <= std::size (rounds); ++round)
+    {
+        SCOPED_TRACE (round < std::size (rounds) ? rounds[round].what : "the last start");
+        StandaloneProcess app (displayName, &home);
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (display, app, found));
+        const auto window = found.window.id;
+        const auto editorArea = [&] { return editorAreaOf (display, window); };
+
+        // Comes back where and as large as the last round left it, showing the state it changed.
+        const auto came = stored ? geometryAtRestAfterStart (display, window, *stored) : geometryAtRest (display, window);
+        ASSERT_TRUE (came.has_value()) << "the window never came to rest";
+        if (stored)
+        {
+            ASSERT_EQ (*came, *stored) << "came back at " << describe (*came) << ", where " << describe (*stored)
+                                       << " was stored\n" << app.output();
+            const auto picture = captureAtRest (editorArea);
+            ASSERT_TRUE (picture.has_value()) << "the editor never came to rest";
+            keepCapture (*picture, "standalone-after-signal");
+            const auto [left, top, right, bottom] = stepperAreaAt (came->size, rounds[round - 1].stepper);
+            EXPECT_GT (changedShare (pictureBefore, *picture, left, top, right, bottom), 0.02)
+                << "the value changed before the signal did not come back\n" << app.output();
+            const auto differing = changedShare (storedPicture, *picture, 0, 0, picture->width, picture->height, 8);
+            EXPECT_LT (differing, 0.001) << differing * 100.0 << " % of the editor differs from what it showed before the signal";
+        }
+        if (round == std::size (rounds))
+        {
+            EXPECT_TRUE (quitsWhenClosed (display, app, window));
+            break;
+        }
+        const auto& quit = rounds[round];
+
+        // Moved and resized as a user's drag does, then a value changed.
+        ::XMoveResizeWindow (display.get(), window, quit.asked.at.x, quit.asked.at.y, (unsigned) quit.asked.size.width,
+                             (unsigned) quit.asked.size.height);
+        ::XSync (display.get(), False);
+        ASSERT_TRUE (waitFor ([&] { return display.sizeOf (window) == quit.asked.size; }, settlingMs))
+            << "the window is " << describe (display.sizeOf (window)) << "\n" << app.output();
+        stored = geometryAtRest (display, window);
+        ASSERT_TRUE (stored.has_value()) << "the window never came to rest";
+        const auto before = captureAtRest (editorArea);
+        ASSERT_TRUE (before.has_value()) << "the editor never came to rest";
+        pictureBefore = *before;
+
+        const auto stepper = scaledInto (stored->size, quit.stepper);
+        for (const auto step : X11Display::clickSteps)
+            display.sendPointer (window, step, stepper.x, stepper.y);
+        // The pointer leaves the stepper for the framework's note, so that no hover stays on it.
+        display.sendPointer (window, X11Display::PointerStep::move, stored->size.width / 2, frameworkNoteHeight / 2);
+        const auto [left, top, right, bottom] = stepperAreaAt (stored->size, quit.stepper);
+        ASSERT_TRUE (waitFor ([&] { return changedShare (pictureBefore, editorArea(), left, top, right, bottom) > 0.02; }, settlingMs))
+            << "the click changed nothing\n" << app.output();
+        const auto changed = captureAtRest (editorArea);
+        ASSERT_TRUE (changed.has_value()) << "the editor never came to rest";
+        storedPicture = *changed;
+        keepCapture (storedPicture, "standalone-before-signal");
+
+        if (quit.audioSettingsOpen)
+            ASSERT_TRUE (openTheAudioSettings (display, app, window).has_value()) << "no audio settings window\n" << app.output();
+
+        for (const auto signal : quit.signals)
+            ::kill (app.id(), signal);
+        // Every millisecond of the quit; once ended, the process is reaped by exited() and no longer
+        // signalled, as its number may be reused.
+        for (const auto deadline = Clock::now() + std::chrono::milliseconds (settlingMs);
+             quit.lastRepeated && ! app.exited() && Clock::now() < deadline;
+             std::this_thread::sleep_for (std::chrono::milliseconds (1)))
+            ::kill (app.id(), quit.signals.back());
+        ASSERT_TRUE (endsAsAQuitDoes (app));
+    }
+}
+} // namespace
 
 /** The stand-alone tests that run on a display of their own, once without and once under a window
     manager (the restarts also under one that lags). */
@@ -863,6 +978,11 @@ TEST_P (StandaloneAppRestartsOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAnd
     restartsComeBackAtTheStoredSizeAndPlace (*display, server->name());
 }
 
+TEST_P (StandaloneAppRestartsOnItsOwnDisplay, aSignalQuitsStoringTheStateSizeAndPlace)
+{
+    aSignalQuitsStoringTheStateSizeAndPlace (*display, server->name());
+}
+
 TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
 {
     theFirstFrameShowsTheStoredState (*display, server->name());
@@ -870,7 +990,7 @@ TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
 
 #ifdef VANDRELITH_VALGRIND_PATH
 /** With the framework's audio settings open, the application ends as cleanly as without them, on a
-    close request: the settings window, which shows the application's player, goes before
+    close request or a signal: the settings window, which shows the application's player, goes before
     the player does. Under valgrind, which ends it with code 9 on any invalid memory access. */
 TEST_P (StandaloneAppAloneOnItsOwnDisplay, quitsCleanlyWithTheAudioSettingsOpen)
 {
@@ -881,6 +1001,8 @@ TEST_P (StandaloneAppAloneOnItsOwnDisplay, quitsCleanlyWithTheAudioSettingsOpen)
     };
     const Quit quits[] = {
         { "the close button", {} },
+        { "Ctrl+C", { SIGINT } },
+        { "SIGTERM, then Ctrl+C", { SIGTERM, SIGINT } },
     };
 
     for (const auto& quit : quits)
