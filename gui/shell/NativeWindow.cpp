@@ -111,6 +111,22 @@ bool isViewable (juce::ComponentPeer& window)
     return attributes.map_state == IsViewable;
 }
 
+bool isInAFrame (juce::ComponentPeer& window)
+{
+    auto* display = connectionFor (window);
+    if (display == nullptr)
+        return false;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (x11->xQueryTree (display, (::Window) window.getNativeHandle(), &root, &parent, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        x11->xFree (children);
+    return parent != 0 && parent != root;
+}
+
 void flush()
 {
     if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())

@@ -19,6 +19,10 @@ namespace NativeWindow
         may open the editor in a window it shows only later). One round trip to the display. */
     bool isViewable (juce::ComponentPeer& window);
 
+    /** Whether a window manager has put the top-level window into a frame of its own (its parent
+        is not the screen's root). One round trip to the display. */
+    bool isInAFrame (juce::ComponentPeer& window);
+
     /** Sends what the framework asked of the display so far (a new window size, say) now, instead
         of when it next reads events. */
     void flush();

@@ -52,9 +52,12 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
       mMainView (mContext, libraryOf (p), p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
 {
     // The application's window would draw the framework's own title bar above the editor; the
-    // system's title bar suits it better.
+    // system's title bar suits it better. A signal to quit closes the window as its close button does.
     if (auto* window = applicationWindowOf (p))
+    {
         mStandaloneWindowShowing = std::make_unique<vandrelith::StandaloneWindowShowing> (*window);
+        mStandaloneQuitSignals = std::make_unique<vandrelith::StandaloneQuitSignals> (*window);
+    }
 
     mStyleLinkFrames.link = &mCompressionStyleLink;
     lastAudioSettingsRequest = static_cast<int> (uiState.get (vandrelith::UIState::SHOW_AUDIO_SETTINGS));
@@ -112,8 +115,11 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     if (static_cast<bool> (uiState.get (vandrelith::UIState::SETTINGS_MODAL_OPEN)))
         uiState.set (vandrelith::UIState::SETTINGS_MODAL_OPEN, false);
 
+    mStandaloneQuitSignals.reset();
     mStandaloneWindowFit.reset();
     mStandaloneWindowShowing.reset();
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        vandrelith::closeStandaloneAudioSettings();
     uiState.tree.removeListener (this);
     mFrame.onMetrics = nullptr;
     mFrameConstrainer.onResizeStart = nullptr;

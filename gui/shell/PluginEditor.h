@@ -5,6 +5,7 @@
 #include "gui/shell/EditorFrameConstrainer.h"
 #include "gui/shell/MainView.h"
 #include "gui/shell/QueuedWindowEvents.h"
+#include "gui/shell/StandaloneQuitSignals.h"
 #include "gui/shell/StandaloneWindowFit.h"
 #include "gui/shell/StandaloneWindowShowing.h"
 #include "gui/toolkit/Context.h"
@@ -101,10 +102,11 @@ private:
     // The size the editor last settled at; a host's window of that size scaled gives it back.
     std::optional<juce::Point<int>> mOwnSize;
 
-    // In the stand-alone application: its window's title bar and first showing, and the window kept
-    // around the editor.
+    // In the stand-alone application: its window's title bar and first showing, the window kept
+    // around the editor, and its quit on a signal.
     std::unique_ptr<vandrelith::StandaloneWindowShowing> mStandaloneWindowShowing;
     std::unique_ptr<vandrelith::StandaloneWindowFit> mStandaloneWindowFit;
+    std::unique_ptr<vandrelith::StandaloneQuitSignals> mStandaloneQuitSignals;
     vandrelith::ContentShownWithWindow mContentShownWithWindow { *this, mFrame };
     vandrelith::QueuedWindowEvents mQueuedWindowEvents { *this };
     int lastAudioSettingsRequest = 0;

@@ -68,7 +68,8 @@ void StandaloneWindowShowing::checkPlace()
     if (! framed || at == shownAt)
     {
         // Not placed yet, or exactly where it was asked to be.
-        if (++refreshesChecked > placingRefreshes)
+        const auto frameSizeToCome = [&] { return ! framed && refreshesChecked <= framingRefreshes && isInAFrame (*peer); };
+        if (++refreshesChecked > placingRefreshes && ! frameSizeToCome())
             stopChecking();
         return;
     }
@@ -77,6 +78,14 @@ void StandaloneWindowShowing::checkPlace()
     if (at == shownAt + juce::Point<int> (frame->getLeft(), frame->getTop()))
         window.setTopLeftPosition (shownAt);
     stopChecking();
+}
+
+bool StandaloneWindowShowing::isInAFrame (juce::ComponentPeer& peer)
+{
+    // A window manager frames a window before it shows it, and keeps it framed.
+    if (! inAFrame)
+        inAFrame = NativeWindow::isInAFrame (peer);
+    return *inAFrame;
 }
 
 void StandaloneWindowShowing::stopChecking()

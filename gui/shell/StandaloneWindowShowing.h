@@ -28,6 +28,10 @@ public:
     // Checks (display refreshes and moves) of the window's place once it is on screen, before it is
     // taken as placed where it was asked to be (no window manager, or one without frames).
     static constexpr int placingRefreshes = 60;
+    // Checks while the window sits in a window manager's frame whose size the manager has not said
+    // yet (a busy one says it late): half a minute at 60 Hz, after which one that never says it
+    // leaves the window where it put it.
+    static constexpr int framingRefreshes = 1800;
 
 private:
     void componentVisibilityChanged (juce::Component&) override;
@@ -35,6 +39,7 @@ private:
     void handleAsyncUpdate() override;
 
     void checkPlace();
+    bool isInAFrame (juce::ComponentPeer& peer);
     void stopChecking();
 
     juce::TopLevelWindow& window;
@@ -42,6 +47,7 @@ private:
     juce::Point<int> shownAt;
     std::optional<juce::VBlankAttachment> refresh;
     int refreshesChecked = 0;
+    std::optional<bool> inAFrame; // asked once the window has been on screen for a while
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindowShowing)
 };

@@ -10,7 +10,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -61,8 +63,9 @@ class StandaloneProcess
 {
 public:
     /** On the display named by DISPLAY, or on another (":N"); in a new home, or in the one given
-        (which must outlive this). */
-    explicit StandaloneProcess (const std::string& display = {}, const ApplicationHome* sharedHome = nullptr)
+        (which must outlive this); run by the program given with its options (valgrind, say), or alone. */
+    explicit StandaloneProcess (const std::string& display = {}, const ApplicationHome* sharedHome = nullptr,
+                                std::vector<std::string> runner = {})
     {
         if (sharedHome == nullptr)
             ownHome.emplace();
@@ -96,12 +99,16 @@ public:
         ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
-        std::string path = VANDRELITH_STANDALONE_PATH;
-        char* arguments[] = { path.data(), nullptr };
-        const auto failed = ::posix_spawn (&pid, path.c_str(), &actions, nullptr, arguments, environment.data());
+        auto command = std::move (runner);
+        command.push_back (VANDRELITH_STANDALONE_PATH);
+        std::vector<char*> arguments;
+        for (auto& argument : command)
+            arguments.push_back (argument.data());
+        arguments.push_back (nullptr);
+        const auto failed = ::posix_spawn (&pid, command.front().c_str(), &actions, nullptr, arguments.data(), environment.data());
         ::posix_spawn_file_actions_destroy (&actions);
         if (failed != 0)
-            throw std::runtime_error ("cannot start " + path);
+            throw std::runtime_error ("cannot start " + command.front());
     }
 
     ~StandaloneProcess()
@@ -222,6 +229,82 @@ struct EditorWindow
         return false;
     }
 };
+
+/** Waits for the application to end; true once it has ended as a quit does, with exit code 0 (which
+    the message says otherwise). */
+testing::AssertionResult endsAsAQuitDoes (StandaloneProcess& app)
+{
+    if (! waitFor ([&] { return app.exited().has_value(); }, settlingMs))
+        return testing::AssertionFailure() << "still running\n" << app.output();
+    const auto status = *app.exited();
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
+                                                                : "exit code " + std::to_string (WEXITSTATUS (status)))
+                                       << "\n" << app.output();
+}
+
+/** A point of the editor at its default size, where it lies in a window that shows the editor at
+    another size (below the framework's note). */
+editorFromTheHost::Point scaledInto (WindowSize window, editorFromTheHost::Point point)
+{
+    const auto scale = (double) window.width / editorFromTheHost::defaultSize.width;
+    return { (int) std::lround (point.x * scale), frameworkNoteHeight + (int) std::lround (point.y * scale) };
+}
+
+/** The application's editor as it shows in its window at any size, below the framework's note. */
+WindowPixels editorAreaOf (const X11Display& display, unsigned long window)
+{
+    const auto size = display.sizeOf (window);
+    return display.capture (window, 0, frameworkNoteHeight, size.width, std::max (1, size.height - frameworkNoteHeight));
+}
+
+/** Clicks "Audio Settings..." in the open settings until the framework's audio settings window
+    shows; that window, or none. */
+std::optional<X11Display::TopLevelWindow> clickUntilTheAudioSettingsShow (X11Display& display, StandaloneProcess& app, unsigned long window)
+{
+    X11Display::TopLevelWindow dialog;
+    const auto dialogShown = [&]
+    {
+        for (const auto& candidate : windowsOf (display, app))
+            if (candidate.id != window)
+                dialog = candidate;
+        return dialog.id != 0;
+    };
+    // On a busy machine the selector can take many seconds to probe the sound systems, and a click
+    // that lands while the settings still fade in can go to the popup's backdrop: the button is
+    // clicked again while no window has come.
+    const auto button = scaledInto (display.sizeOf (window), editorFromTheHost::audioSettingsButton);
+    for (int click = 0; click < 4; ++click)
+    {
+        for (const auto step : X11Display::clickSteps)
+            display.sendPointer (window, step, button.x, button.y);
+        if (waitFor (dialogShown, 15000))
+            return dialog;
+    }
+    return std::nullopt;
+}
+
+/** Clicks the header's gear, then "Audio Settings..." in the settings, until the framework's audio
+    settings window shows; that window, or none. */
+std::optional<X11Display::TopLevelWindow> openTheAudioSettings (X11Display& display, StandaloneProcess& app, unsigned long window)
+{
+    using namespace editorFromTheHost;
+    const auto size = display.sizeOf (window);
+    const auto withoutSettings = editorAreaOf (display, window);
+    const auto gear = scaledInto (size, settingsGear);
+    for (const auto step : X11Display::clickSteps)
+        display.sendPointer (window, step, gear.x, gear.y);
+    const auto [left, top, right, bottom] = settingsRowsArea;
+    const auto topLeft = scaledInto (size, { left, top }), bottomRight = scaledInto (size, { right, bottom });
+    if (! waitFor ([&]
+        {
+            return changedShare (withoutSettings, editorAreaOf (display, window), topLeft.x, topLeft.y - frameworkNoteHeight,
+                                 bottomRight.x, bottomRight.y - frameworkNoteHeight) > 0.08;
+        }, settlingMs))
+        return std::nullopt;
+    return clickUntilTheAudioSettingsShow (display, app, window);
+}
 } // namespace
 
 TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsAndQuitsWhenClosed)
@@ -237,7 +320,6 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
     EditorWindow found;
     const auto& window = found.window;
     const auto& size = found.size;
-    const auto editorArea = [&] { return found.editorArea (display); };
     const auto shown = waitFor ([&] { return found.showsTheEditor (display, app, true); }, startingMs);
     ASSERT_FALSE (app.exited()) << app.output();
     ASSERT_NE (window.id, 0u) << "no window with room for the editor\n" << app.output();
@@ -250,39 +332,10 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
 
     // The header's gear opens the settings; their "Audio Settings..." opens the framework's audio and
     // MIDI device selector in a window of its own, which closes again and leaves the editor running.
-    using namespace editorFromTheHost;
-    const auto editorTop = size.height - editorSize.height;
-    const auto clickAt = [&] (Point point)
-    {
-        for (const auto step : X11Display::clickSteps)
-            display.sendPointer (window.id, step, point.x, editorTop + point.y);
-    };
-    const auto withoutSettings = editorArea();
-    clickAt (settingsGear);
-    const auto [left, top, right, bottom] = settingsRowsArea;
-    ASSERT_TRUE (waitFor ([&] { return changedShare (withoutSettings, editorArea(), left, top, right, bottom) > 0.08; }, 5000))
-        << "the settings did not open\n" << app.output();
-
-    X11Display::TopLevelWindow dialog;
-    const auto dialogShown = [&]
-    {
-        for (const auto& candidate : windowsOfTheApp())
-            if (candidate.id != window.id)
-                dialog = candidate;
-        return dialog.id != 0;
-    };
-
-    // On a busy machine the selector can take many seconds to probe the sound systems, and a click
-    // that lands while the settings still fade in can go to the popup's backdrop: the button is
-    // clicked again while no window has come, and every window that came is closed.
-    auto shownAfterClicks = false;
-    for (int click = 0; click < 4 && ! shownAfterClicks; ++click)
-    {
-        clickAt (audioSettingsButton);
-        shownAfterClicks = waitFor (dialogShown, 15000);
-    }
-    ASSERT_TRUE (shownAfterClicks) << "no audio settings window\n" << app.output();
-    EXPECT_EQ (dialog.name, "Audio/MIDI Settings");
+    // Every window that came is closed.
+    const auto dialog = openTheAudioSettings (display, app, window.id);
+    ASSERT_TRUE (dialog.has_value()) << "no audio settings window\n" << app.output();
+    EXPECT_EQ (dialog->name, "Audio/MIDI Settings");
 
     std::set<unsigned long> askedToClose;
     const auto closeEveryDialog = [&]
@@ -296,11 +349,7 @@ TEST (StandaloneApp, startsWithoutASoundCardShowsTheEditorOpensTheAudioSettingsA
     ASSERT_FALSE (app.exited()) << app.output();
 
     display.askToClose (window.id);
-    ASSERT_TRUE (waitFor ([&] { return app.exited().has_value(); }, 10000)) << "still running after the close request\n" << app.output();
-    const auto status = *app.exited();
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status)) : "exit code " + std::to_string (WEXITSTATUS (status)))
-        << "\n" << app.output();
+    EXPECT_TRUE (endsAsAQuitDoes (app));
 }
 
 namespace
@@ -528,21 +577,9 @@ void closingTheAudioSettingsLeavesNothingOfThem (X11Display& display, const std:
     const auto underAt = display.positionOf (window);
     const X11Display::ScreenPosition editorUnderAt { underAt.x, underAt.y + editorTop() };
 
-    X11Display::TopLevelWindow dialog;
-    const auto dialogShown = [&]
-    {
-        for (const auto& candidate : windowsOf (display, app))
-            if (candidate.id != window)
-                dialog = candidate;
-        return dialog.id != 0;
-    };
-    auto shown = false;
-    for (int click = 0; click < 4 && ! shown; ++click)
-    {
-        pointerAt (audioSettingsButton, { X11Display::PointerStep::press, X11Display::PointerStep::release });
-        shown = waitFor (dialogShown, 15000);
-    }
-    ASSERT_TRUE (shown) << "no audio settings window\n" << app.output();
+    const auto shown = clickUntilTheAudioSettingsShow (display, app, window);
+    ASSERT_TRUE (shown.has_value()) << "no audio settings window\n" << app.output();
+    const auto dialog = *shown;
 
     // A window manager may have put the dialog beside the editor: it goes over the editor's middle.
     const auto dialogOver = [&]
@@ -601,14 +638,7 @@ namespace
 testing::AssertionResult quitsWhenClosed (X11Display& display, StandaloneProcess& app, unsigned long window)
 {
     display.askToClose (window);
-    if (! waitFor ([&] { return app.exited().has_value(); }, settlingMs))
-        return testing::AssertionFailure() << "still running after the close request\n" << app.output();
-    const auto status = *app.exited();
-    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
-                                                                : "exit code " + std::to_string (WEXITSTATUS (status)))
-                                       << "\n" << app.output();
+    return endsAsAQuitDoes (app);
 }
 
 /** Points of the mixer's steppers at the editor's default size: each click moves its module's value
@@ -711,6 +741,7 @@ struct Geometry
 };
 
 std::string describe (const Geometry& g) { return describe (g.size) + " at " + std::to_string (g.at.x) + ", " + std::to_string (g.at.y); }
+void PrintTo (const Geometry& g, std::ostream* out) { *out << describe (g); }
 
 /** The application's window once its place, its size and the top of its picture (the header, which
     holds still while the live views below it move) stay the same for a moment: the application has
@@ -735,6 +766,15 @@ std::optional<Geometry> geometryAtRest (const X11Display& display, unsigned long
         return settled.has_value();
     }, settlingMs);
     return settled;
+}
+
+/** The window of a start that was given a stored place and size, once at rest. Under a window
+    manager it shows where its frame should be until the manager, late when busy, says how large the
+    frame is; it is at rest once it has moved back by it. */
+std::optional<Geometry> geometryAtRestAfterStart (const X11Display& display, unsigned long window, const Geometry& stored)
+{
+    waitFor ([&] { return Geometry { display.positionOf (window), display.sizeOf (window) } == stored; }, settlingMs);
+    return geometryAtRest (display, window);
 }
 
 /** The window resized and moved, then the application quit and started again a few times: each
@@ -772,12 +812,128 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
         ASSERT_TRUE (editorWindowShown (display, app, found));
         const auto window = found.window.id;
         // Settled: a window that moves or resizes after it shows is caught too.
-        const auto came = geometryAtRest (display, window);
+        const auto came = geometryAtRestAfterStart (display, window, stored);
         ASSERT_TRUE (came.has_value()) << "restart " << restart << ": the window never came to rest";
         // A start that came back elsewhere stores that: the next one says nothing more.
         ASSERT_EQ (*came, stored) << "restart " << restart << ": came back at " << describe (*came) << ", where "
                                   << describe (stored) << " was stored\n" << app.output();
         ASSERT_TRUE (quitsWhenClosed (display, app, window));
+    }
+}
+} // namespace
+
+
+namespace
+{
+/** How the application is asked to quit in one round, and what is changed before. */
+struct QuitBySignal
+{
+    const char* what;
+    std::vector<int> signals; // sent one right after the other
+    bool lastRepeated;        // the last is sent again and again until the application has ended
+    bool audioSettingsOpen;   // the framework's modal audio settings window is open when they come
+    Geometry asked;           // the window's place and size asked before: a size the editor takes as it is
+    editorFromTheHost::Point stepper; // the click that changes the state before
+};
+
+/** The application quits on SIGINT (Ctrl+C in its terminal) and SIGTERM (a session manager, `kill`)
+    as it quits when its window is closed: it ends as a quit does, and the next start comes back where
+    and as large as the window was, with the state it had. Each round starts where the last one quit. */
+void aSignalQuitsStoringTheStateSizeAndPlace (X11Display& display, const std::string& displayName)
+{
+    const QuitBySignal rounds[] = {
+        { "Ctrl+C", { SIGINT }, false, false, { { 455, 240 }, { 1200, 821 + frameworkNoteHeight } }, storedStateClicks[0] },
+        { "SIGTERM", { SIGTERM }, false, false, { { 300, 180 }, { 1312, 897 + frameworkNoteHeight } }, storedStateClicks[1] },
+        { "Ctrl+C, then SIGTERM again and again until it has ended", { SIGINT, SIGTERM }, true, false,
+          { { 610, 330 }, { 900, 615 + frameworkNoteHeight } }, storedStateClicks[2] },
+        { "SIGTERM, then Ctrl+C, while the audio settings are open", { SIGTERM, SIGINT }, false, true,
+          { { 200, 120 }, { 1100, 752 + frameworkNoteHeight } }, storedStateClicks[3] },
+    };
+
+    ApplicationHome home;
+    // The pointer stays off the window: an editor under it shows a hover a moment after it shows.
+    ::XWarpPointer (display.get(), 0, DefaultRootWindow (display.get()), 0, 0, 0, 0, 0, 0);
+    ::XSync (display.get(), False);
+
+    // Where a stepper shows its value: its arrows and the text between them.
+    const auto stepperAreaAt = [] (WindowSize size, editorFromTheHost::Point stepper)
+    {
+        const auto topLeft = scaledInto (size, { stepper.x - 110, stepper.y - 12 });
+        const auto bottomRight = scaledInto (size, { stepper.x + 110, stepper.y + 12 });
+        return std::array { topLeft.x, topLeft.y - frameworkNoteHeight, bottomRight.x, bottomRight.y - frameworkNoteHeight };
+    };
+    std::optional<Geometry> stored;
+    WindowPixels storedPicture, pictureBefore;
+
+    for (size_t round = 0; round <= std::size (rounds); ++round)
+    {
+        SCOPED_TRACE (round < std::size (rounds) ? rounds[round].what : "the last start");
+        StandaloneProcess app (displayName, &home);
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (display, app, found));
+        const auto window = found.window.id;
+        const auto editorArea = [&] { return editorAreaOf (display, window); };
+
+        // Comes back where and as large as the last round left it, showing the state it changed.
+        const auto came = stored ? geometryAtRestAfterStart (display, window, *stored) : geometryAtRest (display, window);
+        ASSERT_TRUE (came.has_value()) << "the window never came to rest";
+        if (stored)
+        {
+            ASSERT_EQ (*came, *stored) << "came back at " << describe (*came) << ", where " << describe (*stored)
+                                       << " was stored\n" << app.output();
+            const auto picture = captureAtRest (editorArea);
+            ASSERT_TRUE (picture.has_value()) << "the editor never came to rest";
+            keepCapture (*picture, "standalone-after-signal");
+            const auto [left, top, right, bottom] = stepperAreaAt (came->size, rounds[round - 1].stepper);
+            EXPECT_GT (changedShare (pictureBefore, *picture, left, top, right, bottom), 0.02)
+                << "the value changed before the signal did not come back\n" << app.output();
+            const auto differing = changedShare (storedPicture, *picture, 0, 0, picture->width, picture->height, 8);
+            EXPECT_LT (differing, 0.001) << differing * 100.0 << " % of the editor differs from what it showed before the signal";
+        }
+        if (round == std::size (rounds))
+        {
+            EXPECT_TRUE (quitsWhenClosed (display, app, window));
+            break;
+        }
+        const auto& quit = rounds[round];
+
+        // Moved and resized as a user's drag does, then a value changed.
+        ::XMoveResizeWindow (display.get(), window, quit.asked.at.x, quit.asked.at.y, (unsigned) quit.asked.size.width,
+                             (unsigned) quit.asked.size.height);
+        ::XSync (display.get(), False);
+        ASSERT_TRUE (waitFor ([&] { return display.sizeOf (window) == quit.asked.size; }, settlingMs))
+            << "the window is " << describe (display.sizeOf (window)) << "\n" << app.output();
+        stored = geometryAtRest (display, window);
+        ASSERT_TRUE (stored.has_value()) << "the window never came to rest";
+        const auto before = captureAtRest (editorArea);
+        ASSERT_TRUE (before.has_value()) << "the editor never came to rest";
+        pictureBefore = *before;
+
+        const auto stepper = scaledInto (stored->size, quit.stepper);
+        for (const auto step : X11Display::clickSteps)
+            display.sendPointer (window, step, stepper.x, stepper.y);
+        // The pointer leaves the stepper for the framework's note, so that no hover stays on it.
+        display.sendPointer (window, X11Display::PointerStep::move, stored->size.width / 2, frameworkNoteHeight / 2);
+        const auto [left, top, right, bottom] = stepperAreaAt (stored->size, quit.stepper);
+        ASSERT_TRUE (waitFor ([&] { return changedShare (pictureBefore, editorArea(), left, top, right, bottom) > 0.02; }, settlingMs))
+            << "the click changed nothing\n" << app.output();
+        const auto changed = captureAtRest (editorArea);
+        ASSERT_TRUE (changed.has_value()) << "the editor never came to rest";
+        storedPicture = *changed;
+        keepCapture (storedPicture, "standalone-before-signal");
+
+        if (quit.audioSettingsOpen)
+            ASSERT_TRUE (openTheAudioSettings (display, app, window).has_value()) << "no audio settings window\n" << app.output();
+
+        for (const auto signal : quit.signals)
+            ::kill (app.id(), signal);
+        // Every millisecond of the quit; once ended, the process is reaped by exited() and no longer
+        // signalled, as its number may be reused.
+        for (const auto deadline = Clock::now() + std::chrono::milliseconds (settlingMs);
+             quit.lastRepeated && ! app.exited() && Clock::now() < deadline;
+             std::this_thread::sleep_for (std::chrono::milliseconds (1)))
+            ::kill (app.id(), quit.signals.back());
+        ASSERT_TRUE (endsAsAQuitDoes (app));
     }
 }
 } // namespace
@@ -822,10 +978,49 @@ TEST_P (StandaloneAppRestartsOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAnd
     restartsComeBackAtTheStoredSizeAndPlace (*display, server->name());
 }
 
+TEST_P (StandaloneAppRestartsOnItsOwnDisplay, aSignalQuitsStoringTheStateSizeAndPlace)
+{
+    aSignalQuitsStoringTheStateSizeAndPlace (*display, server->name());
+}
+
 TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)
 {
     theFirstFrameShowsTheStoredState (*display, server->name());
 }
+
+#ifdef VANDRELITH_VALGRIND_PATH
+/** With the framework's audio settings open, the application ends as cleanly as without them, on a
+    close request or a signal: the settings window, which shows the application's player, goes before
+    the player does. Under valgrind, which ends it with code 9 on any invalid memory access. */
+TEST_P (StandaloneAppAloneOnItsOwnDisplay, quitsCleanlyWithTheAudioSettingsOpen)
+{
+    struct Quit
+    {
+        const char* what;
+        std::vector<int> signals; // none: the window's close button
+    };
+    const Quit quits[] = {
+        { "the close button", {} },
+        { "Ctrl+C", { SIGINT } },
+        { "SIGTERM, then Ctrl+C", { SIGTERM, SIGINT } },
+    };
+
+    for (const auto& quit : quits)
+    {
+        SCOPED_TRACE (quit.what);
+        StandaloneProcess app (server->name(), nullptr, { VANDRELITH_VALGRIND_PATH, "-q", "--error-exitcode=9", "--leak-check=no" });
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (*display, app, found));
+        ASSERT_TRUE (openTheAudioSettings (*display, app, found.window.id).has_value()) << "no audio settings window\n" << app.output();
+
+        if (quit.signals.empty())
+            display->askToClose (found.window.id);
+        for (const auto signal : quit.signals)
+            ::kill (app.id(), signal);
+        EXPECT_TRUE (endsAsAQuitDoes (app));
+    }
+}
+#endif
 
 const auto nameOfTheWindowManager = [] (const testing::TestParamInfo<PrivateXServer::WindowManager>& info)
 {
