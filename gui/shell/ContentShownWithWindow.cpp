@@ -20,12 +20,6 @@ void ContentShownWithWindow::hideContent()
         gate->setContentHidden (true);
 }
 
-void ContentShownWithWindow::windowChanged()
-{
-    if (editor.getPeer() != nullptr)
-        hideUntilFirstFrame();
-}
-
 void ContentShownWithWindow::hideUntilFirstFrame()
 {
     if (! wholeFrameShown)

@@ -20,11 +20,6 @@ public:
     /** `content` is a child of `editor`, which its host puts into a window. */
     ContentShownWithWindow (juce::Component& editor, juce::Component& content);
 
-    /** The editor was put into a window or taken out of one: until the window's first frame the
-        content stays hidden, so that what the window paints before it (its display asks it to paint
-        all of itself when it comes on screen) costs nothing. */
-    void windowChanged();
-
     /** The editor will go into a window: its content is hidden until that window's first frame
         (the framework paints a new window whole as it makes it, before it shows). */
     void hideUntilFirstFrame();

@@ -198,8 +198,6 @@ void AudioPluginAudioProcessorEditor::setScaleFactor (float newScale)
 
 void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
 {
-    mContentShownWithWindow.windowChanged();
-
     if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
         fitStandaloneWindow();

@@ -123,10 +123,10 @@ void FrameUpdates::displayRefreshed()
 
 bool FrameUpdates::mayStartFrame()
 {
-    // Frames start early in the host's idle call (or a run of messages without a wait), where their
-    // turns have room; later, no frame starts (no updates, no turns, no paints) until the next call:
-    // work that keeps coming cannot hold one idle call for longer.
-    return clock != nullptr || stretch == nullptr || stretch->isEarly();
+    // Once the host's idle call (or a run of messages without a wait) has spent its budget, no frame
+    // starts (no updates, no turns, no paints) until the next: work that keeps coming cannot hold
+    // one idle call for longer.
+    return clock != nullptr || stretch == nullptr || ! stretch->isSpent();
 }
 
 void FrameUpdates::timerCallback()

@@ -24,9 +24,8 @@ class FramePacer;
     display refresh of the open editors (through their frame meters), from the manual clock while
     one exists, and otherwise from a 60 Hz timer while no display refresh comes; frames closer
     together than a display refresh are one frame. Message thread only, apart from
-    Client::markChanged. No frame starts late in the stretch of the message thread it would run in
-    (IdleCallBudget), and no update runs once it has spent its budget: the marks wait for the next
-    stretch. */
+    Client::markChanged. No frame starts, and no update runs, once the stretch of the message thread
+    it would run in has spent its budget (IdleCallBudget): the marks wait for the next stretch. */
 class FrameUpdates : private ManualUiClock::Client,
                      private juce::Timer
 {
@@ -93,7 +92,7 @@ public:
     ~FrameUpdates() override;
 
     /** A display refresh of an editor: one frame unless a frame ran less than a refresh ago, or
-        it comes late in the stretch of the message thread. */
+        the stretch of the message thread has spent its budget. */
     void displayRefreshed();
 
     /** One frame at the clock's time given: the marked clients' updates within the budget. */

@@ -48,8 +48,10 @@ void IdleCallBudget::startStretch (double nowMs)
 double IdleCallBudget::elapsedMs()
 {
     const auto now = clock();
-    // Without a host's idle calls a stretch lasts until the thread waits for its next message.
-    if (idleCallDepth == 0 && threadWaited())
+    // Without a host's idle calls a stretch lasts until the thread waits for its next message, or
+    // for longestStretchMs where messages never stop coming (the framework's own work alone can
+    // keep a slow machine busy): then the editors' work holds for all but its budget of it.
+    if (idleCallDepth == 0 && (threadWaited() || now - stretchStartMs >= longestStretchMs))
         startStretch (now);
     return std::max (0.0, now - stretchStartMs);
 }
@@ -69,16 +71,9 @@ double IdleCallBudget::remainingMs()
     return std::max (0.0, budgetMs - elapsedMs());
 }
 
-bool IdleCallBudget::isEarly()
-{
-    if (ManualUiClock::current() != nullptr)
-        return true;
-    return elapsedMs() < budgetMs * earlyShare;
-}
-
 bool IdleCallBudget::mayOverrun()
 {
-    return ! overrunTakenInStretch && isEarly();
+    return ! overrunTakenInStretch && ! isSpent();
 }
 
 void IdleCallBudget::overrunTaken()

@@ -7,10 +7,10 @@ namespace vandrelith
 /** Bounds what the editors of the process do in one stretch of the message thread, however slow a
     frame is: one of the host's idle calls (the plug-in's entry reports where each begins and ends),
     or, where no host drives the thread (the stand-alone application), a run of messages without a
-    wait between them. Once a stretch has run the budget, the editors' frames, view updates,
-    repaints and timers hold their work for the next stretch; nothing is dropped. Frames start only
-    in the first half of a stretch, and the first of a stretch's turns (an editor's paint) may cost
-    more than what is left, so that a paint costlier than the whole budget still comes. Under a test's manual clock the
+    wait between them (or a part of one, where messages never stop coming). Once a stretch has run the budget, the editors' frames, view updates,
+    repaints and timers hold their work for the next stretch; nothing is dropped. Before that, one
+    piece of work a stretch (an editor's paint) may start that costs more than what is left, so that
+    a paint costlier than the whole budget still comes, however late in their calls frames come. Under a test's manual clock the
     budget is never spent. Message thread only. */
 class IdleCallBudget
 {
@@ -46,11 +46,8 @@ public:
     /** What is left of this stretch's budget, in ms (0 once spent). */
     double remainingMs();
 
-    /** Whether a frame may start now: in the first half of the stretch (earlyShare of the budget),
-        where the turns it gives have the most room, and its first may overrun. */
-    bool isEarly();
-
-    /** Whether work that costs more than what is left may start now: once a stretch, early in it. */
+    /** Whether work that costs more than what is left may start now: once a stretch, before it is
+        spent. */
     bool mayOverrun();
 
     /** Work that may overrun started: no other may in this stretch. */
@@ -61,7 +58,7 @@ public:
     bool admits (double costMs);
 
     static constexpr double defaultBudgetMs = 50.0;
-    static constexpr double earlyShare = 0.5;
+    static constexpr double longestStretchMs = 5 * defaultBudgetMs; // without a host's idle calls
 
     /** The default probe: the kernel's count of the thread's voluntary waits and its time on or
         waiting for a processor; a wait is a stretch of real time over shortestWaitMs the thread spent

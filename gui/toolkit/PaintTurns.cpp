@@ -100,24 +100,24 @@ void PaintTurns::startFrame()
     // New turns also fit in what is left of the host's idle call (or run of messages), costed at what
     // the editor's paints take in real time lately; the first new turn may be the call's one piece of
     // work that overruns it, so that a paint costlier than the whole budget still comes. What does
-    // not fit waits for the next call. An editor alone needs no turn beside others, only that room.
+    // not fit waits for the next call.
     const auto alone = gates.size() <= 1;
-    std::vector<bool> given (byWaiting.size(), false);
+    std::vector<bool> given (byWaiting.size(), alone);
     const auto stretchLeftMs = stretch != nullptr ? stretch->remainingMs() : std::numeric_limits<double>::infinity();
     double spent = 0.0, spentOfStretch = 0.0;
     auto anyGiven = false, anyNewGiven = false;
     allFit = true;
-    for (size_t i = 0; i < byWaiting.size(); ++i)
+    for (size_t i = 0; i < byWaiting.size() && ! alone; ++i)
     {
         const auto& gate = *byWaiting[i];
-        if (! alone && ! goesOn (gate) && ! gate.isWaiting())
+        if (! goesOn (gate) && ! gate.isWaiting())
             continue;
 
         const auto cost = gate.costMs();
         const auto realCost = gate.realTimeCostMs();
         const auto overruns = spentOfStretch + realCost > stretchLeftMs;
         const auto fitsTheStretch = ! overruns || (! anyNewGiven && stretch->mayOverrun());
-        if (goesOn (gate) || ((alone || ! anyGiven || spent + cost <= budgetMs) && fitsTheStretch))
+        if (goesOn (gate) || ((! anyGiven || spent + cost <= budgetMs) && fitsTheStretch))
         {
             if (overruns && ! goesOn (gate))
                 stretch->overrunTaken();
@@ -178,9 +178,8 @@ PaintTurns::Gate::~Gate() { turns.remove (*this); }
 
 bool PaintTurns::Gate::askForTurn() noexcept
 {
-    // Alone, it has every frame's turn, also before its first frame (a view drawn off screen), but
-    // for frames that found no room for it in the host's idle call.
-    if (turns.gates.size() <= 1 && open)
+    // Alone, it has every frame's turn, also before its first frame (a view drawn off screen).
+    if (turns.gates.size() <= 1)
         return true;
     if (! turn)
     {

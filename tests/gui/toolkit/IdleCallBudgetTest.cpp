@@ -50,13 +50,17 @@ TEST (IdleCallBudget, withoutTheHostsIdleCallsARunOfMessagesLastsUntilTheThreadW
     EXPECT_FALSE (test.budget.isSpent());
     test.nowMs += 60.0;
     EXPECT_TRUE (test.budget.isSpent()) << "busy for 60 ms without a wait";
-    test.nowMs += 500.0;
-    EXPECT_TRUE (test.budget.isSpent());
     test.waited = true;
     EXPECT_FALSE (test.budget.isSpent()) << "the thread waited: a new run";
+
+    // Messages that never stop coming: the editors' work still has its budget of every longest run.
+    test.nowMs += 60.0;
+    EXPECT_TRUE (test.budget.isSpent());
+    test.nowMs += IdleCallBudget::longestStretchMs - 60.0;
+    EXPECT_FALSE (test.budget.isSpent());
 }
 
-TEST (IdleCallBudget, workCostlierThanWhatIsLeftMayStartOnceACallInItsFirstHalf)
+TEST (IdleCallBudget, workCostlierThanWhatIsLeftMayStartOnceACallBeforeItIsSpent)
 {
     const struct
     {
@@ -68,8 +72,8 @@ TEST (IdleCallBudget, workCostlierThanWhatIsLeftMayStartOnceACallInItsFirstHalf)
         { "fits, however many overran before", 10.0, 40.0, true, true },
         { "too costly, early in the call: the call's one overrun", 10.0, 300.0, false, true },
         { "too costly after another overran", 10.0, 300.0, true, false },
-        { "too costly in the second half: the next call", 30.0, 300.0, false, false },
-        { "a little over what is left late in the call: the next call", 45.0, 10.0, false, false },
+        { "too costly late in the call: the call's one overrun", 45.0, 300.0, false, true },
+        { "anything once the call is spent: the next call", 50.0, 1.0, false, false },
     };
 
     for (const auto& c : cases)
@@ -112,7 +116,7 @@ TEST (IdleCallBudget, theThreadWaitsWhenItSleepsNotWhenItWorksHoweverLong)
     EXPECT_FALSE (waits()) << "worked 30 ms, however often the machine kept it from running";
 }
 
-TEST (IdleCallBudget, lateInACallNoFrameStartsAndChangedViewsKeepTheirMarksForTheNextCall)
+TEST (IdleCallBudget, onceSpentNoFrameStartsAndChangedViewsKeepTheirMarksForTheNextCall)
 {
     // Frames come from display refreshes on the real clock here (a test's clock would never spend
     // the budget); they are at least a refresh apart.
@@ -136,12 +140,12 @@ TEST (IdleCallBudget, lateInACallNoFrameStartsAndChangedViewsKeepTheirMarksForTh
         updates.displayRefreshed();
         EXPECT_EQ (first.updates, 1);
 
-        nowMs += 30.0;
+        nowMs += 50.0;
         first.markChanged();
         second.markChanged();
         refreshLater();
         updates.displayRefreshed();
-        EXPECT_EQ (first.updates + second.updates, 1) << "late in the call: no frame";
+        EXPECT_EQ (first.updates + second.updates, 1) << "spent: no frame";
         EXPECT_TRUE (first.isMarked() && second.isMarked());
     }
 

@@ -591,9 +591,9 @@ TEST (PaintTurns, turnsFitInWhatIsLeftOfTheHostsIdleCallAndWhatDoesNotWaitsForTh
     } cases[] = {
         { "two that fit, then one that does not", 3, 20.0, 5.0, { 2, 1 } },
         { "one that fits in what is left, one that waits", 2, 20.0, 25.0, { 1, 1 } },
-        { "late in the call nothing fits: the next call", 2, 20.0, 40.0, { 0, 0 } },
+        { "late in the call one turn overruns it: one a call", 2, 20.0, 40.0, { 1, 1 } },
         { "costlier than a whole call: one call each", 3, 200.0, 5.0, { 1, 1, 1 } },
-        { "costlier than a whole call, in the second half: later", 1 + 1, 200.0, 30.0, { 0, 0 } },
+        { "spent: nothing until the next call", 2, 20.0, 50.0, { 0, 0 } },
     };
 
     for (const auto& c : cases)
