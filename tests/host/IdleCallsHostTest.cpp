@@ -3,6 +3,7 @@
 // answering. The editors' work holds once a call has run its share, and goes on in the next.
 
 #include "EditorTestSupport.h"
+#include "PrivateXServer.h"
 #include "tests/support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,11 @@ TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndE
     const auto mostCallCpuMs = test_support::sanitizerBuild ? 2000.0 : 300.0;
     constexpr int editors = 4, blockSize = 512, seconds = 10;
 
+    // A display of its own with room for the four side by side: windows that cover each other make
+    // the display ask them to repaint, which is the display's own work.
+    static PrivateXServer ownDisplay (PrivateXServer::WindowManager::none);
+    ::setenv ("DISPLAY", ownDisplay.name().c_str(), 1);
+
     std::vector<std::unique_ptr<VstHost>> hosts;
     std::vector<VstHost*> playing;
     for (int i = 0; i < editors; ++i)
@@ -144,7 +150,7 @@ TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndE
                     window.close();
                 else
                 {
-                    ASSERT_TRUE (window.open (40 * (int) i, 30 * (int) i));
+                    ASSERT_TRUE (window.open (1020 * (int) (i % 2), 700 * (int) (i / 2)));
                     ++openings;
                 }
                 nextChange[i] = Clock::now() + std::chrono::milliseconds (changeAfterMs (random));
