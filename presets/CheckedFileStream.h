@@ -4,11 +4,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace plain_preset_manager::presets
 {
 /** The library's one way to put bytes into a file: a stream on a descriptor it owns, buffered, whose
     every write to the file is checked. The first failure stays, with its cause, and later writes do
-    nothing, so a writer that ignores what write() answers (the zip builder) can't hide one. */
+    nothing, so a writer that ignores what write() answers (the zip builder) can't hide one. A large
+    file goes to the disk while it is written, a few mebibytes behind the writer. */
 class CheckedFileStream : public juce::OutputStream
 {
 public:
@@ -37,19 +40,27 @@ public:
         only here); the stream takes no more bytes. */
     bool close();
 
+    /** From now on a write asks stopping() before each piece of at most a mebibyte it hands the
+        system, and fails as cancelled once it says so: a large block (a whole compressed picture)
+        does not hold up a stop. */
+    void stopWhen (std::function<bool()> stopping);
+
     bool failed() const noexcept { return failure != FileFailure::none; }
     FileFailure getFailure() const noexcept { return failure; }
 
 private:
     bool writeOut (const char* data, size_t size);
+    void paceWriteBack();
     void fail (int error);
 
     int descriptor;
     FileFailure failure;
+    std::function<bool()> stopping;
     juce::File target;
     juce::HeapBlock<char> buffer;
     size_t buffered = 0;
     juce::int64 position = 0;
+    juce::int64 bytesInFile = 0, writeBackStarted = 0, writeBackWaited = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedFileStream)
 };

@@ -104,8 +104,7 @@ void ConfirmCancelPanel::enqueue (Dialog dialog)
 void ConfirmCancelPanel::showProgress (const Progress& shown)
 {
     const auto sameWork = progress.has_value() && progress->title == shown.title;
-    const auto unchanged = sameWork && progress->message == shown.message && progress->done == shown.done
-                        && progress->total == shown.total && progress->canCancel == shown.canCancel;
+    const auto unchanged = sameWork && progress->message == shown.message && progress->bar == shown.bar && progress->canCancel == shown.canCancel;
     progress = shown;
 
     if (progressShown && unchanged)
@@ -268,10 +267,10 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
                                           : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
     g.drawFittedText (message, messageArea, juce::Justification::centred, 2);
 
-    if (progressShown && progress && progress->total > 0)
+    if (progressShown && progress && progress->bar)
     {
         const auto bar = layout.progressBar.toFloat();
-        const auto fraction = juce::jlimit (0.0f, 1.0f, (float) progress->done / (float) progress->total);
+        const auto fraction = juce::jlimit (0.0f, 1.0f, *progress->bar);
         g.setColour (juce::Colour (colours::rule));
         g.fillRoundedRectangle (bar, bar.getHeight() / 2.0f);
         if (fraction > 0.0f)

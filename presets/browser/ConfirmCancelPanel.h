@@ -61,12 +61,12 @@ public:
                        std::function<void()> onConfirm,
                        CancelCallback onCancel);
 
-    /** What shows while work runs: a line of text, a bar (done of total; none while total is 0)
-        and a Cancel button, enabled while the work can still be stopped. */
+    /** What shows while work runs: a line of text, a bar (filled to the share of the work done;
+        none while that is unknown) and a Cancel button, enabled while the work can still be stopped. */
     struct Progress
     {
         juce::String title, message;
-        int done = 0, total = 0;
+        std::optional<float> bar;
         bool canCancel = false;
     };
 

@@ -66,6 +66,7 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
             return "The pack " + pack + " from " + name + " was installed without its picture, which is damaged, larger than "
                  + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels on a side, or not a PNG or JPEG picture.";
         case ArchiveProblem::unreadableFileName:
+        case ArchiveProblem::stopped:
         case ArchiveProblem::none: break;
     }
     return "Could not import the archive " + name + ".";
