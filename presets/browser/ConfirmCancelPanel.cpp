@@ -248,6 +248,37 @@ void ConfirmCancelPanel::resized()
     actionButton.setBounds (layout.actionButton);
 }
 
+namespace
+{
+constexpr float dialogMessageFontSize = 24.0f;
+constexpr int dialogMessageLines = 2;
+} // namespace
+
+juce::Rectangle<int> ConfirmCancelPanel::messageArea (bool shortMessage) const
+{
+    const auto card = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible() && ! progressShown).card;
+    return shortMessage ? juce::Rectangle<int> (card.getX() + 24, card.getY() + 34, card.getWidth() - 48, 48)
+                        : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
+}
+
+bool ConfirmCancelPanel::showsWhole (const juce::String& dialogMessage) const
+{
+    // Laid out as paint() draws it: what does not fit the lines is cut and ends in an ellipsis.
+    const auto area = messageArea (false).toFloat();
+    juce::GlyphArrangement laidOut;
+    laidOut.addFittedText (getPresetFont (dialogMessageFontSize), dialogMessage, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                           juce::Justification::centred, dialogMessageLines);
+
+    juce::String shown, whole;
+    for (int i = 0; i < laidOut.getNumGlyphs(); ++i)
+        if (const auto c = laidOut.getGlyph (i).getCharacter(); ! juce::CharacterFunctions::isWhitespace (c))
+            shown += juce::String::charToString (c);
+    for (auto c : dialogMessage)
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            whole += juce::String::charToString (c);
+    return shown == whole;
+}
+
 void ConfirmCancelPanel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.65f));
@@ -261,11 +292,8 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
     g.setFont (getPresetFont (30.0f));
     g.drawText (title, card.withHeight (68), juce::Justification::centred, true);
 
-    g.setFont (getPresetFont (24.0f));
-    const auto shortMessage = textInput || progressShown;
-    const auto messageArea = shortMessage ? juce::Rectangle<int> (card.getX() + 24, card.getY() + 34, card.getWidth() - 48, 48)
-                                          : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
-    g.drawFittedText (message, messageArea, juce::Justification::centred, 2);
+    g.setFont (getPresetFont (dialogMessageFontSize));
+    g.drawFittedText (message, messageArea (textInput || progressShown), juce::Justification::centred, dialogMessageLines);
 
     if (progressShown && progress && progress->bar)
     {

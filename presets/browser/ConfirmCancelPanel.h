@@ -84,6 +84,10 @@ public:
     void confirm();
     void cancel();
 
+    /** Whether a dialog's message shows whole, nothing of it cut, in the lines of its area at the
+        panel's present size. */
+    bool showsWhole (const juce::String& dialogMessage) const;
+
     bool isShowingDialog() const noexcept { return isVisible(); }
     bool isTextInput() const noexcept { return textInput; }
     const juce::String& getTitle() const noexcept { return title; }
@@ -112,6 +116,7 @@ private:
     void close (bool confirmed);
     void presentProgress();
     void presentNext();
+    juce::Rectangle<int> messageArea (bool shortMessage) const;
 
     DialogActionButton cancelButton { "cancel" };
     DialogActionButton actionButton { "continue" };
