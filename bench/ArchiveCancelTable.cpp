@@ -121,7 +121,13 @@ void measureCancel (const CancelledTask& task)
         auto over = false;
         const auto start = TaskClock::now();
         const auto progress = task.start ([&over] { over = true; });
-        return watchTask (start, *progress, [&over] { return over && ! ppm::LibraryWorker::isAnyBusy(); }, cancelAtMs);
+        const auto watched = watchTask (start, *progress, [&over] { return over; }, cancelAtMs);
+
+        // The task is over for the user once it said so; what the library's thread tidies up after
+        // that delays only the next run, which starts once it is done.
+        while (ppm::LibraryWorker::isAnyBusy())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        return watched;
     };
 
     const auto whole = run (-1.0);
@@ -217,9 +223,10 @@ int runArchiveCancelTable (int presetCount)
                      },
                      [&] { return everythingBelow (source->getOptions().presetsFolder); },
                      [&] { makeDoomed(); } });
-    std::printf ("  (a deletion can be stopped only until its folder moves out whole, and its stops lie in that\n"
-                 "   time; \"late\": the task ended before the stop. \"bar still\": the longest time in which\n"
-                 "   neither the stage, nor a count, nor the bytes done changed)\n");
+    std::printf ("  (Cancel to end: from the stop to the task's report that it is over, which closes the browser's\n"
+                 "   progress; a deletion can be stopped only until its folder moves out whole, and its stops lie\n"
+                 "   in that time; \"late\": the task ended before the stop. \"bar still\": the longest time in\n"
+                 "   which neither the stage, nor a count, nor the bytes done changed)\n");
 
     target.reset();
     source.reset();

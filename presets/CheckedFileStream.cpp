@@ -16,11 +16,6 @@ constexpr size_t checkedStreamBufferBytes = 65536;
 
 // The most one system call is handed, so that a stop is looked at between the pieces of a large block.
 constexpr size_t checkedStreamPieceBytes = 1 << 20;
-
-// Once this much more of a file was written, its write-back starts and the writer waits for what it
-// started before: the disk takes a large file while it is written, so the sync at its end waits for
-// little, and a stop or the count of progress is never held up behind a whole file.
-constexpr juce::int64 writeBackPieceBytes = 4 << 20;
 } // namespace
 
 CheckedFileStream::CheckedFileStream (int descriptorToUse, FileFailure failureToOpen, juce::File targetFile)
@@ -100,25 +95,8 @@ bool CheckedFileStream::writeOut (const char* data, size_t size)
         }
         data += written;
         size -= (size_t) written;
-        bytesInFile += written;
-        paceWriteBack();
     }
     return true;
-}
-
-void CheckedFileStream::paceWriteBack()
-{
-    if (bytesInFile - writeBackStarted < writeBackPieceBytes)
-        return;
-
-    // Only advice to the system: a file system that does not take it syncs all at the end instead.
-    // (A length of 0 would mean all up to the end of the file.)
-    if (writeBackStarted > writeBackWaited)
-        ::sync_file_range (descriptor, (off_t) writeBackWaited, (off_t) (writeBackStarted - writeBackWaited),
-                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    ::sync_file_range (descriptor, (off_t) writeBackStarted, (off_t) (bytesInFile - writeBackStarted), SYNC_FILE_RANGE_WRITE);
-    writeBackWaited = writeBackStarted;
-    writeBackStarted = bytesInFile;
 }
 
 void CheckedFileStream::stopWhen (std::function<bool()> stoppingToAsk)

@@ -10,8 +10,7 @@ namespace plain_preset_manager::presets
 {
 /** The library's one way to put bytes into a file: a stream on a descriptor it owns, buffered, whose
     every write to the file is checked. The first failure stays, with its cause, and later writes do
-    nothing, so a writer that ignores what write() answers (the zip builder) can't hide one. A large
-    file goes to the disk while it is written, a few mebibytes behind the writer. */
+    nothing, so a writer that ignores what write() answers (the zip builder) can't hide one. */
 class CheckedFileStream : public juce::OutputStream
 {
 public:
@@ -50,7 +49,6 @@ public:
 
 private:
     bool writeOut (const char* data, size_t size);
-    void paceWriteBack();
     void fail (int error);
 
     int descriptor;
@@ -60,7 +58,6 @@ private:
     juce::HeapBlock<char> buffer;
     size_t buffered = 0;
     juce::int64 position = 0;
-    juce::int64 bytesInFile = 0, writeBackStarted = 0, writeBackWaited = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedFileStream)
 };

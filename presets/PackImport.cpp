@@ -244,10 +244,12 @@ void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReade
     const auto& folder = scratch->getFolder();
     const auto baseName = archive.getFileNameWithoutExtension();
 
-    // A copy of the import's own, which nobody changes while it is read.
+    // A copy of the import's own, which nobody changes while it is read; it goes with the scratch
+    // folder, so it is never waited for on the disk.
     const auto copy = folder.getNonexistentChildFile (baseName, PackArchive::extension, false);
     auto copyFailure = FileFailure::none;
-    if (TreeCopy::copyFile (archive, copy, true, &copyFailure, stopAsked(), progress.get()) != TreeCopy::FileCopy::copied)
+    if (TreeCopy::copyFile (archive, copy, true, &copyFailure, stopAsked(), progress.get(), TreeCopy::Kept::whileInUse)
+        != TreeCopy::FileCopy::copied)
     {
         if (copyFailure == FileFailure::cancelled)
             return;
@@ -266,10 +268,7 @@ void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReade
         return;
     }
     if (problem == ArchiveProblem::stopped)
-    {
-        WholeFolderRemoval::remove (unpacked);
-        return;
-    }
+        return; // what it unpacked goes with the scratch folder
 
     // The unpacking writes through the framework's streams, which keep no errno: the cause is asked
     // of the file system, before the partly unpacked files go, as a full disk shows while they are
@@ -502,8 +501,6 @@ void ImportSession::finishFiles()
     if (installed)
         progress->commit();
     progress->enter (TaskProgress::Stage::finishing, 0);
-    if (scratch != nullptr)
-        scratch->remove();
 
     // The rescan that shows the new packs reads their files here, not on the message thread.
     std::optional<PresetManager::PreparedScan> scan;
@@ -511,6 +508,12 @@ void ImportSession::finishFiles()
         scan = PresetManager::prepareScan (view.options, *scanCache, view.generation);
 
     steps->onMessageThread ([self = shared_from_this(), scan = std::move (scan)]() mutable { self->finishOnMessageThread (std::move (scan)); });
+
+    // What the import unpacked goes right after, still on this thread: nothing of it shows
+    // anywhere, and removing thousands of files can wait seconds on a busy disk, which a stopped
+    // import does not keep the user waiting for.
+    if (scratch != nullptr)
+        scratch->remove();
 }
 
 void ImportSession::finishOnMessageThread (std::optional<PresetManager::PreparedScan> scan)

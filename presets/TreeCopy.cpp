@@ -31,8 +31,9 @@ void noteErrno (FileFailure* failure, int error)
 
 enum class Sync
 {
-    now,  // one file: synced as it is closed
-    later // a tree: every file synced once all are written, one wait for the disk instead of one per file
+    now,   // one file: synced as it is closed
+    later, // a tree: every file synced once all are written, one wait for the disk instead of one per file
+    never  // a working copy, read at once and removed after: waiting for the disk would only delay the work and a stop
 };
 
 // Every write of the copy is checked; a failure or a stop removes the copy's file. Bytes count as
@@ -86,7 +87,7 @@ FileCopy copyOpenFile (int in, const juce::File& to, const ChunkWatch& watch, Sy
     // A stopped copy goes: nothing of it needs to reach the disk.
     if (sync == Sync::later && ! stopped)
         stream.startWriteBack();
-    const auto written = ! stopped && (sync == Sync::later || stream.sync()) && stream.close();
+    const auto written = ! stopped && (sync != Sync::now || stream.sync()) && stream.close();
     if (read && written)
         return FileCopy::copied;
 
@@ -175,7 +176,7 @@ bool copyFolder (const OpenFolder& from, const juce::File& to, int depth, TreeCo
 } // namespace
 
 TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::File& target, bool throughLink, FileFailure* failure,
-                                      const std::function<bool()>& stopping, TaskProgress* progress)
+                                      const std::function<bool()>& stopping, TaskProgress* progress, Kept kept)
 {
     const auto in = ::open (source.getFullPathName().toRawUTF8(),
                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
@@ -186,7 +187,7 @@ TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::Fil
     }
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
 
-    return copyOpenFile (in, target, { stopping, progress }, Sync::now, failure);
+    return copyOpenFile (in, target, { stopping, progress }, kept == Kept::synced ? Sync::now : Sync::never, failure);
 }
 
 bool TreeCopy::copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping, FileFailure* failure,

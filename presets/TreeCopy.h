@@ -29,10 +29,16 @@ struct TreeCopy
         failed     // nothing is left at the target's name
     };
 
+    enum class Kept
+    {
+        synced,     // on the disk once copied
+        whileInUse  // a working copy, read at once and removed after: not waited for
+    };
+
     /** Copies one regular file (reached through a link at its name only when the link is the user's
         choice) to a new file that nothing, not even a dangling link, takes yet. Stops (failed, as
         cancelled) between chunks once stopping() says so; the bytes written count in progress. */
     static FileCopy copyFile (const juce::File& source, const juce::File& target, bool throughLink, FileFailure* failure = nullptr,
-                              const std::function<bool()>& stopping = nullptr, TaskProgress* progress = nullptr);
+                              const std::function<bool()>& stopping = nullptr, TaskProgress* progress = nullptr, Kept kept = Kept::synced);
 };
 } // namespace plain_preset_manager::presets

@@ -6,6 +6,13 @@
 
 namespace plain_preset_manager::gui::presets
 {
+namespace
+{
+// A dialog's message: what paint() draws and what showsWhole() lays out alike.
+constexpr float dialogMessageFontSize = 24.0f;
+constexpr int dialogMessageLines = 2;
+} // namespace
+
 DialogActionButton::DialogActionButton (const juce::String& name) : juce::Button (name)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -247,12 +254,6 @@ void ConfirmCancelPanel::resized()
     cancelButton.setBounds (progressShown ? layout.actionButton : layout.cancelButton);
     actionButton.setBounds (layout.actionButton);
 }
-
-namespace
-{
-constexpr float dialogMessageFontSize = 24.0f;
-constexpr int dialogMessageLines = 2;
-} // namespace
 
 juce::Rectangle<int> ConfirmCancelPanel::messageArea (bool shortMessage) const
 {
