@@ -1,5 +1,6 @@
 #include "ArchiveStallTable.h"
 
+#include "BenchPackFiles.h"
 #include "BenchPresetLibrary.h"
 
 #include "presets/LibraryWorker.h"
@@ -29,6 +30,11 @@ namespace
 {
 namespace ppm = plain_preset_manager::presets;
 namespace ui = plain_preset_manager::gui::presets;
+using bench_presets::factoryPresets;
+using bench_presets::packNamed;
+using bench_presets::writeEntries;
+using bench_presets::writeFile;
+using bench_presets::writePack;
 
 constexpr int presetsPerImportedPack = 7;
 constexpr int presetsInExportedPack = 1000;
@@ -73,28 +79,6 @@ struct AnsweringDialogs
 
     ui::BrowserFileDialog::Factory previous;
 };
-
-std::vector<juce::var> factoryPresets()
-{
-    std::vector<juce::var> presets;
-    const auto factory = juce::File (VANDRELITH_SOURCE_DIR).getChildFile ("resources/presets/Factory");
-    for (const auto& entry : juce::RangedDirectoryIterator (factory, false, "*.zorv", juce::File::findFiles))
-        presets.push_back (ppm::parseFormattedVarFile (entry.getFile()));
-    return presets;
-}
-
-void writePack (const juce::File& folder, int count, const std::vector<juce::var>& templates)
-{
-    folder.createDirectory();
-    for (int i = 0; i < count; ++i)
-    {
-        auto preset = templates[(size_t) i % templates.size()].clone();
-        const auto name = folder.getFileName() + " - " + juce::String (i + 1).paddedLeft ('0', 4);
-        preset.getDynamicObject()->setProperty ("name", name);
-        preset.getDynamicObject()->setProperty ("preset_id", juce::Uuid().toString());
-        ppm::writeFormattedVarFile (folder.getChildFile (name + ".zorv"), preset);
-    }
-}
 
 /** Fine detail over smooth colour: what makes a picture expensive to code. */
 juce::uint8 sample (int x, int y, int channel, std::minstd_rand& noise)
@@ -171,49 +155,6 @@ juce::File writeSixteenBitInterlacedPng (const juce::File& file, int side)
     png_destroy_write_struct (&png, &info);
     std::fclose (out);
     return file;
-}
-
-const ppm::PackInfo* packNamed (const ppm::PresetManager& library, const juce::String& name)
-{
-    for (const auto& pack : library.getPacks())
-        if (pack.name == name)
-            return &pack;
-    return nullptr;
-}
-
-/** Small files written straight through the system, so that a pack of a hundred thousand entries
-    takes seconds to make: the entries that follow the presets, in folders of 999 files. */
-void writeEntries (const juce::File& pack, int entries)
-{
-    const juce::String filler ("entry");
-    for (int folderIndex = 0; entries > 0; ++folderIndex)
-    {
-        const auto folder = pack.getChildFile ("part " + juce::String (folderIndex + 1));
-        folder.createDirectory();
-        --entries;
-        for (int i = 0; i < 999 && entries > 0; ++i, --entries)
-        {
-            const auto fd = ::open (folder.getChildFile (juce::String (i) + ".dat").getFullPathName().toRawUTF8(),
-                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd >= 0)
-            {
-                [[maybe_unused]] const auto written = ::write (fd, filler.toRawUTF8(), (size_t) filler.length());
-                ::close (fd);
-            }
-        }
-    }
-}
-
-void writeFile (const juce::File& file, juce::int64 bytes)
-{
-    juce::FileOutputStream out (file);
-    out.truncate();
-    juce::HeapBlock<char> block (1 << 20);
-    std::minstd_rand noise (3);
-    for (int i = 0; i < (1 << 20); ++i)
-        block[i] = (char) (noise() & 0xff);
-    for (juce::int64 done = 0; done < bytes; done += (1 << 20))
-        out.write (block, (size_t) juce::jmin ((juce::int64) (1 << 20), bytes - done));
 }
 
 void printRow (const char* what, double onTheMessageThread, double longestStall)

@@ -1,3 +1,4 @@
+#include "ArchiveCancelTable.h"
 #include "ArchiveStallTable.h"
 #include "LibraryAtScaleTable.h"
 #include "support/ChunkFuzz.h"
@@ -48,6 +49,7 @@ int main (int argc, char** argv)
 
     const auto libraryTable = takeOption (argc, argv, "--library-table");
     const auto archiveStalls = takeOption (argc, argv, "--archive-stalls");
+    const auto archiveCancel = takeOption (argc, argv, "--archive-cancel");
     const auto fuzzChunks = takeOption (argc, argv, "--fuzz-chunks");
     const auto fuzzSeed = takeOption (argc, argv, "--fuzz-seed");
     int result = 0;
@@ -61,6 +63,10 @@ int main (int argc, char** argv)
         else if (archiveStalls)
         {
             result = runArchiveStallTable ((int) *archiveStalls);
+        }
+        else if (archiveCancel)
+        {
+            result = runArchiveCancelTable ((int) *archiveCancel);
         }
         else if (fuzzChunks)
         {

@@ -2,6 +2,7 @@
 
 #include "presets/FileWriteFault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@ namespace
 {
 // The zip builder writes field by field: a few bytes at a time would be a system call each.
 constexpr size_t checkedStreamBufferBytes = 65536;
+
+// The most one system call is handed, so that a stop is looked at between the pieces of a large block.
+constexpr size_t checkedStreamPieceBytes = 1 << 20;
 } // namespace
 
 CheckedFileStream::CheckedFileStream (int descriptorToUse, FileFailure failureToOpen, juce::File targetFile)
@@ -75,7 +79,13 @@ bool CheckedFileStream::writeOut (const char* data, size_t size)
     // A full disk takes part of a write and refuses the rest with the next one: every part counts.
     while (size > 0)
     {
-        const auto written = ::write (descriptor, data, size);
+        if (stopping != nullptr && stopping())
+        {
+            failure = FileFailure::cancelled;
+            return false;
+        }
+
+        const auto written = ::write (descriptor, data, std::min (size, checkedStreamPieceBytes));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -87,6 +97,11 @@ bool CheckedFileStream::writeOut (const char* data, size_t size)
         size -= (size_t) written;
     }
     return true;
+}
+
+void CheckedFileStream::stopWhen (std::function<bool()> stoppingToAsk)
+{
+    stopping = std::move (stoppingToAsk);
 }
 
 bool CheckedFileStream::sync()

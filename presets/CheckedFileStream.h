@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace plain_preset_manager::presets
 {
 /** The library's one way to put bytes into a file: a stream on a descriptor it owns, buffered, whose
@@ -37,6 +39,11 @@ public:
         only here); the stream takes no more bytes. */
     bool close();
 
+    /** From now on a write asks stopping() before each piece of at most a mebibyte it hands the
+        system, and fails as cancelled once it says so: a large block (a whole compressed picture)
+        does not hold up a stop. */
+    void stopWhen (std::function<bool()> stopping);
+
     bool failed() const noexcept { return failure != FileFailure::none; }
     FileFailure getFailure() const noexcept { return failure; }
 
@@ -46,6 +53,7 @@ private:
 
     int descriptor;
     FileFailure failure;
+    std::function<bool()> stopping;
     juce::File target;
     juce::HeapBlock<char> buffer;
     size_t buffered = 0;

@@ -106,8 +106,8 @@ juce::String displayName (const juce::String& storedName, int maxCharacters)
     return juce::String (juce::CharPointer_UTF32 (shown.data()));
 }
 
-juce::String quotedDisplayName (const juce::String& storedName)
+juce::String quotedDisplayName (const juce::String& storedName, int maxCharacters)
 {
-    return "\"" + displayName (storedName, quotedNameLimit) + "\"";
+    return "\"" + displayName (storedName, maxCharacters) + "\"";
 }
 } // namespace plain_preset_manager::presets

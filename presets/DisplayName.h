@@ -19,6 +19,7 @@ inline constexpr int quotedNameLimit = 48;
     only what is drawn. */
 juce::String displayName (const juce::String& storedName, int maxCharacters = displayNameLimit);
 
-/** A name as a message quotes it: its shown form, cut to quotedNameLimit, in double quotes. */
-juce::String quotedDisplayName (const juce::String& storedName);
+/** A name as a message quotes it: its shown form, cut to maxCharacters (by default quotedNameLimit),
+    in double quotes. */
+juce::String quotedDisplayName (const juce::String& storedName, int maxCharacters = quotedNameLimit);
 } // namespace plain_preset_manager::presets

@@ -37,19 +37,28 @@ bool exists (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
-/** Replaces the target with a copy of the regular file source, whole or not at all. */
-FileFailure replaceWithCopy (const juce::File& target, const juce::File& source)
+/** Writes a copy of the regular file source into the write, which the caller commits; stops between
+    chunks (cancelled) when the watch says so. */
+FileFailure writeCopy (AtomicFileWrite& write, const juce::File& source, const ChunkWatch& watch)
 {
     const auto in = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
+    {
+        write.abandon (FileFailure::other);
         return FileFailure::other;
+    }
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
 
     constexpr size_t chunkBytes = 65536;
-    AtomicFileWrite write (target);
     juce::HeapBlock<char> buffer (chunkBytes);
     for (;;)
     {
+        if (watch.shouldStop())
+        {
+            write.abandon (FileFailure::cancelled);
+            break;
+        }
+
         const auto got = ::read (in, buffer.get(), chunkBytes);
         if (got < 0 && errno == EINTR)
             continue;
@@ -60,9 +69,9 @@ FileFailure replaceWithCopy (const juce::File& target, const juce::File& source)
         }
         if (got == 0 || ! write.getStream().write (buffer.get(), (size_t) got))
             break;
+        watch.count (got);
     }
 
-    write.commit();
     return write.getFailure();
 }
 
@@ -103,7 +112,7 @@ juce::File PackArchive::withArchiveExtension (const juce::File& destination)
 }
 
 bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping,
-                                 FileFailure* failure)
+                                 FileFailure* failure, TaskProgress* progress)
 {
     const auto tell = [failure] (FileFailure cause)
     {
@@ -132,7 +141,7 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
 
     auto copied = FileFailure::none;
     const auto stopped = [&stopping] { return stopping != nullptr && stopping(); };
-    if (! TreeCopy::copy (source, incoming, stopping, &copied) || stopped())
+    if (! TreeCopy::copy (source, incoming, stopping, &copied, progress) || stopped())
         return fail (stopped() ? FileFailure::cancelled : copied);
 
     return tell (placeFolder (incoming, target, *staging));
@@ -240,7 +249,7 @@ bool PackArchive::holdsPresets (const juce::File& folder, const juce::String& pr
     return false;
 }
 
-bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options)
+bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options, const std::function<bool()>& stopping)
 {
     auto any = false;
 
@@ -248,6 +257,8 @@ bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibrary
     {
         if (! file.getFileName().endsWithIgnoreCase (options.extension))
             continue;
+        if (stopping != nullptr && stopping())
+            return false;
 
         const auto root = parseFormattedVarFile (file);
         if (root.isVoid())
@@ -271,9 +282,23 @@ bool PackArchive::belongsToPlugin (const juce::File& folder, const PresetLibrary
 bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
                                    FileFailure* failure, const juce::String& packName)
 {
+    auto picture = preparePackPicture (unpackedPackFolder, thumbnails, packName);
+    const auto installed = picture.commit();
+    if (unreadablePicture != nullptr && picture.unreadable != juce::File())
+        *unreadablePicture = picture.unreadable;
+    if (failure != nullptr)
+        *failure = picture.failure;
+    return installed;
+}
+
+PackArchive::PackPicture PackArchive::preparePackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails,
+                                                          const juce::String& packName, const std::function<bool()>& stopping,
+                                                          TaskProgress* progress)
+{
     thumbnails.createDirectory();
     const auto baseName = sanitiseFileName (packName.isNotEmpty() ? packName : unpackedPackFolder.getFileName());
 
+    PackPicture picture;
     for (const auto& image : regularFilesIn (unpackedPackFolder))
     {
         if (! hasPictureExtension (image))
@@ -282,28 +307,36 @@ bool PackArchive::copyPackPicture (const juce::File& unpackedPackFolder, const j
         // A picture that does not decode would be drawn in every browser from now on: it stays out.
         if (! PackPictureReader::isReadable (image))
         {
-            if (unreadablePicture != nullptr)
-                *unreadablePicture = image;
-            if (failure != nullptr)
-                *failure = FileFailure::damaged;
-            return false;
+            picture.unreadable = image;
+            picture.failure = FileFailure::damaged;
+            return picture;
         }
 
         // The old picture goes only once the new one is in its place.
-        const auto destination = thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase());
-        const auto copied = replaceWithCopy (destination, image);
-        if (failure != nullptr)
-            *failure = copied;
-        if (copied != FileFailure::none)
-            return false;
-
-        deletePackPictures (thumbnails, baseName, destination);
-        return true;
+        picture.destination = thumbnails.getChildFile (baseName + image.getFileExtension().toLowerCase());
+        picture.baseName = baseName;
+        picture.write = std::make_unique<AtomicFileWrite> (picture.destination);
+        picture.failure = writeCopy (*picture.write, image, { stopping, progress });
+        if (picture.failure != FileFailure::none)
+            picture.write.reset();
+        return picture;
     }
+    return picture;
+}
 
-    if (failure != nullptr)
-        *failure = FileFailure::none;
-    return false;
+bool PackArchive::PackPicture::commit()
+{
+    if (write == nullptr)
+        return false;
+
+    const auto committed = write->commit();
+    failure = write->getFailure();
+    write.reset();
+    if (! committed)
+        return false;
+
+    deletePackPictures (destination.getParentDirectory(), baseName, destination);
+    return true;
 }
 
 void PackArchive::deletePackPictures (const juce::File& thumbnails, const juce::String& sanitisedName, const juce::File& keep)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "presets/AtomicFileWrite.h"
 #include "presets/FileFailure.h"
 #include "presets/PresetTypes.h"
 #include "presets/StagingFolder.h"
+#include "presets/TaskProgress.h"
 
 #include <functional>
 
@@ -33,16 +35,18 @@ struct PackArchive
         ".<pack>.incoming-XXXXXX", the copy in it as ".copy"), and the later replaces the earlier
         whole. Where the file system can't exchange two folders in one step, the pack replaced
         first steps aside into that folder under its own name, where whoever tidies up after a
-        crash puts it back (LibraryLeftovers). Leftovers of tasks that died are seen to first. */
+        crash puts it back (LibraryLeftovers). Leftovers of tasks that died are seen to first.
+        stopping() is asked between the chunks of every file; the bytes copied count in progress. */
     static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr,
-                               FileFailure* failure = nullptr);
+                               FileFailure* failure = nullptr, TaskProgress* progress = nullptr);
 
     /** Whether the folder directly holds a preset file (named with the extension, any case). */
     static bool holdsPresets (const juce::File& folder, const juce::String& extension);
 
     /** Whether every preset file directly in the folder parses and names the plug-in ("pluginName",
-        else "plugin", else "state"/"pluginName"), and there is at least one. Any thread. */
-    static bool belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options);
+        else "plugin", else "state"/"pluginName"), and there is at least one. Any thread. False as
+        soon as stopping() says so (asked before each file). */
+    static bool belongsToPlugin (const juce::File& folder, const PresetLibraryOptions& options, const std::function<bool()>& stopping = nullptr);
 
     /** Installs the first PNG or JPEG directly in the unpacked pack folder as the thumbnail of the
         pack packName (by default the folder's name), when it decodes; one that doesn't is named in
@@ -50,6 +54,27 @@ struct PackArchive
         failure, when given, names why none was installed. Any thread: the decode may take seconds. */
     static bool copyPackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, juce::File* unreadablePicture,
                                  FileFailure* failure = nullptr, const juce::String& packName = {});
+
+    /** copyPackPicture in two steps, for an install that can still be stopped: the picture is
+        decoded and written beside the thumbnails, and takes its place only with commit(), once the
+        pack is in its own. Dropped without a commit, it leaves nothing. */
+    struct PackPicture
+    {
+        juce::File unreadable;                 // the folder's picture, when it does not decode
+        FileFailure failure = FileFailure::none; // why a readable picture could not be written
+        juce::File destination;
+        juce::String baseName;                  // of the pack's pictures, whatever their type
+        std::unique_ptr<AtomicFileWrite> write; // while it waits for commit()
+
+        /** Puts the picture in its place and removes the pack's pictures of other types; false when
+            there was none to put or that failed (failure says why). */
+        bool commit();
+    };
+
+    /** stopping() is asked between the chunks of the copy (failure is cancelled then); its bytes
+        count in progress. */
+    static PackPicture preparePackPicture (const juce::File& unpackedPackFolder, const juce::File& thumbnails, const juce::String& packName = {},
+                                           const std::function<bool()>& stopping = nullptr, TaskProgress* progress = nullptr);
 
     /** Deletes the pictures of the pack name with each picture extension, except keep. */
     static void deletePackPictures (const juce::File& thumbnails, const juce::String& sanitisedName, const juce::File& keep = {});

@@ -66,9 +66,35 @@ ArchiveProblem checkEntries (const juce::ZipFile& zip, const std::vector<std::st
     return ArchiveProblem::none;
 }
 
+/** The archive as the zip reader reads it, counting each byte it takes: entries are read in order,
+    so what was read is how far the unpacking has come. */
+class CountedArchiveStream : public juce::InputStream
+{
+public:
+    CountedArchiveStream (const juce::File& archive, const ChunkWatch& watchToTell) : in (archive), watch (watchToTell) {}
+
+    bool openedOk() const { return in.openedOk(); }
+    juce::int64 getTotalLength() override { return in.getTotalLength(); }
+    bool isExhausted() override { return in.isExhausted(); }
+    juce::int64 getPosition() override { return in.getPosition(); }
+    bool setPosition (juce::int64 position) override { return in.setPosition (position); }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto got = in.read (destination, maxBytes);
+        if (got > 0)
+            watch.count (got);
+        return got;
+    }
+
+private:
+    juce::FileInputStream in;
+    const ChunkWatch& watch;
+};
+
 // Copies exactly the declared number of bytes; a stream that ends early is damaged, one that goes
 // on is lying about its size (the classic way to fill a disk from a small archive).
-ArchiveProblem copyEntry (juce::InputStream& in, juce::int64 declaredSize, const juce::File& target)
+ArchiveProblem copyEntry (juce::InputStream& in, juce::int64 declaredSize, const juce::File& target, const ChunkWatch& watch)
 {
     if (target.exists() && ! target.deleteFile())
         return ArchiveProblem::writeFailed;
@@ -83,6 +109,9 @@ ArchiveProblem copyEntry (juce::InputStream& in, juce::int64 declaredSize, const
 
     for (;;)
     {
+        if (watch.shouldStop())
+            return ArchiveProblem::stopped;
+
         const auto wanted = (int) juce::jmin ((juce::int64) chunk, remaining + 1);
         const auto got = in.read (buffer.get(), wanted);
         if (got <= 0)
@@ -125,14 +154,19 @@ bool PackArchiveReader::isSafeEntryPath (const juce::String& path)
     return true;
 }
 
-ArchiveProblem PackArchiveReader::unpack (const juce::File& archive, const juce::File& folder, const Limits& limits)
+ArchiveProblem PackArchiveReader::unpack (const juce::File& archive, const juce::File& folder, const Limits& limits,
+                                          const std::function<bool()>& stopping, TaskProgress* progress)
 {
     if (! archive.existsAsFile())
         return ArchiveProblem::unreadable;
     if (archive.getSize() > limits.archiveBytes)
         return ArchiveProblem::tooLarge;
 
-    juce::ZipFile zip (archive);
+    const ChunkWatch watch { stopping, progress };
+    auto counted = std::make_unique<CountedArchiveStream> (archive, watch);
+    if (! counted->openedOk())
+        return ArchiveProblem::unreadable;
+    juce::ZipFile zip (counted.release(), true);
     const auto rawNames = ZipEntryNames::read (archive, (size_t) limits.entries + 1);
     if (! rawNames)
         return ArchiveProblem::unreadable;
@@ -167,7 +201,7 @@ ArchiveProblem PackArchiveReader::unpack (const juce::File& archive, const juce:
         if (in == nullptr)
             return ArchiveProblem::unreadable;
 
-        if (const auto problem = copyEntry (*in, entry.uncompressedSize, target); problem != ArchiveProblem::none)
+        if (const auto problem = copyEntry (*in, entry.uncompressedSize, target, watch); problem != ArchiveProblem::none)
             return problem;
     }
 

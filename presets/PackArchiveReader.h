@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/TaskProgress.h"
+
 #include <juce_core/juce_core.h>
 
 namespace plain_preset_manager::presets
@@ -22,7 +24,8 @@ enum class ArchiveProblem
     hiddenName,         // the pack's name starts with a dot, so no scan would ever list it
     protectedPack,      // an installed read-only pack has that name
     unreadablePicture,  // the pack installed without its picture, which does not decode or is too large
-    unreadableFileName  // the archive's own name is not UTF-8, so no path made of it would open it
+    unreadableFileName, // the archive's own name is not UTF-8, so no path made of it would open it
+    stopped             // the work was stopped before the archive was looked at whole: nothing wrong with it
 };
 
 /** What one archive may hold at most. */
@@ -41,7 +44,10 @@ struct PackArchiveReader
 {
     using Limits = PackArchiveLimits;
 
-    static ArchiveProblem unpack (const juce::File& archive, const juce::File& folder, const Limits& limits = Limits());
+    /** stopping() is asked between the chunks of every entry written, so one large entry does not hold
+        up a stop (stopped then); the bytes read from the archive count in progress as they go. */
+    static ArchiveProblem unpack (const juce::File& archive, const juce::File& folder, const Limits& limits = Limits(),
+                                  const std::function<bool()>& stopping = nullptr, TaskProgress* progress = nullptr);
 
     /** A relative path of plain names: no leading slash or drive, no "..", no empty name. */
     static bool isSafeEntryPath (const juce::String& path);

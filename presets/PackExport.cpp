@@ -80,6 +80,7 @@ public:
 
             position += got;
             archiveLeft -= got;
+            progress.addBytes (got);
             if (position > cap || archiveLeft < 0)
                 return fail();
             return (int) got;
@@ -255,10 +256,16 @@ PackExportResult writeArchive (const PackExport& request, const Collected& colle
     if (request.destination.isDirectory())
         return { Outcome::destinationIsFolder, FileFailure::none, {} };
 
-    progress.enter (TaskProgress::Stage::exporting, (int) collected.files.size());
+    juce::int64 bytesToRead = 0;
+    for (const auto& entry : collected.files)
+        bytesToRead += entry.second.size;
+
+    progress.enter (TaskProgress::Stage::exporting, (int) collected.files.size(), bytesToRead);
     request.destination.getParentDirectory().createDirectory();
     AtomicFileWrite archive (request.destination);
     auto& out = archive.getStream();
+    const auto stopped = [stopping] { return stopping != nullptr && stopping(); };
+    out.stopWhen (stopped);
 
     // Once the disk refuses, the pack's other files are not read and compressed for nothing.
     const std::function<bool()> stoppingOrFailed = [&out, &stopping] { return out.failed() || (stopping != nullptr && stopping()); };
@@ -271,7 +278,7 @@ PackExportResult writeArchive (const PackExport& request, const Collected& colle
                           archiveCompressionLevel, storedPath, juce::Time (packFile.modifiedMs));
 
     const auto written = builder.writeToStream (out, nullptr);
-    if (stopping != nullptr && stopping())
+    if (stopped())
         return { Outcome::stopped, FileFailure::none, {} };
 
     if (! written && unreadable)
@@ -280,6 +287,10 @@ PackExportResult writeArchive (const PackExport& request, const Collected& colle
         return failedWith (archive.getFailure());
     if (! isWholeArchive (archive.getTemporaryFile(), out.getPosition(), collected.files.size()))
         return failedWith (FileFailure::other);
+
+    // The last moment a stop still leaves the destination as it was.
+    if (stopped())
+        return { Outcome::stopped, FileFailure::none, {} };
 
     progress.enter (TaskProgress::Stage::finishing, 0);
     if (! archive.commit())

@@ -12,6 +12,7 @@
 #include "presets/WholeFolderRemoval.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace plain_preset_manager::presets
@@ -31,6 +32,29 @@ ArchiveProblem problemWithArchiveFile (const juce::File& archive, const PackArch
     if (archive.getSize() > limits.archiveBytes)
         return ArchiveProblem::tooLarge;
     return ArchiveProblem::none;
+}
+
+/** What installing the pack in the folder counts as it goes: its picture's bytes and every file's
+    bytes as they are copied, then each file as it is synced (see TreeCopy::copy). */
+juce::int64 bytesToInstall (const juce::File& folder)
+{
+    juce::int64 bytes = 0;
+    auto pictureFound = false;
+    FolderEntries::walk (folder, OpenFolder::Links::never, {}, [&] (const FolderEntries::Path& path)
+    {
+        const auto& entry = *path.back();
+        if (entry.kind != FolderEntry::Kind::file)
+            return entry.kind == FolderEntry::Kind::folder;
+
+        bytes += entry.size + TaskProgress::entryWeightBytes;
+        if (! pictureFound && path.size() == 1 && entry.name && PackArchive::hasPictureExtension (folder.getChildFile (*entry.name)))
+        {
+            pictureFound = true;
+            bytes += entry.size;
+        }
+        return false;
+    });
+    return bytes;
 }
 
 void postToMessageThread (std::function<void()> call)
@@ -96,10 +120,25 @@ struct ImportSession : std::enable_shared_from_this<ImportSession>
     // The user stopped the import: it ends as if nothing more were to come.
     bool cancelled() const { return progress->isCancelled(); }
 
+    // What long file work asks between its chunks.
+    std::function<bool()> stopAsked() const
+    {
+        return [this] { return stopping() || cancelled(); };
+    }
+
+    // The bytes of a step that ended before its last (a refused archive, a pack not installed)
+    // count as done, so the bar goes on from where the next step starts.
+    void countBytesUpTo (juce::int64 bytes)
+    {
+        if (progress->bytesDone.load (std::memory_order_relaxed) < bytes)
+            progress->bytesDone.store (bytes, std::memory_order_relaxed);
+    }
+
     struct Pending
     {
         PendingPackImport pack;
         juce::File archive;
+        juce::int64 bytes = 0; // what installing it copies
     };
 
     struct Refusal
@@ -150,7 +189,13 @@ struct OpenQuestion
 void ImportSession::unpack (const juce::Array<juce::File>& archives)
 {
     const PackArchiveReader::Limits limits;
-    progress->enter (TaskProgress::Stage::unpacking, archives.size());
+
+    // Each archive is read twice: copied, then unpacked from the copy.
+    juce::int64 bytesToRead = 0;
+    for (const auto& archive : archives)
+        if (problemWithArchiveFile (archive, limits) == ArchiveProblem::none)
+            bytesToRead += 2 * archive.getSize();
+    progress->enter (TaskProgress::Stage::unpacking, archives.size(), bytesToRead);
 
     auto why = FileFailure::other;
     scratch = ScratchFolder::make (view.scratchRoot, &why);
@@ -163,11 +208,29 @@ void ImportSession::unpack (const juce::Array<juce::File>& archives)
             break;
 
         if (const auto problem = problemWithArchiveFile (archive, limits); problem != ArchiveProblem::none)
+        {
             refused.push_back ({ problem == ArchiveProblem::unreadableFileName ? juce::File() : archive, problem, {} });
+        }
         else if (scratch == nullptr)
+        {
             refused.push_back ({ archive, ArchiveProblem::writeFailed, {}, why });
+        }
         else
+        {
+            const auto shareEnd = progress->bytesDone.load (std::memory_order_relaxed) + 2 * archive.getSize();
+            const auto before = std::make_tuple (pending.size(), rejected.size(), refused.size());
             unpackOne (archive, limits);
+
+            // An archive stopped half way was not looked at whole: nothing of it is reported or installed.
+            if (cancelled() || stopping())
+            {
+                pending.resize (std::get<0> (before));
+                rejected.removeRange (std::get<1> (before), rejected.size());
+                refused.resize (std::get<2> (before));
+                break;
+            }
+            countBytesUpTo (shareEnd);
+        }
 
         progress->done.fetch_add (1, std::memory_order_relaxed);
     }
@@ -181,11 +244,16 @@ void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReade
     const auto& folder = scratch->getFolder();
     const auto baseName = archive.getFileNameWithoutExtension();
 
-    // A copy of the import's own, which nobody changes while it is read.
+    // A copy of the import's own, which nobody changes while it is read; it goes with the scratch
+    // folder, so it is never waited for on the disk.
     const auto copy = folder.getNonexistentChildFile (baseName, PackArchive::extension, false);
     auto copyFailure = FileFailure::none;
-    if (TreeCopy::copyFile (archive, copy, true, &copyFailure) != TreeCopy::FileCopy::copied)
+    if (TreeCopy::copyFile (archive, copy, true, &copyFailure, stopAsked(), progress.get(), TreeCopy::Kept::whileInUse)
+        != TreeCopy::FileCopy::copied)
     {
+        if (copyFailure == FileFailure::cancelled)
+            return;
+
         // What no write explains is a file that could not be read.
         const auto cause = scratch->isIntact() ? copyFailure : FileFailure::busy;
         refused.push_back ({ archive, isWriteFailure (cause) ? ArchiveProblem::writeFailed : ArchiveProblem::unreadable, {}, cause });
@@ -193,12 +261,14 @@ void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReade
     }
 
     const auto unpacked = folder.getNonexistentChildFile (baseName + "_unzipped", {}, false);
-    const auto problem = PackArchiveReader::unpack (copy, unpacked, limits);
+    const auto problem = PackArchiveReader::unpack (copy, unpacked, limits, stopAsked(), progress.get());
     if (problem == ArchiveProblem::none)
     {
         considerArchive (archive, unpacked);
         return;
     }
+    if (problem == ArchiveProblem::stopped)
+        return; // what it unpacked goes with the scratch folder
 
     // The unpacking writes through the framework's streams, which keep no errno: the cause is asked
     // of the file system, before the partly unpacked files go, as a full disk shows while they are
@@ -244,8 +314,8 @@ bool ImportSession::considerFolder (const juce::File& archive, const juce::File&
 
     if (const auto problem = problemWithPack (name, target); problem != ArchiveProblem::none)
         refused.push_back ({ archive, problem, name });
-    else if (PackArchive::belongsToPlugin (folder, view.options))
-        pending.push_back ({ { folder, target, name }, archive });
+    else if (PackArchive::belongsToPlugin (folder, view.options, stopAsked()))
+        pending.push_back ({ { folder, target, name }, archive, bytesToInstall (folder) });
     else
         rejected.add (name);
 
@@ -309,7 +379,10 @@ void ImportSession::afterUnpacking()
     }
 
     view = LibraryView::of (*library);
-    progress->enter (TaskProgress::Stage::installing, (int) pending.size());
+    juce::int64 bytesToCopy = 0;
+    for (const auto& pack : pending)
+        bytesToCopy += pack.bytes;
+    progress->enter (TaskProgress::Stage::installing, (int) pending.size(), bytesToCopy);
     steps->inBackground ([self = shared_from_this()] { self->installFrom (0); });
 }
 
@@ -365,10 +438,13 @@ void ImportSession::ask (size_t index)
 
 void ImportSession::install (size_t index, bool overwrite)
 {
-    const auto [record, archive] = pending[index];
+    const auto [record, archive, bytes] = pending[index];
     progress->done.store ((int) index + 1, std::memory_order_relaxed);
     if (cancelled())
         return;
+
+    const juce::ScopeGuard countWhole { [this, shareEnd = progress->bytesDone.load (std::memory_order_relaxed) + bytes]
+                                        { countBytesUpTo (shareEnd); } };
 
     // Checked again: the library may have changed while a question was open.
     if (const auto problem = problemWithPack (record.name, record.target); problem != ArchiveProblem::none)
@@ -380,23 +456,27 @@ void ImportSession::install (size_t index, bool overwrite)
     if (record.target.exists() && ! overwrite)
         return; // the user's own answer: nothing to report
 
+    // The picture first: one that does not decode stays out of the pack, and the user hears why it
+    // has none; one that does waits beside the thumbnails until the pack is in its place, so that a
+    // stop leaves neither. It goes by the pack's name, which may be a pack of the same name the
+    // import replaces.
+    auto picture = PackArchive::preparePackPicture (record.source, view.thumbnails, record.target.getFileName(), stopAsked(), progress.get());
+    if (stopping() || cancelled())
+        return;
+    if (picture.unreadable != juce::File())
+        picture.unreadable.deleteFile();
+
     auto why = FileFailure::other;
-    if (! PackArchive::installFolder (record.source, record.target, [this] { return stopping() || cancelled(); }, &why))
+    if (! PackArchive::installFolder (record.source, record.target, stopAsked(), &why, progress.get()))
     {
         if (! stopping() && ! cancelled())
             refused.push_back ({ archive, ArchiveProblem::writeFailed, record.name, scratch->isIntact() ? why : FileFailure::busy });
         return;
     }
 
-    // A picture that does not decode leaves the pack too, and the user hears why it has none. The
-    // picture goes by the pack's name, which may be a pack of the same name the import replaced.
-    juce::File unreadablePicture;
-    if (! PackArchive::copyPackPicture (record.source, view.thumbnails, &unreadablePicture, nullptr, record.target.getFileName())
-        && unreadablePicture != juce::File())
-    {
-        record.target.getChildFile (unreadablePicture.getFileName()).deleteFile();
+    picture.commit();
+    if (picture.unreadable != juce::File())
         refused.push_back ({ archive, ArchiveProblem::unreadablePicture, record.name });
-    }
     installed = true;
 }
 
@@ -417,9 +497,10 @@ void ImportSession::finishFiles()
     if (std::exchange (over, true))
         return;
 
+    // What is installed stays: from here on the import only tidies up and shows the new packs.
+    if (installed)
+        progress->commit();
     progress->enter (TaskProgress::Stage::finishing, 0);
-    if (scratch != nullptr)
-        scratch->remove();
 
     // The rescan that shows the new packs reads their files here, not on the message thread.
     std::optional<PresetManager::PreparedScan> scan;
@@ -427,6 +508,12 @@ void ImportSession::finishFiles()
         scan = PresetManager::prepareScan (view.options, *scanCache, view.generation);
 
     steps->onMessageThread ([self = shared_from_this(), scan = std::move (scan)]() mutable { self->finishOnMessageThread (std::move (scan)); });
+
+    // What the import unpacked goes right after, still on this thread: nothing of it shows
+    // anywhere, and removing thousands of files can wait seconds on a busy disk, which a stopped
+    // import does not keep the user waiting for.
+    if (scratch != nullptr)
+        scratch->remove();
 }
 
 void ImportSession::finishOnMessageThread (std::optional<PresetManager::PreparedScan> scan)

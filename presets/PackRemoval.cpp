@@ -11,11 +11,16 @@ namespace
 // Preset files below a folder are found by walking it, bounded and never through a link.
 constexpr FolderEntries::Limits presetKeyWalk { 32, 200000 };
 
-juce::StringArray presetKeysBelow (const juce::File& folder, const juce::String& extension)
+// Gives up, entering no further folder, once stopped() says so.
+juce::StringArray presetKeysBelow (const juce::File& folder, const juce::String& extension, const std::function<bool()>& stopped)
 {
     juce::StringArray keys;
+    auto stop = false;
     FolderEntries::walk (folder, OpenFolder::Links::never, presetKeyWalk, [&] (const FolderEntries::Path& path)
     {
+        stop = stop || stopped();
+        if (stop)
+            return false;
         const auto text = FolderEntries::textOf (path);
         if (! text)
             return false; // never listed, so it has no entry
@@ -45,8 +50,9 @@ PackRemoval::MovedOut PackRemoval::moveOut (TaskProgress& progress, const std::f
     // What a task that died left half done beside the packs is finished or undone first.
     LibraryLeftovers::recoverPacks (folder.getParentDirectory());
 
-    moved.presetKeys = listedPresetKeys ? *listedPresetKeys : presetKeysBelow (folder, presetExtension);
-    moved.removal = WholeFolderRemoval::moveOut (folder, [&] { return ! stopped() && progress.commit(); });
+    // Both walks of the tree may take a while for a pack of many entries: a stop ends them.
+    moved.presetKeys = listedPresetKeys ? *listedPresetKeys : presetKeysBelow (folder, presetExtension, stopped);
+    moved.removal = WholeFolderRemoval::moveOut (folder, [&] { return ! stopped() && progress.commit(); }, stopped);
 
     // Gone, or never there: the pictures go too.
     if (moved.removal.staged || moved.removal.failure == FileFailure::none)

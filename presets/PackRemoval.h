@@ -29,7 +29,8 @@ struct PackRemoval
     };
 
     /** Finds the preset files' metadata keys, checks that the folder can go whole, gives up when
-        keepGoing() says so (or progress was cancelled), and moves the folder out. */
+        keepGoing() says so or progress was cancelled (both looked at all along the two walks of the
+        folder, which take a while for a pack of many entries), and moves the folder out. */
     MovedOut moveOut (TaskProgress& progress, const std::function<bool()>& keepGoing = nullptr) const;
 
     /** Empties and removes what moveOut moved, counting in progress; see WholeFolderRemoval::finish. */

@@ -31,12 +31,14 @@ void noteErrno (FileFailure* failure, int error)
 
 enum class Sync
 {
-    now,  // one file: synced as it is closed
-    later // a tree: every file synced once all are written, one wait for the disk instead of one per file
+    now,   // one file: synced as it is closed
+    later, // a tree: every file synced once all are written, one wait for the disk instead of one per file
+    never  // a working copy, read at once and removed after: waiting for the disk would only delay the work and a stop
 };
 
-// Every write of the copy is checked; a failure removes the copy's file.
-FileCopy copyOpenFile (int in, const juce::File& to, const std::function<bool()>& stopping, Sync sync, FileFailure* failure)
+// Every write of the copy is checked; a failure or a stop removes the copy's file. Bytes count as
+// they are written.
+FileCopy copyOpenFile (int in, const juce::File& to, const ChunkWatch& watch, Sync sync, FileFailure* failure)
 {
     struct stat info {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
@@ -63,7 +65,7 @@ FileCopy copyOpenFile (int in, const juce::File& to, const std::function<bool()>
     auto stopped = false;
     for (;;)
     {
-        if (stopping != nullptr && stopping())
+        if (watch.shouldStop())
         {
             stopped = true;
             break;
@@ -79,11 +81,13 @@ FileCopy copyOpenFile (int in, const juce::File& to, const std::function<bool()>
         }
         if (! stream.write (buffer.get(), (size_t) got))
             break;
+        watch.count (got);
     }
 
-    if (sync == Sync::later)
+    // A stopped copy goes: nothing of it needs to reach the disk.
+    if (sync == Sync::later && ! stopped)
         stream.startWriteBack();
-    const auto written = (sync == Sync::later || stream.sync()) && stream.close();
+    const auto written = ! stopped && (sync != Sync::now || stream.sync()) && stream.close();
     if (read && written)
         return FileCopy::copied;
 
@@ -95,7 +99,7 @@ FileCopy copyOpenFile (int in, const juce::File& to, const std::function<bool()>
 /** One tree copy: what it made, for the sync once everything is written. */
 struct TreeCopyRun
 {
-    const std::function<bool()>& stopping;
+    const ChunkWatch& watch;
     FileFailure* failure;
     std::vector<juce::File> files, folders;
 };
@@ -110,7 +114,7 @@ bool copyFile (const OpenFolder& from, const std::string& name, const juce::File
     }
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
 
-    if (copyOpenFile (in, to, run.stopping, Sync::later, run.failure) != FileCopy::copied)
+    if (copyOpenFile (in, to, run.watch, Sync::later, run.failure) != FileCopy::copied)
         return false;
 
     run.files.push_back (to);
@@ -142,7 +146,7 @@ bool copyFolder (const OpenFolder& from, const juce::File& to, int depth, TreeCo
 
     for (const auto& entry : entries)
     {
-        if (! entry.name || (run.stopping != nullptr && run.stopping()))
+        if (! entry.name || run.watch.shouldStop())
         {
             noteFailure (run.failure, entry.name ? FileFailure::cancelled : FileFailure::other);
             return false;
@@ -171,7 +175,8 @@ bool copyFolder (const OpenFolder& from, const juce::File& to, int depth, TreeCo
 }
 } // namespace
 
-TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::File& target, bool throughLink, FileFailure* failure)
+TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::File& target, bool throughLink, FileFailure* failure,
+                                      const std::function<bool()>& stopping, TaskProgress* progress, Kept kept)
 {
     const auto in = ::open (source.getFullPathName().toRawUTF8(),
                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
@@ -182,10 +187,11 @@ TreeCopy::FileCopy TreeCopy::copyFile (const juce::File& source, const juce::Fil
     }
     const juce::ScopeGuard closeIn { [in] { ::close (in); } };
 
-    return copyOpenFile (in, target, nullptr, Sync::now, failure);
+    return copyOpenFile (in, target, { stopping, progress }, kept == Kept::synced ? Sync::now : Sync::never, failure);
 }
 
-bool TreeCopy::copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping, FileFailure* failure)
+bool TreeCopy::copy (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping, FileFailure* failure,
+                     TaskProgress* progress)
 {
     const auto from = OpenFolder::open (source, OpenFolder::Links::never);
     if (! from.isOpen())
@@ -194,18 +200,26 @@ bool TreeCopy::copy (const juce::File& source, const juce::File& target, const s
         return false;
     }
 
-    TreeCopyRun run { stopping, failure, {}, {} };
+    const ChunkWatch watch { stopping, progress };
+    TreeCopyRun run { watch, failure, {}, {} };
     if (! copyFolder (from, target, 0, run))
         return false;
 
-    // A disk may take the bytes and refuse them only when asked to keep them.
+    // A disk may take the bytes and refuse them only when asked to keep them. Waiting on thousands
+    // of files can take a while on a slow disk: a stop is looked at between them.
     for (const auto& file : run.files)
     {
+        if (watch.shouldStop())
+        {
+            noteFailure (failure, FileFailure::cancelled);
+            return false;
+        }
         if (const auto synced = AtomicFileWrite::syncFile (file); synced != FileFailure::none)
         {
             noteFailure (failure, synced);
             return false;
         }
+        watch.count (TaskProgress::entryWeightBytes);
     }
 
     for (auto folder = run.folders.rbegin(); folder != run.folders.rend(); ++folder)

@@ -105,11 +105,15 @@ bool removeContents (const OpenFolder& folder, int depth, Tally& tally, const st
 
 // Whether emptying the tree can't stop half way: every folder in it lets its entries be removed
 // (access() also answers no on a read-only file system, even to root), and none is a mount point
-// (another device), which nobody removes. Counts the entries on its way.
-FileFailure everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device, int depth, int& entryCount)
+// (another device), which nobody removes. Counts the entries on its way; a tree of a hundred
+// thousand entries takes a while, so a stop is looked at on the way too.
+FileFailure everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device, int depth, int& entryCount,
+                                         const std::function<bool()>& stopping)
 {
     if (depth > deepestRemovedFolder)
         return FileFailure::other;
+    if (stopping != nullptr && stopping())
+        return FileFailure::cancelled;
 
     auto complete = false;
     const auto entries = folder.entries (FolderEntries::maxEntriesPerFolder, &complete);
@@ -130,7 +134,7 @@ FileFailure everyFolderLetsItsEntriesGo (const OpenFolder& folder, dev_t device,
         const auto child = folder.child (entry.bytes);
         if (! child.isOpen())
             return causeOf (errno);
-        if (const auto failure = everyFolderLetsItsEntriesGo (child, device, depth + 1, entryCount); failure != FileFailure::none)
+        if (const auto failure = everyFolderLetsItsEntriesGo (child, device, depth + 1, entryCount, stopping); failure != FileFailure::none)
             return failure;
     }
 
@@ -178,7 +182,8 @@ bool WholeFolderRemoval::remove (const juce::File& folder)
     return finish (moveOut (folder)) == FileFailure::none;
 }
 
-WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folder, const std::function<bool()>& proceed)
+WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folder, const std::function<bool()>& proceed,
+                                                        const std::function<bool()>& stopping)
 {
     Removal removal;
     removal.original = folder;
@@ -205,7 +210,7 @@ WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folde
             removal.failure = causeOf (errno);
             return removal;
         }
-        if (removal.failure = everyFolderLetsItsEntriesGo (open, status->st_dev, 0, removal.entries); removal.failure != FileFailure::none)
+        if (removal.failure = everyFolderLetsItsEntriesGo (open, status->st_dev, 0, removal.entries, stopping); removal.failure != FileFailure::none)
             return removal;
     }
 

@@ -40,8 +40,9 @@ struct WholeFolderRemoval
 
     /** Checks that the whole tree can go, asks proceed() (the last moment to give up; cancelled when
         it says no) and moves the folder out of its place. Nothing staged and no failure: nothing
-        was there. */
-    static Removal moveOut (const juce::File& folder, const std::function<bool()>& proceed = nullptr);
+        was there. The check gives up (cancelled) as soon as stopping() says so, asked in each folder. */
+    static Removal moveOut (const juce::File& folder, const std::function<bool()>& proceed = nullptr,
+                            const std::function<bool()>& stopping = nullptr);
 
     /** Empties and removes what moveOut staged, counting each entry that goes in removed. When
         something can't go, what is left goes back under the original name (or stays hidden when

@@ -6,6 +6,13 @@
 
 namespace plain_preset_manager::gui::presets
 {
+namespace
+{
+// A dialog's message: what paint() draws and what showsWhole() lays out alike.
+constexpr float dialogMessageFontSize = 24.0f;
+constexpr int dialogMessageLines = 2;
+} // namespace
+
 DialogActionButton::DialogActionButton (const juce::String& name) : juce::Button (name)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -104,8 +111,7 @@ void ConfirmCancelPanel::enqueue (Dialog dialog)
 void ConfirmCancelPanel::showProgress (const Progress& shown)
 {
     const auto sameWork = progress.has_value() && progress->title == shown.title;
-    const auto unchanged = sameWork && progress->message == shown.message && progress->done == shown.done
-                        && progress->total == shown.total && progress->canCancel == shown.canCancel;
+    const auto unchanged = sameWork && progress->message == shown.message && progress->bar == shown.bar && progress->canCancel == shown.canCancel;
     progress = shown;
 
     if (progressShown && unchanged)
@@ -249,6 +255,31 @@ void ConfirmCancelPanel::resized()
     actionButton.setBounds (layout.actionButton);
 }
 
+juce::Rectangle<int> ConfirmCancelPanel::messageArea (bool shortMessage) const
+{
+    const auto card = geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible() && ! progressShown).card;
+    return shortMessage ? juce::Rectangle<int> (card.getX() + 24, card.getY() + 34, card.getWidth() - 48, 48)
+                        : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
+}
+
+bool ConfirmCancelPanel::showsWhole (const juce::String& dialogMessage) const
+{
+    // Laid out as paint() draws it: what does not fit the lines is cut and ends in an ellipsis.
+    const auto area = messageArea (false).toFloat();
+    juce::GlyphArrangement laidOut;
+    laidOut.addFittedText (getPresetFont (dialogMessageFontSize), dialogMessage, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                           juce::Justification::centred, dialogMessageLines);
+
+    juce::String shown, whole;
+    for (int i = 0; i < laidOut.getNumGlyphs(); ++i)
+        if (const auto c = laidOut.getGlyph (i).getCharacter(); ! juce::CharacterFunctions::isWhitespace (c))
+            shown += juce::String::charToString (c);
+    for (auto c : dialogMessage)
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            whole += juce::String::charToString (c);
+    return shown == whole;
+}
+
 void ConfirmCancelPanel::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.65f));
@@ -262,16 +293,13 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
     g.setFont (getPresetFont (30.0f));
     g.drawText (title, card.withHeight (68), juce::Justification::centred, true);
 
-    g.setFont (getPresetFont (24.0f));
-    const auto shortMessage = textInput || progressShown;
-    const auto messageArea = shortMessage ? juce::Rectangle<int> (card.getX() + 24, card.getY() + 34, card.getWidth() - 48, 48)
-                                          : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
-    g.drawFittedText (message, messageArea, juce::Justification::centred, 2);
+    g.setFont (getPresetFont (dialogMessageFontSize));
+    g.drawFittedText (message, messageArea (textInput || progressShown), juce::Justification::centred, dialogMessageLines);
 
-    if (progressShown && progress && progress->total > 0)
+    if (progressShown && progress && progress->bar)
     {
         const auto bar = layout.progressBar.toFloat();
-        const auto fraction = juce::jlimit (0.0f, 1.0f, (float) progress->done / (float) progress->total);
+        const auto fraction = juce::jlimit (0.0f, 1.0f, *progress->bar);
         g.setColour (juce::Colour (colours::rule));
         g.fillRoundedRectangle (bar, bar.getHeight() / 2.0f);
         if (fraction > 0.0f)

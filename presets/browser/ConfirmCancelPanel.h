@@ -61,12 +61,12 @@ public:
                        std::function<void()> onConfirm,
                        CancelCallback onCancel);
 
-    /** What shows while work runs: a line of text, a bar (done of total; none while total is 0)
-        and a Cancel button, enabled while the work can still be stopped. */
+    /** What shows while work runs: a line of text, a bar (filled to the share of the work done;
+        none while that is unknown) and a Cancel button, enabled while the work can still be stopped. */
     struct Progress
     {
         juce::String title, message;
-        int done = 0, total = 0;
+        std::optional<float> bar;
         bool canCancel = false;
     };
 
@@ -83,6 +83,10 @@ public:
     /** What the two buttons do. */
     void confirm();
     void cancel();
+
+    /** Whether a dialog's message shows whole, nothing of it cut, in the lines of its area at the
+        panel's present size. */
+    bool showsWhole (const juce::String& dialogMessage) const;
 
     bool isShowingDialog() const noexcept { return isVisible(); }
     bool isTextInput() const noexcept { return textInput; }
@@ -112,6 +116,7 @@ private:
     void close (bool confirmed);
     void presentProgress();
     void presentNext();
+    juce::Rectangle<int> messageArea (bool shortMessage) const;
 
     DialogActionButton cancelButton { "cancel" };
     DialogActionButton actionButton { "continue" };

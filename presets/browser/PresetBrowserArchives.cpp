@@ -5,6 +5,7 @@
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/Utf8Text.h"
+#include "presets/browser/CountText.h"
 #include "presets/browser/FailureMessage.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
@@ -32,15 +33,15 @@ constexpr const char* importTitle = "Import preset pack";
 constexpr const char* exportTitle = "Export preset pack";
 constexpr const char* imageTitle = "Choose pack image";
 
-/** Why an archive was not unpacked, in the user's words. */
-juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause)
+/** Why an archive was not unpacked, in the user's words, its names cut to nameLimit characters. */
+juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause, int nameLimit)
 {
     // A name that is not UTF-8 is never read as text, not even to be quoted.
     if (problem == ArchiveProblem::unreadableFileName)
         return "Could not import a chosen file: its name cannot be read.";
 
-    const auto name = quotedDisplayName (archive.getFileName());
-    const auto pack = quotedDisplayName (packName);
+    const auto name = quotedDisplayName (archive.getFileName(), nameLimit);
+    const auto pack = quotedDisplayName (packName, nameLimit);
     if (isWriteFailure (cause))
         return failureMessage (packName.isEmpty() ? "Could not unpack the archive " + name : "Could not install the pack " + pack + " from " + name,
                                cause);
@@ -66,6 +67,7 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
             return "The pack " + pack + " from " + name + " was installed without its picture, which is damaged, larger than "
                  + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels on a side, or not a PNG or JPEG picture.";
         case ArchiveProblem::unreadableFileName:
+        case ArchiveProblem::stopped:
         case ArchiveProblem::none: break;
     }
     return "Could not import the archive " + name + ".";
@@ -74,13 +76,14 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
 /** "1 link", "2 links". */
 juce::String count (int n, const juce::String& one, const juce::String& many)
 {
-    return juce::String (n) + " " + (n == 1 ? one : many);
+    return countText (n) + " " + (n == 1 ? one : many);
 }
 
-/** What an export tells the user when it is over; nothing for a plain success. */
-juce::String describeExport (const juce::String& packName, const PackExportResult& result)
+/** What an export tells the user when it is over, its name cut to nameLimit characters; nothing for
+    a plain success. */
+juce::String describeExport (const juce::String& packName, const PackExportResult& result, int nameLimit)
 {
-    const auto pack = quotedDisplayName (packName);
+    const auto pack = quotedDisplayName (packName, nameLimit);
     const auto limits = plain_preset_manager::presets::PackArchiveLimits();
 
     switch (result.outcome)
@@ -102,7 +105,7 @@ juce::String describeExport (const juce::String& packName, const PackExportResul
             return "The pack " + pack + " was exported without " + (parts.isEmpty() ? last : parts.joinIntoString (", ") + " and " + last) + ".";
         }
         case PackExportResult::Outcome::tooLarge:
-            return "The pack " + pack + " was not exported: a pack archive holds at most " + juce::String (limits.entries) + " files and "
+            return "The pack " + pack + " was not exported: a pack archive holds at most " + countText (limits.entries) + " files and "
                  + juce::String (limits.totalBytes / (1024 * 1024)) + " MB, " + juce::String (limits.entryBytes / (1024 * 1024)) + " MB a file.";
         case PackExportResult::Outcome::unreadable:
             return "Could not export the preset pack " + pack + ": its files could not be read.";
@@ -132,7 +135,7 @@ juce::String withEllipsis (const juce::String& text)
 
 juce::String ofTotal (const TaskProgress& progress)
 {
-    return juce::String (progress.done.load (std::memory_order_relaxed)) + " of " + juce::String (progress.total.load (std::memory_order_relaxed));
+    return countOfTotal (progress.done.load (std::memory_order_relaxed), progress.total.load (std::memory_order_relaxed));
 }
 
 /** A line of what the work is doing now. */
@@ -235,7 +238,10 @@ void Impl::choosePackImage (const PackInfo& pack)
                              const auto sentence = "Could not use " + quotedDisplayName (image.getFileName()) + " as the pack image";
                              const auto failure = panel.manager.getLastFailure();
                              if (isWriteFailure (failure))
-                                 panel.reportFailure (imageTitle, failureMessage (sentence, failure));
+                                 panel.reportFailure (imageTitle, [image, failure] (int nameLimit)
+                                 {
+                                     return failureMessage ("Could not use " + quotedDisplayName (image.getFileName(), nameLimit) + " as the pack image", failure);
+                                 });
                              else
                                  panel.reportFailure (imageTitle, sentence + ": a pack image is an undamaged PNG or JPEG picture of at most "
                                                                       + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
@@ -305,8 +311,8 @@ void Impl::startExport (const PackInfo& pack, const juce::File& destination)
     auto progress = manager.exportPackInBackground (pack, destination, guarded ([task, name] (Impl& panel, const PackExportResult& result)
     {
         panel.tasks.finished (*task);
-        if (const auto message = describeExport (name, result); message.isNotEmpty())
-            panel.reportFailure (exportTitle, message);
+        if (describeExport (name, result, plain_preset_manager::presets::quotedNameLimit).isNotEmpty())
+            panel.reportFailure (exportTitle, [name, result] (int nameLimit) { return describeExport (name, result, nameLimit); });
     }));
     *task = showTask (exportTitle, std::move (progress), name);
 }
@@ -369,10 +375,11 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
     callbacks.onArchiveRefused = [weak, reported] (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause)
     {
         *reported = true;
-        juce::MessageManager::callAsync ([weak, message = describeRefusal (archive, problem, packName, cause)]
+        juce::MessageManager::callAsync ([weak, archive, problem, packName, cause]
         {
             if (auto* self = weak.get())
-                self->dialogPanel.queueInfo (importTitle, message, "continue");
+                self->reportFailure (importTitle, [archive, problem, packName, cause] (int nameLimit)
+                                     { return describeRefusal (archive, problem, packName, cause, nameLimit); });
         });
     };
 
@@ -447,7 +454,8 @@ void Impl::setPresetColourTagForFile (const juce::File& file, PresetColourTag ta
     const auto name = target->name;
     manager.setPresetColourTag (*target, tag);
     if (const auto failure = manager.getLastFailure(); failure != FileFailure::none)
-        reportFailure ("Colour tag", failureMessage ("Could not tag the preset " + quotedDisplayName (name), failure));
+        reportFailure ("Colour tag", [name, failure] (int nameLimit)
+                       { return failureMessage ("Could not tag the preset " + quotedDisplayName (name, nameLimit), failure); });
 }
 
 void Impl::hidePresetColourPanel()

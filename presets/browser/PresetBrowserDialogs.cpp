@@ -4,6 +4,7 @@
 #include "presets/PackNames.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/RegularFile.h"
+#include "presets/browser/CountText.h"
 #include "presets/browser/FailureMessage.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
@@ -55,6 +56,11 @@ void Impl::reportFailure (const juce::String& title, const juce::String& message
     dialogPanel.queueInfo (title, message, "continue");
 }
 
+void Impl::reportFailure (const juce::String& title, const std::function<juce::String (int nameLimit)>& compose)
+{
+    reportFailure (title, withNamesFitted (compose, [this] (const juce::String& message) { return dialogPanel.showsWhole (message); }));
+}
+
 void Impl::reportLoadFailure (const PresetInfo& preset)
 {
     reportFailure ("Load preset", "Could not load the preset " + quotedDisplayName (preset.name) + ": " + whyNotLoadable (preset.file) + ".");
@@ -74,7 +80,7 @@ void Impl::tellNamesLeftOut()
         if (! anyNew)
             continue;
 
-        const auto count = juce::String ((int) leftOut.names.size());
+        const auto count = countText ((juce::int64) leftOut.names.size());
         const auto one = leftOut.names.size() == 1;
         const auto pack = quotedDisplayName (leftOut.folder.getFileName());
         if (leftOut.packFolders)
@@ -136,7 +142,8 @@ void Impl::savePresetInto (const juce::String& name, const juce::File& packFolde
         return;
 
     if (! manager.savePreset (name, *pack, overwrite))
-        reportFailure ("Save preset", failureMessage ("Could not save the preset " + quotedDisplayName (name), manager.getLastFailure()));
+        reportFailure ("Save preset", [name, failure = manager.getLastFailure()] (int nameLimit)
+                       { return failureMessage ("Could not save the preset " + quotedDisplayName (name, nameLimit), failure); });
 }
 
 //==============================================================================
@@ -182,8 +189,8 @@ void Impl::showCreatePackDialog()
                                    if (const auto problem = self.checkPackName (name); problem.isNotEmpty())
                                        self.reportFailure ("Create preset pack", problem);
                                    else if (! self.manager.createPack (name))
-                                       self.reportFailure ("Create preset pack", failureMessage ("Could not create the preset pack " + quotedDisplayName (name),
-                                                                                                self.manager.getLastFailure()));
+                                       self.reportFailure ("Create preset pack", [name, failure = self.manager.getLastFailure()] (int nameLimit)
+                                       { return failureMessage ("Could not create the preset pack " + quotedDisplayName (name, nameLimit), failure); });
                                }),
                                nullptr);
 }
@@ -209,8 +216,8 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
                                    if (const auto problem = self.checkPackRename (name, folder); problem.isNotEmpty())
                                        self.reportFailure ("Rename preset pack", problem);
                                    else if (const auto oldName = target->name; ! self.manager.renamePack (*target, name))
-                                       self.reportFailure ("Rename preset pack", failureMessage ("Could not rename the preset pack " + quotedDisplayName (oldName),
-                                                                                                self.manager.getLastFailure()));
+                                       self.reportFailure ("Rename preset pack", [oldName, failure = self.manager.getLastFailure()] (int nameLimit)
+                                       { return failureMessage ("Could not rename the preset pack " + quotedDisplayName (oldName, nameLimit), failure); });
                                }),
                                nullptr);
 }
@@ -233,7 +240,8 @@ void Impl::deletePack (const PackInfo& pack)
                                  {
                                      panel.tasks.finished (*task);
                                      if (failure != FileFailure::none && failure != FileFailure::cancelled)
-                                         panel.reportFailure (title, "Could not delete the preset pack " + quotedDisplayName (name) + whyPackStays (failure));
+                                         panel.reportFailure (title, [name, failure] (int nameLimit)
+                                                              { return "Could not delete the preset pack " + quotedDisplayName (name, nameLimit) + whyPackStays (failure); });
                                  }));
                                  *task = self.showTask (title, std::move (progress), copy.name);
                                  self.selectedPackIndex = 0;
@@ -248,8 +256,8 @@ void Impl::setPackShown (const PackInfo& pack, bool shown)
     const auto name = pack.name;
     manager.setPackActive (pack, shown);
     if (const auto failure = manager.getLastFailure(); failure != plain_preset_manager::presets::FileFailure::none)
-        reportFailure (shown ? "Show preset pack" : "Hide preset pack",
-                       failureMessage ("Could not " + juce::String (shown ? "show" : "hide") + " the preset pack " + quotedDisplayName (name), failure));
+        reportFailure (shown ? "Show preset pack" : "Hide preset pack", [name, shown, failure] (int nameLimit)
+                       { return failureMessage ("Could not " + juce::String (shown ? "show" : "hide") + " the preset pack " + quotedDisplayName (name, nameLimit), failure); });
 }
 
 void Impl::deleteCurrentPreset()

@@ -190,6 +190,10 @@ private:
     void wireButtons();
     void startFileDialog (const FileDialogRequest& request, BrowserFileDialog::Completion completion);
     void reportFailure (const juce::String& title, const juce::String& message);
+
+    /** Reports a failure whose message quotes names: compose makes it given the most characters a
+        quoted name keeps, and the names are shortened until the whole message shows. */
+    void reportFailure (const juce::String& title, const std::function<juce::String (int nameLimit)>& compose);
     void savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite);
     void deletePresetFile (const juce::File& file, const juce::String& name);
     void reportLoadFailure (const PresetInfo& preset);

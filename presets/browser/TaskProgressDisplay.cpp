@@ -63,8 +63,7 @@ void TaskProgressDisplay::refresh()
     const auto& now = *shown->progress;
     ConfirmCancelPanel::Progress view;
     view.title = shown->title;
-    view.done = now.done.load (std::memory_order_relaxed);
-    view.total = now.total.load (std::memory_order_relaxed);
+    view.bar = now.fraction();
 
     // A stopped task may still be removing what it wrote: it shows until it says it is over.
     if (now.isCancelled() && now.canBeCancelled())

@@ -2,6 +2,7 @@
 #include "PictureTestSupport.h"
 #include "RawNameSupport.h"
 #include "ZipTestSupport.h"
+#include "presets/FileWriteFault.h"
 #include "presets/PackArchive.h"
 #include "support/SpecialFiles.h"
 
@@ -214,6 +215,48 @@ TEST (PresetBrowserArchives, anImportWhoseUnpackedFilesAnotherProcessRemovedSays
     EXPECT_TRUE (fixture.packFolder ("User").getChildFile ("Kick.zorv").existsAsFile());
 }
 
+TEST (PresetBrowserArchives, aBusyLibraryMessageShortensLongNamesAndKeepsItsAdviceWhole)
+{
+    const auto sixty = [] (const char* unit) { return juce::String::repeatedString (unit, 60); };
+    struct Case
+    {
+        const char* label;
+        juce::String pack, archive;
+        bool namesCut;
+    };
+    const Case cases[] = {
+        { "short names", "Deep", "deep", false },
+        { "names of 60 characters", "Low End Theory Collection Volume Three Sub Bass Essentials 1",
+          "low-end-theory-collection-volume-three-sub-bass-essentials-1", true },
+        { "60 wide letters each", sixty ("W"), sixty ("M"), true },
+    };
+    const juce::String advice = ": another task of the library was using its files. Please try again.";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ASSERT_EQ (c.pack.length() == 60 && c.archive.length() == 60, c.namesCut);
+        BrowserFixture fixture;
+        FakeFileDialogs dialogs;
+        const auto archive = writeArchive (fixture.folder.root.getChildFile ("incoming/" + c.archive + ".zzorv"),
+                                           makeZip ({ presetFileEntry (c.pack + "/Zeta.zorv", "Zeta") }));
+
+        // Another task holds a file the install makes.
+        const ppm::FileWriteFault busy (ppm::FileWriteFault::Step::create, EBUSY, "Zeta.zorv");
+        click (fixture.panel().importButton);
+        dialogs.answer ({ archive });
+
+        const auto message = fixture.dialog().getMessage();
+        EXPECT_TRUE (message.startsWith ("Could not install the pack \"")) << message;
+        EXPECT_TRUE (message.endsWith (advice)) << message;
+        EXPECT_TRUE (fixture.dialog().showsWhole (message)) << message;
+        if (c.namesCut)
+            EXPECT_TRUE (message.contains (juce::String::fromUTF8 ("\xe2\x80\xa6\" from \""))) << message;
+        else
+            EXPECT_EQ (message, "Could not install the pack \"Deep\" from \"deep.zzorv\"" + advice);
+    }
+}
+
 TEST (PresetBrowserArchives, refusedArchivesLeaveTheLibraryAsItWasAndSayWhy)
 {
     const juce::MemoryBlock megabyte (1024 * 1024, true);
@@ -356,7 +399,7 @@ TEST (PresetBrowserArchives, anExportSaysWhatItLeftOutOrWhyThePackWasTooLarge)
               for (int i = 0; i < 4096; ++i)
                   raw_names::writeFile (p / "many" / (std::to_string (i) + ".txt"), "x");
           },
-          "The pack \"Deep Cuts\" was not exported: a pack archive holds at most 4096 files and 256 MB, 64 MB a file." },
+          "The pack \"Deep Cuts\" was not exported: a pack archive holds at most 4,096 files and 256 MB, 64 MB a file." },
     };
 
     for (const auto& c : cases)

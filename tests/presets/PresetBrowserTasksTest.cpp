@@ -2,6 +2,7 @@
 // panel with a bar and a Cancel that stops it and takes back what it wrote.
 #include "BrowserTestSupport.h"
 #include "ZipTestSupport.h"
+#include "presets/browser/CountText.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,48 @@ TEST (PresetBrowserTasks, theProgressPanelShowsABarAndOffersCancelOnlyWhileItCan
     EXPECT_FALSE (panel.getCancelButton().isEnabled());
     display.finished (second);
     EXPECT_FALSE (panel.isVisible());
+}
+
+TEST (PresetBrowserTasks, countsAreWrittenAlikeWithTheirThousandsGrouped)
+{
+    struct Count
+    {
+        juce::int64 done, total;
+        const char* text;
+    };
+    const Count counts[] = {
+        { 13, 40, "13 of 40" },
+        { 81234, 120002, "81,234 of 120,002" },
+        { 0, 1, "0 of 1" },
+        { 999, 1000, "999 of 1,000" },
+        { 1234567, 9876543210, "1,234,567 of 9,876,543,210" },
+        { -1000, std::numeric_limits<juce::int64>::min(), "-1,000 of -9,223,372,036,854,775,808" },
+    };
+    for (const auto& c : counts)
+        EXPECT_EQ (ui::countOfTotal (c.done, c.total), c.text);
+
+    // As the progress panel writes them.
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    struct Shown
+    {
+        ppm::TaskProgress::Stage stage;
+        int done, total;
+        juce::String message;
+    };
+    const Shown shown[] = {
+        { ppm::TaskProgress::Stage::exporting, 13, 40, "Exporting \"Deep Cuts\"" + ellipsis + " 13 of 40 files" },
+        { ppm::TaskProgress::Stage::deleting, 81234, 120002, "Deleting \"Deep Cuts\"" + ellipsis + " 81,234 of 120,002" },
+        { ppm::TaskProgress::Stage::unpacking, 1200, 3001, "Unpacking archives" + ellipsis + " 1,200 of 3,001" },
+        { ppm::TaskProgress::Stage::installing, 2, 5, "Installing packs" + ellipsis + " 2 of 5" },
+    };
+    BrowserFixture fixture;
+    for (const auto& s : shown)
+    {
+        const auto progress = std::make_shared<ppm::TaskProgress>();
+        progress->enter (s.stage, s.total);
+        progress->done = s.done;
+        const auto task = fixture.panel().showTask ("Work", progress, "Deep Cuts");
+        EXPECT_EQ (fixture.dialog().getMessage(), s.message);
+        fixture.panel().tasks.finished (task);
+    }
 }
