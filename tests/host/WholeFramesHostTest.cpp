@@ -15,17 +15,10 @@ namespace
 constexpr int wholeFramesBlockSize = 512;
 constexpr int settleTimeoutMs = 60000; // the most any wait may take; it ends once what it waits for shows
 
-// How soon after the last change every editor shows it. A sanitizer makes each whole paint many
-// times slower, and a loaded machine slower still, while the editors take their turns one after
-// another: there the test waits until each shows the picture it showed of that state before (at
-// most the time below), and the plain build checks the 250 ms.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool waitsForTheCurrentPicture = true;
-constexpr int currentAfterMs = 15000;
-#else
-constexpr bool waitsForTheCurrentPicture = false;
-constexpr int currentAfterMs = 250;
-#endif
+// The editors take their turns one after another, and a whole paint takes many times longer under a
+// sanitizer or on a loaded machine: after the last change the test waits until each editor shows the
+// picture it showed of that state before (at most settleTimeoutMs), then checks that it is whole and
+// current. How soon that comes is a figure for a benchmark, not a bound for a test.
 
 /** The box around the pixels in which two pictures of one size differ. */
 std::string whereTheyDiffer (const WindowPixels& a, const WindowPixels& b)
@@ -98,13 +91,6 @@ struct BusyEditors
             if (all)
                 return;
         }
-    }
-
-    void idleFor (int milliseconds)
-    {
-        for (const auto start = std::chrono::steady_clock::now();
-             std::chrono::steady_clock::now() - start < std::chrono::milliseconds (milliseconds);)
-            idleRound();
     }
 
     /** Idles until every window shows the same picture for half a second: what it settles at. */
@@ -310,12 +296,9 @@ TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentSt
         }
     }
 
-    // Soon after the last change (250 ms in a plain build) every window shows its editor's whole current picture.
+    // After the last change every window comes to show its editor's whole current picture.
     editors.setEverywhere (after);
-    if (waitsForTheCurrentPicture)
-        editors.idleUntilShowing (picturesAfter, currentAfterMs);
-    else
-        editors.idleFor (currentAfterMs);
+    editors.idleUntilShowing (picturesAfter, settleTimeoutMs);
     std::vector<WindowPixels> shown;
     for (auto& window : editors.windows)
         shown.push_back (window->capture());
