@@ -1,6 +1,10 @@
+// The framework's window system is declared only with its X headers (this file is built without the
+// shared precompiled header for that).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "Pointer.h"
 
-#include <X11/Xlib.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,6 +15,42 @@ namespace vandrelith::test
 namespace
 {
     int ignoreXError (::Display*, ::XErrorEvent*) { return 0; }
+
+    Bool isPointerEvent (::Display*, ::XEvent* event, ::XPointer)
+    {
+        switch (event->type)
+        {
+            case MotionNotify:
+            case EnterNotify:
+            case LeaveNotify:
+            case ButtonPress:
+            case ButtonRelease:
+                return True;
+            default:
+                return False;
+        }
+    }
+
+    /** Warps the window system's pointer and drops the events the warp sends the framework's windows.
+        Left queued, the framework would read them at some later dispatch (when depends on how busy the
+        display is) and replay a stale position after the events sent since: the pointer here is the
+        one the test drives. */
+    void warpWindowSystemPointer (juce::Point<int> onScreen)
+    {
+        juce::Desktop::setMousePosition (onScreen);
+
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        if (display == nullptr)
+            return;
+
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        ::XSync (display, False); // every event of the warp is queued once the display has answered
+        ::XEvent event;
+        while (::XCheckIfEvent (display, &event, isPointerEvent, nullptr))
+        {
+        }
+    }
 }
 
 void installNonFatalXErrorHandler()
@@ -83,7 +123,7 @@ void DesktopPointer::send (juce::Point<float> position, juce::ModifierKeys modif
     const auto onScreen = component.getLocalBounds().contains (position.roundToInt())
                               ? component.localPointToGlobal (position).roundToInt()
                               : juce::Point<int> (0, 0);
-    juce::Desktop::setMousePosition (onScreen);
+    warpWindowSystemPointer (onScreen);
 
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
