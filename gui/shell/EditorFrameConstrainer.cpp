@@ -17,6 +17,12 @@ void EditorFrameConstrainer::checkBounds (juce::Rectangle<int>& bounds, const ju
                                           const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                                           bool isStretchingBottom, bool isStretchingRight)
 {
+    if (keepsCurrentSize && keepsCurrentSize ({ bounds.getWidth(), bounds.getHeight() }))
+    {
+        bounds.setSize (previousBounds.getWidth(), previousBounds.getHeight());
+        return;
+    }
+
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                    isStretchingBottom, isStretchingRight);
 

@@ -23,6 +23,8 @@ public:
     void resizeEnd() override;
 
     std::function<void()> onResizeStart, onResizeEnd;
+    /** Asked with each proposed size first: true keeps the size the component has. */
+    std::function<bool (juce::Point<int> proposedSize)> keepsCurrentSize;
     bool isResizing = false;
 
 private:

@@ -84,6 +84,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
         }
         storeEditorSizeInState();
     };
+    mFrameConstrainer.keepsCurrentSize = [this] (juce::Point<int> proposed)
+    {
+        return mStandaloneWindowFit != nullptr && mStandaloneWindowFit->keepsEditorSize (proposed);
+    };
     setConstrainer (&mFrameConstrainer);
     setResizable (false, false);
     setOpaque (false);
@@ -124,6 +128,7 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     mFrame.onMetrics = nullptr;
     mFrameConstrainer.onResizeStart = nullptr;
     mFrameConstrainer.onResizeEnd = nullptr;
+    mFrameConstrainer.keepsCurrentSize = nullptr;
     setConstrainer (nullptr);
     removeAllChildren();
 }

@@ -46,6 +46,24 @@ juce::Point<int> StandaloneWindowFit::windowSizeFor (juce::Point<int> editorSize
     return { area.getRight() + border.getRight(), area.getBottom() + border.getBottom() };
 }
 
+bool StandaloneWindowFit::keepsEditorSize (juce::Point<int> offeredEditorSize)
+{
+    if (window == nullptr)
+        return false;
+
+    // Only an offer of the window's whole content at its present size comes from the display; the
+    // window at the editor's own size is the window's answer (or nothing new) coming back.
+    const juce::Point<int> reported (window->getWidth(), window->getHeight());
+    if (windowSizeFor (offeredEditorSize) != reported || windowSizeFor ({ editor.getWidth(), editor.getHeight() }) == reported)
+        return false;
+
+    if (answered == reported)
+        return true;
+
+    answered = reported;
+    return false;
+}
+
 void StandaloneWindowFit::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
     if (wasResized)

@@ -58,6 +58,17 @@ void tellWhereItIs (Display* display, Window window)
 }
 
 bool asksForSize (const XConfigureRequestEvent& request) { return (request.value_mask & (CWWidth | CWHeight)) != 0; }
+
+bool asksForAnotherSize (Display* display, const XConfigureRequestEvent& request)
+{
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    return asksForSize (request)
+        && (::XGetGeometry (display, request.window, &root, &x, &y, &width, &height, &border, &depth) == 0
+            || (request.width != (int) width && (request.value_mask & CWWidth) != 0)
+            || (request.height != (int) height && (request.value_mask & CWHeight) != 0));
+}
 } // namespace
 
 LaggingWindowManager::LaggingWindowManager (const std::string& displayName)
@@ -91,6 +102,14 @@ void LaggingWindowManager::run (Display* display)
 {
     std::set<Window> lagging;                                // mapped, and nothing of it applied since
     std::map<Window, std::vector<XConfigureRequestEvent>> held;
+    std::set<Window> reportingLate;                          // a size applied, whose answer is to be held
+    std::map<Window, std::vector<XConfigureRequestEvent>> answers; // held until the owner has had the late report
+
+    const auto reportLateIfWanted = [&] (Window window)
+    {
+        if (lateReportWanted.exchange (false))
+            reportingLate.insert (window);
+    };
 
     while (! stopping)
     {
@@ -109,9 +128,26 @@ void LaggingWindowManager::run (Display* display)
                 case ConfigureRequest:
                 {
                     const auto& request = event.xconfigurerequest;
+                    if (auto answer = answers.find (request.window); answer != answers.end())
+                    {
+                        answer->second.push_back (request);
+                        for (const auto& each : answer->second)
+                            applyRequest (display, each);
+                        answers.erase (answer);
+                        break;
+                    }
+                    if (reportingLate.count (request.window) != 0 && asksForAnotherSize (display, request))
+                    {
+                        reportingLate.erase (request.window);
+                        answers[request.window].push_back (request);
+                        tellWhereItIs (display, request.window);
+                        break;
+                    }
                     if (lagging.count (request.window) == 0)
                     {
                         applyRequest (display, request);
+                        if (asksForSize (request))
+                            reportLateIfWanted (request.window);
                         break;
                     }
                     auto& requests = held[request.window];
@@ -123,6 +159,7 @@ void LaggingWindowManager::run (Display* display)
                             applyRequest (display, each);
                         held.erase (request.window);
                         lagging.erase (request.window);
+                        reportLateIfWanted (request.window);
                     }
                     break;
                 }
@@ -130,6 +167,8 @@ void LaggingWindowManager::run (Display* display)
                 case DestroyNotify:
                     lagging.erase (event.xdestroywindow.window);
                     held.erase (event.xdestroywindow.window);
+                    reportingLate.erase (event.xdestroywindow.window);
+                    answers.erase (event.xdestroywindow.window);
                     break;
 
                 default:

@@ -24,6 +24,9 @@ public:
     /** The display's name for DISPLAY, ":N". */
     const std::string& name() const noexcept { return displayName; }
 
+    /** The test's own window manager, when the display has it. */
+    LaggingWindowManager* laggingWindowManager() const noexcept { return lagging.get(); }
+
     /** Whether the window manager is installed on this machine (it is a package of its own). */
     static bool installed (WindowManager windowManager);
 

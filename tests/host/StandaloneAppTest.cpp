@@ -2,6 +2,7 @@
 #ifdef VANDRELITH_STANDALONE_PATH
 
 #include "EditorTestSupport.h"
+#include "LaggingWindowManager.h"
 #include "PrivateXServer.h"
 
 #include <gtest/gtest.h>
@@ -821,6 +822,47 @@ void restartsComeBackAtTheStoredSizeAndPlace (X11Display& display, const std::st
     }
 }
 } // namespace
+
+
+/** A busy window manager tells the application of a size it applied only after the application has
+    answered it with the size that holds the editor, and applies that answer after the report. The
+    report, older than the answer, differs from it in the height alone: the window ends at its
+    answer, whose width is the one asked, not at a size that follows the height of the report. */
+TEST (StandaloneApp, aSizeTheWindowManagerReportsLateLeavesTheWindowAtTheApplicationsAnswer)
+{
+    struct LateReport
+    {
+        WindowSize asked, answered;
+    };
+    const LateReport reports[] = {
+        { { 1200, 800 + frameworkNoteHeight }, { 1200, 821 + frameworkNoteHeight } }, // lower than the editor takes it
+        { { 1000, 730 + frameworkNoteHeight }, { 1000, 684 + frameworkNoteHeight } }, // higher
+    };
+
+    PrivateXServer server (PrivateXServer::WindowManager::lagging);
+    X11Display display (server.name().c_str());
+    StandaloneProcess app (server.name());
+    EditorWindow found;
+    ASSERT_TRUE (editorWindowShown (display, app, found));
+    const auto window = found.window.id;
+
+    for (const auto& [asked, answered] : reports)
+    {
+        ASSERT_TRUE (geometryAtRest (display, window).has_value()) << "the window never came to rest";
+        server.laggingWindowManager()->reportTheNextSizeLate();
+        ::XResizeWindow (display.get(), window, (unsigned) asked.width, (unsigned) asked.height);
+        ::XSync (display.get(), False);
+
+        EXPECT_TRUE (waitFor ([&] { return display.sizeOf (window) == answered; }, settlingMs))
+            << "asked for " << describe (asked) << ": the window is " << describe (display.sizeOf (window)) << ", expected "
+            << describe (answered) << "\n" << app.output();
+        const auto settled = geometryAtRest (display, window);
+        ASSERT_TRUE (settled.has_value()) << "the window never came to rest";
+        EXPECT_TRUE (settled->size == answered) << "asked for " << describe (asked) << ": the window came to rest at "
+                                                << describe (settled->size) << ", expected " << describe (answered);
+    }
+    EXPECT_TRUE (quitsWhenClosed (display, app, window));
+}
 
 
 namespace
