@@ -262,6 +262,12 @@ FileFailure WholeFolderRemoval::finish (const Removal& removal, std::atomic<int>
     return causeOf (tally.error);
 }
 
+bool WholeFolderRemoval::removeInPlace (const juce::File& entry)
+{
+    Tally tally;
+    return deleteTree (entry, tally);
+}
+
 bool WholeFolderRemoval::empty (const juce::File& folder, const std::string& kept)
 {
     const auto open = OpenFolder::open (folder, OpenFolder::Links::never);
