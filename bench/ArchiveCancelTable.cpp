@@ -2,6 +2,7 @@
 
 #include "BenchPackFiles.h"
 #include "BenchPresetLibrary.h"
+#include "tests/support/PathsBelow.h"
 
 #include "presets/LibraryWorker.h"
 #include "presets/PresetManager.h"
@@ -83,16 +84,6 @@ Watched watchTask (TaskClock::time_point start, const ppm::TaskProgress& progres
     if (raised)
         watched.cancelToEndMs = cancelBenchMsSince (*raised);
     return watched;
-}
-
-/** Every path below the folder, hidden ones included, to see what a task left. */
-std::set<juce::String> everythingBelow (const juce::File& folder)
-{
-    std::set<juce::String> paths;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
-        paths.insert (entry.getFile().getRelativePathFrom (folder));
-    return paths;
 }
 
 std::unique_ptr<ppm::PresetManager> makeBenchLibrary (const juce::File& root)
@@ -187,7 +178,7 @@ int runArchiveCancelTable (int presetCount)
     measureCancel ({ "export",
                      [&] (std::function<void()> over)
                      { return source->exportPackInBackground (*packNamed (*source, "Big"), archive, [over] (const ppm::PackExportResult&) { over(); }); },
-                     [&] { return everythingBelow (outFolder); },
+                     [&] { return pathsBelow (outFolder); },
                      [&] { archive.existsAsFile() && ! imported.existsAsFile() ? archive.moveFileTo (imported) : archive.deleteFile(); } });
 
     // Import of that archive into a library without the pack; a stop leaves the library as it was.
@@ -199,7 +190,7 @@ int runArchiveCancelTable (int presetCount)
                          callbacks.onFinished = [over] (bool) { over(); };
                          return target->importPackArchivesInBackground (juce::Array<juce::File> { imported }, std::move (callbacks));
                      },
-                     [&] { return everythingBelow (targetRoot); },
+                     [&] { return pathsBelow (targetRoot); },
                      [&]
                      {
                          target->getOptions().presetsFolder.getChildFile ("Big").deleteRecursively();
@@ -221,7 +212,7 @@ int runArchiveCancelTable (int presetCount)
                          source->reloadDatabase();
                          return source->deletePackInBackground (*packNamed (*source, "Doomed"), [over] (ppm::FileFailure) { over(); });
                      },
-                     [&] { return everythingBelow (source->getOptions().presetsFolder); },
+                     [&] { return pathsBelow (source->getOptions().presetsFolder); },
                      [&] { makeDoomed(); } });
     std::printf ("  (Cancel to end: from the stop to the task's report that it is over, which closes the browser's\n"
                  "   progress; a deletion can be stopped only until its folder moves out whole, and its stops lie\n"

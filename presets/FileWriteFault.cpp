@@ -18,15 +18,17 @@ std::vector<const FileWriteFault*> faults;
 } // namespace
 
 FileWriteFault::FileWriteFault (Step stepToFail, int errorToReport, juce::String namePart)
-    : step (stepToFail), error (errorToReport), fileNamePart (std::move (namePart))
+    : FileWriteFault (stepToFail, errorToReport, nullptr, std::move (namePart))
 {
-    const std::scoped_lock lock (faultLock);
-    faults.push_back (this);
-    faultsSet.store ((int) faults.size(), std::memory_order_release);
 }
 
 FileWriteFault::FileWriteFault (Step stepToHit, std::function<void()> actionToRun, juce::String namePart)
-    : step (stepToHit), action (std::move (actionToRun)), fileNamePart (std::move (namePart))
+    : FileWriteFault (stepToHit, 0, std::move (actionToRun), std::move (namePart))
+{
+}
+
+FileWriteFault::FileWriteFault (Step stepToHit, int errorToReport, std::function<void()> actionToRun, juce::String namePart)
+    : step (stepToHit), error (errorToReport), action (std::move (actionToRun)), fileNamePart (std::move (namePart))
 {
     const std::scoped_lock lock (faultLock);
     faults.push_back (this);

@@ -46,6 +46,8 @@ public:
     FileWriteFault& operator= (const FileWriteFault&) = delete;
 
 private:
+    FileWriteFault (Step step, int error, std::function<void()> action, juce::String fileNamePart);
+
     Step step;
     int error = 0;
     std::function<void()> action;

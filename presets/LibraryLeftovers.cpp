@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plain_preset_manager::presets
@@ -104,25 +103,12 @@ bool isOld (juce::int64 modifiedMs)
     return modifiedMs > 0 && modifiedMs <= oldestLiveMs();
 }
 
-// Removes the entry, a folder with all it holds; a link as a link.
-void removeEntry (const juce::File& entry)
-{
-    struct stat info {};
-    const auto* path = entry.getFullPathName().toRawUTF8();
-    if (::lstat (path, &info) != 0)
-        return;
-    if (! S_ISDIR (info.st_mode))
-        ::unlink (path);
-    else if (WholeFolderRemoval::empty (entry))
-        ::rmdir (path);
-}
-
 // On the library's thread: a leftover may hold tens of thousands of files. Its lock stays held
 // until it is gone, so no other look takes it up meanwhile.
 void removeLater (const juce::File& entry, EntryLock lock)
 {
     auto held = std::make_shared<EntryLock> (std::move (lock));
-    LibraryWorker::afterwards ([entry, held] { removeEntry (entry); });
+    LibraryWorker::afterwards ([entry, held] { WholeFolderRemoval::removeInPlace (entry); });
 }
 
 /** Puts back the packs an install set aside in its staging folder (by their own names: no staged
@@ -226,7 +212,7 @@ void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
         else if (kind == Leftover::temporary)
         {
             lock.release();
-            removeEntry (file);
+            WholeFolderRemoval::removeInPlace (file);
         }
         else
         {

@@ -268,7 +268,7 @@ PackExportResult writeArchive (const PackExport& request, const Collected& colle
     out.stopWhen (stopped);
 
     // Once the disk refuses, the pack's other files are not read and compressed for nothing.
-    const std::function<bool()> stoppingOrFailed = [&out, &stopping] { return out.failed() || (stopping != nullptr && stopping()); };
+    const std::function<bool()> stoppingOrFailed = [&out, &stopped] { return out.failed() || stopped(); };
 
     juce::int64 bytesLeft = request.limits.totalBytes;
     auto unreadable = false;

@@ -12,7 +12,6 @@
 #include "presets/WholeFolderRemoval.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace plain_preset_manager::presets
@@ -218,15 +217,17 @@ void ImportSession::unpack (const juce::Array<juce::File>& archives)
         else
         {
             const auto shareEnd = progress->bytesDone.load (std::memory_order_relaxed) + 2 * archive.getSize();
-            const auto before = std::make_tuple (pending.size(), rejected.size(), refused.size());
+            const auto pendingBefore = pending.size();
+            const auto rejectedBefore = rejected.size();
+            const auto refusedBefore = refused.size();
             unpackOne (archive, limits);
 
             // An archive stopped half way was not looked at whole: nothing of it is reported or installed.
             if (cancelled() || stopping())
             {
-                pending.resize (std::get<0> (before));
-                rejected.removeRange (std::get<1> (before), rejected.size());
-                refused.resize (std::get<2> (before));
+                pending.resize (pendingBefore);
+                rejected.removeRange (rejectedBefore, rejected.size());
+                refused.resize (refusedBefore);
                 break;
             }
             countBytesUpTo (shareEnd);

@@ -230,10 +230,15 @@ void PresetManager::loadMetadata()
     dropEntries (metadata, keysOfDeletedPacks);
 }
 
-bool PresetManager::saveMetadata() const
+bool PresetManager::saveMetadata (FileFailure* failure)
 {
     options.metadataFile.getParentDirectory().createDirectory();
-    return writeFormattedVarFile (options.metadataFile, metadata);
+    if (! writeFormattedVarFile (options.metadataFile, metadata, failure))
+        return false;
+
+    // What was read left out the entries of deleted packs: now the file does too.
+    keysOfDeletedPacks.clear();
+    return true;
 }
 
 bool PresetManager::isStockPack (const PackInfo& pack) const
@@ -300,8 +305,8 @@ void PresetManager::adoptScanResult (PreparedScan scan)
     metadata = std::move (scan.metadata);
 
     // What names no pack any more goes from the file too, as soon as the disk takes it.
-    if (scan.forgotEntries && saveMetadata())
-        keysOfDeletedPacks.clear();
+    if (scan.forgotEntries)
+        saveMetadata();
 
     // Lists that leave out a pack being deleted show less than the disk: no later scan may keep them.
     listedScanFingerprint = packsBeingDeleted.empty() ? scan.fingerprint : std::nullopt;
@@ -530,12 +535,8 @@ bool PresetManager::deletePreset (const PresetInfo& preset)
 //==============================================================================
 bool PresetManager::saveMetadataOrRestore()
 {
-    options.metadataFile.getParentDirectory().createDirectory();
-    if (writeFormattedVarFile (options.metadataFile, metadata, &lastFailure))
-    {
-        keysOfDeletedPacks.clear(); // what was read left them out
+    if (saveMetadata (&lastFailure))
         return true;
-    }
 
     // The file is as it was: so is the metadata, or the next edit that saves would save this one too.
     loadMetadata();
@@ -723,10 +724,7 @@ void PresetManager::forgetDeletedPack (const juce::File& folder, const juce::Str
     // disk), a new pack in that folder must not take them over: they are left out of what this
     // library reads until a save succeeds, and the pack's entry also of every later scan's.
     if (saveMetadata())
-    {
-        keysOfDeletedPacks.clear();
         return;
-    }
     keysOfDeletedPacks.add (getMetadataKey (folder));
     keysOfDeletedPacks.addArray (presetKeys);
 }

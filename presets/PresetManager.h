@@ -79,7 +79,8 @@ public:
 
     static juce::String getMetadataKey (const juce::File& file);
     void loadMetadata();
-    bool saveMetadata() const;
+    /** Writes the metadata file whole; failure, when given, names why it could not be. */
+    bool saveMetadata (FileFailure* failure = nullptr);
 
     bool isStockPack (const PackInfo& pack) const;
     bool isProtectedPack (const PackInfo& pack) const;

@@ -243,23 +243,22 @@ FileFailure WholeFolderRemoval::finish (const Removal& removal, std::atomic<int>
     if (! removal.staged)
         return removal.failure;
 
-    const auto releaseLock = [&removal]
-    {
-        if (removal.lock != nullptr)
-            removal.lock->release();
-    };
-
     Tally tally { removed };
-    if (deleteTree (*removal.staged, tally))
-    {
-        releaseLock();
-        return FileFailure::none;
-    }
+    const auto gone = deleteTree (*removal.staged, tally);
 
     // Never over whatever took the name meanwhile (a new pack of the same name).
-    renameWithoutReplacing (*removal.staged, removal.original);
-    releaseLock();
-    return causeOf (tally.error);
+    if (! gone)
+        renameWithoutReplacing (*removal.staged, removal.original);
+
+    if (removal.lock != nullptr)
+        removal.lock->release();
+    return gone ? FileFailure::none : causeOf (tally.error);
+}
+
+bool WholeFolderRemoval::removeInPlace (const juce::File& entry)
+{
+    Tally tally;
+    return deleteTree (entry, tally);
 }
 
 bool WholeFolderRemoval::empty (const juce::File& folder, const std::string& kept)

@@ -49,6 +49,12 @@ struct WholeFolderRemoval
         that name was taken meanwhile) and the answer says why. */
     static FileFailure finish (const Removal& removal, std::atomic<int>* removed = nullptr);
 
+    /** Removes the entry where it stands, without leaving its place first: a file or a link at
+        once, a folder with everything in it. For what no scan lists and nobody uses any more (a
+        leftover of a task that died); what can't go stays where it is. True when it is gone (also
+        when nothing was there). */
+    static bool removeInPlace (const juce::File& entry);
+
     /** Deletes everything inside a real folder, which stays; a link to a folder is left alone. False
         when something could not be deleted. An entry named kept (directly in the folder) stays too. */
     static bool empty (const juce::File& folder, const std::string& kept = {});

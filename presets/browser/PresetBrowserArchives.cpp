@@ -235,15 +235,14 @@ void Impl::choosePackImage (const PackInfo& pack)
                              if (installed)
                                  return;
 
-                             const auto sentence = "Could not use " + quotedDisplayName (image.getFileName()) + " as the pack image";
+                             const auto sentence = [image] (int nameLimit)
+                             { return "Could not use " + quotedDisplayName (image.getFileName(), nameLimit) + " as the pack image"; };
                              const auto failure = panel.manager.getLastFailure();
                              if (isWriteFailure (failure))
-                                 panel.reportFailure (imageTitle, [image, failure] (int nameLimit)
-                                 {
-                                     return failureMessage ("Could not use " + quotedDisplayName (image.getFileName(), nameLimit) + " as the pack image", failure);
-                                 });
+                                 panel.reportFailure (imageTitle, [sentence, failure] (int nameLimit) { return failureMessage (sentence (nameLimit), failure); });
                              else
-                                 panel.reportFailure (imageTitle, sentence + ": a pack image is an undamaged PNG or JPEG picture of at most "
+                                 panel.reportFailure (imageTitle, sentence (plain_preset_manager::presets::quotedNameLimit)
+                                                                      + ": a pack image is an undamaged PNG or JPEG picture of at most "
                                                                       + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
                                                                       + " pixels on a side.");
                          }));

@@ -59,30 +59,20 @@ juce::String importAnswering (ppm::PresetManager& library, const juce::File& arc
     return refusals.isEmpty() ? "installed" : refusals.joinIntoString (", ");
 }
 
-juce::String exportNamed (ppm::PresetManager& library, const juce::String& packName, const juce::File& destination)
+/** What a task does to the pack of that name: "export" (to the file given), "delete", "deactivate". */
+juce::String onPackNamed (ppm::PresetManager& library, const juce::String& verb, const juce::String& packName, const juce::String& argument)
 {
     for (const auto& pack : library.getPacks())
-        if (pack.name == packName)
-            return library.exportPackToArchive (pack, destination) ? "exported" : "failed";
-    return "no such pack";
-}
-
-juce::String deleteNamed (ppm::PresetManager& library, const juce::String& packName)
-{
-    for (const auto& pack : library.getPacks())
-        if (pack.name == packName)
+    {
+        if (pack.name != packName)
+            continue;
+        if (verb == "export")
+            return library.exportPackToArchive (pack, juce::File (argument)) ? "exported" : "failed";
+        if (verb == "delete")
             return library.deletePack (pack) ? "deleted" : "failed";
-    return "no such pack";
-}
-
-juce::String deactivateNamed (ppm::PresetManager& library, const juce::String& packName)
-{
-    for (const auto& pack : library.getPacks())
-        if (pack.name == packName)
-        {
-            library.setPackActive (pack, false);
-            return "done";
-        }
+        library.setPackActive (pack, false);
+        return "done";
+    }
     return "no such pack";
 }
 
@@ -157,12 +147,8 @@ TEST (LibraryInAnotherProcess, DISABLED_doesWhatItIsTold)
     juce::String result = "done";
     if (verb == "import")
         result = importAnswering (library, juce::File (lines[4]));
-    else if (verb == "export")
-        result = exportNamed (library, lines[4], juce::File (lines[5]));
-    else if (verb == "delete")
-        result = deleteNamed (library, lines[4]);
-    else if (verb == "deactivate")
-        result = deactivateNamed (library, lines[4]);
+    else if (verb == "export" || verb == "delete" || verb == "deactivate")
+        result = onPackNamed (library, verb, lines[4], lines[5]);
     else if (verb == "list")
     {
         // What a new start shows, once what it tidies up in the background is over.

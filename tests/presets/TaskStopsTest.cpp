@@ -9,6 +9,7 @@
 #include "presets/PackExport.h"
 #include "presets/PackImport.h"
 #include "presets/PackRemoval.h"
+#include "support/PathsBelow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <set>
 
 using namespace preset_test;
 
@@ -200,15 +200,6 @@ struct ExportCase
     juce::File destination = outside.root.getChildFile ("Big.zzorv");
     ppm::TaskProgress progress;
 };
-
-std::set<juce::String> namesIn (const juce::File& folder)
-{
-    std::set<juce::String> names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
-        names.insert (entry.getFile().getRelativePathFrom (folder));
-    return names;
-}
 } // namespace
 
 TEST (TaskStops, anImportStopsWithinAChunkOfOneLargeFileAndLeavesNothing)
@@ -267,7 +258,7 @@ TEST (TaskStops, anExportStopsWithinAChunkOfItsLargePictureAndLeavesTheOlderArch
     {
         SCOPED_TRACE (c.label);
         ExportCase exportCase;
-        const auto before = namesIn (exportCase.outside.root);
+        const auto before = pathsBelow (exportCase.outside.root);
 
         StopPoint point;
         auto questionsPast = 0;
@@ -282,7 +273,7 @@ TEST (TaskStops, anExportStopsWithinAChunkOfItsLargePictureAndLeavesTheOlderArch
         ASSERT_TRUE (point.movedAtStop.has_value()) << "the export never counted its way to the point while it asked whether to stop";
         EXPECT_LE (bytesThroughThisThread() - *point.movedAtStop, workAfterStopBound);
         EXPECT_EQ (result.outcome, ppm::PackExportResult::Outcome::stopped);
-        EXPECT_EQ (namesIn (exportCase.outside.root), before) << "no temporary stays";
+        EXPECT_EQ (pathsBelow (exportCase.outside.root), before) << "no temporary stays";
         EXPECT_EQ (fileBytes (exportCase.destination), "the older archive");
     }
 }
@@ -295,7 +286,7 @@ TEST (TaskStops, aPackDeletionStopsWithinOneFolderOfItsEntriesBeforeItsFolderMov
     for (int f = 0; f < 20; ++f)
         for (int i = 0; i < 100; ++i)
             writeBytes (folder.getChildFile ("part " + juce::String (f) + "/" + juce::String (i) + ".dat"), "entry");
-    const auto entries = namesIn (folder);
+    const auto entries = pathsBelow (folder);
 
     ppm::TaskProgress progress;
     auto questions = 0;
@@ -315,7 +306,7 @@ TEST (TaskStops, aPackDeletionStopsWithinOneFolderOfItsEntriesBeforeItsFolderMov
     EXPECT_LE (questions - *raisedAt, 100) << "no further than the folder at hand";
     EXPECT_EQ (moved.removal.failure, ppm::FileFailure::cancelled);
     EXPECT_FALSE (moved.removal.staged.has_value());
-    EXPECT_EQ (namesIn (folder), entries);
+    EXPECT_EQ (pathsBelow (folder), entries);
     EXPECT_TRUE (progress.canBeCancelled()) << "stopped before its point of no return";
 }
 
