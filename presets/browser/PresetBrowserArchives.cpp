@@ -241,10 +241,11 @@ void Impl::choosePackImage (const PackInfo& pack)
                              if (isWriteFailure (failure))
                                  panel.reportFailure (imageTitle, [sentence, failure] (int nameLimit) { return failureMessage (sentence (nameLimit), failure); });
                              else
-                                 panel.reportFailure (imageTitle, sentence (plain_preset_manager::presets::quotedNameLimit)
-                                                                      + ": a pack image is an undamaged PNG or JPEG picture of at most "
-                                                                      + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide)
-                                                                      + " pixels on a side.");
+                                 panel.reportFailure (imageTitle, [sentence] (int nameLimit)
+                                 {
+                                     return sentence (nameLimit) + ": a pack image is an undamaged PNG or JPEG picture of at most "
+                                            + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels on a side.";
+                                 });
                          }));
                          *task = self.showTask (imageTitle, std::move (progress), {});
                      }));

@@ -84,6 +84,17 @@ TEST (PresetBrowserArchives, aChosenImageBecomesThePacksPicture)
                                                       + "\" as the pack image: a pack image is an undamaged PNG or JPEG picture of at most 4096 pixels on a side.");
         click (fixture.dialog().getActionButton());
     }
+
+    // A long name is shortened until the message shows whole; the advice never is.
+    const auto longName = fixture.folder.root.getChildFile ("pictures").getChildFile (juce::String::repeatedString ("W", 60) + ".txt");
+    picture_test::write (longName, picture_test::text ("not a picture"));
+    fixture.panel().choosePackImage (fixture.pack ("Deep Cuts"));
+    dialogs.answer ({ longName });
+    const auto message = fixture.dialog().getMessage();
+    EXPECT_TRUE (message.endsWith ("\" as the pack image: a pack image is an undamaged PNG or JPEG picture of at most 4096 pixels on a side."))
+        << message;
+    EXPECT_TRUE (fixture.dialog().showsWhole (message)) << message;
+    click (fixture.dialog().getActionButton());
     EXPECT_FALSE (fixture.thumbnails().getChildFile ("Deep Cuts.png").exists());
 }
 
