@@ -62,14 +62,13 @@ StandaloneQuitSignals::StandaloneQuitSignals (juce::Component& applicationWindow
         return;
 
     listeningForQuitSignals = this;
-    listening = true;
     // Signals that came while no window listened are read at once.
     juce::LinuxEventLoop::registerFdCallback (quitSignalPipeReadEnd, signalArrived);
 }
 
 StandaloneQuitSignals::~StandaloneQuitSignals()
 {
-    if (! listening)
+    if (listeningForQuitSignals != this)
         return;
 
     juce::LinuxEventLoop::unregisterFdCallback (quitSignalPipeReadEnd);

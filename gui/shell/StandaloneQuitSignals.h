@@ -25,7 +25,7 @@ private:
     static void signalArrived (int pipeReadEnd);
 
     juce::Component::SafePointer<juce::Component> window;
-    bool listening = false, closing = false;
+    bool closing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneQuitSignals)
 };

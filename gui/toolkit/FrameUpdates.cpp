@@ -117,23 +117,23 @@ void FrameUpdates::displayRefreshed()
 {
     const auto now = UiClock::nowMs();
     lastDisplayRefreshMs = now;
-    if (mayStartFrame())
+    if (! stretchIsSpent())
         runFrame (now);
 }
 
-bool FrameUpdates::mayStartFrame()
+bool FrameUpdates::stretchIsSpent()
 {
     // Once the host's idle call (or a run of messages without a wait) has spent its budget, no frame
     // starts (no updates, no turns, no paints) until the next: work that keeps coming cannot hold
     // one idle call for longer.
-    return clock != nullptr || stretch == nullptr || ! stretch->isSpent();
+    return clock == nullptr && stretch != nullptr && stretch->isSpent();
 }
 
 void FrameUpdates::timerCallback()
 {
     // The editors' display refresh drives the frames while it comes: this only stands in for it.
     const auto now = UiClock::nowMs();
-    if (now - lastDisplayRefreshMs > 3.0 * shortestFrameGapMs && mayStartFrame())
+    if (now - lastDisplayRefreshMs > 3.0 * shortestFrameGapMs && ! stretchIsSpent())
         runFrame (now);
 }
 
@@ -232,8 +232,7 @@ void FrameUpdates::runMarkedUpdates()
             // An editor's views all come up to date on its turn, however long that takes (the
             // turns count it); a client in no editor runs while the budgets last, at least one a frame.
             auto* gate = gatesOfClients[next];
-            const auto waits = gate != nullptr ? ! gate->hasTurn()
-                                               : updated > 0 && (workClock() - start > budgetMs || (stretch != nullptr && clock == nullptr && stretch->isSpent()));
+            const auto waits = gate != nullptr ? ! gate->hasTurn() : updated > 0 && (workClock() - start > budgetMs || stretchIsSpent());
             if (waits)
             {
                 leftOver = true;

@@ -113,7 +113,7 @@ public:
 private:
     void add (Client&);
     void remove (Client&);
-    bool mayStartFrame();
+    bool stretchIsSpent();
     void runMarkedUpdates();
     void noteEditorsWaiting();
     void addUpdateCost (PaintTurns::Gate&, double milliseconds);

@@ -1,5 +1,6 @@
 #include "gui/toolkit/IdleCallBudget.h"
 
+#include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/UiClock.h"
 
 #include <juce_core/juce_core.h>
@@ -10,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace vandrelith
@@ -114,19 +114,14 @@ double IdleCallBudget::threadRunningOrReadyMs()
     // ready to run but kept waiting for one.
     char text[96] = {};
     const auto file = ::open ("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return FrameUpdates::callingThreadCpuMs();
+    const auto length = ::read (file, text, sizeof (text) - 1);
+    ::close (file);
     unsigned long long running = 0, ready = 0;
-    if (file >= 0)
-    {
-        const auto length = ::read (file, text, sizeof (text) - 1);
-        ::close (file);
-        if (length > 0 && std::sscanf (text, "%llu %llu", &running, &ready) == 2)
-            return (double) (running + ready) / 1.0e6;
-    }
-
-    timespec time {};
-    if (::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time) != 0)
-        return 0.0;
-    return (double) time.tv_sec * 1000.0 + (double) time.tv_nsec / 1.0e6;
+    if (length <= 0 || std::sscanf (text, "%llu %llu", &running, &ready) != 2)
+        return FrameUpdates::callingThreadCpuMs();
+    return (double) (running + ready) / 1.0e6;
 }
 
 long IdleCallBudget::timesThreadWaited()

@@ -33,12 +33,12 @@ public:
     public:
         explicit IdleCall (IdleCallBudget& budget);
         ~IdleCall();
+        IdleCall (const IdleCall&) = delete; // each ends the call once
+        IdleCall& operator= (const IdleCall&) = delete;
 
     private:
         IdleCallBudget& budget;
     };
-
-    bool isInIdleCall() const noexcept { return idleCallDepth > 0; }
 
     /** Whether this stretch has used its budget: work that can wait for the next stretch waits. */
     bool isSpent();
@@ -76,13 +76,13 @@ public:
         long lastWaits = -1;
     };
 
+private:
     /** The time the calling thread has spent on a processor or ready to run, in ms. */
     static double threadRunningOrReadyMs();
 
     /** How many times the calling thread has given up its processor to wait for something. */
     static long timesThreadWaited();
 
-private:
     double elapsedMs();
     void startStretch (double nowMs);
 
