@@ -176,13 +176,17 @@ struct Walker
 FolderEntries::Walk FolderEntries::walk (const juce::File& root, OpenFolder::Links rootLinks, const Limits& limits,
                                          const std::function<bool (const Path&)>& visit)
 {
+    return walk (OpenFolder::open (root, rootLinks), limits, visit);
+}
+
+FolderEntries::Walk FolderEntries::walk (const OpenFolder& root, const Limits& limits, const std::function<bool (const Path&)>& visit)
+{
     Walker walker { limits, visit, {}, {} };
-    const auto folder = OpenFolder::open (root, rootLinks);
-    if (! folder.isOpen())
+    if (! root.isOpen())
         return walker.result;
 
     walker.result.opened = true;
-    walker.walkFolder (folder, 0);
+    walker.walkFolder (root, 0);
     return walker.result;
 }
 

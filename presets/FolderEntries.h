@@ -98,6 +98,10 @@ struct FolderEntries
     static Walk walk (const juce::File& root, OpenFolder::Links rootLinks, const Limits& limits,
                       const std::function<bool (const Path& path)>& visit);
 
+    /** The same below a folder the caller holds open: what is visited is what that folder holds,
+        whatever has since taken its name. */
+    static Walk walk (const OpenFolder& root, const Limits& limits, const std::function<bool (const Path& path)>& visit);
+
     /** The entry's path below the root as text joined by slashes, or nothing when a name in it
         is not text. */
     static std::optional<juce::String> textOf (const Path& path);

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +25,52 @@ constexpr int archiveCompressionLevel = 9;
 // Deeper than any pack is laid out; deeper folders are left out and reported.
 constexpr int deepestPackFolder = 16;
 
+/** A file of the archive, reached from what the export saw when it began: a pack file by its path
+    below the pack folder the walk held open, the pack's picture through the descriptor opened then.
+    Another process may install a pack of the same name meanwhile; read by name, the archive would
+    mix its files with the ones walked. */
 struct PackFile
 {
-    juce::File file;
+    std::vector<std::string> path;
+    std::shared_ptr<const int> opened;
     juce::int64 size = 0;
     juce::int64 modifiedMs = 0;
 };
+
+constexpr int packFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+std::shared_ptr<const int> holdDescriptor (int descriptor)
+{
+    return std::shared_ptr<const int> (new int (descriptor), [] (const int* held)
+    {
+        ::close (*held);
+        delete held;
+    });
+}
+
+// A new descriptor of the pack file, never through a link; -1 when it is gone.
+int openPackFile (const OpenFolder& pack, const PackFile& packFile)
+{
+    if (packFile.opened != nullptr)
+        return ::fcntl (*packFile.opened, F_DUPFD_CLOEXEC, 0);
+    if (packFile.path.empty())
+        return -1;
+
+    OpenFolder inner;
+    const auto* folder = &pack;
+    for (size_t i = 0; i + 1 < packFile.path.size(); ++i)
+    {
+        inner = folder->child (packFile.path[i]);
+        if (! inner.isOpen())
+            return -1;
+        folder = &inner;
+    }
+
+    const auto& name = packFile.path.back();
+    if (name.empty() || name.find ('/') != std::string::npos)
+        return -1;
+    return ::openat (folder->getDescriptor(), name.c_str(), packFileFlags);
+}
 
 /** A pack file read for the archive. Opened only when the archive needs its bytes (a pack may hold
     thousands of files), only as a regular file reached without a link at its name, and never read
@@ -36,9 +79,9 @@ class PackFileStream : public juce::InputStream
 {
 public:
     /** The archive writer deletes each stream once it has read it: a failure is told through anyFailed. */
-    PackFileStream (juce::File fileToRead, juce::int64 maxBytes, juce::int64& bytesLeftInArchive, TaskProgress& progressToShow,
+    PackFileStream (std::function<int()> openFile, juce::int64 maxBytes, juce::int64& bytesLeftInArchive, TaskProgress& progressToShow,
                     const std::function<bool()>& stoppingToAsk, bool& anyFailed)
-        : file (std::move (fileToRead)), cap (maxBytes), archiveLeft (bytesLeftInArchive), progress (progressToShow), stopping (stoppingToAsk),
+        : opener (std::move (openFile)), cap (maxBytes), archiveLeft (bytesLeftInArchive), progress (progressToShow), stopping (stoppingToAsk),
           failureSeen (anyFailed)
     {
     }
@@ -90,7 +133,7 @@ public:
 private:
     bool open()
     {
-        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        descriptor = opener();
         struct stat info {};
         return descriptor >= 0 && ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode);
     }
@@ -102,7 +145,7 @@ private:
         return -1;
     }
 
-    const juce::File file;
+    const std::function<int()> opener;
     const juce::int64 cap;
     juce::int64& archiveLeft;
     TaskProgress& progress;
@@ -118,6 +161,7 @@ private:
     the pack is larger than an archive may be. */
 struct Collected
 {
+    OpenFolder pack;
     std::map<juce::String, PackFile> files;
     ExportLeftOut leftOut;
     bool opened = false;
@@ -130,16 +174,18 @@ Collected collect (const PackExport& request)
     const auto rootName = request.packFolder.getFileName();
     juce::int64 total = 0;
 
-    const auto add = [&] (const juce::File& file, const juce::String& storedPath, juce::int64 size, juce::int64 modifiedMs)
+    const auto add = [&] (PackFile packFile, const juce::String& storedPath)
     {
-        result.files[storedPath] = { file, size, modifiedMs };
+        const auto size = packFile.size;
+        result.files[storedPath] = std::move (packFile);
         if (size > request.limits.entryBytes)
             result.tooLarge = true;
     };
 
     // The walk itself is bounded too: a folder of a million entries is no pack.
     const FolderEntries::Limits walkLimits { deepestPackFolder, (size_t) request.limits.entries * 4 };
-    const auto walk = FolderEntries::walk (request.packFolder, OpenFolder::Links::follow, walkLimits, [&] (const FolderEntries::Path& path)
+    result.pack = OpenFolder::open (request.packFolder, OpenFolder::Links::follow);
+    const auto walk = FolderEntries::walk (result.pack, walkLimits, [&] (const FolderEntries::Path& path)
     {
         const auto& entry = *path.back();
         const auto text = FolderEntries::textOf (path);
@@ -166,8 +212,11 @@ Collected collect (const PackExport& request)
                     return false;
                 }
 
+                PackFile packFile { {}, nullptr, entry.size, entry.modifiedMs };
+                for (const auto* step : path)
+                    packFile.path.push_back (step->bytes);
                 total += entry.size;
-                add (file, rootName + "/" + *text, entry.size, entry.modifiedMs);
+                add (std::move (packFile), rootName + "/" + *text);
                 return false;
             }
 
@@ -194,7 +243,14 @@ Collected collect (const PackExport& request)
         struct stat info {};
         if (::lstat (request.packImage.getFullPathName().toRawUTF8(), &info) == 0)
         {
-            if (S_ISLNK (info.st_mode))
+            // Opened now, and only when it is a regular file: a device is never opened.
+            const auto picture = S_ISREG (info.st_mode) ? ::open (request.packImage.getFullPathName().toRawUTF8(), packFileFlags) : -1;
+            if (picture >= 0 && (::fstat (picture, &info) != 0 || ! S_ISREG (info.st_mode)))
+            {
+                ::close (picture);
+                ++result.leftOut.specialFiles;
+            }
+            else if (S_ISLNK (info.st_mode))
                 ++result.leftOut.links;
             else if (! S_ISREG (info.st_mode))
                 ++result.leftOut.specialFiles;
@@ -204,8 +260,10 @@ Collected collect (const PackExport& request)
                 if (const auto replaced = result.files.find (storedPath); replaced != result.files.end())
                     total -= replaced->second.size;
                 total += (juce::int64) info.st_size;
-                add (request.packImage, storedPath, (juce::int64) info.st_size,
-                     (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000);
+                // One that could not be opened fails the export when its turn comes, as unreadable.
+                add ({ {}, picture >= 0 ? holdDescriptor (picture) : nullptr, (juce::int64) info.st_size,
+                       (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000 },
+                     storedPath);
             }
         }
     }
@@ -274,7 +332,7 @@ PackExportResult writeArchive (const PackExport& request, const Collected& colle
     auto unreadable = false;
     juce::ZipFile::Builder builder;
     for (const auto& [storedPath, packFile] : collected.files)
-        builder.addEntry (new PackFileStream (packFile.file, request.limits.entryBytes, bytesLeft, progress, stoppingOrFailed, unreadable),
+        builder.addEntry (new PackFileStream ([&pack = collected.pack, &packFile] { return openPackFile (pack, packFile); }, request.limits.entryBytes, bytesLeft, progress, stoppingOrFailed, unreadable),
                           archiveCompressionLevel, storedPath, juce::Time (packFile.modifiedMs));
 
     const auto written = builder.writeToStream (out, nullptr);

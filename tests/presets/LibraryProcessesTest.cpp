@@ -1,6 +1,7 @@
 // Two host processes on one library: each process here is this test program run again, on the same
 // data folder, doing what the test tells it.
 #include "LibraryProcessSupport.h"
+#include "PictureTestSupport.h"
 #include "presets/FileWriteFault.h"
 #include "presets/ScratchFolder.h"
 
@@ -248,6 +249,38 @@ TEST (LibraryProcesses, twoProcessesExportingOnePackToOneFileLeaveOneWholeArchiv
         EXPECT_EQ (hiddenEntries (destination.getParentDirectory()).joinIntoString (", "), "");
         EXPECT_EQ (library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
+}
+
+TEST (LibraryProcesses, anExportHoldsThePackAsItWasWhenAnotherProcessInstallsOneOfItsNameMeanwhile)
+{
+    PackLibrary library;
+    const auto picture = library.thumbnails().getChildFile ("Deep Cuts.png");
+    picture_test::write (picture, picture_test::png (40, 30, juce::Colours::teal));
+    library.manager->reloadDatabase();
+
+    const auto packFolder = library.packFolder ("Deep Cuts");
+    std::map<juce::String, std::string> asItWas;
+    for (const auto& [path, bytes] : snapshot (packFolder))
+        asItWas["Deep Cuts/" + path] = bytes;
+    asItWas["Deep Cuts/Deep Cuts.png"] = fileBytes (picture);
+
+    // Once the export has looked at the pack, another process's install puts a pack of the same
+    // name and files, and its picture, in their places (the one replaced is still being removed).
+    auto installed = false;
+    const ppm::FileWriteFault installMeanwhile (ppm::FileWriteFault::Step::create, [&]
+    {
+        if (std::exchange (installed, true))
+            return;
+        ASSERT_TRUE (packFolder.moveFileTo (library.packFolder (".Deep Cuts.removing-1")));
+        writePreset (packFolder.getChildFile ("Alpha.zorv"), "Alpha from elsewhere");
+        writePreset (packFolder.getChildFile ("Beta.zorv"), "Beta from elsewhere");
+        picture_test::write (picture, picture_test::png (40, 30, juce::Colours::red));
+    }, ".zzorv");
+
+    const auto destination = library.folder.root.getChildFile ("out/Deep Cuts.zzorv");
+    ASSERT_TRUE (library.manager->exportPackToArchive (library.pack ("Deep Cuts"), destination));
+    EXPECT_TRUE (installed);
+    EXPECT_EQ (archiveContent (destination), asItWas);
 }
 
 TEST (LibraryProcesses, whatADeadProcessLeftInTheScratchFolderGoesOnceOldAndWhatALiveOneHoldsStays)
