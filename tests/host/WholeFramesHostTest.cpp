@@ -93,6 +93,22 @@ struct BusyEditors
         }
     }
 
+    /** Idles until no window shows the picture given for it any more, or for the time given: a
+        change held for a later idle call (a busy editor waits for its turn) has reached the screen. */
+    void idleUntilEachDiffersFrom (const std::vector<WindowPixels>& pictures, int milliseconds)
+    {
+        for (const auto start = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - start < std::chrono::milliseconds (milliseconds);)
+        {
+            idleRound();
+            auto all = true;
+            for (size_t i = 0; i < windows.size() && all; ++i)
+                all = pixelsThatDiffer (windows[i]->capture(), pictures[i]) > 0;
+            if (all)
+                return;
+        }
+    }
+
     /** Idles until every window shows the same picture for half a second: what it settles at. */
     std::vector<WindowPixels> settled()
     {
@@ -266,9 +282,13 @@ TEST (WholeFrames, busyEditorsInOneProcessShowOnlyWholePicturesAndTheirCurrentSt
     const auto& after = states.after;
     ASSERT_GE (before.size(), 4u) << "the parameters the test moves";
 
+    // Each state is taken once it shows: an editor still waiting for its turn is at rest too.
+    const auto picturesAtStart = editors.fullRepaints();
     editors.setEverywhere (before);
+    editors.idleUntilEachDiffersFrom (picturesAtStart, settleTimeoutMs);
     const auto picturesBefore = editors.fullRepaints();
     editors.setEverywhere (after);
+    editors.idleUntilEachDiffersFrom (picturesBefore, settleTimeoutMs);
     const auto picturesAfter = editors.fullRepaints();
     std::vector<std::vector<std::vector<size_t>>> areas;
     for (size_t e = 0; e < picturesBefore.size(); ++e)
