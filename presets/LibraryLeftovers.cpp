@@ -1,89 +1,45 @@
 #include "presets/LibraryLeftovers.h"
 
-#include "presets/AtomicFileWrite.h"
 #include "presets/EntryLock.h"
 #include "presets/FolderEntries.h"
 #include "presets/LibraryWorker.h"
 #include "presets/PackArchive.h"
 #include "presets/RenameWithoutReplacing.h"
 #include "presets/ScratchFolder.h"
+#include "presets/StagingFolder.h"
 #include "presets/StagingName.h"
-#include "presets/Utf8Text.h"
 #include "presets/WholeFolderRemoval.h"
 
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plain_preset_manager::presets
 {
 namespace
 {
-enum class Leftover
-{
-    none,
-    incoming,    // an install's staging folder, which may hold the user's pack set aside
-    removing,    // a folder being emptied, or an older version's staging folder
-    temporary,   // a file being written
-    unnamedAside // an older version's ".previous": a pack set aside without its name
-};
-
-bool isDigits (const std::string& bytes, size_t from)
-{
-    for (auto i = from; i < bytes.size(); ++i)
-        if (bytes[i] < '0' || bytes[i] > '9')
-            return false;
-    return true;
-}
-
-bool isHexPair (const std::string& bytes, size_t from)
-{
-    const auto dash = bytes.find ('-', from);
-    const auto isHex = [&bytes] (size_t begin, size_t end)
-    {
-        if (end <= begin)
-            return false;
-        for (auto i = begin; i < end; ++i)
-            if (! std::isxdigit (static_cast<unsigned char> (bytes[i])))
-                return false;
-        return true;
-    };
-    return dash != std::string::npos && isHex (from, dash) && isHex (dash + 1, bytes.size());
-}
-
 bool startsWith (const std::string& bytes, const char* prefix)
 {
     return bytes.rfind (prefix, 0) == 0;
 }
 
-// The names of older versions too: ".incoming-XXXXXX", ".removing", ".removing2", ".previous",
-// ".previous2", ".writing-<pid>-<count>".
-Leftover leftoverNamed (const std::string& bytes)
+bool endsWith (const std::string& bytes, const std::string& suffix)
 {
-    if (const auto parsed = StagingName::parse (bytes))
-    {
-        switch (parsed->step)
-        {
-            case StagingName::Step::incoming: return Leftover::incoming;
-            case StagingName::Step::removing: return Leftover::removing;
-            case StagingName::Step::part:     return Leftover::temporary;
-        }
-    }
+    return bytes.size() >= suffix.size() && bytes.compare (bytes.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
-    // An older version's staging folder holds its copy as "pack", and never a pack set aside.
-    if (startsWith (bytes, ".incoming-") && bytes.size() == 16)
-        return Leftover::removing;
-    if (startsWith (bytes, ".removing") && isDigits (bytes, 9))
-        return Leftover::removing;
-    if (startsWith (bytes, ".previous") && isDigits (bytes, 9))
-        return Leftover::unnamedAside;
-    if (startsWith (bytes, ".writing-") && isHexPair (bytes, 9))
-        return Leftover::temporary;
-    return Leftover::none;
+template <typename IsAllowed>
+bool allFrom (const std::string& bytes, size_t from, IsAllowed&& isAllowed)
+{
+    for (auto i = from; i < bytes.size(); ++i)
+        if (! isAllowed (bytes[i]))
+            return false;
+    return true;
 }
 
 juce::int64 oldestLiveMs()
@@ -103,12 +59,40 @@ bool isOld (juce::int64 modifiedMs)
     return modifiedMs > 0 && modifiedMs <= oldestLiveMs();
 }
 
+// The step of a folder a task of this library staged in: a staging name on a real folder that holds
+// the mark the task wrote before it moved anything in.
+std::optional<StagingName::Step> stagedBy (const OpenFolder& parent, const FolderEntry& entry)
+{
+    const auto parsed = StagingName::parse (entry.bytes);
+    if (entry.kind != FolderEntry::Kind::folder || ! parsed || parsed->step == StagingName::Step::part)
+        return std::nullopt;
+    if (! StagingFolder::isMarked (parent.child (entry.bytes), entry.bytes))
+        return std::nullopt;
+    return parsed->step;
+}
+
+// An older version's install folder, ".incoming-" and mkdtemp's six letters and digits, as it left
+// it: empty, or holding only its copy, "pack".
+bool isOlderVersionsStaging (const OpenFolder& parent, const FolderEntry& entry)
+{
+    const auto& bytes = entry.bytes;
+    if (entry.kind != FolderEntry::Kind::folder || bytes.size() != 16 || ! startsWith (bytes, ".incoming-")
+        || ! allFrom (bytes, 10, [] (char c) { return std::isalnum (static_cast<unsigned char> (c)) != 0; }))
+        return false;
+
+    const auto folder = parent.child (bytes);
+    auto complete = false;
+    const auto entries = folder.entries (2, &complete);
+    return folder.isOpen() && complete
+        && (entries.empty() || (entries.size() == 1 && entries.front().bytes == "pack" && entries.front().kind == FolderEntry::Kind::folder));
+}
+
 // On the library's thread: a leftover may hold tens of thousands of files. Its lock stays held
 // until it is gone, so no other look takes it up meanwhile.
 void removeLater (const juce::File& entry, EntryLock lock)
 {
     auto held = std::make_shared<EntryLock> (std::move (lock));
-    LibraryWorker::afterwards ([entry, held] { WholeFolderRemoval::removeInPlace (entry); });
+    LibraryWorker::afterwards ([entry, held] { StagingFolder::removeWhole (entry); });
 }
 
 /** Puts back the packs an install set aside in its staging folder (by their own names: no staged
@@ -134,31 +118,54 @@ bool putBackSetAsidePacks (const OpenFolder& presets, const std::string& staging
     return heldAny;
 }
 
-// An older version set packs aside under ".previous" and lost their names with it.
-void putBackUnnamed (const OpenFolder& presets, const std::string& name)
+// An older version set packs aside as ".previous", ".previous2"... and lost their names with them;
+// only a real folder that holds presets is such a pack.
+void putBackUnnamedPacks (const juce::File& presetsFolder, const juce::String& presetExtension)
 {
-    for (int number = 1; number <= 100; ++number)
+    const auto presets = OpenFolder::open (presetsFolder, OpenFolder::Links::follow);
+    for (const auto& entry : presets.entries (FolderEntries::maxEntriesPerFolder))
     {
-        const auto candidate = juce::String (LibraryLeftovers::recoveredPackName) + (number == 1 ? juce::String() : " " + juce::String (number));
-        if (renameWithoutReplacing (presets.getDescriptor(), name.c_str(), presets.getDescriptor(), candidate.toRawUTF8()))
+        if (entry.kind != FolderEntry::Kind::folder || ! entry.name || ! startsWith (entry.bytes, ".previous")
+            || ! allFrom (entry.bytes, 9, [] (char c) { return c >= '0' && c <= '9'; }) || ! isOld (entry.modifiedMs)
+            || ! PackArchive::holdsPresets (presetsFolder.getChildFile (*entry.name), presetExtension))
+            continue;
+
+        for (int number = 1; number <= 100; ++number)
         {
-            ::fsync (presets.getDescriptor());
-            return;
+            const auto candidate = juce::String (LibraryLeftovers::recoveredPackName) + (number == 1 ? juce::String() : " " + juce::String (number));
+            if (renameWithoutReplacing (presets.getDescriptor(), entry.bytes.c_str(), presets.getDescriptor(), candidate.toRawUTF8()))
+            {
+                ::fsync (presets.getDescriptor());
+                break;
+            }
+            if (errno != EEXIST)
+                break;
         }
-        if (errno != EEXIST)
-            return;
     }
 }
 
-void removeDeadTemporaries (const OpenFolder& folder, const std::function<bool (const std::string&)>& whose)
+// A file as the library names it while writing it beside its target (AtomicFileWrite), or as an
+// older version did (".writing-<process>-<count>"), the numbers as they are written.
+bool isTemporaryName (const std::string& bytes)
+{
+    if (const auto parsed = StagingName::parse (bytes))
+        return parsed->step == StagingName::Step::part && StagingName::isUniqueInProcess (parsed->unique);
+    return startsWith (bytes, ".writing-") && StagingName::isUniqueInProcess (bytes.substr (9));
+}
+
+// The copy of a chosen pack picture while it is checked (PresetManager), by older versions too.
+bool isPictureCopyName (const std::string& bytes)
+{
+    return startsWith (bytes, "__thumbnail_import_") && (endsWith (bytes, ".png") || endsWith (bytes, ".jpg") || endsWith (bytes, ".jpeg"));
+}
+
+/** Removes the regular files directly in the folder that are named as isOurs says, held by no live
+    task and old. */
+void removeDeadFiles (const OpenFolder& folder, const std::function<bool (const std::string&)>& isOurs)
 {
     for (const auto& entry : folder.entries (FolderEntries::maxEntriesPerFolder))
     {
-        if (entry.kind != FolderEntry::Kind::file || leftoverNamed (entry.bytes) != Leftover::temporary)
-            continue;
-
-        const auto parsed = StagingName::parse (entry.bytes);
-        if (whose != nullptr && ! (parsed && whose (parsed->holds)))
+        if (entry.kind != FolderEntry::Kind::file || ! isOurs (entry.bytes))
             continue;
 
         auto [state, lock] = EntryLock::tryTake (folder.getDescriptor(), entry.bytes);
@@ -170,6 +177,17 @@ void removeDeadTemporaries (const OpenFolder& folder, const std::function<bool (
         ::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), 0);
     }
 }
+
+// The temporaries of writes to the target, of the writer alone when one is given.
+std::function<bool (const std::string&)> temporariesOf (const juce::File& target, const juce::String& writer = {})
+{
+    return [holds = StagingName::shortened (target.getFileName()), writerPart = (writer + "-").toStdString(), anyWriter = writer.isEmpty()] (const std::string& bytes)
+    {
+        const auto parsed = StagingName::parse (bytes);
+        return parsed && parsed->step == StagingName::Step::part && parsed->holds == holds && StagingName::isUniqueInProcess (parsed->unique)
+            && (anyWriter || startsWith (parsed->unique, writerPart.c_str()));
+    };
+}
 } // namespace
 
 void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
@@ -180,8 +198,10 @@ void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
 
     for (const auto& entry : presets.entries (FolderEntries::maxEntriesPerFolder))
     {
-        const auto kind = leftoverNamed (entry.bytes);
-        if (kind == Leftover::none || ! entry.name)
+        if (! entry.name)
+            continue;
+        const auto step = stagedBy (presets, entry);
+        if (! step && ! isOlderVersionsStaging (presets, entry))
             continue;
 
         auto [state, lock] = EntryLock::tryTake (presets.getDescriptor(), entry.bytes);
@@ -194,34 +214,19 @@ void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
         // Where no lock can be taken, a pack set aside is put back only once its install would be
         // long over; with one, a set-aside only exists after its install locked the folder, so a
         // free lock says the install died.
-        if (kind == Leftover::incoming && entry.kind == FolderEntry::Kind::folder && (state == EntryLock::State::free || old)
-            && putBackSetAsidePacks (presets, entry.bytes))
+        if (step == StagingName::Step::incoming && (state == EntryLock::State::free || old) && putBackSetAsidePacks (presets, entry.bytes))
         {
             removeLater (file, std::move (lock));
             continue;
         }
 
-        if (! old)
-            continue;
-
-        if (kind == Leftover::unnamedAside)
-        {
-            if (entry.kind == FolderEntry::Kind::folder || entry.kind == FolderEntry::Kind::link)
-                putBackUnnamed (presets, entry.bytes);
-        }
-        else if (kind == Leftover::temporary)
-        {
-            lock.release();
-            WholeFolderRemoval::removeInPlace (file);
-        }
-        else
-        {
+        if (old)
             removeLater (file, std::move (lock));
-        }
     }
 }
 
-void LibraryLeftovers::recoverAtFirstScan (const juce::File& presetsFolder, const juce::File& settingsFolder, const juce::File& scratchRoot)
+void LibraryLeftovers::recoverAtFirstScan (const juce::File& presetsFolder, const juce::String& presetExtension, const juce::File& settingsFolder,
+                                           const juce::File& scratchRoot)
 {
     {
         static std::mutex lock;
@@ -232,38 +237,32 @@ void LibraryLeftovers::recoverAtFirstScan (const juce::File& presetsFolder, cons
     }
 
     recoverPacks (presetsFolder);
+    putBackUnnamedPacks (presetsFolder, presetExtension);
 
-    LibraryWorker::afterwards ([presetsFolder, settingsFolder, scratchRoot]
+    // Temporaries by their names only in the library's own folders: beside the packs and inside
+    // them the user may name files as they like.
+    LibraryWorker::afterwards ([settingsFolder, scratchRoot]
     {
         ScratchFolder::removeAbandoned (scratchRoot);
-        for (const auto& folder : { settingsFolder, settingsFolder.getChildFile ("thumbnails") })
-            removeAbandonedTemporariesIn (folder);
-
-        // Only the packs' own folders: a pack that is a link is someone else's folder.
-        const auto presets = OpenFolder::open (presetsFolder, OpenFolder::Links::follow);
-        for (const auto& entry : presets.entries (FolderEntries::maxEntriesPerFolder))
-            if (entry.kind == FolderEntry::Kind::folder && ! entry.bytes.empty() && entry.bytes.front() != '.')
-                if (const auto pack = presets.child (entry.bytes); pack.isOpen())
-                    removeDeadTemporaries (pack, nullptr);
+        removeDeadFiles (OpenFolder::open (settingsFolder, OpenFolder::Links::follow), isTemporaryName);
+        removeDeadFiles (OpenFolder::open (settingsFolder.getChildFile ("thumbnails"), OpenFolder::Links::follow),
+                         [] (const std::string& bytes) { return isTemporaryName (bytes) || isPictureCopyName (bytes); });
     });
 }
 
 void LibraryLeftovers::removeAbandonedTemporaries (const juce::File& target)
 {
-    const auto targetName = StagingName::shortened (target.getFileName());
-    const auto isArchive = target.getFileExtension().equalsIgnoreCase (PackArchive::extension);
-    const auto folder = OpenFolder::open (target.getParentDirectory(), OpenFolder::Links::follow);
-    removeDeadTemporaries (folder, [&] (const std::string& holds)
-    {
-        if (holds == targetName)
-            return true;
-        const auto name = Utf8Text::toString (holds.data(), holds.size());
-        return isArchive && name && name->endsWithIgnoreCase (PackArchive::extension);
-    });
+    removeDeadFiles (OpenFolder::open (target.getParentDirectory(), OpenFolder::Links::follow), temporariesOf (target));
 }
 
-void LibraryLeftovers::removeAbandonedTemporariesIn (const juce::File& folder)
+void LibraryLeftovers::removeTemporariesOfDeadWriter (const juce::File& target, const FolderIdentity& folder, const juce::String& writer)
 {
-    removeDeadTemporaries (OpenFolder::open (folder, OpenFolder::Links::follow), nullptr);
+    // Never through whatever took the folder's place since (a link to another folder).
+    const auto open = OpenFolder::open (target.getParentDirectory(), OpenFolder::Links::follow);
+    struct stat info {};
+    if (writer.isEmpty() || ! open.isOpen() || ::fstat (open.getDescriptor(), &info) != 0 || info.st_dev != folder.device || info.st_ino != folder.inode)
+        return;
+
+    removeDeadFiles (open, temporariesOf (target, writer));
 }
 } // namespace plain_preset_manager::presets

@@ -373,7 +373,9 @@ PackExportResult PackExport::run (TaskProgress& progress, const std::function<bo
         result.outcome = PackExportResult::Outcome::tooLarge;
     else
     {
-        // Noted before the temporary exists, for whoever tidies up should this process die.
+        // Noted before the temporary exists, for whoever tidies up should this process die; the
+        // note names the folder, so it is made first.
+        destination.getParentDirectory().createDirectory();
         const auto note = scratchRoot != juce::File() ? ScratchFolder::make (scratchRoot, nullptr, "export") : nullptr;
         if (note != nullptr)
             note->recordDestination (destination);

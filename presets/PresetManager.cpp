@@ -131,7 +131,7 @@ void PresetManager::initialise()
     getThumbnailFolder().createDirectory();
 
     // Before this process first lists the packs: what tasks that died left half done.
-    LibraryLeftovers::recoverAtFirstScan (options.presetsFolder, options.settingsFolder, getTemporaryOperationsFolder());
+    LibraryLeftovers::recoverAtFirstScan (options.presetsFolder, options.extension, options.settingsFolder, getTemporaryOperationsFolder());
 
     loadMetadata();
     reloadDatabase();
@@ -901,15 +901,17 @@ PresetManager::StagedThumbnail PresetManager::stageThumbnail (const juce::File& 
         if (copied == TreeCopy::FileCopy::nameTaken)
             continue;
         if (copied == TreeCopy::FileCopy::failed)
-            return { {}, failure };
+            return { {}, failure, nullptr };
 
+        // Held until it is in place or gone: whoever tidies up takes only a copy nobody holds (and,
+        // until it is held, one older than any check takes).
         if (PackPictureReader::isReadable (copy))
-            return { copy, FileFailure::none };
+            return { copy, FileFailure::none, std::make_shared<EntryLock> (EntryLock::hold (copy)) };
 
         copy.deleteFile();
-        return { {}, FileFailure::damaged };
+        return { {}, FileFailure::damaged, nullptr };
     }
-    return { {}, FileFailure::other };
+    return { {}, FileFailure::other, nullptr };
 }
 
 bool PresetManager::installStagedThumbnail (const juce::File& packFolder, const StagedThumbnail& stagedThumbnail)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/EntryLock.h"
 #include "presets/FileFailure.h"
 #include "presets/LibraryWorker.h"
 #include "presets/PackExport.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -220,6 +222,7 @@ private:
     {
         juce::File file; // none when staging failed
         FileFailure failure = FileFailure::none;
+        std::shared_ptr<EntryLock> lock; // on the file
     };
 
     static StagedThumbnail stageThumbnail (const juce::File& image, const juce::File& thumbnails, const juce::String& baseName);

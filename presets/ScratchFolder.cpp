@@ -5,12 +5,14 @@
 #include "presets/LibraryLeftovers.h"
 #include "presets/LibraryWorker.h"
 #include "presets/PackArchive.h"
+#include "presets/StagingName.h"
 #include "presets/Utf8Text.h"
 #include "presets/WholeFolderRemoval.h"
 #include "presets/WriteFailureCause.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -61,15 +63,32 @@ void removeHeldFolder (const juce::File& folder, int lock, ino_t inode)
         ::close (lock);
 }
 
-// The destination a dead export recorded: a path of text, as it wrote it, or nothing.
-std::optional<juce::File> recordedDestination (const OpenFolder& folder)
+// A link's text as it was written, or nothing.
+std::optional<std::string> readRecord (const OpenFolder& folder, const char* name)
 {
-    char path[PATH_MAX] {};
-    const auto length = ::readlinkat (folder.getDescriptor(), ScratchFolder::destinationRecordName, path, sizeof (path));
-    if (length <= 1 || (size_t) length >= sizeof (path) || path[0] != '/')
+    char text[PATH_MAX] {};
+    const auto length = ::readlinkat (folder.getDescriptor(), name, text, sizeof (text));
+    if (length <= 0 || (size_t) length >= sizeof (text))
         return std::nullopt;
-    const auto text = Utf8Text::toString (path, (size_t) length);
-    return text ? std::optional<juce::File> (juce::File (*text)) : std::nullopt;
+    return std::string (text, (size_t) length);
+}
+
+/** Removes what a dead task's write left at the destination it recorded: by the folder's identity,
+    recorded with it (an older version recorded none: its temporaries stay), and the writer. */
+void removeTemporariesOfDeadTask (const OpenFolder& folder)
+{
+    const auto path = readRecord (folder, ScratchFolder::destinationRecordName);
+    const auto writer = readRecord (folder, ScratchFolder::writerRecordName);
+    if (! path || ! writer || path->size() <= 1 || path->front() != '/')
+        return;
+
+    const auto destination = Utf8Text::toString (path->data(), path->size());
+    unsigned long long device = 0, inode = 0;
+    char process[17] {};
+    if (! destination || std::sscanf (writer->c_str(), "%llu %llu %16s", &device, &inode, process) != 3)
+        return;
+
+    LibraryLeftovers::removeTemporariesOfDeadWriter (juce::File (*destination), { (dev_t) device, (ino_t) inode }, process);
 }
 
 void setCause (FileFailure* why, FileFailure cause)
@@ -179,15 +198,21 @@ void ScratchFolder::removeAbandoned (const juce::File& root)
             continue; // a live task holds it
         }
 
-        if (const auto destination = recordedDestination (held))
-            LibraryLeftovers::removeAbandonedTemporaries (*destination);
+        removeTemporariesOfDeadTask (held);
         removeLockedFolder (root.getChildFile (*entry.name), lock);
     }
 }
 
 bool ScratchFolder::recordDestination (const juce::File& destination) const
 {
-    return isIntact()
-        && ::symlink (destination.getFullPathName().toRawUTF8(), folder.getChildFile (destinationRecordName).getFullPathName().toRawUTF8()) == 0;
+    // The folder as it is now: should a link take its place later, it leads nobody elsewhere.
+    struct stat target {};
+    if (! isIntact() || ::stat (destination.getParentDirectory().getFullPathName().toRawUTF8(), &target) != 0 || ! S_ISDIR (target.st_mode))
+        return false;
+
+    const auto writer = std::to_string ((unsigned long long) target.st_dev) + " " + std::to_string ((unsigned long long) target.st_ino) + " "
+                      + StagingName::thisProcess().toStdString();
+    return ::symlink (destination.getFullPathName().toRawUTF8(), folder.getChildFile (destinationRecordName).getFullPathName().toRawUTF8()) == 0
+        && ::symlink (writer.c_str(), folder.getChildFile (writerRecordName).getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace plain_preset_manager::presets

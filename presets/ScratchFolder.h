@@ -48,8 +48,10 @@ public:
         beside the destinations that dead exports recorded. Any thread. */
     static void removeAbandoned (const juce::File& root);
 
-    /** Notes where the task writes a file outside the library (an export's archive), for whoever
-        tidies up after the task should it die. False when the note could not be made. */
+    /** Notes where the task writes a file outside the library (an export's archive), with the
+        folder it goes in as the file system knows it and this process as the writer, for whoever
+        tidies up after the task should it die. The folder must be there. False when the note could
+        not be made. */
     bool recordDestination (const juce::File& destination) const;
 
     /** The name of the file whose lock marks a folder as held. */
@@ -57,6 +59,10 @@ public:
 
     /** The name of the note of a destination: a link to it, which nothing follows. */
     static constexpr const char* destinationRecordName = "destination";
+
+    /** The name of the note of the destination's folder and writer: a link whose text is the
+        folder's device and inode and the writer's StagingName::thisProcess(). */
+    static constexpr const char* writerRecordName = "writer";
 
 private:
     ScratchFolder (juce::File folderToOwn, int lockToHold, ino_t folderInode);

@@ -8,10 +8,14 @@
 
 namespace plain_preset_manager::presets
 {
+class OpenFolder;
+
 /** A hidden folder where one step of a task stages its work beside what it changes, named after
     what it holds (StagingName) and locked while the step has it (EntryLock), so that whoever tidies
-    up, in any process, leaves it alone until the step is over or its process died. It goes with
-    this object, with everything in it, unless kept. */
+    up, in any process, leaves it alone until the step is over or its process died. Before anything
+    is moved in, it holds a mark that names this very folder: whoever tidies up touches no folder
+    without it, as a name alone may be the user's. It goes with this object, with everything in it,
+    unless kept. */
 class StagingFolder
 {
 public:
@@ -26,12 +30,27 @@ public:
         must not go with it (a pack an install could not put back). */
     void keep();
 
+    /** What the end of this object does, now: the folder goes unless kept, and the lock is let go. */
+    void close();
+
+    /** Whether the open folder, whose name is name, holds the mark a StagingFolder wrote in it: a
+        regular file that names the folder. */
+    static bool isMarked (const OpenFolder& folder, const std::string& name);
+
+    /** Removes a staging folder with everything in it, its mark last; never through a link. True
+        when it is gone. */
+    static bool removeWhole (const juce::File& staging);
+
+    /** The name of the mark inside the folder. */
+    static constexpr const char* markName = ".staging-mark";
+
 private:
     StagingFolder (juce::File madeFolder, EntryLock heldLock) : folder (std::move (madeFolder)), lock (std::move (heldLock)) {}
 
     const juce::File folder;
     EntryLock lock;
     bool kept = false;
+    bool closed = false;
 
     JUCE_DECLARE_NON_COPYABLE (StagingFolder)
 };

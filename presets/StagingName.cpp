@@ -61,7 +61,27 @@ juce::String StagingName::make (const juce::String& holds, Step step, const juce
 juce::String StagingName::uniqueInProcess()
 {
     static std::atomic<juce::uint32> count { 0 };
-    return juce::String::toHexString ((int) ::getpid()) + "-" + juce::String::toHexString ((int) count.fetch_add (1, std::memory_order_relaxed));
+    return thisProcess() + "-" + juce::String::toHexString ((int) count.fetch_add (1, std::memory_order_relaxed));
+}
+
+juce::String StagingName::thisProcess()
+{
+    return juce::String::toHexString ((int) ::getpid());
+}
+
+bool StagingName::isUniqueInProcess (const std::string& unique)
+{
+    const auto isNumber = [&unique] (size_t begin, size_t end)
+    {
+        if (end <= begin || (unique[begin] == '0' && end - begin > 1))
+            return false;
+        for (auto i = begin; i < end; ++i)
+            if (! ((unique[i] >= '0' && unique[i] <= '9') || (unique[i] >= 'a' && unique[i] <= 'f')))
+                return false;
+        return true;
+    };
+    const auto dash = unique.find ('-');
+    return dash != std::string::npos && isNumber (0, dash) && isNumber (dash + 1, unique.size());
 }
 
 std::optional<StagingName::Parsed> StagingName::parse (const std::string& bytes)
@@ -78,7 +98,7 @@ std::optional<StagingName::Parsed> StagingName::parse (const std::string& bytes)
         const auto at = bytes.rfind (marker);
         if (at == std::string::npos || at == 0 || (found && at < foundAt) || ! isUniquePart (bytes, at + marker.size()))
             continue;
-        found = Parsed { step, bytes.substr (1, at - 1) };
+        found = Parsed { step, bytes.substr (1, at - 1), bytes.substr (at + marker.size()) };
         foundAt = at;
     }
     return found;

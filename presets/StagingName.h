@@ -24,13 +24,22 @@ struct StagingName
     /** unique: what tells two stagings of one name apart (a mkdtemp pattern, or uniqueInProcess()). */
     static juce::String make (const juce::String& holds, Step step, const juce::String& unique);
 
-    /** Unique among the names made by every process: this one's id and a count. */
+    /** Unique among the names made by every process: this one's id and a count, "<process>-<count>"
+        (thisProcess(), then a hexadecimal number). */
     static juce::String uniqueInProcess();
+
+    /** This process as uniqueInProcess() names it: its id in hexadecimal. */
+    static juce::String thisProcess();
+
+    /** Whether the unique part is written as uniqueInProcess() writes one: two hexadecimal numbers
+        in small letters without leading zeros. */
+    static bool isUniqueInProcess (const std::string& unique);
 
     struct Parsed
     {
         Step step;
-        std::string holds; // the name it was made with, as far as the name kept it
+        std::string holds;  // the name it was made with, as far as the name kept it
+        std::string unique; // what tells it apart
     };
 
     /** What a name says, when it is one of these. */

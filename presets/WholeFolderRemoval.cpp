@@ -3,7 +3,7 @@
 #include "presets/FileWriteFault.h"
 #include "presets/FolderEntries.h"
 #include "presets/RenameWithoutReplacing.h"
-#include "presets/StagingName.h"
+#include "presets/StagingFolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +16,9 @@ namespace plain_preset_manager::presets
 {
 namespace
 {
+// What a staging folder holds the entry as: never the name of its mark.
+constexpr const char* stagedEntryName = "entry";
+
 // Deeper than any pack; a tree deeper than this is not emptied (nor, so, removed).
 constexpr int deepestRemovedFolder = 256;
 
@@ -159,22 +162,6 @@ bool deleteTree (const juce::File& item, Tally& tally)
     return ::rmdir (path.toRawUTF8()) == 0 ? tally.note (true) : errno == ENOENT || tally.note (false);
 }
 
-// The hidden name the entry is emptied under, which says what it was: a free one, never taking the
-// place of whatever (an empty folder, a dangling link) has a name already.
-std::optional<juce::File> moveToRemovingName (const juce::File& entry)
-{
-    const auto parent = entry.getParentDirectory();
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const auto candidate = parent.getChildFile (StagingName::make (entry.getFileName(), StagingName::Step::removing,
-                                                                       StagingName::uniqueInProcess()));
-        if (renameWithoutReplacing (entry, candidate))
-            return candidate;
-        if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR && errno != EISDIR)
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 bool WholeFolderRemoval::remove (const juce::File& folder)
@@ -220,20 +207,27 @@ WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folde
         return removal;
     }
 
-    // Locked before it moves: from the moment it has a staging name until it is gone, anyone tidying
-    // up sees a live task. (A link or a file goes in an instant; only its age speaks for it.)
-    auto lock = S_ISDIR (status->st_mode) ? EntryLock::hold (folder) : EntryLock();
-    removal.staged = moveToRemovingName (folder);
-    if (! removal.staged)
+    // Into a hidden folder of its own, named after it, locked and marked as the library's before the
+    // entry moves in: until it is gone, anyone tidying up sees a live task, and after a crash knows
+    // what to remove by the mark, never by a name alone.
+    auto why = FileFailure::other;
+    std::shared_ptr<StagingFolder> staging = StagingFolder::make (folder.getParentDirectory(), folder.getFileName(), StagingName::Step::removing, &why);
+    if (staging == nullptr)
+    {
+        removal.failure = why;
+        return removal;
+    }
+
+    const auto inside = staging->getFolder().getChildFile (stagedEntryName);
+    if (! renameWithoutReplacing (folder, inside))
     {
         // A mount point can't be renamed: it is in use as one.
         removal.failure = errno == EXDEV ? FileFailure::busy : causeOf (errno);
         return removal;
     }
 
-    // Its age counts from now, not from the pack's last change, should the lock be lost with the process.
-    lock.touch();
-    removal.lock = std::make_shared<EntryLock> (std::move (lock));
+    removal.staged = inside;
+    removal.staging = std::move (staging);
     FileWriteFault::errorAt (FileWriteFault::Step::movedOut, folder);
     return removal;
 }
@@ -246,12 +240,13 @@ FileFailure WholeFolderRemoval::finish (const Removal& removal, std::atomic<int>
     Tally tally { removed };
     const auto gone = deleteTree (*removal.staged, tally);
 
-    // Never over whatever took the name meanwhile (a new pack of the same name).
-    if (! gone)
-        renameWithoutReplacing (*removal.staged, removal.original);
+    // Never over whatever took the name meanwhile (a new pack of the same name): then what is left
+    // stays hidden with its staging folder, for the tidying up after this process.
+    if (! gone && ! renameWithoutReplacing (*removal.staged, removal.original) && removal.staging != nullptr)
+        removal.staging->keep();
 
-    if (removal.lock != nullptr)
-        removal.lock->release();
+    if (removal.staging != nullptr)
+        removal.staging->close();
     return gone ? FileFailure::none : causeOf (tally.error);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presets/EntryLock.h"
 #include "presets/FileFailure.h"
+#include "presets/StagingFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,9 +15,9 @@ namespace plain_preset_manager::presets
 /** Removes a folder with everything in it, or nothing at all. A plain recursive delete empties the
     folder first and only then finds that the folder itself can't go (its parent is read-only, it is
     a mount point): the files are lost and the folder stays. Here the folder first leaves its place
-    in one rename to a hidden sibling named after it (StagingName, "removing"), which the library
-    never lists; only then is it emptied, locked (EntryLock) until it is gone so that nobody
-    tidying up takes it for a leftover. Entries go whatever their names' bytes, and no link is ever
+    in one rename into a hidden folder beside it, named after it (StagingFolder, "removing"), which
+    the library never lists; only then is it emptied, the folder locked until it is gone so that
+    nobody tidying up takes it for a leftover. Entries go whatever their names' bytes, and no link is ever
     followed. Another process removing the same tree at once (tidying up after a dead task) only
     takes part of the work. */
 struct WholeFolderRemoval
@@ -32,10 +32,10 @@ struct WholeFolderRemoval
     struct Removal
     {
         juce::File original;
-        std::optional<juce::File> staged; // the hidden name the folder waits under to be emptied
+        std::optional<juce::File> staged; // where the folder waits to be emptied, inside staging
         FileFailure failure = FileFailure::none;
         int entries = 0; // what the tree held, the folder itself included
-        std::shared_ptr<EntryLock> lock; // on the staged folder until finish() is over
+        std::shared_ptr<StagingFolder> staging; // until finish() is over
     };
 
     /** Checks that the whole tree can go, asks proceed() (the last moment to give up; cancelled when

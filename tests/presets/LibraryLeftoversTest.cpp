@@ -384,3 +384,100 @@ TEST (LibraryLeftovers, aTaskFolderLetsGoOfItsLockBeforeItsLockFileGoes)
         EXPECT_EQ (openWhileGoing, 0);
     }
 }
+
+TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothingOfItShowsAsAPack)
+{
+    InterruptedLibrary fixture;
+    const auto& presets = fixture.library.options.presetsFolder;
+
+    // Names the library's tasks use (or an older version used), given by the user to files and
+    // folders of their own.
+    struct Case
+    {
+        const char* label;
+        juce::File entry;
+        bool isPreset = false;
+    };
+    const Case cases[] = {
+        { "a file named like a temporary, beside the packs", presets.getChildFile (".My.part-1-2") },
+        { "a folder named like a temporary, beside the packs", presets.getChildFile (".MyDir.part-1-2/notes.txt") },
+        { "a folder named like an older version's set-aside pack", presets.getChildFile (".previous/Drafts/Idea.zorv"), true },
+        { "a folder named like an install's staging, with no mark in it", presets.getChildFile (".x.incoming-abc/Sub/Kept.zorv"), true },
+        { "a note beside it", presets.getChildFile (".x.incoming-abc/notes.txt") },
+        { "a folder named like an older version's staging", presets.getChildFile (".incoming-Ab12Cd/Notes/a.txt") },
+        { "a hidden temporary-like file inside a pack", fixture.library.packFolder ("User").getChildFile (".Kick.zorv.part-1-2") },
+        { "another one inside a pack", fixture.library.packFolder ("User").getChildFile (".notes.part-5-6") },
+        { "another archive's temporary-like file where an archive is exported", fixture.out.getChildFile (".Other.zzorv.part-1-2") },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.isPreset)
+            writePreset (c.entry, c.label);
+        else
+            writeBytes (c.entry, c.label);
+    }
+    const auto before = snapshot (fixture.library.folder.root);
+
+    // As old as anything a task left could be; then a new start, an export, an install.
+    fixture.ageLeftovers();
+    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+
+    ProcessesOnOneLibrary tasks (fixture.library.folder.root.getChildFile ("tasks"));
+    tasks.start (fixture.task ("export", { "User", fixture.out.getChildFile ("E.zzorv").getFullPathName() }));
+    tasks.start (fixture.task ("import", { fixture.freshArchive.getFullPathName() }));
+    EXPECT_EQ (tasks.runAll().joinIntoString (", "), "exported, installed");
+
+    const auto after = snapshot (fixture.library.folder.root);
+    for (const auto& c : cases)
+    {
+        const auto path = c.entry.getRelativePathFrom (fixture.library.folder.root);
+        const auto found = after.find (path);
+        EXPECT_TRUE (found != after.end() && found->second == before.at (path)) << c.label;
+    }
+    EXPECT_EQ (fixture.nextStart ("last"), listed (DeepCuts::old, true));
+}
+
+TEST (LibraryLeftovers, aDeadExportsFolderReplacedByALinkLeadsTheTidyingUpNowhere)
+{
+    InterruptedLibrary fixture;
+    ProcessesOnOneLibrary dying (fixture.library.folder.root.getChildFile ("dying"));
+    auto task = fixture.task ("export", { "Deep Cuts", fixture.out.getChildFile ("Deep Cuts.zzorv").getFullPathName() });
+    task.add (at ("write", "Deep Cuts.zzorv"));
+    dying.start (task);
+    ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)");
+    const auto temporaries = hiddenEntries (fixture.out);
+    ASSERT_EQ (temporaries.size(), 1) << temporaries.joinIntoString (", ");
+
+    // The user moves the folder away and puts a link to another folder of theirs in its place, which
+    // holds a file of the same name as the dead export's temporary, and another.
+    const auto moved = fixture.library.folder.root.getChildFile ("out-moved");
+    const auto elsewhere = fixture.library.folder.root.getChildFile ("elsewhere");
+    ASSERT_TRUE (fixture.out.moveFileTo (moved));
+    for (const auto& name : { temporaries[0], juce::String (".Keep.zzorv.part-1-1") })
+        writeBytes (elsewhere.getChildFile (name), "the user's " + name);
+    ASSERT_TRUE (elsewhere.createSymbolicLink (fixture.out, true));
+    const auto before = snapshot (elsewhere);
+
+    fixture.ageLeftovers();
+    ageEntries (moved);
+    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+    EXPECT_EQ (snapshot (elsewhere), before);
+    EXPECT_EQ (fixture.library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the dead task's folder goes all the same";
+}
+
+TEST (LibraryLeftovers, aPackPictureCopyLeftByACrashGoesOnceOld)
+{
+    InterruptedLibrary fixture;
+    const auto copy = fixture.library.thumbnails().getChildFile ("__thumbnail_import_User.png");
+    const auto picture = fixture.library.thumbnails().getChildFile ("User.png");
+    writeBytes (copy, "a copy being checked");
+    writeBytes (picture, "the pack's picture");
+
+    EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
+    EXPECT_TRUE (copy.existsAsFile()) << "it may still be checked";
+
+    ageEntries (fixture.library.thumbnails(), false);
+    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+    EXPECT_FALSE (copy.exists());
+    EXPECT_EQ (fileBytes (picture), "the pack's picture");
+}
