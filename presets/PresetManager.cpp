@@ -13,6 +13,7 @@
 #include "presets/PresetFileFormat.h"
 #include "presets/PresetListFilter.h"
 #include "presets/RegularFile.h"
+#include "presets/ScratchFolder.h"
 #include "presets/TreeCopy.h"
 #include "presets/Utf8Text.h"
 #include "presets/WholeFolderRemoval.h"
@@ -517,7 +518,17 @@ bool PresetManager::writePresetFile (const juce::File& file, const juce::var& pr
         return false;
     }
 
-    return writeFormattedVarFile (file, preset, failure);
+    // Noted before its temporary exists: a pack folder is the user's too, and after a crash only a
+    // temporary the library noted there goes. (Tidying up the scratch folder waits for a task in
+    // the background: this may be the message thread.)
+    const auto note = ScratchFolder::make (getTemporaryOperationsFolder(), nullptr, "write", false);
+    if (note != nullptr)
+        note->recordDestination (file);
+
+    const auto written = writeFormattedVarFile (file, preset, failure);
+    if (note != nullptr)
+        note->remove();
+    return written;
 }
 
 bool PresetManager::deletePreset (const PresetInfo& preset)

@@ -103,7 +103,7 @@ ScratchFolder::ScratchFolder (juce::File folderToOwn, int lockToHold, ino_t fold
 {
 }
 
-std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, FileFailure* why, const juce::String& task)
+std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, FileFailure* why, const juce::String& task, bool tidyFirst)
 {
     if (! ensureRealFolder (root))
     {
@@ -111,7 +111,8 @@ std::unique_ptr<ScratchFolder> ScratchFolder::make (const juce::File& root, File
         return nullptr;
     }
 
-    removeAbandoned (root);
+    if (tidyFirst)
+        removeAbandoned (root);
 
     auto pattern = root.getChildFile (task + "-XXXXXX").getFullPathName().toStdString();
     if (::mkdtemp (pattern.data()) == nullptr)

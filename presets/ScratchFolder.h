@@ -18,9 +18,11 @@ namespace plain_preset_manager::presets
 class ScratchFolder
 {
 public:
-    /** Removes what was abandoned under the root, then makes this task's folder, named after the
-        task. Nothing, and the cause in why, when no folder could be made. Any thread. */
-    static std::unique_ptr<ScratchFolder> make (const juce::File& root, FileFailure* why = nullptr, const juce::String& task = "import");
+    /** Removes what was abandoned under the root (unless tidyFirst is false: that may take long),
+        then makes this task's folder, named after the task. Nothing, and the cause in why, when no
+        folder could be made. Any thread. */
+    static std::unique_ptr<ScratchFolder> make (const juce::File& root, FileFailure* why = nullptr, const juce::String& task = "import",
+                                                bool tidyFirst = true);
 
     /** Removes the folder unless remove() did already: on the LibraryWorker when it can, as this
         may be the message thread after the library went away in the middle of a task. */
@@ -48,7 +50,8 @@ public:
         beside the destinations that dead exports recorded. Any thread. */
     static void removeAbandoned (const juce::File& root);
 
-    /** Notes where the task writes a file outside the library (an export's archive), with the
+    /** Notes where the task writes a file outside the library's own folders (an export's archive, a
+        preset in a pack), with the
         folder it goes in as the file system knows it and this process as the writer, for whoever
         tidies up after the task should it die. The folder must be there. False when the note could
         not be made. */

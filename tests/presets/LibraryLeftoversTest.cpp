@@ -128,7 +128,8 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
         installFresh,
         deleteDeepCuts,
         exportDeepCuts,
-        saveMetadata
+        saveMetadata,
+        savePreset
     };
 
     struct Case
@@ -160,6 +161,7 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
         { "export: writing the archive", Task::exportDeepCuts, false, "write", "Deep Cuts.zzorv", DeepCuts::old, false },
         { "export: before the archive takes its name", Task::exportDeepCuts, false, "rename", "Deep Cuts.zzorv", DeepCuts::old, false },
         { "metadata save: before it takes its name", Task::saveMetadata, false, "rename", "preset_metadata", DeepCuts::old, false },
+        { "preset save in a pack: writing it", Task::savePreset, false, "write", "Dying.zorv", DeepCuts::old, false },
     };
 
     for (const auto& c : cases)
@@ -176,6 +178,7 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
             case Task::deleteDeepCuts:  arguments = { "delete", "Deep Cuts" }; break;
             case Task::exportDeepCuts:  arguments = { "export", "Deep Cuts", destination.getFullPathName() }; break;
             case Task::saveMetadata:    arguments = { "deactivate", "User" }; break;
+            case Task::savePreset:      arguments = { "save", "User", "Dying" }; break;
         }
         auto task = fixture.task (arguments[0], { arguments.begin() + 1, arguments.size() - 1 });
         task.add (at (c.step, c.namePart));
@@ -480,4 +483,21 @@ TEST (LibraryLeftovers, aPackPictureCopyLeftByACrashGoesOnceOld)
     EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
     EXPECT_FALSE (copy.exists());
     EXPECT_EQ (fileBytes (picture), "the pack's picture");
+}
+
+TEST (LibraryLeftovers, anOlderVersionsLeftoversGoAsTheyWereLeftAndItsPackSetAsideComesBack)
+{
+    InterruptedLibrary fixture;
+    const auto& presets = fixture.library.options.presetsFolder;
+    const auto& settings = fixture.library.options.settingsFolder;
+    writePreset (presets.getChildFile (".previous/Idea.zorv"), "Idea");
+    const auto setAside = snapshot (presets.getChildFile (".previous"));
+    writePreset (presets.getChildFile (".incoming-Ab12Cd/pack/P000.zorv"), "Copy");
+    writeBytes (settings.getChildFile (".writing-1f-2"), "<half a file");
+    writeBytes (fixture.library.thumbnails().getChildFile (".User.png.part-1f-3"), "half a picture");
+
+    fixture.ageLeftovers();
+    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false) + ", Recovered pack");
+    EXPECT_EQ (snapshot (fixture.library.packFolder ("Recovered pack")), setAside);
+    EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
 }

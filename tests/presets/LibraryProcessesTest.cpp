@@ -150,6 +150,9 @@ TEST (LibraryInAnotherProcess, DISABLED_doesWhatItIsTold)
         result = importAnswering (library, juce::File (lines[4]));
     else if (verb == "export" || verb == "delete" || verb == "deactivate")
         result = onPackNamed (library, verb, lines[4], lines[5]);
+    else if (verb == "save")
+        result = library.savePresetAs (lines[5], library.getOptions().presetsFolder.getChildFile (lines[4] + "/" + lines[5] + ".zorv"), true) ? "saved"
+                                                                                                                                      : "failed";
     else if (verb == "list")
     {
         // What a new start shows, once what it tidies up in the background is over.
