@@ -8,8 +8,8 @@
 #include "presets/ScratchFolder.h"
 #include "presets/StagingFolder.h"
 #include "presets/StagingName.h"
-#include "presets/WholeFolderRemoval.h"
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -71,13 +71,41 @@ std::optional<StagingName::Step> stagedBy (const OpenFolder& parent, const Folde
     return parsed->step;
 }
 
+bool isMkdtempPart (const std::string& bytes, size_t from)
+{
+    return bytes.size() == from + 6 && allFrom (bytes, from, [] (char c) { return std::isalnum (static_cast<unsigned char> (c)) != 0; });
+}
+
+// The previous version's install folder, which has no mark, as that version left it: its staging
+// name with mkdtemp's six letters and digits, holding no more than its copy ".copy" and the pack it
+// set aside under the pack's own name, both folders.
+bool isUnmarkedInstallStaging (const OpenFolder& parent, const FolderEntry& entry)
+{
+    const auto parsed = StagingName::parse (entry.bytes);
+    if (entry.kind != FolderEntry::Kind::folder || ! parsed || parsed->step != StagingName::Step::incoming || ! isMkdtempPart (parsed->unique, 0))
+        return false;
+
+    const auto folder = parent.child (entry.bytes);
+    auto complete = false;
+    const auto entries = folder.entries (3, &complete);
+    if (! folder.isOpen() || ! complete || entries.size() > 2)
+        return false;
+
+    for (const auto& inside : entries)
+    {
+        const auto isSetAside = inside.name && StagingName::shortened (*inside.name) == parsed->holds;
+        if (inside.kind != FolderEntry::Kind::folder || ! (inside.bytes == ".copy" || isSetAside))
+            return false;
+    }
+    return true;
+}
+
 // An older version's install folder, ".incoming-" and mkdtemp's six letters and digits, as it left
 // it: empty, or holding only its copy, "pack".
 bool isOlderVersionsStaging (const OpenFolder& parent, const FolderEntry& entry)
 {
     const auto& bytes = entry.bytes;
-    if (entry.kind != FolderEntry::Kind::folder || bytes.size() != 16 || ! startsWith (bytes, ".incoming-")
-        || ! allFrom (bytes, 10, [] (char c) { return std::isalnum (static_cast<unsigned char> (c)) != 0; }))
+    if (entry.kind != FolderEntry::Kind::folder || ! startsWith (bytes, ".incoming-") || ! isMkdtempPart (bytes, 10))
         return false;
 
     const auto folder = parent.child (bytes);
@@ -201,7 +229,8 @@ void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
         if (! entry.name)
             continue;
         const auto step = stagedBy (presets, entry);
-        if (! step && ! isOlderVersionsStaging (presets, entry))
+        const auto isInstall = step == StagingName::Step::incoming || (! step && isUnmarkedInstallStaging (presets, entry));
+        if (! step && ! isInstall && ! isOlderVersionsStaging (presets, entry))
             continue;
 
         auto [state, lock] = EntryLock::tryTake (presets.getDescriptor(), entry.bytes);
@@ -214,7 +243,7 @@ void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
         // Where no lock can be taken, a pack set aside is put back only once its install would be
         // long over; with one, a set-aside only exists after its install locked the folder, so a
         // free lock says the install died.
-        if (step == StagingName::Step::incoming && (state == EntryLock::State::free || old) && putBackSetAsidePacks (presets, entry.bytes))
+        if (isInstall && (state == EntryLock::State::free || old) && putBackSetAsidePacks (presets, entry.bytes))
         {
             removeLater (file, std::move (lock));
             continue;

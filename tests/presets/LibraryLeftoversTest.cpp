@@ -495,6 +495,13 @@ TEST (LibraryLeftovers, anOlderVersionsLeftoversGoAsTheyWereLeftAndItsPackSetAsi
     writePreset (presets.getChildFile (".incoming-Ab12Cd/pack/P000.zorv"), "Copy");
     writeBytes (settings.getChildFile (".writing-1f-2"), "<half a file");
     writeBytes (fixture.library.thumbnails().getChildFile (".User.png.part-1f-3"), "half a picture");
+    // The previous version's install, which wrote no mark, died with the user's pack set aside.
+    const auto staging = presets.getChildFile (".Deep Cuts.incoming-Qw12Er");
+    writePreset (staging.getChildFile (".copy/P000.zorv"), "New");
+    ASSERT_TRUE (fixture.library.packFolder ("Deep Cuts").moveFileTo (staging.getChildFile ("Deep Cuts")));
+
+    EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
+    EXPECT_EQ (snapshot (fixture.library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
 
     fixture.ageLeftovers();
     EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false) + ", Recovered pack");
