@@ -77,12 +77,6 @@ juce::int64 EntryLock::modifiedMs() const
     return (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
 }
 
-void EntryLock::touch() const
-{
-    if (descriptor >= 0)
-        ::futimens (descriptor, nullptr);
-}
-
 void EntryLock::release()
 {
     if (descriptor >= 0)

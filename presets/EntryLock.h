@@ -44,9 +44,6 @@ public:
     /** When what is locked was last changed (its modification time), in ms since 1970; 0 unknown. */
     juce::int64 modifiedMs() const;
 
-    /** Makes what is locked look new to anyone judging its age: its modification time is now. */
-    void touch() const;
-
     void release();
 
 private:

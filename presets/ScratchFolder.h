@@ -13,8 +13,9 @@ namespace plain_preset_manager::presets
     the library shares, named after the task ("import-XXXXXX"). It is made exclusively, and a lock on
     a file in it marks it as held while the task has it; the system lets go of the lock when the
     process dies. A task removes its own folder and nothing else; what a dead process left goes once
-    it is old and nobody holds it. An export keeps only a record of its destination there, so that
-    the temporary a dead export left beside it goes too. */
+    it is old and nobody holds it. A write outside the library's own folders (an export, a preset
+    saved in a pack) keeps only a record of its destination there, so that the temporary a dead
+    write left beside it goes too. */
 class ScratchFolder
 {
 public:
@@ -47,7 +48,7 @@ public:
     static constexpr int abandonedAfterSeconds = 10 * 60;
 
     /** Removes every entry of the root that is old and held by no live task, and the temporaries
-        beside the destinations that dead exports recorded. Any thread. */
+        that dead tasks left at the destinations they recorded (recordDestination). Any thread. */
     static void removeAbandoned (const juce::File& root);
 
     /** Notes where the task writes a file outside the library's own folders (an export's archive, a
