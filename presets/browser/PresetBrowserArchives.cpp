@@ -39,7 +39,7 @@ juce::String largestPictureSide()
     return countText (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels";
 }
 
-/** Why an archive was not unpacked, in the user's words, its names as names shows them. */
+/** Why an archive was not unpacked, in the user's words, each name quoted as names fits it. */
 juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause, const DialogNames& names)
 {
     // A name that is not UTF-8 is never read as text, not even to be quoted.
@@ -85,7 +85,7 @@ juce::String count (int n, const juce::String& one, const juce::String& many)
     return countText (n) + " " + (n == 1 ? one : many);
 }
 
-/** What an export tells the user when it is over, its name as names shows it; nothing for a plain
+/** What an export tells the user when it is over, its name quoted as names fits it; nothing for a plain
     success. */
 juce::String describeExport (const juce::String& packName, const PackExportResult& result, const DialogNames& names)
 {
