@@ -112,7 +112,7 @@ juce::File PackArchive::withArchiveExtension (const juce::File& destination)
 }
 
 bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping,
-                                 FileFailure* failure, TaskProgress* progress)
+                                 FileFailure* failure, TaskProgress* progress, std::unique_ptr<StagingFolder>* stoppedCopy)
 {
     const auto tell = [failure] (FileFailure cause)
     {
@@ -133,7 +133,7 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
     LibraryLeftovers::recoverPacks (parent);
 
     auto madeWhy = FileFailure::other;
-    const auto staging = StagingFolder::make (parent, target.getFileName(), StagingName::Step::incoming, &madeWhy);
+    auto staging = StagingFolder::make (parent, target.getFileName(), StagingName::Step::incoming, &madeWhy);
     if (staging == nullptr)
         return fail (madeWhy);
     // Hidden, so never the name of a pack set aside beside it.
@@ -142,7 +142,12 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
     auto copied = FileFailure::none;
     const auto stopped = [&stopping] { return stopping != nullptr && stopping(); };
     if (! TreeCopy::copy (source, incoming, stopping, &copied, progress) || stopped())
+    {
+        // Removing thousands of copied files can take seconds: a stop does not wait for it.
+        if (stopped() && stoppedCopy != nullptr)
+            *stoppedCopy = std::move (staging);
         return fail (stopped() ? FileFailure::cancelled : copied);
+    }
 
     return tell (placeFolder (incoming, target, *staging));
 }

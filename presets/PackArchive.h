@@ -36,9 +36,12 @@ struct PackArchive
         whole. Where the file system can't exchange two folders in one step, the pack replaced
         first steps aside into that folder under its own name, where whoever tidies up after a
         crash puts it back (LibraryLeftovers). Leftovers of tasks that died are seen to first.
-        stopping() is asked between the chunks of every file; the bytes copied count in progress. */
+        stopping() is asked between the chunks of every file; the bytes copied count in progress.
+        Stopped, with stoppedCopy given, the staged copy is handed there instead of being removed,
+        so that the task can say it is over first and remove it after. */
     static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr,
-                               FileFailure* failure = nullptr, TaskProgress* progress = nullptr);
+                               FileFailure* failure = nullptr, TaskProgress* progress = nullptr,
+                               std::unique_ptr<StagingFolder>* stoppedCopy = nullptr);
 
     /** Whether the folder directly holds a preset file (named with the extension, any case). */
     static bool holdsPresets (const juce::File& folder, const juce::String& extension);

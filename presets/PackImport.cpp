@@ -158,6 +158,8 @@ struct ImportSession : std::enable_shared_from_this<ImportSession>
 
     // This import's own folder under the scratch root, made by its first background step.
     std::unique_ptr<ScratchFolder> scratch;
+    // What an install stopped half way had staged beside the packs: it goes once the import is over.
+    std::vector<std::unique_ptr<StagingFolder>> stoppedCopies;
     std::vector<Pending> pending;
     juce::StringArray rejected;
     std::vector<Refusal> refused;
@@ -444,8 +446,12 @@ void ImportSession::install (size_t index, bool overwrite)
     if (cancelled())
         return;
 
+    // Not once stopped: the bar never moves on after Cancel.
     const juce::ScopeGuard countWhole { [this, shareEnd = progress->bytesDone.load (std::memory_order_relaxed) + bytes]
-                                        { countBytesUpTo (shareEnd); } };
+                                        {
+                                            if (! cancelled())
+                                                countBytesUpTo (shareEnd);
+                                        } };
 
     // Checked again: the library may have changed while a question was open.
     if (const auto problem = problemWithPack (record.name, record.target); problem != ArchiveProblem::none)
@@ -468,9 +474,14 @@ void ImportSession::install (size_t index, bool overwrite)
         picture.unreadable.deleteFile();
 
     auto why = FileFailure::other;
-    if (! PackArchive::installFolder (record.source, record.target, stopAsked(), &why, progress.get()))
+    std::unique_ptr<StagingFolder> stoppedCopy; // gone with this step when the library went away
+    if (! PackArchive::installFolder (record.source, record.target, stopAsked(), &why, progress.get(), &stoppedCopy))
     {
-        if (! stopping() && ! cancelled())
+        if (stopping())
+            return;
+        if (cancelled())
+            stoppedCopies.push_back (std::move (stoppedCopy));
+        else
             refused.push_back ({ archive, ArchiveProblem::writeFailed, record.name, scratch->isIntact() ? why : FileFailure::busy });
         return;
     }
@@ -515,6 +526,7 @@ void ImportSession::finishFiles()
     // import does not keep the user waiting for.
     if (scratch != nullptr)
         scratch->remove();
+    stoppedCopies.clear();
 }
 
 void ImportSession::finishOnMessageThread (std::optional<PresetManager::PreparedScan> scan)

@@ -219,6 +219,12 @@ bool TreeCopy::copy (const juce::File& source, const juce::File& target, const s
             noteFailure (failure, synced);
             return false;
         }
+        // A stop that came while the disk was busy: the bar stays where it was.
+        if (watch.shouldStop())
+        {
+            noteFailure (failure, FileFailure::cancelled);
+            return false;
+        }
         watch.count (TaskProgress::entryWeightBytes);
     }
 

@@ -1,5 +1,7 @@
 #include "gui/shell/TextWidth.h"
 
+#include <cmath>
+
 namespace vandrelith
 {
 float glyphLineWidth (const juce::Font& font, const juce::String& text)
@@ -26,5 +28,30 @@ juce::String fitLineWithEllipsis (const juce::Font& font, const juce::String& te
         ++kept;
 
     return text.substring (0, kept).trimEnd() + tail;
+}
+
+float widestNameWidth (float narrowest, float widest, const std::function<juce::String (float nameWidth)>& compose,
+                       const std::function<bool (const juce::String&)>& fits)
+{
+    auto low = (int) std::ceil (narrowest), high = juce::jmax (low, (int) std::floor (widest));
+    if (fits (compose ((float) high)))
+        return (float) high;
+
+    // Narrower names make a shorter text: the width sought lies where fits() turns. high never fits.
+    auto best = low;
+    while (low < high)
+    {
+        const auto middle = low + (high - low) / 2;
+        if (fits (compose ((float) middle)))
+        {
+            best = middle;
+            low = middle + 1;
+        }
+        else
+        {
+            high = middle;
+        }
+    }
+    return (float) best;
 }
 } // namespace vandrelith

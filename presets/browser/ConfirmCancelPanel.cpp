@@ -8,9 +8,26 @@ namespace plain_preset_manager::gui::presets
 {
 namespace
 {
-// A dialog's message: what paint() draws and what showsWhole() lays out alike.
+// What paint() draws and what showsWhole() lays out alike.
+constexpr float dialogTitleFontSize = 30.0f;
 constexpr float dialogMessageFontSize = 24.0f;
 constexpr int dialogMessageLines = 2;
+constexpr int titleHeight = 68;
+
+// A line below the title takes one line: a second would reach up into the title.
+int linesOf (ConfirmCancelPanel::Part part)
+{
+    return part == ConfirmCancelPanel::Part::message ? dialogMessageLines : 1;
+}
+
+juce::String withoutWhitespace (const juce::String& text)
+{
+    juce::String kept;
+    for (auto c : text)
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            kept += juce::String::charToString (c);
+    return kept;
+}
 } // namespace
 
 DialogActionButton::DialogActionButton (const juce::String& name) : juce::Button (name)
@@ -121,6 +138,7 @@ void ConfirmCancelPanel::showProgress (const Progress& shown)
     {
         // Only what changed: the line, the bar and whether Cancel still helps.
         message = shown.message;
+        lineDrop = dropBelowTitle (message);
         cancelButton.setEnabled (shown.canCancel);
         repaint();
     }
@@ -253,6 +271,26 @@ void ConfirmCancelPanel::resized()
     input.setBounds (layout.input);
     cancelButton.setBounds (progressShown ? layout.actionButton : layout.cancelButton);
     actionButton.setBounds (layout.actionButton);
+    lineDrop = dropBelowTitle (message);
+}
+
+int ConfirmCancelPanel::dropBelowTitle (const juce::String& line) const
+{
+    if (line.isEmpty())
+        return 0;
+
+    // The line is centred in its area on one line; its glyphs' ink starts this far above the baseline.
+    const auto font = fontOf (Part::progressLine);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, line, 0.0f, 0.0f);
+    juce::Path ink;
+    glyphs.createPath (ink);
+    const auto area = areaOf (Part::progressLine).toFloat();
+    const auto inkTop = area.getY() + (area.getHeight() - font.getHeight()) / 2.0f + font.getAscent() + ink.getBounds().getY();
+
+    const auto titleArea = areaOf (Part::title).toFloat();
+    const auto titleBottom = titleArea.getY() + (titleArea.getHeight() + fontOf (Part::title).getHeight()) / 2.0f;
+    return juce::jmax (0, (int) std::ceil (titleBottom - inkTop));
 }
 
 juce::Rectangle<int> ConfirmCancelPanel::messageArea (bool shortMessage) const
@@ -262,22 +300,39 @@ juce::Rectangle<int> ConfirmCancelPanel::messageArea (bool shortMessage) const
                         : juce::Rectangle<int> (card.getX() + 24, card.getY() + 52, card.getWidth() - 48, 70);
 }
 
-bool ConfirmCancelPanel::showsWhole (const juce::String& dialogMessage) const
+juce::Font ConfirmCancelPanel::fontOf (Part part)
 {
-    // Laid out as paint() draws it: what does not fit the lines is cut and ends in an ellipsis.
-    const auto area = messageArea (false).toFloat();
-    juce::GlyphArrangement laidOut;
-    laidOut.addFittedText (getPresetFont (dialogMessageFontSize), dialogMessage, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                           juce::Justification::centred, dialogMessageLines);
+    return getPresetFont (part == Part::title ? dialogTitleFontSize : dialogMessageFontSize);
+}
 
-    juce::String shown, whole;
+juce::Rectangle<int> ConfirmCancelPanel::areaOf (Part part) const
+{
+    if (part == Part::title)
+        return geometry::layoutDialog (getLocalBounds(), cancelButton.isVisible() && ! progressShown).card.withHeight (titleHeight);
+    return messageArea (part == Part::progressLine);
+}
+
+float ConfirmCancelPanel::roomForName (Part part) const
+{
+    // No wider than a line: a name that ran over both lines of a message would leave it hard to read.
+    return (float) areaOf (part).getWidth();
+}
+
+bool ConfirmCancelPanel::showsWhole (const juce::String& text, Part part) const
+{
+    // Laid out as paint() draws it: what does not fit is cut and ends in an ellipsis.
+    const auto area = areaOf (part).toFloat();
+    juce::GlyphArrangement laidOut;
+    if (part == Part::title)
+        laidOut.addCurtailedLineOfText (fontOf (part), text, 0.0f, 0.0f, area.getWidth(), true);
+    else
+        laidOut.addFittedText (fontOf (part), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred,
+                               linesOf (part));
+
+    juce::String shown;
     for (int i = 0; i < laidOut.getNumGlyphs(); ++i)
-        if (const auto c = laidOut.getGlyph (i).getCharacter(); ! juce::CharacterFunctions::isWhitespace (c))
-            shown += juce::String::charToString (c);
-    for (auto c : dialogMessage)
-        if (! juce::CharacterFunctions::isWhitespace (c))
-            whole += juce::String::charToString (c);
-    return shown == whole;
+        shown += juce::String::charToString (laidOut.getGlyph (i).getCharacter());
+    return withoutWhitespace (shown) == withoutWhitespace (text);
 }
 
 void ConfirmCancelPanel::paint (juce::Graphics& g)
@@ -290,11 +345,13 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
     g.fillRect (card);
 
     g.setColour (juce::Colours::white);
-    g.setFont (getPresetFont (30.0f));
-    g.drawText (title, card.withHeight (68), juce::Justification::centred, true);
+    g.setFont (fontOf (Part::title));
+    g.drawText (title, areaOf (Part::title), juce::Justification::centred, true);
 
-    g.setFont (getPresetFont (dialogMessageFontSize));
-    g.drawFittedText (message, messageArea (textInput || progressShown), juce::Justification::centred, dialogMessageLines);
+    const auto messagePart = textInput || progressShown ? Part::progressLine : Part::message;
+    g.setFont (fontOf (messagePart));
+    g.drawFittedText (message, areaOf (messagePart).translated (0, messagePart == Part::progressLine ? lineDrop : 0), juce::Justification::centred,
+                      linesOf (messagePart));
 
     if (progressShown && progress && progress->bar)
     {

@@ -84,9 +84,22 @@ public:
     void confirm();
     void cancel();
 
-    /** Whether a dialog's message shows whole, nothing of it cut, in the lines of its area at the
-        panel's present size. */
-    bool showsWhole (const juce::String& dialogMessage) const;
+    /** Where a text of the panel is drawn: the title on one line; a dialog's message on two lines;
+        the line of work under way (or the prompt over a text field) on one line below the title. */
+    enum class Part
+    {
+        title,
+        message,
+        progressLine
+    };
+
+    /** Whether the text shows whole in the part, nothing of it cut, at the panel's present size. */
+    bool showsWhole (const juce::String& text, Part part = Part::message) const;
+
+    /** The font a part is drawn in, and the most room a name in it takes at the present size (the
+        width of one of its lines). */
+    static juce::Font fontOf (Part part);
+    float roomForName (Part part) const;
 
     bool isShowingDialog() const noexcept { return isVisible(); }
     bool isTextInput() const noexcept { return textInput; }
@@ -117,6 +130,11 @@ private:
     void presentProgress();
     void presentNext();
     juce::Rectangle<int> messageArea (bool shortMessage) const;
+    juce::Rectangle<int> areaOf (Part part) const;
+
+    /** How far the line below the title moves down so that glyphs taller than letters (such as
+        boxes for characters the font lacks) stay clear of the title: 0 for letters. */
+    int dropBelowTitle (const juce::String& line) const;
 
     DialogActionButton cancelButton { "cancel" };
     DialogActionButton actionButton { "continue" };
@@ -128,6 +146,7 @@ private:
     std::deque<Dialog> queued;
     std::optional<Progress> progress; // while work runs
     bool progressShown = false;
+    int lineDrop = 0; // of the line below the title, for the present text and size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmCancelPanel)
 };

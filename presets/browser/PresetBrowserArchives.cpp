@@ -1,11 +1,11 @@
 // The browser's file dialogs (pack images, archive export and import), the import's questions and
 // reports, and the colour tags of presets with the colour filter.
-#include "presets/DisplayName.h"
 #include "presets/PackArchive.h"
 #include "presets/PackPictureReader.h"
 #include "presets/PresetFileFormat.h"
 #include "presets/Utf8Text.h"
 #include "presets/browser/CountText.h"
+#include "presets/browser/DialogNames.h"
 #include "presets/browser/FailureMessage.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
@@ -18,11 +18,11 @@
 namespace plain_preset_manager::gui::presets
 {
 using Impl = PresetBrowserComponent::Impl;
+using Part = ConfirmCancelPanel::Part;
 using plain_preset_manager::presets::ArchiveProblem;
 using plain_preset_manager::presets::FileFailure;
 using plain_preset_manager::presets::isWriteFailure;
 using plain_preset_manager::presets::PackExportResult;
-using plain_preset_manager::presets::quotedDisplayName;
 using plain_preset_manager::presets::TaskProgress;
 using plain_preset_manager::presets::Utf8Text;
 
@@ -33,15 +33,21 @@ constexpr const char* importTitle = "Import preset pack";
 constexpr const char* exportTitle = "Export preset pack";
 constexpr const char* imageTitle = "Choose pack image";
 
-/** Why an archive was not unpacked, in the user's words, its names cut to nameLimit characters. */
-juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause, int nameLimit)
+/** The largest side of a pack picture, in the browser's words. */
+juce::String largestPictureSide()
+{
+    return countText (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels";
+}
+
+/** Why an archive was not unpacked, in the user's words, each name quoted as names fits it. */
+juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem, const juce::String& packName, FileFailure cause, const DialogNames& names)
 {
     // A name that is not UTF-8 is never read as text, not even to be quoted.
     if (problem == ArchiveProblem::unreadableFileName)
         return "Could not import a chosen file: its name cannot be read.";
 
-    const auto name = quotedDisplayName (archive.getFileName(), nameLimit);
-    const auto pack = quotedDisplayName (packName, nameLimit);
+    const auto name = names.quoted (archive.getFileName());
+    const auto pack = names.quoted (packName);
     if (isWriteFailure (cause))
         return failureMessage (packName.isEmpty() ? "Could not unpack the archive " + name : "Could not install the pack " + pack + " from " + name,
                                cause);
@@ -64,8 +70,8 @@ juce::String describeRefusal (const juce::File& archive, ArchiveProblem problem,
         case ArchiveProblem::hiddenName: return "The pack " + pack + " in " + name + " has a hidden name and was not installed.";
         case ArchiveProblem::protectedPack: return "The pack " + pack + " in " + name + " would replace a pack that cannot be changed and was not installed.";
         case ArchiveProblem::unreadablePicture:
-            return "The pack " + pack + " from " + name + " was installed without its picture, which is damaged, larger than "
-                 + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels on a side, or not a PNG or JPEG picture.";
+            return "The pack " + pack + " from " + name + " was installed without its picture, which is damaged, larger than " + largestPictureSide()
+                 + " on a side, or not a PNG or JPEG picture.";
         case ArchiveProblem::unreadableFileName:
         case ArchiveProblem::stopped:
         case ArchiveProblem::none: break;
@@ -79,11 +85,11 @@ juce::String count (int n, const juce::String& one, const juce::String& many)
     return countText (n) + " " + (n == 1 ? one : many);
 }
 
-/** What an export tells the user when it is over, its name cut to nameLimit characters; nothing for
-    a plain success. */
-juce::String describeExport (const juce::String& packName, const PackExportResult& result, int nameLimit)
+/** What an export tells the user when it is over, its name quoted as names fits it; nothing for a plain
+    success. */
+juce::String describeExport (const juce::String& packName, const PackExportResult& result, const DialogNames& names)
 {
-    const auto pack = quotedDisplayName (packName, nameLimit);
+    const auto pack = names.quoted (packName);
     const auto limits = plain_preset_manager::presets::PackArchiveLimits();
 
     switch (result.outcome)
@@ -133,24 +139,25 @@ juce::String withEllipsis (const juce::String& text)
     return text + juce::String::fromUTF8 ("\xe2\x80\xa6", 3);
 }
 
-juce::String ofTotal (const TaskProgress& progress)
+/** How far a stage has come: its counts. */
+struct StageCounts
 {
-    return countOfTotal (progress.done.load (std::memory_order_relaxed), progress.total.load (std::memory_order_relaxed));
-}
+    TaskProgress::Stage stage;
+    juce::int64 done, total;
+};
 
 /** A line of what the work is doing now. */
-juce::String describeProgress (const TaskProgress& progress, const juce::String& packName)
+juce::String describeProgress (const StageCounts& now, const juce::String& packName, const DialogNames& names)
 {
-    switch (progress.stage.load (std::memory_order_acquire))
+    const auto ofTotal = countOfTotal (now.done, now.total);
+    switch (now.stage)
     {
         case TaskProgress::Stage::waiting:    return withEllipsis ("Waiting for other work to finish");
-        case TaskProgress::Stage::exporting:  return withEllipsis ("Exporting " + quotedDisplayName (packName)) + " " + ofTotal (progress) + " files";
-        case TaskProgress::Stage::unpacking:  return withEllipsis ("Unpacking archives") + " " + ofTotal (progress);
-        case TaskProgress::Stage::installing: return withEllipsis ("Installing packs") + " " + ofTotal (progress);
+        case TaskProgress::Stage::exporting:  return withEllipsis ("Exporting " + names.quoted (packName)) + " " + ofTotal + " files";
+        case TaskProgress::Stage::unpacking:  return withEllipsis ("Unpacking archives") + " " + ofTotal;
+        case TaskProgress::Stage::installing: return withEllipsis ("Installing packs") + " " + ofTotal;
         case TaskProgress::Stage::checking:   return withEllipsis ("Checking the picture");
-        case TaskProgress::Stage::deleting:
-            return withEllipsis ("Deleting " + quotedDisplayName (packName))
-                 + (progress.total.load (std::memory_order_relaxed) > 0 ? " " + ofTotal (progress) : juce::String());
+        case TaskProgress::Stage::deleting:   return withEllipsis ("Deleting " + names.quoted (packName)) + (now.total > 0 ? " " + ofTotal : juce::String());
         case TaskProgress::Stage::finishing:  return withEllipsis ("Finishing");
     }
     return {};
@@ -197,7 +204,16 @@ void Impl::startFileDialog (const FileDialogRequest& request, BrowserFileDialog:
 
 int Impl::showTask (const juce::String& title, std::shared_ptr<const TaskProgress> progress, const juce::String& packName)
 {
-    return tasks.add (title, std::move (progress), [packName] (const TaskProgress& now) { return describeProgress (now, packName); });
+    return tasks.add (title, std::move (progress), [this, packName] (const TaskProgress& progressNow)
+    {
+        const StageCounts now { progressNow.stage.load (std::memory_order_acquire), progressNow.done.load (std::memory_order_relaxed),
+                                progressNow.total.load (std::memory_order_relaxed) };
+
+        // The name is fitted to the line of the finished stage, so it keeps its length while the counts grow.
+        const auto names = namesFitted (dialogPanel, Part::progressLine, [now, packName] (const DialogNames& atWidth)
+                                        { return describeProgress ({ now.stage, now.total, now.total }, packName, atWidth); });
+        return describeProgress (now, packName, names);
+    });
 }
 
 //==============================================================================
@@ -235,17 +251,14 @@ void Impl::choosePackImage (const PackInfo& pack)
                              if (installed)
                                  return;
 
-                             const auto sentence = [image] (int nameLimit)
-                             { return "Could not use " + quotedDisplayName (image.getFileName(), nameLimit) + " as the pack image"; };
+                             const auto sentence = [image] (const DialogNames& names)
+                             { return "Could not use " + names.quoted (image.getFileName()) + " as the pack image"; };
                              const auto failure = panel.manager.getLastFailure();
                              if (isWriteFailure (failure))
-                                 panel.reportFailure (imageTitle, [sentence, failure] (int nameLimit) { return failureMessage (sentence (nameLimit), failure); });
+                                 panel.reportFailure (imageTitle, [sentence, failure] (const DialogNames& names) { return failureMessage (sentence (names), failure); });
                              else
-                                 panel.reportFailure (imageTitle, [sentence] (int nameLimit)
-                                 {
-                                     return sentence (nameLimit) + ": a pack image is an undamaged PNG or JPEG picture of at most "
-                                            + juce::String (plain_preset_manager::presets::PackPictureReader::largestSide) + " pixels on a side.";
-                                 });
+                                 panel.reportFailure (imageTitle, [sentence] (const DialogNames& names)
+                                 { return sentence (names) + ": a pack image is an undamaged PNG or JPEG picture of at most " + largestPictureSide() + " on a side."; });
                          }));
                          *task = self.showTask (imageTitle, std::move (progress), {});
                      }));
@@ -280,7 +293,8 @@ void Impl::exportPack (const PackInfo& pack)
                          const auto name = target->name;
                          if (! Utf8Text::hasStrictPath (chosen.getFirst()))
                          {
-                             self.reportFailure (exportTitle, "Could not export the preset pack " + quotedDisplayName (name) + ": the chosen file's name cannot be read.");
+                             self.reportFailure (exportTitle, [name] (const DialogNames& names)
+                                                 { return "Could not export the preset pack " + names.quoted (name) + ": the chosen file's name cannot be read."; });
                              return;
                          }
 
@@ -292,8 +306,8 @@ void Impl::exportPack (const PackInfo& pack)
                          }
 
                          self.dialogPanel.showConfirm (exportTitle,
-                                                       "The file " + quotedDisplayName (destination.getFileName())
-                                                           + " is read-only. Do you want to replace it?",
+                                                       self.fitted ([destination] (const DialogNames& names)
+                                                                    { return "The file " + names.quoted (destination.getFileName()) + " is read-only. Do you want to replace it?"; }),
                                                        "continue",
                                                        self.guarded ([folder, destination] (Impl& panel)
                                                        {
@@ -311,8 +325,8 @@ void Impl::startExport (const PackInfo& pack, const juce::File& destination)
     auto progress = manager.exportPackInBackground (pack, destination, guarded ([task, name] (Impl& panel, const PackExportResult& result)
     {
         panel.tasks.finished (*task);
-        if (describeExport (name, result, plain_preset_manager::presets::quotedNameLimit).isNotEmpty())
-            panel.reportFailure (exportTitle, [name, result] (int nameLimit) { return describeExport (name, result, nameLimit); });
+        if (describeExport (name, result, {}).isNotEmpty())
+            panel.reportFailure (exportTitle, [name, result] (const DialogNames& names) { return describeExport (name, result, names); });
     }));
     *task = showTask (exportTitle, std::move (progress), name);
 }
@@ -345,7 +359,8 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         {
             if (auto* self = weak.get())
                 self->dialogPanel.queueInfo (importTitle,
-                                             "The preset pack " + quotedDisplayName (name) + " you are trying to import does not belong to this plugin.",
+                                             self->fitted ([name] (const DialogNames& names)
+                                                           { return "The preset pack " + names.quoted (name) + " you are trying to import does not belong to this plugin."; }),
                                              "continue");
         });
     };
@@ -364,8 +379,11 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         {
             if (auto* self = weak.get())
                 self->dialogPanel.queueConfirm (importTitle,
-                                                "You are importing the preset pack " + quotedDisplayName (packName)
-                                                    + " which is already present on your system. Do you want to overwrite it?",
+                                                self->fitted ([packName] (const DialogNames& names)
+                                                              {
+                                                                  return "You are importing the preset pack " + names.quoted (packName)
+                                                                       + " which is already present on your system. Do you want to overwrite it?";
+                                                              }),
                                                 "continue",
                                                 [answer] { answer (true); },
                                                 [answer] { answer (false); });
@@ -378,8 +396,8 @@ void Impl::importArchives (const juce::Array<juce::File>& archives)
         juce::MessageManager::callAsync ([weak, archive, problem, packName, cause]
         {
             if (auto* self = weak.get())
-                self->reportFailure (importTitle, [archive, problem, packName, cause] (int nameLimit)
-                                     { return describeRefusal (archive, problem, packName, cause, nameLimit); });
+                self->reportFailure (importTitle, [archive, problem, packName, cause] (const DialogNames& names)
+                                     { return describeRefusal (archive, problem, packName, cause, names); });
         });
     };
 
@@ -454,8 +472,8 @@ void Impl::setPresetColourTagForFile (const juce::File& file, PresetColourTag ta
     const auto name = target->name;
     manager.setPresetColourTag (*target, tag);
     if (const auto failure = manager.getLastFailure(); failure != FileFailure::none)
-        reportFailure ("Colour tag", [name, failure] (int nameLimit)
-                       { return failureMessage ("Could not tag the preset " + quotedDisplayName (name, nameLimit), failure); });
+        reportFailure ("Colour tag", [name, failure] (const DialogNames& names)
+                       { return failureMessage ("Could not tag the preset " + names.quoted (name), failure); });
 }
 
 void Impl::hidePresetColourPanel()

@@ -25,6 +25,9 @@ public:
 
     class Impl;
 
+    /** Its own space, in units. */
+    static constexpr int width = 1274, height = 1066;
+
     explicit PresetBrowserComponent (PresetManager& manager);
     ~PresetBrowserComponent() override;
 

@@ -5,12 +5,14 @@
 #include "presets/PresetFileFormat.h"
 #include "presets/RegularFile.h"
 #include "presets/browser/CountText.h"
+#include "presets/browser/DialogNames.h"
 #include "presets/browser/FailureMessage.h"
 #include "presets/browser/PresetBrowserImpl.h"
 
 namespace plain_preset_manager::gui::presets
 {
 using Impl = PresetBrowserComponent::Impl;
+using Part = ConfirmCancelPanel::Part;
 using plain_preset_manager::presets::FileFailure;
 
 namespace
@@ -49,21 +51,26 @@ juce::String whyPackStays (FileFailure failure)
 } // namespace
 
 using plain_preset_manager::presets::displayName;
-using plain_preset_manager::presets::quotedDisplayName;
 
 void Impl::reportFailure (const juce::String& title, const juce::String& message)
 {
     dialogPanel.queueInfo (title, message, "continue");
 }
 
-void Impl::reportFailure (const juce::String& title, const std::function<juce::String (int nameLimit)>& compose)
+void Impl::reportFailure (const juce::String& title, const ComposeWithNames& compose)
 {
-    reportFailure (title, withNamesFitted (compose, [this] (const juce::String& message) { return dialogPanel.showsWhole (message); }));
+    reportFailure (title, fitted (compose));
+}
+
+juce::String Impl::fitted (const ComposeWithNames& compose, ConfirmCancelPanel::Part part) const
+{
+    return withNamesFitted (dialogPanel, part, compose);
 }
 
 void Impl::reportLoadFailure (const PresetInfo& preset)
 {
-    reportFailure ("Load preset", "Could not load the preset " + quotedDisplayName (preset.name) + ": " + whyNotLoadable (preset.file) + ".");
+    reportFailure ("Load preset", [name = preset.name, why = whyNotLoadable (preset.file)] (const DialogNames& names)
+                   { return "Could not load the preset " + names.quoted (name) + ": " + why + "."; });
 
     // The list may be out of date. The rescan rebuilds every row, so it can't run inside the click of one.
     juce::MessageManager::callAsync (guarded ([] (Impl& self) { self.manager.reloadDatabase(); }));
@@ -82,19 +89,24 @@ void Impl::tellNamesLeftOut()
 
         const auto count = countText ((juce::int64) leftOut.names.size());
         const auto one = leftOut.names.size() == 1;
-        const auto pack = quotedDisplayName (leftOut.folder.getFileName());
         if (leftOut.packFolders)
             reportFailure ("Preset library", one ? "1 pack folder in the presets folder is not listed: its name cannot be read."
                                                  : count + " pack folders in the presets folder are not listed: their names cannot be read.");
         else
-            reportFailure ("Preset library", one ? "1 preset in the pack " + pack + " is not listed: its file name cannot be read."
-                                                 : count + " presets in the pack " + pack + " are not listed: their file names cannot be read.");
+            reportFailure ("Preset library", [one, count, packName = leftOut.folder.getFileName()] (const DialogNames& names)
+            {
+                const auto pack = names.quoted (packName);
+                return one ? "1 preset in the pack " + pack + " is not listed: its file name cannot be read."
+                           : count + " presets in the pack " + pack + " are not listed: their file names cannot be read.";
+            });
     }
 }
 
 void Impl::showReadOnlyWarning (const juce::String& name)
 {
-    dialogPanel.showInfo ("Read-only preset content", quotedDisplayName (name) + " is read-only and cannot be modified or deleted.", nullptr, "cancel");
+    dialogPanel.showInfo ("Read-only preset content",
+                          fitted ([name] (const DialogNames& names) { return names.quoted (name) + " is read-only and cannot be modified or deleted."; }),
+                          nullptr, "cancel");
 }
 
 //==============================================================================
@@ -124,7 +136,8 @@ void Impl::savePresetWithOverwriteCheck (const juce::String& name, const juce::F
     if (manager.presetExistsInPack (name, *pack))
     {
         dialogPanel.showConfirm ("Overwrite preset",
-                                 "The preset " + quotedDisplayName (name) + " already exists in this pack. Do you want to overwrite it?",
+                                 fitted ([name] (const DialogNames& names)
+                                         { return "The preset " + names.quoted (name) + " already exists in this pack. Do you want to overwrite it?"; }),
                                  "continue",
                                  guarded ([name, packFolder] (Impl& self) { self.savePresetInto (name, packFolder, true); }),
                                  nullptr);
@@ -142,12 +155,12 @@ void Impl::savePresetInto (const juce::String& name, const juce::File& packFolde
         return;
 
     if (! manager.savePreset (name, *pack, overwrite))
-        reportFailure ("Save preset", [name, failure = manager.getLastFailure()] (int nameLimit)
-                       { return failureMessage ("Could not save the preset " + quotedDisplayName (name, nameLimit), failure); });
+        reportFailure ("Save preset", [name, failure = manager.getLastFailure()] (const DialogNames& names)
+                       { return failureMessage ("Could not save the preset " + names.quoted (name), failure); });
 }
 
 //==============================================================================
-juce::String Impl::checkPackName (const juce::String& name) const
+juce::String Impl::checkPackName (const juce::String& name, const DialogNames& names) const
 {
     const auto trimmed = name.trim();
     const auto lower = trimmed.toLowerCase();
@@ -158,14 +171,14 @@ juce::String Impl::checkPackName (const juce::String& name) const
     const auto reserved = trimmed.startsWithChar ('.') || lower == "sequencer" || lower == "thumbnail" || lower == "thumbnails"
                        || trimmed.equalsIgnoreCase (options.initPresetName) || options.stockPacks.contains (trimmed, true);
     if (reserved)
-        return quotedDisplayName (trimmed) + " can't be used as a pack name. Please choose another name.";
+        return names.quoted (trimmed) + " can't be used as a pack name. Please choose another name.";
 
     return {};
 }
 
-juce::String Impl::checkPackRename (const juce::String& name, const juce::File& renamedFolder) const
+juce::String Impl::checkPackRename (const juce::String& name, const juce::File& renamedFolder, const DialogNames& names) const
 {
-    if (const auto problem = checkPackName (name); problem.isNotEmpty())
+    if (const auto problem = checkPackName (name, names); problem.isNotEmpty())
         return problem;
 
     // A pack whose name differs only by trailing spaces or dots counts as one of that name.
@@ -173,7 +186,7 @@ juce::String Impl::checkPackRename (const juce::String& name, const juce::File& 
     const auto folder = plain_preset_manager::presets::PackNames::folderFor (manager.getOptions().presetsFolder,
                                                                             plain_preset_manager::presets::sanitiseFileName (trimmed));
     if (folder.exists() && folder != renamedFolder)
-        return "A preset pack named " + quotedDisplayName (trimmed) + " already exists.";
+        return "A preset pack named " + names.quoted (trimmed) + " already exists.";
 
     return {};
 }
@@ -186,11 +199,11 @@ void Impl::showCreatePackDialog()
                                    if (name.isEmpty())
                                        return;
 
-                                   if (const auto problem = self.checkPackName (name); problem.isNotEmpty())
-                                       self.reportFailure ("Create preset pack", problem);
+                                   if (self.checkPackName (name).isNotEmpty())
+                                       self.reportFailure ("Create preset pack", [&self, name] (const DialogNames& names) { return self.checkPackName (name, names); });
                                    else if (! self.manager.createPack (name))
-                                       self.reportFailure ("Create preset pack", [name, failure = self.manager.getLastFailure()] (int nameLimit)
-                                       { return failureMessage ("Could not create the preset pack " + quotedDisplayName (name, nameLimit), failure); });
+                                       self.reportFailure ("Create preset pack", [name, failure = self.manager.getLastFailure()] (const DialogNames& names)
+                                       { return failureMessage ("Could not create the preset pack " + names.quoted (name), failure); });
                                }),
                                nullptr);
 }
@@ -213,11 +226,12 @@ void Impl::showRenamePackDialog (const PackInfo& pack)
                                    if (name.isEmpty() || target == nullptr || name == target->name || name == shownName)
                                        return;
 
-                                   if (const auto problem = self.checkPackRename (name, folder); problem.isNotEmpty())
-                                       self.reportFailure ("Rename preset pack", problem);
+                                   if (self.checkPackRename (name, folder).isNotEmpty())
+                                       self.reportFailure ("Rename preset pack", [&self, name, folder] (const DialogNames& names)
+                                                           { return self.checkPackRename (name, folder, names); });
                                    else if (const auto oldName = target->name; ! self.manager.renamePack (*target, name))
-                                       self.reportFailure ("Rename preset pack", [oldName, failure = self.manager.getLastFailure()] (int nameLimit)
-                                       { return failureMessage ("Could not rename the preset pack " + quotedDisplayName (oldName, nameLimit), failure); });
+                                       self.reportFailure ("Rename preset pack", [oldName, failure = self.manager.getLastFailure()] (const DialogNames& names)
+                                       { return failureMessage ("Could not rename the preset pack " + names.quoted (oldName), failure); });
                                }),
                                nullptr);
 }
@@ -230,20 +244,20 @@ void Impl::deletePack (const PackInfo& pack)
         return;
     }
 
-    dialogPanel.showConfirm ("Delete pack " + displayName (pack.name), "Are you sure you want to delete this preset pack?", "delete",
-                             guarded ([copy = pack] (Impl& self)
+    const auto title = [name = pack.name] (const DialogNames& names) { return "Delete pack " + names.shown (name); };
+    dialogPanel.showConfirm (fitted (title, Part::title), "Are you sure you want to delete this preset pack?", "delete",
+                             guarded ([copy = pack, title] (Impl& self)
                              {
                                  // The pack leaves the lists at once; its files go in the background.
-                                 const auto title = "Delete pack " + displayName (copy.name);
                                  const auto task = std::make_shared<int> (0);
                                  auto progress = self.manager.deletePackInBackground (copy, self.guarded ([task, title, name = copy.name] (Impl& panel, FileFailure failure)
                                  {
                                      panel.tasks.finished (*task);
                                      if (failure != FileFailure::none && failure != FileFailure::cancelled)
-                                         panel.reportFailure (title, [name, failure] (int nameLimit)
-                                                              { return "Could not delete the preset pack " + quotedDisplayName (name, nameLimit) + whyPackStays (failure); });
+                                         panel.reportFailure (panel.fitted (title, Part::title), [name, failure] (const DialogNames& names)
+                                                              { return "Could not delete the preset pack " + names.quoted (name) + whyPackStays (failure); });
                                  }));
-                                 *task = self.showTask (title, std::move (progress), copy.name);
+                                 *task = self.showTask (self.fitted (title, Part::title), std::move (progress), copy.name);
                                  self.selectedPackIndex = 0;
                                  self.repaint();
                              }),
@@ -256,8 +270,8 @@ void Impl::setPackShown (const PackInfo& pack, bool shown)
     const auto name = pack.name;
     manager.setPackActive (pack, shown);
     if (const auto failure = manager.getLastFailure(); failure != plain_preset_manager::presets::FileFailure::none)
-        reportFailure (shown ? "Show preset pack" : "Hide preset pack", [name, shown, failure] (int nameLimit)
-                       { return failureMessage ("Could not " + juce::String (shown ? "show" : "hide") + " the preset pack " + quotedDisplayName (name, nameLimit), failure); });
+        reportFailure (shown ? "Show preset pack" : "Hide preset pack", [name, shown, failure] (const DialogNames& names)
+                       { return failureMessage ("Could not " + juce::String (shown ? "show" : "hide") + " the preset pack " + names.quoted (name), failure); });
 }
 
 void Impl::deleteCurrentPreset()
@@ -280,7 +294,7 @@ void Impl::deleteCurrentPreset()
         return;
     }
 
-    dialogPanel.showConfirm ("Delete preset " + displayName (target->name), "Are you sure you want to delete this preset?", "delete",
+    dialogPanel.showConfirm (deletePresetTitle (target->name), "Are you sure you want to delete this preset?", "delete",
                              guarded ([file = target->file, name = target->name] (Impl& self) { self.deletePresetFile (file, name); }),
                              nullptr);
 }
@@ -305,6 +319,11 @@ void Impl::deletePresetFile (const juce::File& file, const juce::String& name)
     }
 
     if (! deleted)
-        reportFailure ("Delete preset " + displayName (name), "Could not delete the preset " + quotedDisplayName (name) + ".");
+        reportFailure (deletePresetTitle (name), [name] (const DialogNames& names) { return "Could not delete the preset " + names.quoted (name) + "."; });
+}
+
+juce::String Impl::deletePresetTitle (const juce::String& name) const
+{
+    return fitted ([name] (const DialogNames& names) { return "Delete preset " + names.shown (name); }, Part::title);
 }
 } // namespace plain_preset_manager::gui::presets

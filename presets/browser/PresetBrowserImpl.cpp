@@ -62,6 +62,10 @@ Impl::Impl (PresetBrowserComponent& ownerToUse, PresetManager& managerToUse)
     wireButtons();
     rebuildFilteredData();
     updateColourButtons();
+
+    // Laid out in the browser's own space from the start: what the first reading of the library
+    // reports fits its names to the dialog it shows in.
+    setBounds (geometry::panelBoundsInShell ({ PresetBrowserComponent::width, PresetBrowserComponent::height }));
     tellNamesLeftOut();
 }
 

@@ -5,6 +5,7 @@
 #include "presets/browser/ColourButton.h"
 #include "presets/browser/ColourFilterPanel.h"
 #include "presets/browser/ConfirmCancelPanel.h"
+#include "presets/browser/DialogNames.h"
 #include "presets/browser/PackPictures.h"
 #include "presets/browser/PresetBrowserComponent.h"
 #include "presets/browser/SavePackSelectionOverlay.h"
@@ -90,10 +91,10 @@ public:
 
     /** Why a name cannot name a pack, or empty when it can. Creating a pack that exists is no
         error: it makes the pack an active user pack again (how a hidden pack comes back). */
-    juce::String checkPackName (const juce::String& name) const;
+    juce::String checkPackName (const juce::String& name, const DialogNames& names = {}) const;
 
     /** Why a pack can't be renamed to the name: as checkPackName, or another folder has it. */
-    juce::String checkPackRename (const juce::String& name, const juce::File& renamedFolder) const;
+    juce::String checkPackRename (const juce::String& name, const juce::File& renamedFolder, const DialogNames& names = {}) const;
 
     //==============================================================================
     // Pack images, archives and colour tags.
@@ -191,9 +192,12 @@ private:
     void startFileDialog (const FileDialogRequest& request, BrowserFileDialog::Completion completion);
     void reportFailure (const juce::String& title, const juce::String& message);
 
-    /** Reports a failure whose message quotes names: compose makes it given the most characters a
-        quoted name keeps, and the names are shortened until the whole message shows. */
-    void reportFailure (const juce::String& title, const std::function<juce::String (int nameLimit)>& compose);
+    /** Reports a failure whose message quotes names, fitted so that the whole message shows. */
+    void reportFailure (const juce::String& title, const ComposeWithNames& compose);
+
+    /** A text of the dialog panel that quotes names, fitted to show whole in its part. */
+    juce::String fitted (const ComposeWithNames& compose, ConfirmCancelPanel::Part part = ConfirmCancelPanel::Part::message) const;
+    juce::String deletePresetTitle (const juce::String& name) const;
     void savePresetInto (const juce::String& name, const juce::File& packFolder, bool overwrite);
     void deletePresetFile (const juce::File& file, const juce::String& name);
     void reportLoadFailure (const PresetInfo& preset);

@@ -23,7 +23,7 @@ TaskProgressDisplay::~TaskProgressDisplay()
 int TaskProgressDisplay::add (const juce::String& title, std::shared_ptr<const TaskProgress> progress, Describe describe)
 {
     const auto id = nextId++;
-    tasks.push_back ({ id, title, std::move (progress), std::move (describe) });
+    tasks.push_back ({ id, title, std::move (progress), std::move (describe), std::nullopt });
     refresh();
     startTimerHz (refreshesPerSecond);
     return id;
@@ -42,7 +42,7 @@ void TaskProgressDisplay::finished (int id)
     panel.endProgress();
 }
 
-const TaskProgressDisplay::Task* TaskProgressDisplay::shownTask() const
+TaskProgressDisplay::Task* TaskProgressDisplay::shownTask()
 {
     if (tasks.empty())
         return nullptr;
@@ -65,10 +65,11 @@ void TaskProgressDisplay::refresh()
     view.title = shown->title;
     view.bar = now.fraction();
 
-    // A stopped task may still be removing what it wrote: it shows until it says it is over.
+    // A stopped task shows until it says it is over, its bar held where Cancel found it.
     if (now.isCancelled() && now.canBeCancelled())
     {
         view.message = "Stopping" + juce::String::fromUTF8 ("\xe2\x80\xa6", 3);
+        view.bar = shown->barAtStop;
     }
     else
     {
@@ -80,8 +81,11 @@ void TaskProgressDisplay::refresh()
 
 void TaskProgressDisplay::cancelShown()
 {
-    if (const auto* shown = shownTask())
+    if (auto* shown = shownTask())
+    {
+        shown->barAtStop = shown->progress->fraction();
         shown->progress->cancel();
+    }
     refresh();
 }
 } // namespace plain_preset_manager::gui::presets

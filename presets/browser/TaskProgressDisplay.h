@@ -4,6 +4,7 @@
 #include "presets/browser/ConfirmCancelPanel.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plain_preset_manager::gui::presets
@@ -41,9 +42,10 @@ private:
         juce::String title;
         std::shared_ptr<const TaskProgress> progress;
         Describe describe;
+        std::optional<float> barAtStop; // as it stood when Cancel was clicked
     };
 
-    const Task* shownTask() const;
+    Task* shownTask();
 
     ConfirmCancelPanel& panel;
     std::vector<Task> tasks;

@@ -81,7 +81,7 @@ TEST (PresetBrowserArchives, aChosenImageBecomesThePacksPicture)
         fixture.panel().choosePackImage (fixture.pack ("Deep Cuts"));
         dialogs.answer ({ file });
         EXPECT_EQ (fixture.dialog().getMessage(), "Could not use \"" + juce::String (name)
-                                                      + "\" as the pack image: a pack image is an undamaged PNG or JPEG picture of at most 4096 pixels on a side.");
+                                                      + "\" as the pack image: a pack image is an undamaged PNG or JPEG picture of at most 4,096 pixels on a side.");
         click (fixture.dialog().getActionButton());
     }
 
@@ -91,7 +91,7 @@ TEST (PresetBrowserArchives, aChosenImageBecomesThePacksPicture)
     fixture.panel().choosePackImage (fixture.pack ("Deep Cuts"));
     dialogs.answer ({ longName });
     const auto message = fixture.dialog().getMessage();
-    EXPECT_TRUE (message.endsWith ("\" as the pack image: a pack image is an undamaged PNG or JPEG picture of at most 4096 pixels on a side."))
+    EXPECT_TRUE (message.endsWith ("\" as the pack image: a pack image is an undamaged PNG or JPEG picture of at most 4,096 pixels on a side."))
         << message;
     EXPECT_TRUE (fixture.dialog().showsWhole (message)) << message;
     click (fixture.dialog().getActionButton());
@@ -113,7 +113,7 @@ TEST (PresetBrowserArchives, aPackWhoseCoverGivesNoPictureInstallsWithoutItAndTh
     EXPECT_EQ (fixture.pack ("Covered").thumbnail, juce::File());
     EXPECT_EQ (fixture.dialog().getTitle(), "Import preset pack");
     EXPECT_EQ (fixture.dialog().getMessage(), "The pack \"Covered\" from \"Covered.zzorv\" was installed without its picture, which is "
-                                              "damaged, larger than 4096 pixels on a side, or not a PNG or JPEG picture.");
+                                              "damaged, larger than 4,096 pixels on a side, or not a PNG or JPEG picture.");
 }
 
 TEST (PresetBrowserArchives, exportProposesTheDocumentsFolderAndCancellingLeavesOtherTasksScratchFilesAlone)

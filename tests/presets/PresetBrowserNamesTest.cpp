@@ -1,6 +1,7 @@
 // Hostile preset and pack names as the browser draws them: one line, no invisible characters, cut
 // where they do not fit, and the names on disk untouched.
 #include "BrowserTestSupport.h"
+#include "ImportTestSupport.h"
 #include "presets/browser/BrowserLook.h"
 #include "presets/browser/SavePackSelectionOverlay.h"
 
@@ -50,6 +51,42 @@ juce::Rectangle<int> oneLineBand (juce::Rectangle<int> area, float fontHeight, b
     const auto top = centred ? area.getY() + ((float) area.getHeight() - fontHeight) / 2.0f : (float) area.getY();
     return juce::Rectangle<float> ((float) area.getX(), top, (float) area.getWidth(), fontHeight).getSmallestIntegerContainer().expanded (1);
 }
+
+/** The pixels a text of the dialog panel inks, at the panel's size: where the panel showing it
+    differs from the panel showing the dialog without it. */
+struct Ink
+{
+    Ink (juce::Rectangle<int> size, const std::function<void (ui::ConfirmCancelPanel&, bool withText)>& show)
+    {
+        ui::ConfirmCancelPanel with, without;
+        for (auto* panel : { &with, &without })
+            panel->setBounds (size);
+        show (with, true);
+        show (without, false);
+        const auto a = paintCell (with), b = paintCell (without);
+        width = a.getWidth();
+        inked.resize ((size_t) (a.getWidth() * a.getHeight()));
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    inked[(size_t) (y * width + x)] = true;
+                    bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+                }
+    }
+
+    bool sharesAPixelWith (const Ink& other) const
+    {
+        for (size_t i = 0; i < inked.size() && i < other.inked.size(); ++i)
+            if (inked[i] && other.inked[i])
+                return true;
+        return false;
+    }
+
+    int width = 0;
+    std::vector<bool> inked;
+    juce::Rectangle<int> bounds;
+};
 
 ppm::PackInfo packNamed (const ppm::PackInfo& pack, const juce::String& name)
 {
@@ -163,8 +200,9 @@ TEST (PresetBrowserNames, invisibleCharactersDrawNoBoxesAndTheFilesKeepTheirName
     const auto longPack = packNamed (pack, juce::String::repeatedString ("Very\nlong ", 25));
     panel.showReadOnlyWarning (longPack.name);
     EXPECT_FALSE (fixture.dialog().getMessage().containsAnyOf ("\r\n"));
-    EXPECT_TRUE (fixture.dialog().getMessage().endsWith (" is read-only and cannot be modified or deleted."));
-    EXPECT_LT (fixture.dialog().getMessage().length(), 110);
+    EXPECT_TRUE (fixture.dialog().getMessage().endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6\" is read-only and cannot be modified or deleted.")))
+        << "the name is cut, never the words after it";
+    EXPECT_TRUE (fixture.dialog().showsWhole (fixture.dialog().getMessage())) << fixture.dialog().getMessage();
 
     // The rename field starts with the shown name, no longer than the field takes.
     panel.showRenamePackDialog (longPack);
@@ -223,5 +261,90 @@ TEST (PresetBrowserNames, aPackFolderNamedWithBytesThatAreNotUtf8IsNotListedAndK
 
         struct stat info {};
         EXPECT_EQ (::stat ((presets + "/" + c.bytes + "/Preset.zorv").c_str(), &info), 0) << "still there under its own name";
+    }
+}
+
+TEST (PresetBrowserNames, questionsAndProgressLinesCutWideNamesSoTheirOwnWordsShowWholeAndClearOfTheTitle)
+{
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    struct Case
+    {
+        const char* label;
+        juce::String name;
+        bool cut;
+    };
+    const Case cases[] = {
+        { "a short name", "Deep Bass", false },
+        { "60 wide letters", juce::String::repeatedString ("W", 60), true },
+        { "60 CJK characters", juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x87\x8d\xe4\xbd\x8e\xe9\x9f\xb3\xe3\x83\x91\xe3\x83\x83\xe3\x82\xaf"), 10), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        BrowserFixture fixture;
+        FakeFileDialogs dialogs;
+        writePreset (fixture.packFolder (c.name).getChildFile ("Alpha.zorv"), "Alpha");
+        writePreset (fixture.packFolder ("User").getChildFile (c.name + ".zorv"), c.name);
+        fixture.reopen();
+        const auto size = fixture.dialog().getBounds();
+        const auto layout = ui::geometry::layoutDialog (size.withZeroOrigin(), true);
+        const auto quoted = "\"" + c.name + "\"";
+        const auto quotedCut = ellipsis + "\"";
+
+
+        // A question: its words after the name show whole on its two lines, inside the card and clear of the title.
+        struct Question
+        {
+            juce::String title, message, end;
+        };
+        std::vector<Question> questions;
+
+        fixture.panel().savePresetWithOverwriteCheck (c.name, fixture.packFolder ("User"));
+        questions.push_back ({ fixture.dialog().getTitle(), fixture.dialog().getMessage(), " already exists in this pack. Do you want to overwrite it?" });
+        click (fixture.dialog().getCancelButton());
+
+        const auto archive = writeArchive (fixture.folder.root.getChildFile ("incoming/pack.zzorv"), makeZip ({ presetEntry (c.name + "/Omega.zorv", "Omega") }));
+        click (fixture.panel().importButton);
+        dialogs.answer ({ archive });
+        questions.push_back ({ fixture.dialog().getTitle(), fixture.dialog().getMessage(), " which is already present on your system. Do you want to overwrite it?" });
+        click (fixture.dialog().getCancelButton());
+        waitForLibraryWork();
+        pumpMessages (10);
+
+        for (const auto& question : questions)
+        {
+            SCOPED_TRACE (question.message);
+            EXPECT_TRUE (question.message.endsWith (question.end));
+            EXPECT_TRUE (question.message.contains ((c.cut ? quotedCut : quoted) + question.end)) << "the name is cut, nothing else";
+            EXPECT_TRUE (fixture.dialog().showsWhole (question.message));
+
+            const Ink title (size, [&question] (ui::ConfirmCancelPanel& panel, bool withText)
+                             { panel.showConfirm (withText ? question.title : "", {}, "continue", nullptr, nullptr); });
+            const Ink message (size, [&question] (ui::ConfirmCancelPanel& panel, bool withText)
+                               { panel.showConfirm ({}, withText ? question.message : "", "continue", nullptr, nullptr); });
+            EXPECT_TRUE (layout.card.reduced (24, 0).contains (message.bounds)) << message.bounds.toString() << " in " << layout.card.toString();
+            EXPECT_FALSE (message.sharesAPixelWith (title)) << message.bounds.toString() << " and the title " << title.bounds.toString();
+            EXPECT_LE (message.bounds.getBottom(), layout.cancelButton.getY());
+        }
+
+        // A line of work under way: one line, its counts whole, clear of the title.
+        const auto progress = std::make_shared<ppm::TaskProgress>();
+        progress->enter (ppm::TaskProgress::Stage::exporting, 4096);
+        progress->done = 2000;
+        const auto task = fixture.panel().showTask ("Export preset pack", progress, c.name);
+        const auto line = fixture.dialog().getMessage();
+        fixture.panel().tasks.finished (task);
+        SCOPED_TRACE (line);
+        EXPECT_TRUE (line.endsWith (" 2,000 of 4,096 files"));
+        EXPECT_TRUE (line.startsWith ("Exporting " + (c.cut ? juce::String ("\"") : quoted)));
+        EXPECT_EQ (line.contains (quotedCut), c.cut);
+
+        const Ink title (size, [] (ui::ConfirmCancelPanel& panel, bool withText)
+                         { panel.showProgress ({ withText ? "Export preset pack" : "", {}, 0.5f, true }); });
+        const Ink drawn (size, [&line] (ui::ConfirmCancelPanel& panel, bool withText) { panel.showProgress ({ {}, withText ? line : "", 0.5f, true }); });
+        EXPECT_TRUE (layout.card.reduced (24, 0).contains (drawn.bounds)) << drawn.bounds.toString() << " in " << layout.card.toString();
+        EXPECT_FALSE (drawn.sharesAPixelWith (title)) << drawn.bounds.toString() << " and the title " << title.bounds.toString();
+        EXPECT_LE (drawn.bounds.getHeight(), 30) << "one line";
     }
 }

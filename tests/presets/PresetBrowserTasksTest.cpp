@@ -188,14 +188,23 @@ TEST (PresetBrowserTasks, theProgressPanelShowsABarAndOffersCancelOnlyWhileItCan
     display.finished (first);
     EXPECT_FALSE (panel.isVisible());
 
-    // Cancel stops a task that can stop; it shows until the task says it has.
+    // Cancel stops a task that can stop; it shows until the task says it has, its bar held where
+    // Cancel found it whatever the task still counts.
     const auto exportTask = std::make_shared<ppm::TaskProgress>();
     exportTask->enter (ppm::TaskProgress::Stage::exporting, 40);
+    exportTask->done = 10;
     const auto second = display.add ("Export preset pack", exportTask, describe);
     click (panel.getCancelButton());
     EXPECT_TRUE (exportTask->isCancelled());
     EXPECT_EQ (panel.getMessage(), juce::String::fromUTF8 ("Stopping\xe2\x80\xa6"));
     EXPECT_FALSE (panel.getCancelButton().isEnabled());
+    exportTask->done = 30;
+    display.refresh();
+    ASSERT_TRUE (panel.getProgress().has_value());
+    EXPECT_EQ (panel.getProgress()->bar, std::optional<float> (0.25f));
+    exportTask->enter (ppm::TaskProgress::Stage::finishing, 0);
+    display.refresh();
+    EXPECT_EQ (panel.getProgress()->bar, std::optional<float> (0.25f));
     display.finished (second);
     EXPECT_FALSE (panel.isVisible());
 }

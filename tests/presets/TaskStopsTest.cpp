@@ -79,11 +79,17 @@ juce::MemoryBlock zipWithStoredLast (const std::vector<ZipItem>& items)
 }
 
 /** The steps of a task, run one after another on the test's thread. What the task asks between
-    its chunks (whether the library is going away) goes to asked(). */
+    its chunks (whether the library is going away) goes to asked(), each step it hands the message
+    thread to posted() first. */
 struct SteppedTask : ppm::TaskSteps
 {
     void inBackground (std::function<void()> step) override { steps.push_back (std::move (step)); }
-    void onMessageThread (std::function<void()> step) override { steps.push_back (std::move (step)); }
+    void onMessageThread (std::function<void()> step) override
+    {
+        if (posted != nullptr)
+            posted();
+        steps.push_back (std::move (step));
+    }
 
     bool isStopping() const noexcept override
     {
@@ -103,7 +109,7 @@ struct SteppedTask : ppm::TaskSteps
     }
 
     std::deque<std::function<void()>> steps;
-    std::function<void()> asked;
+    std::function<void()> asked, posted;
 };
 
 /** Cancel, raised at the first question at which the point is reached; and the bar as the task's
@@ -113,11 +119,16 @@ struct StopPoint
     std::function<bool (const ppm::TaskProgress&)> reached;
     std::optional<juce::int64> movedAtStop;
     std::vector<std::pair<Stage, float>> bar;
+    std::vector<float> barAfterStop; // at each later question, while the bar shows
 
     void ask (const ppm::TaskProgress& progress)
     {
         if (movedAtStop)
+        {
+            if (const auto share = progress.fraction())
+                barAfterStop.push_back (*share);
             return;
+        }
         bar.emplace_back (progress.stage.load(), progress.fraction().value_or (-1.0f));
         if (reached != nullptr && reached (progress))
         {
@@ -141,15 +152,20 @@ struct StopPoint
 struct ImportCase
 {
     explicit ImportCase (ZipItem large)
+        : ImportCase (std::vector<ZipItem> { presetEntry ("Big/Alpha.zorv", "Alpha"), presetEntry ("Big/Beta.zorv", "Beta"), std::move (large) })
+    {
+    }
+
+    explicit ImportCase (const std::vector<ZipItem>& items)
     {
         library.packFolder ("Big").deleteRecursively();
         library.manager->reloadDatabase();
-        archive = writeArchive (outside.root.getChildFile ("Big.zzorv"),
-                                zipWithStoredLast ({ presetEntry ("Big/Alpha.zorv", "Alpha"), presetEntry ("Big/Beta.zorv", "Beta"), std::move (large) }));
+        archive = writeArchive (outside.root.getChildFile ("Big.zzorv"), zipWithStoredLast (items));
     }
 
-    /** Imports the archive, asking the stop point at every question. */
-    bool run (StopPoint& point)
+    /** Imports the archive, asking the stop point at every question; posted() runs as the task
+        hands a step to the message thread. */
+    bool run (StopPoint& point, std::function<void()> posted = nullptr)
     {
         const auto steps = std::make_shared<SteppedTask>();
         auto finished = false;
@@ -158,6 +174,7 @@ struct ImportCase
 
         const auto started = ppm::PackImport::start (*library.manager, steps, { archive }, std::move (callbacks));
         steps->asked = [&point, progress = started.progress] { point.ask (*progress); };
+        steps->posted = std::move (posted);
         steps->runAll();
         pumpMessages (10);
         return finished;
@@ -237,6 +254,61 @@ TEST (TaskStops, anImportStopsWithinAChunkOfOneLargeFileAndLeavesNothing)
         EXPECT_TRUE (import.recorder.refused.empty()) << "a stopped archive is not reported";
         EXPECT_EQ (import.library.findPack ("Big"), nullptr);
     }
+}
+
+TEST (TaskStops, aStoppedInstallIsOverAtTheStopAndRemovesItsStagedCopyAfter)
+{
+    // Two packs, each of many small files and a large picture; Cancel comes while the first is
+    // copied into the folder it is staged in beside the packs.
+    const auto picture = largePicture();
+    std::vector<ZipItem> items;
+    for (const juce::String pack : { "Big", "Bigger" })
+    {
+        items.push_back (presetEntry (pack + "/Alpha.zorv", "Alpha"));
+        for (int i = 0; i < 200; ++i)
+            items.push_back (zipText (pack + "/samples/" + juce::String (i) + ".txt", "sample " + juce::String (i)));
+        items.push_back ({ pack + "/" + pack + ".png", picture });
+    }
+    ImportCase import (items);
+    const auto before = snapshot (import.library.folder.root);
+
+    const auto presets = import.library.packFolder ("Big").getParentDirectory();
+    const auto stagedEntries = [&presets]
+    {
+        const auto paths = pathsBelow (presets);
+        return std::count_if (paths.begin(), paths.end(), [] (const juce::String& path) { return path.contains (".incoming-"); });
+    };
+
+    StopPoint point;
+    std::optional<juce::int64> stagedAtStop;
+    point.reached = [&] (const ppm::TaskProgress& p)
+    {
+        if (p.stage.load() != Stage::installing || stagedEntries() < 50)
+            return false;
+        stagedAtStop = stagedEntries();
+        return true;
+    };
+
+    // What was staged each time the task handed a step to the message thread after the stop; the
+    // last of them tells the browser that the task is over.
+    std::vector<juce::int64> stagedWhenPosted;
+    ASSERT_TRUE (import.run (point, [&]
+    {
+        if (stagedAtStop)
+            stagedWhenPosted.push_back (stagedEntries());
+    }));
+
+    ASSERT_TRUE (stagedAtStop.has_value()) << "the task never staged its copy while it asked whether to stop";
+    EXPECT_LE (bytesThroughThisThread() - *point.movedAtStop, workAfterStopBound);
+    ASSERT_FALSE (stagedWhenPosted.empty());
+    // The file at hand goes with its chunk; the rest of the copy waits until the task is over.
+    EXPECT_GE (stagedWhenPosted.back(), *stagedAtStop - 1) << "entries of the staged copy removed before the task was over";
+    for (const auto share : point.barAfterStop)
+        EXPECT_LE (share, point.bar.back().second) << "the bar moved on after Cancel";
+    EXPECT_EQ (snapshot (import.library.folder.root), before) << "what the import staged is gone once it ran, and nothing else changed";
+    EXPECT_TRUE (import.recorder.refused.empty());
+    EXPECT_EQ (import.library.findPack ("Big"), nullptr);
+    EXPECT_EQ (import.library.findPack ("Bigger"), nullptr);
 }
 
 TEST (TaskStops, anExportStopsWithinAChunkOfItsLargePictureAndLeavesTheOlderArchive)

@@ -194,9 +194,9 @@ const Registration hostileNamesView { "browser-names", "the preset browser with 
                                           addHostileNames (*env.processor.presetManager);
                                           return std::make_unique<BrowserOverEditor> (env);
                                       } };
-/** The browser while a task of the pack "Low End Theory" runs in the background, as far on as given. */
+/** The browser while a task of the pack runs in the background, as far on as given. */
 std::unique_ptr<juce::Component> browserWithTask (Environment& env, const juce::String& title, ppm::TaskProgress::Stage stage, int done,
-                                                  int total, bool pastStopping)
+                                                  int total, bool pastStopping, const juce::String& packName = "Low End Theory")
 {
     fillLibrary (*env.processor.presetManager);
     return std::make_unique<BrowserOverEditor> (env, [=] (auto& panel)
@@ -206,9 +206,12 @@ std::unique_ptr<juce::Component> browserWithTask (Environment& env, const juce::
         progress->done = done;
         if (pastStopping)
             progress->commit();
-        panel.showTask (title, progress, "Low End Theory");
+        panel.showTask (title, progress, packName);
     });
 }
+
+/** A name as wide as names come: 60 wide letters. */
+const juce::String wideName = juce::String::repeatedString ("W", 60);
 
 const Registration progressView { "browser-progress", "the preset browser while it exports a pack in the background",
                                   [] (Environment& env)
@@ -220,6 +223,26 @@ const Registration deletionView { "browser-deleting", "the preset browser while 
                                       return browserWithTask (env, "Delete pack Low End Theory", ppm::TaskProgress::Stage::deleting, 81234,
                                                               120002, true);
                                   } };
+
+const Registration progressNamesView { "browser-progress-names", "the export of a pack named with 60 CJK characters under way",
+                                       [] (Environment& env)
+                                       {
+                                           return browserWithTask (env, "Export preset pack", ppm::TaskProgress::Stage::exporting, 2000, 4096, false,
+                                                                   juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x87\x8d\xe4\xbd\x8e\xe9\x9f\xb3\xe3\x83\x91\xe3\x83\x83\xe3\x82\xaf"), 10));
+                                       } };
+
+const Registration overwriteNamesView { "browser-overwrite-names", "the question before saving over a preset named with 60 wide letters",
+                                        [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                        {
+                                            auto& library = *env.processor.presetManager;
+                                            fillLibrary (library);
+                                            const auto folder = library.getOptions().presetsFolder.getChildFile ("Deep Cuts");
+                                            library.writePresetFile (folder.getChildFile (wideName + library.getOptions().extension),
+                                                                     library.createPresetObject (wideName), true);
+                                            library.reloadDatabase();
+                                            return std::make_unique<BrowserOverEditor> (env, [folder] (auto& panel)
+                                                                                        { panel.savePresetWithOverwriteCheck (wideName, folder); });
+                                        } };
 
 const Registration tooltipsView { "browser-tooltips", "every tooltip of the preset browser at the width it shows at",
                                   [] (Environment& env) -> std::unique_ptr<juce::Component>
