@@ -148,8 +148,9 @@ private:
 };
 
 // Bounds for failing, not expectations: each wait ends as soon as what it waits for is seen. A cold
-// start beside a full test run on two busy cores, under a window manager, has taken over 30 s.
-constexpr int startingMs = 120000, settlingMs = 60000;
+// start beside a full test run on two busy cores, under a window manager, has taken over 30 s, and
+// on a machine loaded ten times over its cores far longer.
+constexpr int startingMs = 240000, settlingMs = 120000;
 
 template <typename Condition>
 bool waitFor (Condition condition, int timeoutMs)
@@ -275,8 +276,9 @@ std::optional<X11Display::TopLevelWindow> clickUntilTheAudioSettingsShow (X11Dis
     // On a busy machine the selector can take many seconds to probe the sound systems, and a click
     // that lands while the settings still fade in can go to the popup's backdrop: the button is
     // clicked again while no window has come.
+    // Clicked again every 15 s, until the window has come or as long as a start may take.
     const auto button = scaledInto (display.sizeOf (window), editorFromTheHost::audioSettingsButton);
-    for (int click = 0; click < 4; ++click)
+    for (const auto giveUp = Clock::now() + std::chrono::milliseconds (startingMs); Clock::now() < giveUp;)
     {
         for (const auto step : X11Display::clickSteps)
             display.sendPointer (window, step, button.x, button.y);
