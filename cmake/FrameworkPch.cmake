@@ -23,7 +23,8 @@ function(vandrelith_reuse_framework_pch target donor)
 endfunction()
 
 function(vandrelith_framework_sources_skip_pch target)
-    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c")
+    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c"
+        "${VANDRELITH_FRAMEWORK_COPIES}/*/*.cpp")
     set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 

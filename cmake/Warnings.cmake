@@ -5,6 +5,7 @@ add_compile_options(-Werror)
 include_directories(SYSTEM "${JUCE_MODULES_DIR}")
 
 function(vandrelith_framework_sources_keep_warnings target)
-    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c")
+    file(GLOB framework_sources "${JUCE_MODULES_DIR}/*/*.cpp" "${JUCE_MODULES_DIR}/*/*.c"
+        "${VANDRELITH_FRAMEWORK_COPIES}/*/*.cpp")
     set_property(SOURCE ${framework_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wno-error)
 endfunction()

@@ -42,14 +42,20 @@ bool installQuitSignalHandlers()
     quitSignalPipeWriteEnd.store (ends[1], std::memory_order_relaxed);
 
     // These replace the framework's SIGINT handler, whose quit skips the close button's store, and
-    // SIGTERM's default, which ends the process at once. The threads they interrupt go on with the
-    // calls they were in.
+    // the defaults of SIGTERM and SIGHUP (the terminal closed), which end the process at once. The
+    // threads they interrupt go on with the calls they were in. A SIGHUP ignored from the start
+    // (nohup) stays ignored: the application was asked to outlive its terminal.
     struct sigaction action {};
     action.sa_handler = writeQuitSignalToPipe;
     ::sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const auto signalNumber : { SIGINT, SIGTERM })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        struct sigaction current {};
+        if (signalNumber == SIGHUP && ::sigaction (SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         ::sigaction (signalNumber, &action, nullptr);
+    }
     return true;
 }
 } // namespace

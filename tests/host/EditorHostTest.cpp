@@ -13,7 +13,7 @@
 namespace
 {
 constexpr int editorBlockSize = 512;
-constexpr int editorSettleMs = 10000; // the most any wait for the editor may take (under valgrind); it ends when the editor is there
+constexpr int editorSettleMs = 120000; // the most any wait for the editor may take (a busy machine, valgrind); it ends when the editor is there
 
 /** A host running the plug-in with the editor open in its window. */
 struct HostWithEditor

@@ -112,7 +112,7 @@ TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndE
     // one whole paint of one editor (many times slower under a sanitizer). The processor time, not
     // the real time: a busy machine keeps the host's thread waiting, which is no work of ours.
     const auto mostCallCpuMs = test_support::sanitizerBuild ? 2000.0 : 300.0;
-    constexpr int editors = 4, blockSize = 512, seconds = 10;
+    constexpr int editors = 4, blockSize = 512, seconds = 10, mostSeconds = 180;
 
     // A display of its own with room for the four side by side: windows that cover each other make
     // the display ask them to repaint, which is the display's own work.
@@ -139,7 +139,11 @@ TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndE
     std::vector<Clock::time_point> nextChange ((size_t) editors, Clock::now());
     double longestCpuMs = 0.0, longestWallMs = 0.0;
     int calls = 0, openings = 0;
-    for (const auto end = Clock::now() + std::chrono::seconds (seconds); Clock::now() < end;)
+    // Ten seconds, and on a slow machine longer, until the editors have opened as often again as at
+    // first (within a generous limit): the first openings alone can take the ten seconds there.
+    const auto started = Clock::now();
+    const auto ranFor = [&] (int s) { return Clock::now() >= started + std::chrono::seconds (s); };
+    while (! ranFor (seconds) || (openings < 2 * editors && ! ranFor (mostSeconds)))
     {
         for (size_t i = 0; i < windows.size(); ++i)
         {

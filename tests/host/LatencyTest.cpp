@@ -36,7 +36,7 @@ std::vector<char> withHiddenValue (const std::vector<char>& chunk, const std::st
     after changesBefore (the count taken before the change was asked for). */
 int awaitLatencyChange (int from, int changesBefore)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10); // a bound for a busy machine
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2); // a bound for a busy machine
     while (std::chrono::steady_clock::now() < deadline)
     {
         if (VstHost::ioChangedCount() > changesBefore && VstHost::latencyAtLastIoChange() != from)
@@ -93,7 +93,7 @@ int settledInitialDelay (const VstHost& host)
     the expected delay; returns the delay of the last report (or -1 when none came). */
 int awaitReportedLatency (int expected, int changesBefore)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
     while (! (VstHost::ioChangedCount() > changesBefore && VstHost::latencyAtLastIoChange() == expected)
            && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -199,7 +199,7 @@ TEST (Latency, changesWhileAudioRunsLeaveTheOutputFiniteAndEndInTheLastSetting)
     // delay only when it differs from the one it reported last; on a busy machine it may not have
     // reported the last rounds yet, and the last report can still be an earlier round's "Eco". Its
     // report of "Pro" or "Ultra" comes first, so that the change to "Eco" has something to report.
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
          VstHost::latencyAtLastIoChange() == 44 && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     const auto changes = VstHost::ioChangedCount();

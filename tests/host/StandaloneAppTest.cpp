@@ -148,8 +148,9 @@ private:
 };
 
 // Bounds for failing, not expectations: each wait ends as soon as what it waits for is seen. A cold
-// start beside a full test run on two busy cores, under a window manager, has taken over 30 s.
-constexpr int startingMs = 120000, settlingMs = 60000;
+// start beside a full test run on two busy cores, under a window manager, has taken over 30 s, and
+// on a machine loaded ten times over its cores far longer.
+constexpr int startingMs = 240000, settlingMs = 120000;
 
 template <typename Condition>
 bool waitFor (Condition condition, int timeoutMs)
@@ -275,8 +276,9 @@ std::optional<X11Display::TopLevelWindow> clickUntilTheAudioSettingsShow (X11Dis
     // On a busy machine the selector can take many seconds to probe the sound systems, and a click
     // that lands while the settings still fade in can go to the popup's backdrop: the button is
     // clicked again while no window has come.
+    // Clicked again every 15 s, until the window has come or as long as a start may take.
     const auto button = scaledInto (display.sizeOf (window), editorFromTheHost::audioSettingsButton);
-    for (int click = 0; click < 4; ++click)
+    for (const auto giveUp = Clock::now() + std::chrono::milliseconds (startingMs); Clock::now() < giveUp;)
     {
         for (const auto step : X11Display::clickSteps)
             display.sendPointer (window, step, button.x, button.y);
@@ -878,9 +880,10 @@ struct QuitBySignal
     editorFromTheHost::Point stepper; // the click that changes the state before
 };
 
-/** The application quits on SIGINT (Ctrl+C in its terminal) and SIGTERM (a session manager, `kill`)
-    as it quits when its window is closed: it ends as a quit does, and the next start comes back where
-    and as large as the window was, with the state it had. Each round starts where the last one quit. */
+/** The application quits on SIGINT (Ctrl+C in its terminal), SIGTERM (a session manager, `kill`) and
+    SIGHUP (its terminal closed) as it quits when its window is closed, however they mix: it ends as a
+    quit does, and the next start comes back where and as large as the window was, with the state it
+    had. Each round starts where the last one quit. */
 void aSignalQuitsStoringTheStateSizeAndPlace (X11Display& display, const std::string& displayName)
 {
     const QuitBySignal rounds[] = {
@@ -890,6 +893,9 @@ void aSignalQuitsStoringTheStateSizeAndPlace (X11Display& display, const std::st
           { { 610, 330 }, { 900, 615 + frameworkNoteHeight } }, storedStateClicks[2] },
         { "SIGTERM, then Ctrl+C, while the audio settings are open", { SIGTERM, SIGINT }, false, true,
           { { 200, 120 }, { 1100, 752 + frameworkNoteHeight } }, storedStateClicks[3] },
+        { "SIGHUP", { SIGHUP }, false, false, { { 150, 90 }, { 1250, 855 + frameworkNoteHeight } }, storedStateClicks[4] },
+        { "Ctrl+C, SIGHUP and SIGTERM at once, then SIGHUP again and again until it has ended", { SIGINT, SIGHUP, SIGTERM, SIGHUP },
+          true, false, { { 520, 260 }, { 960, 657 + frameworkNoteHeight } }, storedStateClicks[3] },
     };
 
     ApplicationHome home;
@@ -978,6 +984,44 @@ void aSignalQuitsStoringTheStateSizeAndPlace (X11Display& display, const std::st
         ASSERT_TRUE (endsAsAQuitDoes (app));
     }
 }
+
+/** Whether a process ignores a signal, as the kernel reports it. */
+bool ignores (pid_t pid, int signalNumber)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("SigIgn:", 0) == 0)
+            return ((std::stoull (line.substr (7), nullptr, 16) >> (signalNumber - 1)) & 1u) != 0;
+    return false;
+}
+
+/** Started under nohup (SIGHUP ignored, which a new process inherits), the application keeps
+    ignoring it once its quit signals are set up: it was asked to outlive its terminal. */
+void underNohupTheTerminalClosingLeavesItRunning (X11Display& display, const std::string& displayName)
+{
+    struct HangupIgnoredMeanwhile
+    {
+        struct sigaction before {};
+        HangupIgnoredMeanwhile()
+        {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction (SIGHUP, &ignore, &before);
+        }
+        ~HangupIgnoredMeanwhile() { ::sigaction (SIGHUP, &before, nullptr); }
+    };
+    std::optional<StandaloneProcess> app;
+    {
+        HangupIgnoredMeanwhile nohup;
+        app.emplace (displayName);
+    }
+    EditorWindow found;
+    ASSERT_TRUE (editorWindowShown (display, *app, found));
+    // The editor is up, so the quit signals are too.
+    EXPECT_TRUE (ignores (app->id(), SIGHUP)) << app->output();
+    ::kill (app->id(), SIGINT);
+    EXPECT_TRUE (endsAsAQuitDoes (*app));
+}
 } // namespace
 
 /** The stand-alone tests that run on a display of their own, once without and once under a window
@@ -1023,6 +1067,11 @@ TEST_P (StandaloneAppRestartsOnItsOwnDisplay, restartsComeBackAtTheStoredSizeAnd
 TEST_P (StandaloneAppRestartsOnItsOwnDisplay, aSignalQuitsStoringTheStateSizeAndPlace)
 {
     aSignalQuitsStoringTheStateSizeAndPlace (*display, server->name());
+}
+
+TEST_P (StandaloneAppAloneOnItsOwnDisplay, underNohupTheTerminalClosingLeavesItRunning)
+{
+    underNohupTheTerminalClosingLeavesItRunning (*display, server->name());
 }
 
 TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)

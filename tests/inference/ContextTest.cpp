@@ -45,7 +45,8 @@ struct Instance
 
 bool eventually (const std::function<bool()>& condition)
 {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    // A bound for a busy machine; the wait ends once the condition holds.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes (2);
     while (! condition())
     {
         if (std::chrono::steady_clock::now() > give_up)

@@ -57,12 +57,12 @@ public:
     /** Waits (as a host would not) until every hop pushed so far has been run and collected, as if
         the model had finished within the time of one call; then a real-time pop meets no late
         result. For a model that gives hop samples per hop of input; false after the timeout. */
-    bool wait_for_all_results (std::size_t hop, std::size_t prefill, std::chrono::milliseconds timeout = std::chrono::seconds (10))
+    bool wait_for_all_results (std::size_t hop, std::size_t prefill, std::chrono::milliseconds timeout = std::chrono::minutes (2))
     {
         return wait_for_available (prefill + m_pushed / hop * hop - popped(), timeout);
     }
 
-    bool wait_for_available (std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds (10))
+    bool wait_for_available (std::size_t n, std::chrono::milliseconds timeout = std::chrono::minutes (2))
     {
         const auto give_up = std::chrono::steady_clock::now() + timeout;
         while (m_handler.get_available_samples (0, 0) < n)

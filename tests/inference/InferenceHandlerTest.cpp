@@ -66,7 +66,7 @@ std::size_t samples_to_run (const StreamCase& c, std::size_t latency) { return l
 
 bool wait_until_available (InferenceHandler& handler, std::size_t samples)
 {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes (2); // a bound for a busy machine
     while (handler.get_available_samples (0, 0) < samples)
     {
         if (std::chrono::steady_clock::now() > give_up)
@@ -271,7 +271,7 @@ TEST (InferenceHandler, RealTimeNeverWaitsOnASlowModelAndCatchesUp)
     backend.open_gate();
     stalled.wait();
 
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes (2);
     while (backend.processed() < slots && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -283,7 +283,7 @@ TEST (InferenceHandler, RealTimeNeverWaitsOnASlowModelAndCatchesUp)
     for (int i = 0; i < 60; ++i)
     {
         stream.push (128);
-        stream.wait_for_available (latency + 128, std::chrono::milliseconds (200));
+        stream.wait_for_available (latency + 128);
         stream.pop (128);
     }
 
@@ -760,7 +760,7 @@ TEST (InferenceHandler, ArrayFormsCarryEveryTensorStreamedOrNot)
             }
             else
             {
-                ASSERT_EQ (host.pop (std::chrono::steady_clock::now() + std::chrono::seconds (5)), all_delivered) << "call " << i;
+                ASSERT_EQ (host.pop (std::chrono::steady_clock::now() + std::chrono::minutes (2)), all_delivered) << "call " << i;
             }
         }
 

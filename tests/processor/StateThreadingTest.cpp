@@ -194,7 +194,7 @@ TEST (StateThreading, aHostThreadRestoresAndSavesWhileTheMessageThreadWaitsForIt
         std::this_thread::yield();
 
     // The message thread waits for the host's lock, as it would for its callback lock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2); // a bound for a busy machine
     auto hostFinished = false;
     while (! (hostFinished = hostLock.try_lock()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));

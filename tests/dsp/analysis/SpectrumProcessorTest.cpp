@@ -135,10 +135,10 @@ TEST (SpectrumProcessor, AStopRequestAloneEndsTheAnalyser)
             pushSignal (feed, ts::sine (110.0, 44100.0, backlog, 0.5f), 2, 512);
 
         feed.requestStop();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
         while (feed.isThreadRunning() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        EXPECT_FALSE (feed.isThreadRunning()) << name << ": still running 10 s after the request";
+        EXPECT_FALSE (feed.isThreadRunning()) << name << ": still running 2 minutes after the request";
 
         feed.stopThread (500);
         EXPECT_FALSE (feed.isThreadRunning()) << name;

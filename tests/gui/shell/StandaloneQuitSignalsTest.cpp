@@ -3,27 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
+#include <string>
 
 using vandrelith::StandaloneQuitSignals;
 
 namespace
 {
-/** Puts the process's own handlers of both signals back when the test ends: the quit signals keep
-    theirs for the rest of the process, which would leave this test program deaf to Ctrl+C. */
+constexpr int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+const char* nameOf (int signalNumber)
+{
+    return signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+/** Puts the process's own handlers of the quit signals back when the test ends: the quit signals
+    keep theirs for the rest of the process, which would leave this test program deaf to Ctrl+C. */
 struct QuitSignalHandlersPutBack
 {
-    struct sigaction interrupt {}, terminate {};
+    struct sigaction before[std::size (quitSignals)] {};
 
     QuitSignalHandlersPutBack()
     {
-        ::sigaction (SIGINT, nullptr, &interrupt);
-        ::sigaction (SIGTERM, nullptr, &terminate);
+        for (size_t i = 0; i < std::size (quitSignals); ++i)
+            ::sigaction (quitSignals[i], nullptr, &before[i]);
+        // A run under nohup would leave SIGHUP ignored, which the quit signals then leave as it is.
+        ::signal (SIGHUP, SIG_DFL);
     }
 
     ~QuitSignalHandlersPutBack()
     {
-        ::sigaction (SIGINT, &interrupt, nullptr);
-        ::sigaction (SIGTERM, &terminate, nullptr);
+        for (size_t i = 0; i < std::size (quitSignals); ++i)
+            ::sigaction (quitSignals[i], &before[i], nullptr);
     }
 };
 
@@ -55,18 +66,12 @@ void handleEventsPendingNow()
 
 TEST (StandaloneQuitSignals, theFirstSignalPressesTheCloseButtonOnTheMessageThreadAndLaterOnesEndNothing)
 {
-    struct Case
-    {
-        int first, later;
-    };
-    const Case cases[] = { { SIGINT, SIGTERM }, { SIGTERM, SIGINT } };
-
     QuitSignalHandlersPutBack putBack;
-    for (const auto [first, later] : cases)
+    for (const auto first : quitSignals)
     {
-        SCOPED_TRACE (first == SIGINT ? "SIGINT first" : "SIGTERM first");
+        SCOPED_TRACE (std::string (nameOf (first)) + " first");
         WindowThatCountsCloses window;
-        StandaloneQuitSignals quitSignals (window);
+        StandaloneQuitSignals quitting (window);
 
         // Handled by the message loop, not in the handler.
         std::raise (first);
@@ -75,8 +80,10 @@ TEST (StandaloneQuitSignals, theFirstSignalPressesTheCloseButtonOnTheMessageThre
         EXPECT_EQ (window.closes, 1);
         EXPECT_TRUE (window.closedOnTheMessageThread);
 
-        // While the application quits, more signals leave it to finish (this process is still here).
-        std::raise (later);
+        // While the application quits, more signals of any kind leave it to finish (this process is
+        // still here).
+        for (const auto later : quitSignals)
+            std::raise (later);
         std::raise (first);
         handleEventsPendingNow();
         EXPECT_EQ (window.closes, 1);

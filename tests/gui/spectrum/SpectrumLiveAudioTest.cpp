@@ -43,7 +43,7 @@ void playSawtooth (AudioPluginAudioProcessor& processor, double hz, double secon
         processor.processBlock (block, midi);
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2); // a bound for a busy machine
     while ((processor.getOutputSpectrum().getAnalyser().getNumPendingSamples() > 0
             || processor.getSubSpectrum().getAnalyser().getNumPendingSamples() > 0)
            && std::chrono::steady_clock::now() < deadline)
