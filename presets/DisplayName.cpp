@@ -105,9 +105,4 @@ juce::String displayName (const juce::String& storedName, int maxCharacters)
     shown.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (shown.data()));
 }
-
-juce::String quotedDisplayName (const juce::String& storedName, int maxCharacters)
-{
-    return "\"" + displayName (storedName, maxCharacters) + "\"";
-}
 } // namespace plain_preset_manager::presets

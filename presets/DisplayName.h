@@ -8,9 +8,6 @@ namespace plain_preset_manager::presets
     that measuring and laying out a shown name always stays cheap. */
 inline constexpr int displayNameLimit = 256;
 
-/** The most characters of a name that a message quotes, so the words around it still fit. */
-inline constexpr int quotedNameLimit = 48;
-
 /** How a stored preset or pack name is shown: on one line, with every run of control characters,
     line and paragraph breaks and format characters (bidirectional controls, zero-width spaces and
     joiners, ...) replaced by one space, bytes that are not UTF-8 shown as "?", trimmed, and cut with
@@ -18,8 +15,4 @@ inline constexpr int quotedNameLimit = 48;
     needs, so a huge name costs no more than a short one. Names on disk are never changed; this is
     only what is drawn. */
 juce::String displayName (const juce::String& storedName, int maxCharacters = displayNameLimit);
-
-/** A name as a message quotes it: its shown form, cut to maxCharacters (by default quotedNameLimit),
-    in double quotes. */
-juce::String quotedDisplayName (const juce::String& storedName, int maxCharacters = quotedNameLimit);
 } // namespace plain_preset_manager::presets

@@ -6,7 +6,6 @@ namespace
 {
 using plain_preset_manager::presets::displayName;
 using plain_preset_manager::presets::displayNameLimit;
-using plain_preset_manager::presets::quotedDisplayName;
 
 juce::String utf8 (const char* text)
 {
@@ -105,10 +104,4 @@ TEST (DisplayName, longNamesAreCutWithAnEllipsisAndAHugeOneCostsNoMoreThanAShort
     EXPECT_LE (displayName (brokenLines).length(), displayNameLimit);
     EXPECT_FALSE (displayName (brokenLines).containsAnyOf ("\r\n"));
     EXPECT_EQ (displayName (juce::String::repeatedString ("\n", 1 << 20)), "");
-
-    // Messages quote a shorter form, so that their own words still fit.
-    EXPECT_EQ (quotedDisplayName ("Deep\nCuts"), "\"Deep Cuts\"");
-    const auto quoted = quotedDisplayName (mebibyte);
-    EXPECT_EQ (quoted.length(), plain_preset_manager::presets::quotedNameLimit + 2);
-    EXPECT_TRUE (quoted.endsWith (ellipsis + "\""));
 }
