@@ -13,6 +13,24 @@ ContentShownWithWindow::ContentShownWithWindow (juce::Component& editorInWindow,
 {
 }
 
+ContentShownWithWindow::~ContentShownWithWindow() { releaseWindowPaints(); }
+
+void ContentShownWithWindow::holdWindowPaints (juce::ComponentPeer& peer)
+{
+    const auto window = (unsigned long) peer.getNativeHandle();
+    if (! holdsPaintsUntilShown || window == heldWindow)
+        return;
+
+    releaseWindowPaints();
+    NativeWindow::holdPaints (window);
+    heldWindow = window;
+}
+
+void ContentShownWithWindow::releaseWindowPaints()
+{
+    NativeWindow::releasePaints (std::exchange (heldWindow, 0ul));
+}
+
 void ContentShownWithWindow::hideContent()
 {
     content.setVisible (false);
@@ -22,6 +40,7 @@ void ContentShownWithWindow::hideContent()
 
 void ContentShownWithWindow::hideUntilFirstFrame()
 {
+    holdsPaintsUntilShown = true;
     if (! wholeFrameShown)
         hideContent();
 }
@@ -49,6 +68,7 @@ void ContentShownWithWindow::displayRefreshed()
 
     if (! viewable)
     {
+        holdWindowPaints (*peer);
         hideContent();
         wholeFrameShown = false;
         refreshedWhileViewable = false;
@@ -58,6 +78,7 @@ void ContentShownWithWindow::displayRefreshed()
     }
     if (wholeFrameShown)
         return;
+    holdWindowPaints (*peer);
 
     // The display asks a window that has just come on screen to paint all of itself: the first frame
     // waits a refresh, so that this comes into the same paint instead of a second whole one.
@@ -76,6 +97,9 @@ void ContentShownWithWindow::displayRefreshed()
         return;
     }
 
+    // This refresh paints the window for the first time since it showed, the framework's part and
+    // the whole editor in one.
+    releaseWindowPaints();
     wholeFrameShown = true;
     content.setVisible (true);
     if (gate != nullptr)
