@@ -101,8 +101,8 @@ void PaintTurns::startFrame()
     // the editor's paints take in real time lately; the first new turn may be the call's one piece of
     // work that overruns it, so that a paint costlier than the whole budget still comes. What does
     // not fit waits for the next call.
-    // A whole paint (a first frame, a new theme) is one a stretch, however cheap it looks: a first
-    // frame takes it as its window shows, any other here.
+    // Within a stretch, a whole paint (a first frame, a new theme) is one a stretch, however cheap
+    // it looks: a first frame takes it as its window shows, any other here.
     const auto alone = gates.size() <= 1;
     std::vector<bool> given (byWaiting.size(), alone);
     const auto stretchLeftMs = stretch != nullptr ? stretch->remainingMs() : std::numeric_limits<double>::infinity();
@@ -120,7 +120,7 @@ void PaintTurns::startFrame()
         const auto overruns = spentOfStretch + realCost > stretchLeftMs;
         const auto fitsTheStretch = ! overruns || (! anyNewGiven && stretch->mayOverrun());
         const auto whole = ! goesOn (gate) && gate.paintsWhole();
-        const auto wholeAllowed = ! whole || (! wholeGiven && (stretch == nullptr || stretch->mayPaintWhole()));
+        const auto wholeAllowed = ! whole || stretch == nullptr || (! wholeGiven && stretch->mayPaintWhole());
         if (goesOn (gate) || ((! anyGiven || spent + cost <= budgetMs) && fitsTheStretch && wholeAllowed))
         {
             if (overruns && ! goesOn (gate))

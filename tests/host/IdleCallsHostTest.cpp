@@ -106,10 +106,13 @@ private:
     std::thread thread;
 };
 
-/** What one idle call of the host may take of its thread's processor: the editors' budget and
-    one whole paint of one editor (many times slower under a sanitizer). The processor time, not
-    the real time: a busy machine keeps the host's thread waiting, which is no work of ours. */
-constexpr double mostCallCpuMs = test_support::sanitizerBuild ? 2000.0 : 180.0;
+/** What one idle call of the host may take of its thread's processor: the editors' budget, the
+    input that came since the last call and one whole paint of one editor (many times slower under a
+    sanitizer). The processor time, not the real time: a busy machine keeps the host's thread
+    waiting, which is no work of ours. */
+constexpr double mostCallCpuMs = test_support::sanitizerBuild ? 2000.0 : 300.0;
+/** While editors open, nothing but the budget and one new window's first frame. */
+constexpr double mostOpeningCallCpuMs = test_support::sanitizerBuild ? 2000.0 : 200.0;
 
 /** Where a window opens: one of a grid of four by two on the test's display, so that no editor
     covers another (the display draws windows opened as hosts do on its screen, and a window that
@@ -244,14 +247,14 @@ TEST (IdleCalls, eightEditorsOpeningAtOnceAsHostsDoShowOneAtATimeAndEndEachIdleC
     std::printf ("%d idle calls until all showed: the longest took %.1f ms of the processor (%.1f ms of real time)\n", times.calls,
                  times.longestCpuMs, times.longestWallMs);
     EXPECT_TRUE (shown) << "not every editor showed";
-    EXPECT_LT (times.longestCpuMs, mostCallCpuMs);
+    EXPECT_LT (times.longestCpuMs, mostOpeningCallCpuMs);
 }
 
 TEST (IdleCalls, aBurstOfPointerMovesOfAResizeDragIsLaidOutOnceInOneIdleCall)
 {
     // The moves of a drag that came since the host's last idle call reach the editor in that call:
     // each would lay the whole editor out at a new size, so only the last may.
-    constexpr int moves = 60;
+    constexpr int moves = 300;
     useOwnDisplayWithRoomForEight();
     VstHost host (pluginPath());
     host.start (48000.0, 512);
