@@ -14,6 +14,7 @@ namespace vandrelith::NativeWindow
 namespace
 {
 constexpr size_t mostEventsCompressed = 4096; // read at once, however fast they come
+
 /** A connection of our own to the framework's display, for questions and property writes. */
 class QueryConnection final : public juce::DeletedAtShutdown
 {
@@ -170,6 +171,7 @@ void deliverQueuedEvents (juce::ComponentPeer& window)
     x11->xSendEvent (display, event.xclient.window, False, NoEventMask, &event);
     x11->xFlush (display);
 }
+
 void holdPaints (unsigned long window)
 {
     if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating(); windowSystem != nullptr && window != 0)

@@ -34,6 +34,7 @@ namespace NativeWindow
         is asked to send the window an event that the framework ignores, which brings the loop round.
         Costs nothing while the queue is empty. */
     void deliverQueuedEvents (juce::ComponentPeer& window);
+
     /** Holds the framework's paints of the window: its display refreshes leave what it was asked
         to repaint for later, as they do while a paint of it is still on its way to the display, so
         a window that does not show yet costs nothing at a refresh (a new window's first paint makes

@@ -100,9 +100,8 @@ void PaintTurns::startFrame()
     // New turns also fit in what is left of the host's idle call (or run of messages), costed at what
     // the editor's paints take in real time lately; the first new turn may be the call's one piece of
     // work that overruns it, so that a paint costlier than the whole budget still comes. What does
-    // not fit waits for the next call.
-    // Within a stretch, a whole paint (a first frame, a new theme) is one a stretch, however cheap
-    // it looks: a first frame takes it as its window shows, any other here.
+    // not fit waits for the next call. A whole paint (a first frame, a new theme) is one a stretch,
+    // however cheap it looks: a first frame takes it as its window shows, any other here.
     const auto alone = gates.size() <= 1;
     std::vector<bool> given (byWaiting.size(), alone);
     const auto stretchLeftMs = stretch != nullptr ? stretch->remainingMs() : std::numeric_limits<double>::infinity();
