@@ -498,8 +498,9 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
     }
 
     std::vector<double> shownAfter ((size_t) opening, -1.0);
-    auto nextFrame = Clock::now();
-    while (millisecondsBetween (asked, Clock::now()) < 10000.0
+    const auto opened = Clock::now(); // a busy machine may take seconds to open them all
+    auto nextFrame = opened;
+    while (millisecondsBetween (opened, Clock::now()) < 10000.0
            && std::any_of (shownAfter.begin(), shownAfter.end(), [] (double ms) { return ms < 0.0; }))
     {
         idleRound (&figures);
