@@ -4,6 +4,7 @@
 #include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/PolledView.h"
+#include "gui/toolkit/IdleCallBudget.h"
 #include "gui/toolkit/UiClock.h"
 
 namespace vandrelith
@@ -78,7 +79,23 @@ void ContentShownWithWindow::displayRefreshed()
     }
     if (wholeFrameShown)
         return;
-    holdWindowPaints (*peer);
+
+    // A host's window that has just come on screen first gets what the framework paints of it (it
+    // makes the window's image and asks the display about it), the content still hidden: one such
+    // first refresh a stretch, and none once the stretch is spent, so that windows opening together
+    // do this one at a time. The first frame follows at a later refresh.
+    if (! refreshedWhileViewable)
+        holdWindowPaints (*peer);
+    if (heldWindow != 0)
+    {
+        auto& budget = IdleCallBudget::shared();
+        if (! budget.mayPaintWhole() || budget.isSpent())
+            return;
+        budget.wholePaintTaken();
+        releaseWindowPaints();
+        refreshedWhileViewable = true;
+        return;
+    }
 
     // The display asks a window that has just come on screen to paint all of itself: the first frame
     // waits a refresh, so that this comes into the same paint instead of a second whole one.
@@ -97,9 +114,6 @@ void ContentShownWithWindow::displayRefreshed()
         return;
     }
 
-    // This refresh paints the window for the first time since it showed, the framework's part and
-    // the whole editor in one.
-    releaseWindowPaints();
     wholeFrameShown = true;
     content.setVisible (true);
     if (gate != nullptr)

@@ -23,8 +23,8 @@ public:
 
     /** The editor will go into a host's window: its content is hidden until that window's first
         frame (the framework paints a new window whole as it makes it, before it shows), and the
-        framework's paints of the window wait for that frame too (a new window's first paint makes
-        its image and asks the display about it: windows opening together do that one at a time). */
+        framework's paints of the window wait until it shows (a new window's first paint makes its
+        image and asks the display about it: windows opening together do that one at a time). */
     void hideUntilFirstFrame();
 
     static constexpr double shownCheckIntervalMs = 100.0;

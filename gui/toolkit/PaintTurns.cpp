@@ -295,8 +295,9 @@ void PaintTurns::Gate::takeTurnAway()
 
 bool PaintTurns::Gate::mayShowFirstFrame() noexcept
 {
-    // One whole paint a stretch: a first frame waits for a stretch that has none yet.
-    if (turns.stretch != nullptr && ! turns.stretch->mayPaintWhole())
+    // One whole paint a stretch, and none once it is spent (a turn given earlier in it may come to
+    // its window's refresh late): a first frame waits for a stretch that has room for it.
+    if (turns.stretch != nullptr && (! turns.stretch->mayPaintWhole() || turns.stretch->isSpent()))
     {
         firstFrameWaits = turns.gates.size() > 1;
         return false;
