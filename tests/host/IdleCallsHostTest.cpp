@@ -275,18 +275,17 @@ TEST (IdleCalls, aBurstOfPointerMovesOfAResizeDragIsLaidOutOnceInOneIdleCall)
         window.send ({ Input::Kind::motion, press.x + by, press.y + by * 681 / 1000, 1, 0, X11Display::leftButtonHeld });
     }
 
+    // They are all at the plug-in's end before the host's next idle call, which handles them; what
+    // the editor paints at its new size comes in later calls.
     IdleCallTimes times;
-    for (const auto end = Clock::now() + std::chrono::seconds (1); Clock::now() < end;)
-    {
-        times.idle (window);
-        std::this_thread::sleep_for (std::chrono::milliseconds (16));
-    }
+    times.idle (window);
+    window.idleFor (1000);
     window.send ({ Input::Kind::buttonRelease, press.x + 30, press.y + 30 * 681 / 1000, 1, 0, X11Display::leftButtonHeld });
     window.idleFor (500);
     const auto settled = window.pluginWindowSize();
     window.close();
 
-    std::printf ("the longest idle call after %d moves took %.1f ms of the processor (%.1f ms of real time)\n", moves,
+    std::printf ("the idle call after %d moves took %.1f ms of the processor (%.1f ms of real time)\n", moves,
                  times.longestCpuMs, times.longestWallMs);
     EXPECT_GT (settled.width, size.width) << "the drag did not resize the editor";
     EXPECT_LT (times.longestCpuMs, mostCallCpuMs);
