@@ -12,12 +12,13 @@
 // Then openings: the host's editor call and the time until the first whole frame, for one editor
 // alone, one beside three running and eight at once, with the longest idle call meanwhile; then, with
 // a large preset library, a state restore and search keystrokes in one open editor.
-// Runs under an X display (xvfb-run -a).
+// Runs on a virtual display of its own (Xvfb).
 
 #include "LibraryEditorBench.h"
 #include "tests/host/EditorHostWindow.h"
 #include "tests/host/EditorTestSupport.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/host/PrivateXServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -44,6 +45,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int defaultBlockSize = 512;
 constexpr int idleRateHz = 60;
+constexpr int gridSpacingX = 1040, gridSpacingY = 720; // an editor at its first size, with room
 
 using Clock = std::chrono::steady_clock;
 
@@ -423,6 +425,13 @@ Figures measureOpenEditors (const std::string& plugin, const Scenario& scenario,
     return figures;
 }
 
+/** Opens an editor as hosts do (EditorHostWindow::Showing::asHostsDo), the window at the given place
+    of a grid of four by two on the bench's display, where no editor covers another. */
+bool openAsHostsDo (EditorHostWindow& window, int place)
+{
+    return window.open (gridSpacingX * (place % 4), gridSpacingY * ((place / 4) % 2), EditorHostWindow::Showing::asHostsDo);
+}
+
 /** What opening editors costs: `opening` editors opened at once (one host call each, in one round
     of the host's loop) beside `running` editors already open, audio playing through all. */
 struct Openings
@@ -431,6 +440,7 @@ struct Openings
     double meanOpenCallMs = 0.0, longestOpenCallMs = 0.0;
     double firstShownMs = 0.0, lastShownMs = 0.0; // from the first call until an editor shows whole
     double longestIdleMs = 0.0;                   // of the idle calls until the last shows
+    double longestIdleCpuMs = 0.0;                // the most processor time of the UI thread in one of them
     int notShown = 0;
 };
 
@@ -450,19 +460,22 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
         windows.push_back (std::make_unique<EditorHostWindow> (*host, idleRateHz));
 
     const auto frameInterval = std::chrono::microseconds (1000000 / idleRateHz);
-    const auto idleRound = [&] (double* longest)
+    const auto idleRound = [&] (Openings* measured)
     {
         for (auto& window : windows)
             if (window->isOpen())
             {
                 const auto before = Clock::now();
+                const auto cpuBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
                 window->idleFor (0);
-                if (longest != nullptr)
-                    *longest = std::max (*longest, millisecondsBetween (before, Clock::now()));
+                if (measured == nullptr)
+                    continue;
+                measured->longestIdleMs = std::max (measured->longestIdleMs, millisecondsBetween (before, Clock::now()));
+                measured->longestIdleCpuMs = std::max (measured->longestIdleCpuMs, 1000.0 * (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuBefore));
             }
     };
     for (int i = 0; i < running; ++i)
-        if (! windows[(size_t) (opening + i)]->open (40 + 20 * i, 40 + 20 * i))
+        if (! openAsHostsDo (*windows[(size_t) (opening + i)], opening + i))
             throw std::runtime_error ("the plug-in did not open its editor");
     for (auto start = Clock::now(); millisecondsBetween (start, Clock::now()) < 1500.0;)
     {
@@ -477,7 +490,7 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
     for (int i = 0; i < opening; ++i)
     {
         const auto before = Clock::now();
-        if (! windows[(size_t) i]->open (20 * i, 20 * i))
+        if (! openAsHostsDo (*windows[(size_t) i], i))
             throw std::runtime_error ("the plug-in did not open its editor");
         const auto took = millisecondsBetween (before, Clock::now());
         figures.meanOpenCallMs += took / (double) opening;
@@ -485,11 +498,12 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
     }
 
     std::vector<double> shownAfter ((size_t) opening, -1.0);
-    auto nextFrame = Clock::now();
-    while (millisecondsBetween (asked, Clock::now()) < 10000.0
+    const auto opened = Clock::now(); // a busy machine may take seconds to open them all
+    auto nextFrame = opened;
+    while (millisecondsBetween (opened, Clock::now()) < 10000.0
            && std::any_of (shownAfter.begin(), shownAfter.end(), [] (double ms) { return ms < 0.0; }))
     {
-        idleRound (&figures.longestIdleMs);
+        idleRound (&figures);
         for (int i = 0; i < opening; ++i)
             if (shownAfter[(size_t) i] < 0.0 && editorFromTheHost::showsTheEditor (windows[(size_t) i]->capture()))
                 shownAfter[(size_t) i] = millisecondsBetween (asked, Clock::now());
@@ -515,7 +529,8 @@ void print (const Openings& f)
     std::printf ("    editor call                  %6.0f ms mean, %.0f ms longest\n", f.meanOpenCallMs, f.longestOpenCallMs);
     std::printf ("    first whole frame            %6.0f ms after asking (first editor), %.0f ms (last)%s\n", f.firstShownMs,
                  f.lastShownMs, f.notShown > 0 ? "; some never showed in 10 s" : "");
-    std::printf ("    longest idle call            %6.1f ms until then\n", f.longestIdleMs);
+    std::printf ("    longest idle call            %6.1f ms until then   (most processor time in one idle call %.1f ms)\n",
+                 f.longestIdleMs, f.longestIdleCpuMs);
 }
 
 /** Editors opening and closing while the host automates every parameter of every instance before
@@ -566,7 +581,7 @@ OpenAndClose measureOpenAndClose (const std::string& plugin, int editors, int se
             {
                 if (window.isOpen())
                     window.close();
-                else if (window.open (20 * (int) i, 20 * (int) i))
+                else if (openAsHostsDo (window, (int) i))
                 {
                     lastOpeningMs = millisecondsBetween (start, Clock::now());
                     ++figures.openings;
@@ -692,6 +707,20 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-openings | --only-openings] [--busy N] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
             return 2;
         }
+    }
+
+    // A display of its own, with room for eight editors side by side: editors opened as hosts do
+    // are drawn on its screen, where one covering another would hide what it draws.
+    std::unique_ptr<PrivateXServer> ownDisplay;
+    try
+    {
+        ownDisplay = std::make_unique<PrivateXServer> (PrivateXServer::WindowManager::none, 4 * gridSpacingX, 2 * gridSpacingY);
+        ::setenv ("DISPLAY", ownDisplay->name().c_str(), 1);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf (stderr, "%s\n", error.what());
+        return 1;
     }
 
     // Every instance writes its INIT preset at start-up: keep that out of the real home.

@@ -4,6 +4,7 @@
 #include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/PolledView.h"
+#include "gui/toolkit/IdleCallBudget.h"
 #include "gui/toolkit/UiClock.h"
 
 namespace vandrelith
@@ -11,6 +12,24 @@ namespace vandrelith
 ContentShownWithWindow::ContentShownWithWindow (juce::Component& editorInWindow, juce::Component& editorContent)
     : editor (editorInWindow), content (editorContent), refresh (&editorInWindow, [this] { displayRefreshed(); })
 {
+}
+
+ContentShownWithWindow::~ContentShownWithWindow() { releaseWindowPaints(); }
+
+void ContentShownWithWindow::holdWindowPaints (juce::ComponentPeer& peer)
+{
+    const auto window = (unsigned long) peer.getNativeHandle();
+    if (! holdsPaintsUntilShown || window == heldWindow)
+        return;
+
+    releaseWindowPaints();
+    NativeWindow::holdPaints (window);
+    heldWindow = window;
+}
+
+void ContentShownWithWindow::releaseWindowPaints()
+{
+    NativeWindow::releasePaints (std::exchange (heldWindow, 0ul));
 }
 
 void ContentShownWithWindow::hideContent()
@@ -22,6 +41,7 @@ void ContentShownWithWindow::hideContent()
 
 void ContentShownWithWindow::hideUntilFirstFrame()
 {
+    holdsPaintsUntilShown = true;
     if (! wholeFrameShown)
         hideContent();
 }
@@ -49,6 +69,7 @@ void ContentShownWithWindow::displayRefreshed()
 
     if (! viewable)
     {
+        holdWindowPaints (*peer);
         hideContent();
         wholeFrameShown = false;
         refreshedWhileViewable = false;
@@ -58,6 +79,23 @@ void ContentShownWithWindow::displayRefreshed()
     }
     if (wholeFrameShown)
         return;
+
+    // A host's window that has just come on screen first gets what the framework paints of it (it
+    // makes the window's image and asks the display about it), the content still hidden: one such
+    // first refresh a stretch, and none once the stretch is spent, so that windows opening together
+    // do this one at a time. The first frame follows at a later refresh.
+    if (! refreshedWhileViewable)
+        holdWindowPaints (*peer);
+    if (heldWindow != 0)
+    {
+        auto& budget = IdleCallBudget::shared();
+        if (! budget.mayPaintWhole() || budget.isSpent())
+            return;
+        budget.wholePaintTaken();
+        releaseWindowPaints();
+        refreshedWhileViewable = true;
+        return;
+    }
 
     // The display asks a window that has just come on screen to paint all of itself: the first frame
     // waits a refresh, so that this comes into the same paint instead of a second whole one.

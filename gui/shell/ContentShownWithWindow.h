@@ -19,9 +19,12 @@ class ContentShownWithWindow
 public:
     /** `content` is a child of `editor`, which its host puts into a window. */
     ContentShownWithWindow (juce::Component& editor, juce::Component& content);
+    ~ContentShownWithWindow();
 
-    /** The editor will go into a window: its content is hidden until that window's first frame
-        (the framework paints a new window whole as it makes it, before it shows). */
+    /** The editor will go into a host's window: its content is hidden until that window's first
+        frame (the framework paints a new window whole as it makes it, before it shows), and the
+        framework's paints of the window wait until it shows (a new window's first paint makes its
+        image and asks the display about it: windows opening together do that one at a time). */
     void hideUntilFirstFrame();
 
     static constexpr double shownCheckIntervalMs = 100.0;
@@ -29,6 +32,8 @@ public:
 private:
     void displayRefreshed();
     void hideContent();
+    void holdWindowPaints (juce::ComponentPeer&);
+    void releaseWindowPaints();
 
     juce::Component& editor;
     juce::Component& content;
@@ -37,6 +42,8 @@ private:
     bool viewable = false;        // when last asked
     bool wholeFrameShown = false; // since the window last came on screen
     bool refreshedWhileViewable = false; // a refresh found it on screen, and its display's request to paint it came
+    bool holdsPaintsUntilShown = false;  // in a host's window
+    unsigned long heldWindow = 0;        // whose paints wait for its first frame, or 0
 
     JUCE_DECLARE_NON_COPYABLE (ContentShownWithWindow)
 };

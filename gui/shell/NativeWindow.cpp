@@ -5,10 +5,16 @@
 
 #include "gui/shell/NativeWindow.h"
 
+#include <dlfcn.h>
+
+#include <vector>
+
 namespace vandrelith::NativeWindow
 {
 namespace
 {
+constexpr size_t mostEventsCompressed = 4096; // read at once, however fast they come
+
 /** A connection of our own to the framework's display, for questions and property writes. */
 class QueryConnection final : public juce::DeletedAtShutdown
 {
@@ -164,5 +170,59 @@ void deliverQueuedEvents (juce::ComponentPeer& window)
     event.xclient.format = 32;
     x11->xSendEvent (display, event.xclient.window, False, NoEventMask, &event);
     x11->xFlush (display);
+}
+
+void holdPaints (unsigned long window)
+{
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating(); windowSystem != nullptr && window != 0)
+        windowSystem->addPendingPaintForWindow ((::Window) window);
+}
+
+void releasePaints (unsigned long window)
+{
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating(); windowSystem != nullptr && window != 0)
+        windowSystem->removePendingPaintForWindow ((::Window) window);
+}
+
+bool compressPointerMotion()
+{
+    // The framework loads Xlib itself and offers no way to put events back: taken from the library it loaded.
+    using PutBack = int (*) (::Display*, XEvent*);
+    static const auto putBack = []
+    {
+        auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return library != nullptr ? reinterpret_cast<PutBack> (::dlsym (library, "XPutBackEvent")) : nullptr;
+    }();
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* framework = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (framework == nullptr || putBack == nullptr)
+        return false;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    // Xlib reads from the display only into an empty queue: what it holds is taken out first.
+    std::vector<XEvent> events;
+    for (int queued = 0; events.size() < mostEventsCompressed && (queued = x11->xEventsQueued (framework, QueuedAfterReading)) > 0;)
+        for (int i = 0; i < queued; ++i)
+            x11->xNextEvent (framework, &events.emplace_back());
+    if (events.empty())
+        return false;
+
+    const auto supersedes = [] (const XEvent& later, const XEvent& earlier)
+    {
+        return later.type == MotionNotify && earlier.type == MotionNotify && later.xmotion.window == earlier.xmotion.window
+            && later.xmotion.state == earlier.xmotion.state && later.xmotion.send_event == earlier.xmotion.send_event;
+    };
+    std::vector<XEvent> kept;
+    kept.reserve (events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        if (i + 1 == events.size() || ! supersedes (events[i + 1], events[i]))
+            kept.push_back (events[i]);
+
+    // Put back in front of what came meanwhile, last first, so that they keep their order.
+    for (auto event = kept.rbegin(); event != kept.rend(); ++event)
+        putBack (framework, &*event);
+    return true;
 }
 } // namespace vandrelith::NativeWindow

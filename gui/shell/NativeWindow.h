@@ -34,5 +34,20 @@ namespace NativeWindow
         is asked to send the window an event that the framework ignores, which brings the loop round.
         Costs nothing while the queue is empty. */
     void deliverQueuedEvents (juce::ComponentPeer& window);
+
+    /** Holds the framework's paints of the window: its display refreshes leave what it was asked
+        to repaint for later, as they do while a paint of it is still on its way to the display, so
+        a window that does not show yet costs nothing at a refresh (a new window's first paint makes
+        its image and asks the display about it). Each hold is released once, with the window's
+        handle it was taken for: the framework keeps the count by handle, which a new window may get
+        again. Nothing without the display's shared-memory images, where paints are not counted. */
+    void holdPaints (unsigned long window);
+    void releasePaints (unsigned long window);
+
+    /** Of the pointer moves waiting for the framework, keeps only the last of each run of moves of
+        one window with the same buttons and keys held: a burst of them (a drag) then reaches the
+        views once, as the last move. True when events wait in the framework's queue afterwards, which
+        its event loop does not see by itself (they have been read from the display). */
+    bool compressPointerMotion();
 } // namespace NativeWindow
 } // namespace vandrelith

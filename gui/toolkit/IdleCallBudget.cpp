@@ -43,6 +43,7 @@ void IdleCallBudget::startStretch (double nowMs)
 {
     stretchStartMs = nowMs;
     overrunTakenInStretch = false;
+    wholePaintTakenInStretch = false;
 }
 
 double IdleCallBudget::elapsedMs()
@@ -89,6 +90,14 @@ bool IdleCallBudget::admits (double costMs)
         return false;
     overrunTaken();
     return true;
+}
+
+bool IdleCallBudget::mayPaintWhole()
+{
+    if (ManualUiClock::current() != nullptr)
+        return true;
+    elapsedMs(); // a new stretch may have begun since
+    return ! wholePaintTakenInStretch;
 }
 
 //==============================================================================

@@ -57,6 +57,14 @@ public:
         one overrun of this stretch (which this then takes). */
     bool admits (double costMs);
 
+    /** Whether a whole paint of an editor (a new window's first frame, say) may start in this
+        stretch: one a stretch, however cheap it looks, so that windows opening together show one at
+        a time. Always under a test's manual clock. */
+    bool mayPaintWhole();
+
+    /** A whole paint started: no other may in this stretch. */
+    void wholePaintTaken() noexcept { wholePaintTakenInStretch = true; }
+
     static constexpr double defaultBudgetMs = 50.0;
     static constexpr double longestStretchMs = 5 * defaultBudgetMs; // without a host's idle calls
 
@@ -91,6 +99,7 @@ private:
     WaitProbe threadWaited;
     double stretchStartMs = -1.0e9;
     bool overrunTakenInStretch = false;
+    bool wholePaintTakenInStretch = false;
     int idleCallDepth = 0;
 };
 } // namespace vandrelith

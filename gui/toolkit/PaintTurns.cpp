@@ -100,12 +100,13 @@ void PaintTurns::startFrame()
     // New turns also fit in what is left of the host's idle call (or run of messages), costed at what
     // the editor's paints take in real time lately; the first new turn may be the call's one piece of
     // work that overruns it, so that a paint costlier than the whole budget still comes. What does
-    // not fit waits for the next call.
+    // not fit waits for the next call. A whole paint (a first frame, a new theme) is one a stretch,
+    // however cheap it looks: a first frame takes it as its window shows, any other here.
     const auto alone = gates.size() <= 1;
     std::vector<bool> given (byWaiting.size(), alone);
     const auto stretchLeftMs = stretch != nullptr ? stretch->remainingMs() : std::numeric_limits<double>::infinity();
     double spent = 0.0, spentOfStretch = 0.0;
-    auto anyGiven = false, anyNewGiven = false;
+    auto anyGiven = false, anyNewGiven = false, wholeGiven = false;
     allFit = true;
     for (size_t i = 0; i < byWaiting.size() && ! alone; ++i)
     {
@@ -117,10 +118,18 @@ void PaintTurns::startFrame()
         const auto realCost = gate.realTimeCostMs();
         const auto overruns = spentOfStretch + realCost > stretchLeftMs;
         const auto fitsTheStretch = ! overruns || (! anyNewGiven && stretch->mayOverrun());
-        if (goesOn (gate) || ((! anyGiven || spent + cost <= budgetMs) && fitsTheStretch))
+        const auto whole = ! goesOn (gate) && gate.paintsWhole();
+        const auto wholeAllowed = ! whole || stretch == nullptr || (! wholeGiven && stretch->mayPaintWhole());
+        if (goesOn (gate) || ((! anyGiven || spent + cost <= budgetMs) && fitsTheStretch && wholeAllowed))
         {
             if (overruns && ! goesOn (gate))
                 stretch->overrunTaken();
+            if (whole)
+            {
+                wholeGiven = true;
+                if (stretch != nullptr && ! gate.firstFrameWaits)
+                    stretch->wholePaintTaken();
+            }
             given[i] = true;
             anyGiven = true;
             anyNewGiven = anyNewGiven || ! goesOn (gate);
@@ -196,16 +205,27 @@ double PaintTurns::Gate::wholePaintCostMs() const noexcept
            + recentUpdateMs;
 }
 
-double PaintTurns::Gate::costMs() const noexcept
+double PaintTurns::Gate::pixelsToPaint() const noexcept
 {
-    // A paint costs what its pixels cost: an editor with a small change is cheap however costly
-    // its last whole picture was. One whose work waits for its turn will likely paint as much as its
-    // recent turns did, mostly where it already asked to (a live view, a cell that moves).
+    // One whose work waits for its turn will likely paint as much as its recent turns did, mostly
+    // where it already asked to (a live view, a cell that moves).
     const auto whole = (double) owner.getWidth() * (double) owner.getHeight();
     auto pixels = pixelsIn (letOut) + pixelsIn (held);
     if (turnAskedFor)
         pixels = std::max (pixels, turnPixels);
-    pixels = firstFrameWaits ? whole : std::min (pixels, whole);
+    return firstFrameWaits ? whole : std::min (pixels, whole);
+}
+
+bool PaintTurns::Gate::paintsWhole() const noexcept
+{
+    return firstFrameWaits || pixelsToPaint() >= wholeShare * (double) owner.getWidth() * (double) owner.getHeight();
+}
+
+double PaintTurns::Gate::costMs() const noexcept
+{
+    // A paint costs what its pixels cost: an editor with a small change is cheap however costly
+    // its last whole picture was.
+    const auto pixels = pixelsToPaint();
     // Before its first frame the editor paints nothing of itself (its window shows nothing yet): it
     // will cost as much as any editor.
     const auto ownPerPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : 0.0;
@@ -275,6 +295,13 @@ void PaintTurns::Gate::takeTurnAway()
 
 bool PaintTurns::Gate::mayShowFirstFrame() noexcept
 {
+    // One whole paint a stretch, and none once it is spent (a turn given earlier in it may come to
+    // its window's refresh late): a first frame waits for a stretch that has room for it.
+    if (turns.stretch != nullptr && (! turns.stretch->mayPaintWhole() || turns.stretch->isSpent()))
+    {
+        firstFrameWaits = turns.gates.size() > 1;
+        return false;
+    }
     if (turn)
         return true;
     // Alone it needs no turn, only room in the host's idle call for a whole paint (or the call's one
@@ -289,6 +316,8 @@ bool PaintTurns::Gate::mayShowFirstFrame() noexcept
 
 void PaintTurns::Gate::paintWholeNow()
 {
+    if (turns.stretch != nullptr)
+        turns.stretch->wholePaintTaken();
     held.clear();
     turnAskedFor = false;
     firstFrameWaits = false;

@@ -78,6 +78,9 @@ public:
             updates while they wait. */
         double costMs() const noexcept;
 
+        /** Whether its next paint is a whole one (a first frame, or most of its area): one a stretch. */
+        bool paintsWhole() const noexcept;
+
         /** What a paint of all of it would cost, in milliseconds, with its recent updates. */
         double wholePaintCostMs() const noexcept;
 
@@ -102,6 +105,7 @@ public:
     private:
         friend class PaintTurns;
         double inRealTime (double workMs) const noexcept;
+        double pixelsToPaint() const noexcept;
         void giveTurn (bool lastsTheFrame);
         void takeTurnAway();
         void letThrough (juce::Rectangle<int> area);
@@ -161,6 +165,7 @@ public:
 
     static constexpr double defaultBudgetMs = 25.0; // a frame of every open editor at rest; a quarter of a long idle call
     static constexpr int framesAPaintMayTake = 2;   // a turn lasts until the editor paints, or this many frames
+    static constexpr double wholeShare = 0.5;       // of an editor's area: a paint of more is a whole one
 
     /** The budget of the process's turns: the default, or (for tests that need turns) the
         milliseconds in the environment variable VANDRELITH_PAINT_BUDGET_MS, from 0 to 1000. */

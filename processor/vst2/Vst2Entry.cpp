@@ -11,9 +11,11 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include "gui/shell/NativeWindow.h"
 #include "gui/toolkit/IdleCallBudget.h"
 
 #include <atomic>
@@ -35,6 +37,15 @@ void runIdleCall()
 
     auto& budget = vandrelith::IdleCallBudget::shared();
     const vandrelith::IdleCallBudget::IdleCall call (budget);
+
+    // The framework handles every window event waiting in one go: a drag's pointer moves that came
+    // since the last call reach the views as one, the last. Read from the display already, they
+    // are handed to the framework's event handler here, which would not see them otherwise.
+    if (vandrelith::NativeWindow::compressPointerMotion())
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+            if (auto* display = windowSystem->getDisplay())
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+
     while (! budget.isSpent() && juce::dispatchNextMessageOnSystemQueue (true))
     {
     }

@@ -227,6 +227,7 @@ TEST (EditorHost, theFirstFrameOfEveryOpeningShowsTheWholeEditorHoweverTheHostSh
         { "shown right after opening", Showing::afterOpening, 0 },
         { "shown after one idle", Showing::onShow, 1 },
         { "shown after three idles", Showing::onShow, 3 },
+        { "shown as hosts do, on the screen", Showing::asHostsDo, 0 },
     };
     constexpr int reopenings = test_support::sanitizerBuild ? 3 : 8; // the sanitizers' builds take a few
 

@@ -38,11 +38,13 @@ bool EditorHostWindow::open (int screenX, int screenY, Showing showing)
                                     0, BlackPixel (x, screen), BlackPixel (x, screen));
     ::XStoreName (x, window, "Vandrelith test host");
     ::XSelectInput (x, window, StructureNotifyMask | ExposureMask);
-    display.keepContentsOf (window);
-    contentsKept = true;
+    const auto asHostsDo = showing == Showing::asHostsDo;
+    keepsContents = contentsKept = ! asHostsDo;
+    if (contentsKept)
+        display.keepContentsOf (window);
     if (showing == Showing::beforeOpening)
         ::XMapWindow (x, window);
-    ::XSync (x, False);
+    ::XSync (x, False); // the window exists before the plug-in, on a connection of its own, puts its own into it
 
     sizeRequests = 0;
     lastRequested = {};
@@ -59,9 +61,12 @@ bool EditorHostWindow::open (int screenX, int screenY, Showing showing)
     const auto opened = editorRect();
     if (opened.width > 0 && opened.height > 0)
         ::XResizeWindow (x, window, (unsigned) opened.width, (unsigned) opened.height);
-    if (showing == Showing::afterOpening)
+    if (showing == Showing::afterOpening || asHostsDo)
         ::XMapWindow (x, window);
-    ::XSync (x, False);
+    if (asHostsDo)
+        ::XFlush (x);
+    else
+        ::XSync (x, False);
     return true;
 }
 
@@ -227,7 +232,7 @@ bool EditorHostWindow::honourSizeRequest (int width, int height)
 
     ::XResizeWindow (display.get(), window, (unsigned) width, (unsigned) height);
     ::XSync (display.get(), False);
-    if (! contentsKept && width <= hugeWindowSide && height <= hugeWindowSide)
+    if (keepsContents && ! contentsKept && width <= hugeWindowSide && height <= hugeWindowSide)
     {
         display.keepContentsOf (window);
         contentsKept = true;

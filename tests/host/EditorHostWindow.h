@@ -22,8 +22,13 @@ public:
     EditorHostWindow& operator= (const EditorHostWindow&) = delete;
 
     /** When the host shows its window: before it opens the editor in it, right after, or when the
-        test calls show() (the plug-in may paint before that, into a window nobody sees yet). */
-    enum class Showing { beforeOpening, afterOpening, onShow };
+        test calls show() (the plug-in may paint before that, into a window nobody sees yet). These
+        keep the window's contents off screen for captures (see X11Display::keepContentsOf) and
+        wait for the display after each step. asHostsDo shows it as hosts do: it makes the window,
+        opens the editor in it, sizes it to the editor and shows it, without waiting for the display
+        after that; the display draws it on its screen (what covers it is lost, as without a
+        compositor: capture it only where nothing covers it). */
+    enum class Showing { beforeOpening, afterOpening, onShow, asHostsDo };
 
     /** Asks the plug-in for its editor's size, makes and shows a window of that size at the given
         screen position and opens the editor in it. False when the plug-in has no editor or refuses. */
@@ -88,6 +93,7 @@ private:
     const std::chrono::microseconds frameInterval;
     X11Display display;
     unsigned long window = 0;
+    bool keepsContents = true; // off screen, for captures (all but Showing::asHostsDo)
     bool contentsKept = false;
     int sizeRequests = 0;
     WindowSize lastRequested;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -104,20 +105,51 @@ private:
     std::atomic<bool> stopping { false };
     std::thread thread;
 };
+
+/** What one idle call of the host may take of its thread's processor: the editors' budget, the
+    input that came since the last call and one whole paint of one editor (many times slower under a
+    sanitizer). The processor time, not the real time: a busy machine keeps the host's thread
+    waiting, which is no work of ours. */
+constexpr double mostCallCpuMs = test_support::sanitizerBuild ? 2000.0 : 300.0;
+
+/** Where a window opens: one of a grid of four by three on the test's display, so that no editor
+    covers another (the display draws windows opened as hosts do on its screen, and a window that
+    covers another makes the display ask it to repaint, which is the display's own work). */
+constexpr int gridX = 1020, gridY = 700, gridRows = 3;
+int placeX (size_t place) { return gridX * (int) (place % 4); }
+int placeY (size_t place) { return gridY * (int) ((place / 4) % gridRows); }
+
+void useOwnDisplayWithRoomForTwelve()
+{
+    static PrivateXServer ownDisplay (PrivateXServer::WindowManager::none, 4 * gridX, gridRows * gridY);
+    ::setenv ("DISPLAY", ownDisplay.name().c_str(), 1);
+}
+
+/** Idles an open editor once, as the host's event loop does, and keeps the longest call. */
+struct IdleCallTimes
+{
+    HangingIdleCallWatchdog watchdog { 60 };
+    double longestCpuMs = 0.0, longestWallMs = 0.0;
+    int calls = 0;
+
+    void idle (EditorHostWindow& window)
+    {
+        const auto wallBefore = Clock::now();
+        const auto cpuBefore = idleThreadCpuMs();
+        watchdog.callStarted();
+        window.idleOnce();
+        watchdog.callEnded();
+        longestCpuMs = std::max (longestCpuMs, idleThreadCpuMs() - cpuBefore);
+        longestWallMs = std::max (longestWallMs, std::chrono::duration<double, std::milli> (Clock::now() - wallBefore).count());
+        ++calls;
+    }
+};
 } // namespace
 
 TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndEachIdleCallSoon)
 {
-    // What one idle call of the host may take of its thread's processor: the editors' budget and
-    // one whole paint of one editor (many times slower under a sanitizer). The processor time, not
-    // the real time: a busy machine keeps the host's thread waiting, which is no work of ours.
-    const auto mostCallCpuMs = test_support::sanitizerBuild ? 2000.0 : 300.0;
-    constexpr int editors = 4, blockSize = 512, seconds = 10, mostSeconds = 180;
-
-    // A display of its own with room for the four side by side: windows that cover each other make
-    // the display ask them to repaint, which is the display's own work.
-    static PrivateXServer ownDisplay (PrivateXServer::WindowManager::none);
-    ::setenv ("DISPLAY", ownDisplay.name().c_str(), 1);
+    constexpr int editors = 4, blockSize = 512, seconds = 10, leastOpenings = editors + 1;
+    useOwnDisplayWithRoomForTwelve();
 
     std::vector<std::unique_ptr<VstHost>> hosts;
     std::vector<VstHost*> playing;
@@ -132,18 +164,16 @@ TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndE
     for (auto& host : hosts)
         windows.push_back (std::make_unique<EditorHostWindow> (*host));
 
-    // All open at once first, then each closes or opens again 1 to 3 s after its last change.
-    HangingIdleCallWatchdog watchdog (60);
+    // All open at once first, then each closes or opens again 1 to 3 s after its last change, for
+    // ten seconds and until the editors have opened again (a slow machine takes longer to).
+    IdleCallTimes times;
     std::mt19937 random (7);
     std::uniform_int_distribution<int> changeAfterMs (1000, 3000);
     std::vector<Clock::time_point> nextChange ((size_t) editors, Clock::now());
-    double longestCpuMs = 0.0, longestWallMs = 0.0;
-    int calls = 0, openings = 0;
-    // Ten seconds, and on a slow machine longer, until the editors have opened as often again as at
-    // first (within a generous limit): the first openings alone can take the ten seconds there.
-    const auto started = Clock::now();
-    const auto ranFor = [&] (int s) { return Clock::now() >= started + std::chrono::seconds (s); };
-    while (! ranFor (seconds) || (openings < 2 * editors && ! ranFor (mostSeconds)))
+    int openings = 0;
+    const auto start = Clock::now();
+    while (Clock::now() < start + std::chrono::seconds (seconds)
+           || (openings < leastOpenings && Clock::now() < start + std::chrono::seconds (20 * seconds)))
     {
         for (size_t i = 0; i < windows.size(); ++i)
         {
@@ -154,30 +184,110 @@ TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndE
                     window.close();
                 else
                 {
-                    ASSERT_TRUE (window.open (1020 * (int) (i % 2), 700 * (int) (i / 2)));
+                    ASSERT_TRUE (window.open (placeX (i), placeY (i), EditorHostWindow::Showing::asHostsDo));
                     ++openings;
                 }
                 nextChange[i] = Clock::now() + std::chrono::milliseconds (changeAfterMs (random));
             }
-            if (! window.isOpen())
-                continue;
-
-            const auto wallBefore = Clock::now();
-            const auto cpuBefore = idleThreadCpuMs();
-            watchdog.callStarted();
-            window.idleOnce();
-            watchdog.callEnded();
-            longestCpuMs = std::max (longestCpuMs, idleThreadCpuMs() - cpuBefore);
-            longestWallMs = std::max (longestWallMs, std::chrono::duration<double, std::milli> (Clock::now() - wallBefore).count());
-            ++calls;
+            if (window.isOpen())
+                times.idle (window);
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (16));
     }
     for (auto& window : windows)
         window->close();
 
-    std::printf ("%d idle calls, %d openings: the longest took %.1f ms of the processor (%.1f ms of real time)\n", calls,
-                 openings, longestCpuMs, longestWallMs);
-    EXPECT_GT (openings, editors);
-    EXPECT_LT (longestCpuMs, mostCallCpuMs);
+    std::printf ("%d idle calls, %d openings: the longest took %.1f ms of the processor (%.1f ms of real time)\n", times.calls,
+                 openings, times.longestCpuMs, times.longestWallMs);
+    EXPECT_GE (openings, leastOpenings);
+    EXPECT_LT (times.longestCpuMs, mostCallCpuMs);
+}
+
+TEST (IdleCalls, manyEditorsOpeningAtOnceAsHostsDoShowOneAtATimeAndEndEachIdleCallSoon)
+{
+    // A host opens each editor in a window of its own that it shows right after, then idles them
+    // all from its event loop: the windows' first paints come one in an idle call, not all in one,
+    // however many open together. Under a sanitizer four: the first idle call after twelve openings
+    // there runs the editors' first round of timers for seconds in one message.
+    constexpr int editors = test_support::sanitizerBuild ? 4 : 12, blockSize = 512;
+    useOwnDisplayWithRoomForTwelve();
+
+    std::vector<std::unique_ptr<VstHost>> hosts;
+    std::vector<VstHost*> playing;
+    for (int i = 0; i < editors; ++i)
+    {
+        hosts.push_back (std::make_unique<VstHost> (pluginPath()));
+        hosts.back()->start (48000.0, blockSize);
+        playing.push_back (hosts.back().get());
+    }
+    EveryParameterEveryBlock audio (playing, blockSize);
+    std::vector<std::unique_ptr<EditorHostWindow>> windows;
+    for (size_t i = 0; i < hosts.size(); ++i)
+    {
+        windows.push_back (std::make_unique<EditorHostWindow> (*hosts[i]));
+        ASSERT_TRUE (windows.back()->open (placeX (i), placeY (i), EditorHostWindow::Showing::asHostsDo));
+    }
+
+    IdleCallTimes times;
+    const auto allShown = [&]
+    {
+        return std::all_of (windows.begin(), windows.end(), [] (const auto& window) { return window->editorHasPainted(); });
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds (test_support::sanitizerBuild ? 600 : 120);
+    while (! allShown() && Clock::now() < deadline)
+    {
+        for (auto& window : windows)
+            times.idle (*window);
+        std::this_thread::sleep_for (std::chrono::milliseconds (16));
+    }
+    const auto shown = allShown();
+    for (auto& window : windows)
+        window->close();
+
+    std::printf ("%d idle calls until all showed: the longest took %.1f ms of the processor (%.1f ms of real time)\n", times.calls,
+                 times.longestCpuMs, times.longestWallMs);
+    EXPECT_TRUE (shown) << "not every editor showed";
+    EXPECT_LT (times.longestCpuMs, mostCallCpuMs);
+}
+
+TEST (IdleCalls, aBurstOfPointerMovesOfAResizeDragIsLaidOutOnceInOneIdleCall)
+{
+    // The moves of a drag that came since the host's last idle call reach the editor in that call:
+    // each would lay the whole editor out at a new size, so only the last may.
+    constexpr int moves = 300;
+    useOwnDisplayWithRoomForTwelve();
+    VstHost host (pluginPath());
+    host.start (48000.0, 512);
+    EveryParameterEveryBlock audio ({ &host }, 512);
+    EditorHostWindow window (host);
+    ASSERT_TRUE (window.open (0, 0, EditorHostWindow::Showing::asHostsDo));
+    ASSERT_TRUE (window.idleUntil ([&] { return window.editorHasPainted(); }, 60000));
+    window.idleFor (500);
+
+    // The corner grip, pressed; then moves to sizes that differ each from the last, all at once.
+    using Input = X11Display::InputEvent;
+    const auto size = window.pluginWindowSize();
+    const Input press { Input::Kind::buttonPress, size.width - 4, size.height - 4, 1, 0, 0 };
+    window.send (press);
+    window.idleFor (200);
+    for (int move = 1; move <= moves; ++move)
+    {
+        const auto by = move % 2 == 1 ? 60 : 30;
+        window.send ({ Input::Kind::motion, press.x + by, press.y + by * 681 / 1000, 1, 0, X11Display::leftButtonHeld });
+    }
+
+    // They are all at the plug-in's end before the host's next idle call, which handles them; what
+    // the editor paints at its new size comes in later calls.
+    IdleCallTimes times;
+    times.idle (window);
+    window.idleFor (1000);
+    window.send ({ Input::Kind::buttonRelease, press.x + 30, press.y + 30 * 681 / 1000, 1, 0, X11Display::leftButtonHeld });
+    window.idleFor (500);
+    const auto settled = window.pluginWindowSize();
+    window.close();
+
+    std::printf ("the idle call after %d moves took %.1f ms of the processor (%.1f ms of real time)\n", moves,
+                 times.longestCpuMs, times.longestWallMs);
+    EXPECT_GT (settled.width, size.width) << "the drag did not resize the editor";
+    EXPECT_LT (times.longestCpuMs, mostCallCpuMs);
 }

@@ -92,6 +92,30 @@ TEST (IdleCallBudget, workCostlierThanWhatIsLeftMayStartOnceACallBeforeItIsSpent
     }
 }
 
+TEST (IdleCallBudget, aWholePaintIsOneACallAndARunOfMessagesHoweverEarlyInIt)
+{
+    BudgetOnTestClock test;
+    {
+        const IdleCallBudget::IdleCall call (test.budget);
+        EXPECT_TRUE (test.budget.mayPaintWhole());
+        test.budget.wholePaintTaken();
+        EXPECT_FALSE (test.budget.mayPaintWhole()) << "the call has had its whole paint";
+    }
+    {
+        const IdleCallBudget::IdleCall next (test.budget);
+        EXPECT_TRUE (test.budget.mayPaintWhole()) << "a new call";
+        test.budget.wholePaintTaken();
+    }
+
+    // Without the host's calls: until the thread waits.
+    test.waited = true;
+    EXPECT_TRUE (test.budget.mayPaintWhole());
+    test.budget.wholePaintTaken();
+    EXPECT_FALSE (test.budget.mayPaintWhole());
+    test.waited = true;
+    EXPECT_TRUE (test.budget.mayPaintWhole()) << "the thread waited: a new run";
+}
+
 TEST (IdleCallBudget, underATestsClockItIsNeverSpent)
 {
     BudgetOnTestClock test;
@@ -100,6 +124,8 @@ TEST (IdleCallBudget, underATestsClockItIsNeverSpent)
     test.nowMs += 10000.0;
     EXPECT_FALSE (test.budget.isSpent());
     EXPECT_TRUE (test.budget.admits (1.0e6));
+    test.budget.wholePaintTaken();
+    EXPECT_TRUE (test.budget.mayPaintWhole());
 }
 
 TEST (IdleCallBudget, theThreadWaitsWhenItSleepsNotWhenItWorksHoweverLong)

@@ -579,21 +579,23 @@ void paintWholeInCalls (PaintTurns& turns, vandrelith::IdleCallBudget& budget, s
 
 TEST (PaintTurns, turnsFitInWhatIsLeftOfTheHostsIdleCallAndWhatDoesNotWaitsForTheNextCall)
 {
-    // Editors whose whole picture costs what is given, each wanting all of it painted, in the host's
-    // idle calls of 50 ms on the test's clock (which their paints advance); the frame's own budget
-    // is no limit here. Turns are given in the call's first frame, some time into it.
+    // Editors whose whole picture costs what is given, each wanting the share given of it painted
+    // (all of it, or less than half), in the host's idle calls of 50 ms on the test's clock (which
+    // their paints advance); the frame's own budget is no limit here. Turns are given in the call's
+    // first frame, some time into it. A whole paint is one a call, however cheap.
     const struct
     {
         const char* what;
         int editors;
-        double wholePaintCostMs, intoTheCallMs;
+        double wholePaintCostMs, repaintedShare, intoTheCallMs;
         std::vector<int> turnsPerCall;
     } cases[] = {
-        { "two that fit, then one that does not", 3, 20.0, 5.0, { 2, 1 } },
-        { "one that fits in what is left, one that waits", 2, 20.0, 25.0, { 1, 1 } },
-        { "late in the call one turn overruns it: one a call", 2, 20.0, 40.0, { 1, 1 } },
-        { "costlier than a whole call: one call each", 3, 200.0, 5.0, { 1, 1, 1 } },
-        { "spent: nothing until the next call", 2, 20.0, 50.0, { 0, 0 } },
+        { "two that fit, then one that does not", 3, 50.0, 0.4, 5.0, { 2, 1 } },
+        { "whole paints that fit: one a call", 3, 10.0, 1.0, 5.0, { 1, 1, 1 } },
+        { "one that fits in what is left, one that waits", 2, 20.0, 1.0, 25.0, { 1, 1 } },
+        { "late in the call one turn overruns it: one a call", 2, 20.0, 1.0, 40.0, { 1, 1 } },
+        { "costlier than a whole call: one call each", 3, 200.0, 1.0, 5.0, { 1, 1, 1 } },
+        { "spent: nothing until the next call", 2, 20.0, 1.0, 50.0, { 0, 0 } },
     };
 
     for (const auto& c : cases)
@@ -605,7 +607,7 @@ TEST (PaintTurns, turnsFitInWhatIsLeftOfTheHostsIdleCallAndWhatDoesNotWaitsForTh
         auto editors = openGatedEditors (turns, c.editors, c.wholePaintCostMs, clock);
         paintWholeInCalls (turns, budget, editors, clock); // what each costs is known
         for (auto& editor : editors)
-            editor->root.repaint();
+            editor->root.repaint (editor->root.getLocalBounds().withHeight (juce::roundToInt (c.repaintedShare * editor->root.getHeight())));
 
         std::vector<bool> painted (editors.size(), false);
         for (const auto expectedTurns : c.turnsPerCall)
