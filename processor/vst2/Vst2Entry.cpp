@@ -6,7 +6,8 @@
 // budget is spent: what waits stays queued for the next idle call.
 //
 // The framework's entry is compiled under another name (see CMakeLists.txt); both exported names,
-// VSTPluginMain and the older main, lead here.
+// VSTPluginMain and the older main, lead here. They are all the library exports (processor/vst2/
+// Exports.map): a test host reaches its hooks through the dispatcher too.
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,6 +16,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include "gui/toolkit/IdleCallBudget.h"
+#include "processor/TestHostHooks.h"
 
 #include <atomic>
 
@@ -46,6 +48,11 @@ intptr_t dispatch (AEffect* effect, int opcode, int index, intptr_t value, void*
     {
         runIdleCall();
         return 0;
+    }
+    if (opcode == effVendorSpecific && index == vandrelithTestHostHooksIndex && value == vandrelithTestHostHooksValue)
+    {
+        vandrelithInstallTestHostHooks (static_cast<const VandrelithTestHostHooks*> (ptr));
+        return 1;
     }
     return frameworkDispatcher.load (std::memory_order_acquire) (effect, opcode, index, value, ptr, opt);
 }
