@@ -23,40 +23,39 @@ namespace
     of its dynamic symbol table (64-bit ELF, the platform's). */
 std::set<std::string> dynamicExports (const std::string& path)
 {
-    std::ifstream file (path, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes ((size_t) std::max<std::streamoff> (0, file.tellg()));
-    file.seekg (0);
-    file.read (bytes.data(), (std::streamsize) bytes.size());
-    const auto at = [&bytes] (size_t offset, size_t size) {
-        if (offset > bytes.size() || size > bytes.size() - offset)
+    std::ifstream file (path, std::ios::binary);
+    const auto read = [&file] (uint64_t offset, uint64_t size) {
+        std::vector<char> bytes ((size_t) size);
+        if (! file.seekg ((std::streamoff) offset) || ! file.read (bytes.data(), (std::streamsize) size))
             throw std::runtime_error ("not a whole ELF file");
-        return bytes.data() + offset;
+        return bytes;
+    };
+    const auto readObject = [&read] (auto& object, uint64_t offset) {
+        std::memcpy (&object, read (offset, sizeof object).data(), sizeof object);
     };
 
     Elf64_Ehdr header;
-    std::memcpy (&header, at (0, sizeof header), sizeof header);
+    readObject (header, 0);
     if (std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
         throw std::runtime_error ("not a 64-bit ELF file");
 
-    const auto section = [&] (size_t index) {
-        Elf64_Shdr s;
-        std::memcpy (&s, at (header.e_shoff + index * header.e_shentsize, sizeof s), sizeof s);
-        return s;
-    };
-
     std::set<std::string> names;
-    for (size_t i = 0; i < header.e_shnum; ++i)
+    for (uint64_t i = 0; i < header.e_shnum; ++i)
     {
-        const auto symbols = section (i);
+        Elf64_Shdr symbols, strings;
+        readObject (symbols, header.e_shoff + i * header.e_shentsize);
         if (symbols.sh_type != SHT_DYNSYM)
             continue;
-        const auto strings = section (symbols.sh_link);
-        for (size_t offset = 0; offset + sizeof (Elf64_Sym) <= symbols.sh_size; offset += sizeof (Elf64_Sym))
+        readObject (strings, header.e_shoff + symbols.sh_link * header.e_shentsize);
+        auto text = read (strings.sh_offset, strings.sh_size);
+        text.push_back ('\0');
+        const auto table = read (symbols.sh_offset, symbols.sh_size);
+        for (size_t offset = 0; offset + sizeof (Elf64_Sym) <= table.size(); offset += sizeof (Elf64_Sym))
         {
             Elf64_Sym symbol;
-            std::memcpy (&symbol, at (symbols.sh_offset + offset, sizeof symbol), sizeof symbol);
-            if (symbol.st_shndx != SHN_UNDEF && ELF64_ST_BIND (symbol.st_info) != STB_LOCAL && symbol.st_name < strings.sh_size)
-                names.insert (at (strings.sh_offset + symbol.st_name, 1));
+            std::memcpy (&symbol, table.data() + offset, sizeof symbol);
+            if (symbol.st_shndx != SHN_UNDEF && ELF64_ST_BIND (symbol.st_info) != STB_LOCAL && symbol.st_name < text.size())
+                names.insert (text.data() + symbol.st_name);
         }
     }
     return names;
