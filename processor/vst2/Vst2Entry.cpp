@@ -6,8 +6,8 @@
 // budget is spent: what waits stays queued for the next idle call.
 //
 // The framework's entry is compiled under another name (see CMakeLists.txt); both exported names,
-// VSTPluginMain and the older main, lead here. They are all the library exports (processor/vst2/
-// Exports.map): a test host reaches its hooks through the dispatcher too.
+// VSTPluginMain and the older main, lead here. They are all that the library exports (see
+// Exports.map beside this file): a test host reaches its hooks through the dispatcher too.
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -133,7 +133,7 @@ void playTwoInstancesAndUnload (std::set<std::string>& threadsWhileLoaded)
     ASSERT_TRUE (editor.open());
     ASSERT_TRUE (editor.idleUntil ([&] { return editor.editorHasPainted(); }, 60000));
 
-    // Long enough for the pitch model to run on the bass line in both instances.
+    // Long enough for the pitch model to run in both instances.
     for (int block = 0; block < 200; ++block)
     {
         for (auto* host : { &first, &second })

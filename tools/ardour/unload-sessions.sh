@@ -26,7 +26,7 @@ for round in $(seq 1 "$rounds"); do
         abnormal=$((abnormal + 1))
         echo "round $round: ended abnormally (exit $rc): $(grep -aE 'free\(\)|corrupt|invalid pointer|signal|[Aa]ssert' "$log" | head -1)"
     fi
-    grep -q '^unloaded	yes' "$log" || { stayed=$((stayed + 1)); echo "round $round: the plug-in stayed loaded after its removal"; }
+    grep -q '^unloaded yes' "$log" || { stayed=$((stayed + 1)); echo "round $round: the plug-in stayed loaded after its removal"; }
 done
 echo "of $rounds sessions: $abnormal ended abnormally, in $stayed the plug-in stayed loaded after its removal (logs in $out)"
 [ "$abnormal" -eq 0 ] && [ "$stayed" -eq 0 ]
