@@ -6,6 +6,12 @@
 -- usage: LXVST_PATH=<folder with the plug-in> ardour7-lua unload-session.lua <session-dir> <export-dir> <library-file-name>
 local dir, outdir, library = arg[1], arg[2], arg[3]
 
+-- Each line is flushed at once: one printed before an abort would be lost in the buffer.
+local function say(...)
+  print(...)
+  io.stdout:flush()
+end
+
 local function libraryIsMapped()
   local maps = io.open("/proc/self/maps", "r")
   local text = maps:read("a")
@@ -25,7 +31,7 @@ local function rollAndExport(name)
   e:set_folder(outdir)
   e:set_range(0, 48000 * 4)
   e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")
-  print(name, "exported", e:run_export())
+  say(name, "exported", e:run_export())
 end
 
 local s = create_session(dir, "vunload", 48000)
@@ -39,11 +45,11 @@ ARDOUR.LuaAPI.set_processor_param(gen, 1, -12)
 
 local plugin = ARDOUR.LuaAPI.new_plugin(Session, "Vandrelith", ARDOUR.PluginType.LXVST, "")
 assert(not plugin:isnil(), "Vandrelith could not be instantiated")
-print("added", track:add_processor_by_index(plugin, 1, nil, true) == 0, "loaded", libraryIsMapped() and "yes" or "no")
+say("added", track:add_processor_by_index(plugin, 1, nil, true) == 0, "loaded", libraryIsMapped() and "yes" or "no")
 sleep(2)
 rollAndExport("with-plugin")
 
-print("removed", track:remove_processor(plugin, nil, true) == 0)
+say("removed", track:remove_processor(plugin, nil, true) == 0)
 plugin = nil
 collectgarbage()
 collectgarbage()
@@ -54,9 +60,9 @@ for _ = 1, 100 do
   sleep(0.1)
   collectgarbage()
 end
-print("unloaded", unloaded and "yes" or "no")
+say("unloaded", unloaded and "yes" or "no")
 rollAndExport("after-removal")
 
-print("save_state", Session:save_state("", false, false, false, false, false))
+say("save_state", Session:save_state("", false, false, false, false, false))
 close_session()
-print("closed")
+say("closed")

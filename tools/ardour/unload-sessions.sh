@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Headless Ardour 7.3 sessions (Debian package `ardour`) in which the host unloads the plug-in between two
 # exports (unload-session.lua), beside busy loops. A session ended normally when it printed "closed" and
-# exited 0; the plug-in left the process when it printed "unloaded yes". Exits non-zero unless every session
-# did both. Logs: ./ardour-unload-sessions/.
+# exited 0; the plug-in stayed in the process when it printed "unloaded no". Exits non-zero when a session
+# ended abnormally or kept the plug-in. Logs: ./ardour-unload-sessions/.
 #   tools/ardour/unload-sessions.sh PLUGIN_SO [ROUNDS] [BUSY_LOOPS]     (default 10 rounds, one busy loop per core)
 set -u
 so=$(readlink -f "$1"); rounds=${2:-10}; busyLoops=${3:-$(nproc)}
@@ -20,13 +20,16 @@ trap 'kill $busy 2>/dev/null' EXIT
 
 abnormal=0; stayed=0
 for round in $(seq 1 "$rounds"); do
-    log=$out/round$round.log; rm -rf "$out/s" "$out/e"; mkdir -p "$out/e"
-    timeout 900 ardour7-lua "$here/unload-session.lua" "$out/s" "$out/e" "$library" > "$log" 2>&1; rc=$?
+    log=$out/round$round.log; exports=$out/round$round-exports; rm -rf "$out/s"; mkdir -p "$exports"
+    timeout 900 ardour7-lua "$here/unload-session.lua" "$out/s" "$exports" "$library" > "$log" 2>&1; rc=$?
     if [ "$rc" -ne 0 ] || ! grep -q '^closed' "$log"; then
         abnormal=$((abnormal + 1))
-        echo "round $round: ended abnormally (exit $rc): $(grep -aE 'free\(\)|corrupt|invalid pointer|signal|[Aa]ssert' "$log" | head -1)"
+        # The exports written place the end: Ardour's own prints come before an abort, the script's may be lost.
+        echo "round $round: ended abnormally (exit $rc): $(grep -aE 'free\(\)|corrupt|invalid pointer|signal|[Aa]ssert' "$log" | head -1);" \
+             "exports written: $(ls "$exports" | tr '\n' ' ')"
     fi
-    grep -q '^unloaded yes' "$log" || { stayed=$((stayed + 1)); echo "round $round: the plug-in stayed loaded after its removal"; }
+    rm -rf "$exports"
+    grep -q '^unloaded no' "$log" && { stayed=$((stayed + 1)); echo "round $round: the plug-in stayed loaded after its removal"; }
 done
 echo "of $rounds sessions: $abnormal ended abnormally, in $stayed the plug-in stayed loaded after its removal (logs in $out)"
 [ "$abnormal" -eq 0 ] && [ "$stayed" -eq 0 ]
