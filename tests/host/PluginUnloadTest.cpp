@@ -162,6 +162,9 @@ TEST (PluginUnload, exportsItsEntryPointsAlone)
 TEST (PluginUnload, leavesNothingBehindWhenTheHostUnloadsItAndLoadsAgain)
 {
     const X11Display display; // the host's own connection and its X error handler come first
+    // A runtime that starts a helper thread of its own at the process's first new thread (the thread
+    // sanitizer's) starts it now.
+    std::thread ([] {}).join();
     const auto threadsBefore = threadsOfThisProcess();
     const auto handlersBefore = processHandlers();
     ASSERT_FALSE (pluginIsMapped());
