@@ -5,49 +5,34 @@
 #include <atomic>
 #include <vector>
 
-#if defined(OPENBLAS_VERSION) && defined(__linux__)
-  #include <dlfcn.h>
-
+#ifdef OPENBLAS_VERSION
   #include <mutex>
+
+// The library's own pool functions, under the names the linker gives them when it leads their
+// callers to the functions below.
+extern "C" void* __real_blas_memory_alloc (int position);
+extern "C" void __real_blas_memory_free (void* buffer);
 
 namespace
 {
-/** The library's own pool functions, found past this program's definitions below. */
-struct LibraryPool
-{
-    using Alloc = void* (*) (int);
-    using Release = void (*) (void*);
-
-    Alloc alloc = reinterpret_cast<Alloc> (dlsym (RTLD_NEXT, "blas_memory_alloc"));
-    Release release = reinterpret_cast<Release> (dlsym (RTLD_NEXT, "blas_memory_free"));
-};
-
-const LibraryPool& libraryPool()
-{
-    static const LibraryPool pool;
-    return pool;
-}
-
 std::mutex poolLock;                          // taken by inference threads around the library's search
 std::atomic<unsigned long> guardedCalls { 0 }; // counted under the lock, read by the check below
 } // namespace
 
-// The library calls these through the dynamic linker, so these definitions stand in for its own:
-// the search for a free buffer and its release happen under one lock. Products themselves still
-// run side by side; only taking and giving back a buffer (a few instructions) takes turns.
-extern "C" __attribute__ ((visibility ("default"))) void* blas_memory_alloc (int position)
+// Every call of the library's products to its pool comes here: the search for a free buffer and its
+// release happen under one lock. Products themselves still run side by side; only taking and giving
+// back a buffer (a few instructions) takes turns.
+extern "C" void* __wrap_blas_memory_alloc (int position)
 {
-    const auto& pool = libraryPool();
     const std::scoped_lock lock (poolLock);
     guardedCalls.fetch_add (1, std::memory_order_relaxed);
-    return pool.alloc (position);
+    return __real_blas_memory_alloc (position);
 }
 
-extern "C" __attribute__ ((visibility ("default"))) void blas_memory_free (void* buffer)
+extern "C" void __wrap_blas_memory_free (void* buffer)
 {
-    const auto& pool = libraryPool();
     const std::scoped_lock lock (poolLock);
-    pool.release (buffer);
+    __real_blas_memory_free (buffer);
 }
 
 namespace crepe_blas
@@ -57,10 +42,9 @@ bool blasBufferPoolIsThreadSafe() noexcept
     static const bool threadSafe = [] {
         if (openblas_get_parallel() != 0)
             return true; // a threaded build locks its pool itself
-        if (libraryPool().alloc == nullptr || libraryPool().release == nullptr)
-            return false;
 
-        // A product too large for the small-matrix kernels takes a packing buffer from the pool.
+        // A product too large for the small-matrix kernels takes a packing buffer from the pool; a
+        // library whose products call their pool directly (a shared copy) goes past the lock.
         constexpr int n = 128;
         std::vector<float> a ((size_t) (n * n), 0.0f), b ((size_t) (n * n), 0.0f), c ((size_t) (n * n), 0.0f);
         const auto before = guardedCalls.load (std::memory_order_relaxed);
@@ -75,14 +59,7 @@ bool blasBufferPoolIsThreadSafe() noexcept
 
 namespace crepe_blas
 {
-bool blasBufferPoolIsThreadSafe() noexcept
-{
-  #ifdef OPENBLAS_VERSION
-    return openblas_get_parallel() != 0;
-  #else
-    return true;
-  #endif
-}
+bool blasBufferPoolIsThreadSafe() noexcept { return true; }
 } // namespace crepe_blas
 
 #endif

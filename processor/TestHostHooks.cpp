@@ -47,7 +47,7 @@ private:
 };
 } // namespace
 
-extern "C" __attribute__ ((visibility ("default"))) void vandrelithInstallTestHostHooks (const VandrelithTestHostHooks* hooks)
+void vandrelithInstallTestHostHooks (const VandrelithTestHostHooks* hooks)
 {
     const auto installed = hooks != nullptr ? *hooks : VandrelithTestHostHooks {};
 

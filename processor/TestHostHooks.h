@@ -1,6 +1,6 @@
 #pragma once
 
-// Plain C, so that a test host that links none of our code can reach it through dlsym.
+// Plain C, so that a test host that links none of our code can fill it in.
 extern "C"
 {
 /** What a test host answers in place of the system: the browser's file dialogs and the web links the
@@ -14,6 +14,15 @@ struct VandrelithTestHostHooks
     /** A web link the editor would have opened in the system's web browser. */
     void (*openLink) (void* context, const char* url);
     void* context;
+};
+
+/** A test host installs its hooks through the dispatcher, the plug-in's one way in besides its entry
+    points: effVendorSpecific with this index and value, and the hooks as its pointer. The call
+    answers 1 when they were taken. */
+enum
+{
+    vandrelithTestHostHooksIndex = 0x5a6f7276, // "Zorv"
+    vandrelithTestHostHooksValue = 0x486f6f6b  // "Hook"
 };
 
 /** Installs the hooks (copied) for the whole process; null, or a null function, gives that job back

@@ -6,7 +6,8 @@
 // budget is spent: what waits stays queued for the next idle call.
 //
 // The framework's entry is compiled under another name (see CMakeLists.txt); both exported names,
-// VSTPluginMain and the older main, lead here.
+// VSTPluginMain and the older main, lead here. They are all that the library exports (see
+// Exports.map beside this file): a test host reaches its hooks through the dispatcher too.
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,6 +18,7 @@
 
 #include "gui/shell/NativeWindow.h"
 #include "gui/toolkit/IdleCallBudget.h"
+#include "processor/TestHostHooks.h"
 
 #include <atomic>
 
@@ -57,6 +59,11 @@ intptr_t dispatch (AEffect* effect, int opcode, int index, intptr_t value, void*
     {
         runIdleCall();
         return 0;
+    }
+    if (opcode == effVendorSpecific && index == vandrelithTestHostHooksIndex && value == vandrelithTestHostHooksValue)
+    {
+        vandrelithInstallTestHostHooks (static_cast<const VandrelithTestHostHooks*> (ptr));
+        return 1;
     }
     return frameworkDispatcher.load (std::memory_order_acquire) (effect, opcode, index, value, ptr, opt);
 }

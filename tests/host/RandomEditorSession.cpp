@@ -435,8 +435,6 @@ bool processesAudio (VstHost& host)
     }
     return true;
 }
-
-using InstallHooks = void (*) (const VandrelithTestHostHooks*);
 } // namespace
 
 RandomEditorSession::Report RandomEditorSession::run (const std::string& pluginPath) const
@@ -448,19 +446,20 @@ RandomEditorSession::Report RandomEditorSession::run (const std::string& pluginP
     VstHost host (pluginPath);
     host.start (sessionSampleRate, sessionBlockSize);
 
-    const auto install = reinterpret_cast<InstallHooks> (host.exportedSymbol ("vandrelithInstallTestHostHooks"));
-    if (install == nullptr)
-    {
-        report.failures.push_back ("the plug-in exports no hooks for a test host to answer its file dialogs");
-        return report;
-    }
+    const auto install = [&host] (const VandrelithTestHostHooks* hooks) {
+        return host.dispatch (effVendorSpecific, vandrelithTestHostHooksIndex, vandrelithTestHostHooksValue, const_cast<VandrelithTestHostHooks*> (hooks)) == 1;
+    };
     DialogAnswers answers (seed ^ 0x5bd1e995u, workFolder, report.counts);
     const VandrelithTestHostHooks hooks { &DialogAnswers::chooseFile, &DialogAnswers::openLink, &answers };
-    install (&hooks);
+    if (! install (&hooks))
+    {
+        report.failures.push_back ("the plug-in takes no hooks for a test host to answer its file dialogs");
+        return report;
+    }
     struct Uninstall
     {
-        InstallHooks install;
-        ~Uninstall() { install (nullptr); }
+        decltype (install) uninstall;
+        ~Uninstall() { uninstall (nullptr); }
     } const uninstall { install };
 
     {

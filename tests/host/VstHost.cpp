@@ -49,7 +49,7 @@ intptr_t VSTCALLBACK VstHost::hostCallback (AEffect* effect, int opcode, int ind
     }
 }
 
-VstHost::VstHost (const std::string& pluginPath)
+VstHost::VstHost (const std::string& pluginPath, Library whenDoneWithIt) : whenDone (whenDoneWithIt)
 {
     library = ::dlopen (pluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -75,16 +75,16 @@ VstHost::~VstHost()
         dispatch (effMainsChanged, 0, 0);
         dispatch (effClose);
     }
-    // The library stays loaded: the framework keeps process-wide state (its message thread) alive
-    // until exit, as it does in real hosts that cache plug-in libraries.
+    // Unless asked, the library stays loaded till the process ends, as in hosts that cache plug-in
+    // libraries: the tests then load it once.
+    if (whenDone == Library::unloadWhenDone)
+        ::dlclose (library);
 }
 
 intptr_t VstHost::dispatch (int opcode, int index, intptr_t value, void* ptr, float opt)
 {
     return effect->dispatcher (effect, opcode, index, value, ptr, opt);
 }
-
-void* VstHost::exportedSymbol (const char* name) const { return ::dlsym (library, name); }
 
 std::string VstHost::dispatchString (int opcode, int index)
 {

@@ -14,7 +14,15 @@
 class VstHost
 {
 public:
-    explicit VstHost (const std::string& pluginPath);
+    /** What the host does with the plug-in's library once done with its instance: keep it loaded
+        till the process ends, as hosts that cache libraries do, or unload it (dlclose). */
+    enum class Library
+    {
+        keepLoaded,
+        unloadWhenDone
+    };
+
+    explicit VstHost (const std::string& pluginPath, Library whenDone = Library::keepLoaded);
     ~VstHost();
 
     VstHost (const VstHost&) = delete;
@@ -22,9 +30,6 @@ public:
 
     bool loaded() const noexcept { return effect != nullptr; }
     AEffect& plugin() noexcept { return *effect; }
-
-    /** A function or object the plug-in's library exports (null when it has none by that name). */
-    void* exportedSymbol (const char* name) const;
 
     intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string dispatchString (int opcode, int index = 0);
@@ -61,6 +66,7 @@ private:
     static intptr_t VSTCALLBACK hostCallback (AEffect*, int opcode, int index, intptr_t value, void* ptr, float opt);
 
     void* library = nullptr;
+    const Library whenDone;
     AEffect* effect = nullptr;
     std::function<bool (int, int)> sizeWindowHandler;
 };
