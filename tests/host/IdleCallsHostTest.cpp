@@ -144,6 +144,39 @@ struct IdleCallTimes
         ++calls;
     }
 };
+/** Instances of the plug-in, each playing with a window of its own, every parameter of every one
+    written before every block. */
+struct AutomatedInstances
+{
+    AutomatedInstances (int count, int blockSize) : hosts (started (count, blockSize)), audio (raw (hosts), blockSize)
+    {
+        for (auto& host : hosts)
+            windows.push_back (std::make_unique<EditorHostWindow> (*host));
+    }
+
+    static std::vector<std::unique_ptr<VstHost>> started (int count, int blockSize)
+    {
+        std::vector<std::unique_ptr<VstHost>> made;
+        for (int i = 0; i < count; ++i)
+        {
+            made.push_back (std::make_unique<VstHost> (pluginPath()));
+            made.back()->start (48000.0, blockSize);
+        }
+        return made;
+    }
+
+    static std::vector<VstHost*> raw (const std::vector<std::unique_ptr<VstHost>>& owned)
+    {
+        std::vector<VstHost*> pointers;
+        for (auto& host : owned)
+            pointers.push_back (host.get());
+        return pointers;
+    }
+
+    std::vector<std::unique_ptr<VstHost>> hosts;
+    EveryParameterEveryBlock audio;
+    std::vector<std::unique_ptr<EditorHostWindow>> windows;
+};
 } // namespace
 
 TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndEachIdleCallSoon)
@@ -151,18 +184,8 @@ TEST (IdleCalls, fourEditorsOpeningAndClosingUnderAutomationOfEveryParameterEndE
     constexpr int editors = 4, blockSize = 512, seconds = 10, leastOpenings = editors + 1;
     useOwnDisplayWithRoomForTwelve();
 
-    std::vector<std::unique_ptr<VstHost>> hosts;
-    std::vector<VstHost*> playing;
-    for (int i = 0; i < editors; ++i)
-    {
-        hosts.push_back (std::make_unique<VstHost> (pluginPath()));
-        hosts.back()->start (48000.0, blockSize);
-        playing.push_back (hosts.back().get());
-    }
-    EveryParameterEveryBlock audio (playing, blockSize);
-    std::vector<std::unique_ptr<EditorHostWindow>> windows;
-    for (auto& host : hosts)
-        windows.push_back (std::make_unique<EditorHostWindow> (*host));
+    AutomatedInstances instances (editors, blockSize);
+    auto& windows = instances.windows;
 
     // All open at once first, then each closes or opens again 1 to 3 s after its last change, for
     // ten seconds and until the editors have opened again (a slow machine takes longer to).
@@ -212,21 +235,10 @@ TEST (IdleCalls, manyEditorsOpeningAtOnceAsHostsDoShowOneAtATimeAndEndEachIdleCa
     constexpr int editors = test_support::sanitizerBuild ? 4 : 12, blockSize = 512;
     useOwnDisplayWithRoomForTwelve();
 
-    std::vector<std::unique_ptr<VstHost>> hosts;
-    std::vector<VstHost*> playing;
-    for (int i = 0; i < editors; ++i)
-    {
-        hosts.push_back (std::make_unique<VstHost> (pluginPath()));
-        hosts.back()->start (48000.0, blockSize);
-        playing.push_back (hosts.back().get());
-    }
-    EveryParameterEveryBlock audio (playing, blockSize);
-    std::vector<std::unique_ptr<EditorHostWindow>> windows;
-    for (size_t i = 0; i < hosts.size(); ++i)
-    {
-        windows.push_back (std::make_unique<EditorHostWindow> (*hosts[i]));
-        ASSERT_TRUE (windows.back()->open (placeX (i), placeY (i), EditorHostWindow::Showing::asHostsDo));
-    }
+    AutomatedInstances instances (editors, blockSize);
+    auto& windows = instances.windows;
+    for (size_t i = 0; i < windows.size(); ++i)
+        ASSERT_TRUE (windows[i]->open (placeX (i), placeY (i), EditorHostWindow::Showing::asHostsDo));
 
     IdleCallTimes times;
     const auto allShown = [&]
