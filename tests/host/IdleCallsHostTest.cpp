@@ -300,6 +300,9 @@ TEST (IdleCalls, aBurstOfPointerMovesOfAResizeDragIsLaidOutOnceInOneIdleCall)
 
     std::printf ("the idle call after %d moves took %.1f ms of the processor (%.1f ms of real time)\n", moves,
                  times.longestCpuMs, times.longestWallMs);
+    // That call lays the editor out at its new size and may paint it whole: up to 350 ms of the
+    // processor on a loaded machine, against seconds when each move was laid out in turn.
+    const auto mostBurstCallCpuMs = test_support::sanitizerBuild ? mostCallCpuMs : 1000.0;
     EXPECT_GT (settled.width, size.width) << "the drag did not resize the editor";
-    EXPECT_LT (times.longestCpuMs, mostCallCpuMs);
+    EXPECT_LT (times.longestCpuMs, mostBurstCallCpuMs);
 }
