@@ -94,9 +94,8 @@ bool IdleCallBudget::admits (double costMs)
 
 bool IdleCallBudget::mayPaintWhole()
 {
-    if (ManualUiClock::current() != nullptr)
+    if (ManualUiClock::current() != nullptr || idleCallDepth == 0)
         return true;
-    elapsedMs(); // a new stretch may have begun since
     return ! wholePaintTakenInStretch;
 }
 

@@ -58,9 +58,13 @@ public:
     bool admits (double costMs);
 
     /** Whether a whole paint of an editor (a new window's first frame, say) may start in this
-        stretch: one a stretch, however cheap it looks, so that windows opening together show one at
-        a time. Always under a test's manual clock. */
+        host's idle call: one a call, however cheap it looks, so that windows opening together show
+        one at a time. Always outside the host's idle calls (the stand-alone application's one
+        window has no other to take turns with) and under a test's manual clock. */
     bool mayPaintWhole();
+
+    /** Whether a host's idle call is running now. */
+    bool inIdleCall() const noexcept { return idleCallDepth > 0; }
 
     /** A whole paint started: no other may in this stretch. */
     void wholePaintTaken() noexcept { wholePaintTakenInStretch = true; }

@@ -295,9 +295,9 @@ void PaintTurns::Gate::takeTurnAway()
 
 bool PaintTurns::Gate::mayShowFirstFrame() noexcept
 {
-    // One whole paint a stretch, and none once it is spent (a turn given earlier in it may come to
-    // its window's refresh late): a first frame waits for a stretch that has room for it.
-    if (turns.stretch != nullptr && (! turns.stretch->mayPaintWhole() || turns.stretch->isSpent()))
+    // One whole paint a host's idle call, and none once the call is spent (a turn given earlier in
+    // it may come to its window's refresh late): a first frame waits for a call that has room for it.
+    if (turns.stretch != nullptr && turns.stretch->inIdleCall() && (! turns.stretch->mayPaintWhole() || turns.stretch->isSpent()))
     {
         firstFrameWaits = turns.gates.size() > 1;
         return false;

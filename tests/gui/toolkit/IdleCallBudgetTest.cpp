@@ -92,7 +92,7 @@ TEST (IdleCallBudget, workCostlierThanWhatIsLeftMayStartOnceACallBeforeItIsSpent
     }
 }
 
-TEST (IdleCallBudget, aWholePaintIsOneACallAndARunOfMessagesHoweverEarlyInIt)
+TEST (IdleCallBudget, aWholePaintIsOneAHostsIdleCallHoweverEarlyInIt)
 {
     BudgetOnTestClock test;
     {
@@ -107,13 +107,9 @@ TEST (IdleCallBudget, aWholePaintIsOneACallAndARunOfMessagesHoweverEarlyInIt)
         test.budget.wholePaintTaken();
     }
 
-    // Without the host's calls: until the thread waits.
-    test.waited = true;
-    EXPECT_TRUE (test.budget.mayPaintWhole());
+    // Without the host's calls (the stand-alone application's one window) nothing waits for one.
     test.budget.wholePaintTaken();
-    EXPECT_FALSE (test.budget.mayPaintWhole());
-    test.waited = true;
-    EXPECT_TRUE (test.budget.mayPaintWhole()) << "the thread waited: a new run";
+    EXPECT_TRUE (test.budget.mayPaintWhole());
 }
 
 TEST (IdleCallBudget, underATestsClockItIsNeverSpent)
