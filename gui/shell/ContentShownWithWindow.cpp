@@ -1,20 +1,35 @@
 #include "gui/shell/ContentShownWithWindow.h"
 
 #include "gui/shell/NativeWindow.h"
-#include "gui/toolkit/FrameUpdates.h"
-#include "gui/toolkit/PaintTurns.h"
 #include "gui/toolkit/PolledView.h"
-#include "gui/toolkit/IdleCallBudget.h"
 #include "gui/toolkit/UiClock.h"
 
 namespace vandrelith
 {
 ContentShownWithWindow::ContentShownWithWindow (juce::Component& editorInWindow, juce::Component& editorContent)
-    : editor (editorInWindow), content (editorContent), refresh (&editorInWindow, [this] { displayRefreshed(); })
+    : editor (editorInWindow), content (editorContent), refresh (&editorInWindow, [this]
+      {
+          // The framework paints a new window at its first refresh: not before its first frame.
+          if (auto* peer = editor.getPeer(); peer != nullptr && ! wholeFrameShown)
+              holdWindowPaints (*peer);
+      })
 {
 }
 
-ContentShownWithWindow::~ContentShownWithWindow() { releaseWindowPaints(); }
+ContentShownWithWindow::~ContentShownWithWindow()
+{
+    if (gate != nullptr)
+        gate->setWindow (nullptr);
+    releaseWindowPaints();
+    NativeWindow::stopWatchingShowing (std::exchange (watchedWindow, 0ul));
+}
+
+void ContentShownWithWindow::attachToGate()
+{
+    gate = PaintTurns::gateOf (editor);
+    if (gate != nullptr)
+        gate->setWindow (this);
+}
 
 void ContentShownWithWindow::holdWindowPaints (juce::ComponentPeer& peer)
 {
@@ -32,10 +47,19 @@ void ContentShownWithWindow::releaseWindowPaints()
     NativeWindow::releasePaints (std::exchange (heldWindow, 0ul));
 }
 
+void ContentShownWithWindow::watch (unsigned long window)
+{
+    if (window == watchedWindow)
+        return;
+
+    NativeWindow::stopWatchingShowing (std::exchange (watchedWindow, window));
+    NativeWindow::watchShowing (window);
+}
+
 void ContentShownWithWindow::hideContent()
 {
     content.setVisible (false);
-    if (auto* gate = PaintTurns::gateOf (editor))
+    if (gate != nullptr)
         gate->setContentHidden (true);
 }
 
@@ -46,85 +70,55 @@ void ContentShownWithWindow::hideUntilFirstFrame()
         hideContent();
 }
 
-void ContentShownWithWindow::displayRefreshed()
+bool ContentShownWithWindow::isViewable (juce::ComponentPeer& peer)
+{
+    // Asking the display is a round trip: the display tells when a window may have come on screen,
+    // and a window is asked a few times a second besides (a host hiding a window it shows tells
+    // nobody inside it).
+    const auto window = (unsigned long) peer.getNativeHandle();
+    watch (window);
+    const auto now = UiClock::nowMs();
+    if (NativeWindow::showingMayHaveChanged (window) || window != askedWindow || now - lastAskedMs >= shownCheckIntervalMs
+        || now < lastAskedMs)
+    {
+        lastAskedMs = now;
+        askedWindow = window;
+        viewable = NativeWindow::isViewable (peer);
+    }
+    return viewable;
+}
+
+bool ContentShownWithWindow::waitsForFirstFrame()
 {
     auto* peer = editor.getPeer();
     if (peer == nullptr)
-        return;
+        return false;
 
-    // Asking the X server is a round trip: a window on screen is asked a few times a second, which
-    // still notices a host hiding it (also while it waits for its first frame's turn); one that is
-    // not at every refresh, so that it shows as soon as it comes on screen.
-    const auto now = UiClock::nowMs();
-    if (viewable && now - lastAskedMs < shownCheckIntervalMs && now >= lastAskedMs)
-    {
-        if (wholeFrameShown)
-            return;
-    }
-    else
-    {
-        lastAskedMs = now;
-        viewable = NativeWindow::isViewable (*peer);
-    }
-
-    if (! viewable)
+    if (! isViewable (*peer))
     {
         holdWindowPaints (*peer);
         hideContent();
         wholeFrameShown = false;
-        refreshedWhileViewable = false;
-        if (auto* gate = PaintTurns::gateOf (editor))
-            gate->firstFrameNotWanted();
-        return;
+        return false;
     }
-    if (wholeFrameShown)
-        return;
-
-    // A host's window that has just come on screen first gets what the framework paints of it (it
-    // makes the window's image and asks the display about it), the content still hidden: one such
-    // first refresh a stretch, and none once the stretch is spent, so that windows opening together
-    // do this one at a time. The first frame follows at a later refresh.
-    if (! refreshedWhileViewable)
+    if (! wholeFrameShown)
         holdWindowPaints (*peer);
-    if (heldWindow != 0)
-    {
-        auto& budget = IdleCallBudget::shared();
-        if (! budget.mayPaintWhole() || budget.isSpent())
-            return;
-        budget.wholePaintTaken();
-        releaseWindowPaints();
-        refreshedWhileViewable = true;
-        return;
-    }
+    return ! wholeFrameShown;
+}
 
-    // The display asks a window that has just come on screen to paint all of itself: the first frame
-    // waits a refresh, so that this comes into the same paint instead of a second whole one.
-    if (! std::exchange (refreshedWhileViewable, true))
-        return;
-
-    // The first frame on screen shows the whole editor as it is now: also a window that was on
-    // screen before the editor opened in it, whose first paint would otherwise show views still
-    // waiting for a frame to bring them up to date. Beside other editors it waits for a turn of its
-    // own, showing nothing of the editor until then: the first frames of windows opening together
-    // come one or a few at a time.
-    auto* gate = PaintTurns::gateOf (editor);
-    if (gate != nullptr && ! gate->mayShowFirstFrame())
-    {
-        hideContent();
-        return;
-    }
-
+void ContentShownWithWindow::showFirstFrame()
+{
     wholeFrameShown = true;
+    releaseWindowPaints();
     content.setVisible (true);
     if (gate != nullptr)
         gate->setContentHidden (false);
     PolledView::pollAllIn (content);
-    if (gate != nullptr)
-    {
-        FrameUpdates::shared().updateViewsIn (*gate);
-        gate->paintWholeNow();
-    }
-    else
-        editor.repaint();
+}
+
+void ContentShownWithWindow::paintFirstFrameNow()
+{
+    if (auto* peer = editor.getPeer())
+        NativeWindow::paintNow (*peer);
 }
 } // namespace vandrelith

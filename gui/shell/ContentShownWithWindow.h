@@ -1,49 +1,61 @@
 #pragma once
 
+#include "gui/toolkit/PaintTurns.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vandrelith
 {
 /** Shows the editor's content only while its window is on screen, so that the first frame after
-    the window comes on screen draws all of it. A host may idle the editor before it shows the window
-    it opened it in (or hide and show it again): what is drawn meanwhile goes nowhere, except the
-    framework's last drawing requests, which reach the window once it shows; and the framework
-    repaints the exposed window only after the live views have drawn their next frame into it. Either
-    showed the live views alone on black. At every display refresh, before the window paints, this
-    checks whether the window is on screen (a shown one every shownCheckIntervalMs): while it is not,
-    the content is hidden (its repaints are dropped); once it is (at the editor's first refresh too),
-    the editor's views come up to date and the content shows and is repainted whole in that same
-    frame. Message thread only. */
-class ContentShownWithWindow
+    the window comes on screen (a new window, or one shown again) draws all of it, as it is then. A
+    host may idle the editor before it shows the window it opened it in (or hide and show it again):
+    what is drawn meanwhile goes nowhere but costs as much. The editor's turns ask, as each frame
+    starts, whether its window waits for its first frame: while the window is off screen the content
+    is hidden (its repaints cost nothing); once it is on screen, its first frame waits for a turn
+    like any paint, and on that turn the content shows, its views come up to date and it paints at
+    once. The display tells when the window may have come on screen; a shown window is asked a few
+    times a second whether it still is. In a host's window the framework's own paints of the window
+    wait until its first frame (a new window's first paint makes its image and asks the display about
+    it). Message thread only. */
+class ContentShownWithWindow final : private PaintTurns::Window
 {
 public:
-    /** `content` is a child of `editor`, which its host puts into a window. */
+    /** `content` is a child of `editor`, which its host puts into a window; the editor's gate, when it
+        has one, takes its first frames from here. */
     ContentShownWithWindow (juce::Component& editor, juce::Component& content);
-    ~ContentShownWithWindow();
+    ~ContentShownWithWindow() override;
 
     /** The editor will go into a host's window: its content is hidden until that window's first
-        frame (the framework paints a new window whole as it makes it, before it shows), and the
-        framework's paints of the window wait until it shows (a new window's first paint makes its
-        image and asks the display about it: windows opening together do that one at a time). */
+        frame, and the framework's paints of the window wait until then. */
     void hideUntilFirstFrame();
+
+    /** Takes the editor's gate, once the editor has installed it. */
+    void attachToGate();
 
     static constexpr double shownCheckIntervalMs = 100.0;
 
 private:
-    void displayRefreshed();
+    bool waitsForFirstFrame() override;
+    void showFirstFrame() override;
+    void paintFirstFrameNow() override;
+
+    bool isViewable (juce::ComponentPeer&);
     void hideContent();
     void holdWindowPaints (juce::ComponentPeer&);
     void releaseWindowPaints();
+    void watch (unsigned long window);
 
     juce::Component& editor;
     juce::Component& content;
-    juce::VBlankAttachment refresh;
+    juce::VBlankAttachment refresh; // holds the framework's paints before its first, at the window's first refresh
+    PaintTurns::Gate* gate = nullptr;
     double lastAskedMs = -1.0e9;
-    bool viewable = false;        // when last asked
-    bool wholeFrameShown = false; // since the window last came on screen
-    bool refreshedWhileViewable = false; // a refresh found it on screen, and its display's request to paint it came
+    bool viewable = false;               // when last asked
+    bool wholeFrameShown = false;        // since the window last came on screen
     bool holdsPaintsUntilShown = false;  // in a host's window
     unsigned long heldWindow = 0;        // whose paints wait for its first frame, or 0
+    unsigned long watchedWindow = 0;     // whose coming on screen the display tells, or 0
+    unsigned long askedWindow = 0;       // the window asked about last
 
     JUCE_DECLARE_NON_COPYABLE (ContentShownWithWindow)
 };

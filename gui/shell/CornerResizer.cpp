@@ -4,6 +4,7 @@
 #include "processor/UIState.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vandrelith
 {
@@ -25,8 +26,9 @@ const GripArc gripArcs[] = {
 };
 } // namespace
 
-CornerResizer::CornerResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& sizeLimits, UIState& state)
-    : juce::ResizableCornerComponent (&componentToResize, &sizeLimits), uiState (state)
+CornerResizer::CornerResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& limits, UIState& state)
+    : juce::ResizableCornerComponent (&componentToResize, &limits), uiState (state), target (&componentToResize),
+      sizeLimits (limits)
 {
 }
 
@@ -83,6 +85,38 @@ void CornerResizer::paint (juce::Graphics& g)
         return;
 
     grip->drawWithin (g, juce::Rectangle<float> ((float) gripSize, (float) gripSize), juce::RectanglePlacement::centred, 1.0f);
+}
+
+void CornerResizer::mouseDown (const juce::MouseEvent& e)
+{
+    dragPending = false;
+    if (target != nullptr)
+        boundsAtDragStart = target->getBounds();
+    juce::ResizableCornerComponent::mouseDown (e);
+}
+
+void CornerResizer::mouseDrag (const juce::MouseEvent& e)
+{
+    draggedBy = { e.getDistanceFromDragStartX(), e.getDistanceFromDragStartY() };
+    dragPending = true;
+    markChanged();
+}
+
+void CornerResizer::mouseUp (const juce::MouseEvent& e)
+{
+    resizeToDraggedSize();
+    juce::ResizableCornerComponent::mouseUp (e);
+}
+
+void CornerResizer::updateForFrame() { resizeToDraggedSize(); }
+
+void CornerResizer::resizeToDraggedSize()
+{
+    if (! std::exchange (dragPending, false) || target == nullptr)
+        return;
+
+    const auto wanted = boundsAtDragStart.withSize (boundsAtDragStart.getWidth() + draggedBy.x, boundsAtDragStart.getHeight() + draggedBy.y);
+    sizeLimits.setBoundsForComponent (target.getComponent(), wanted, false, false, true, true);
 }
 
 void CornerResizer::mouseDoubleClick (const juce::MouseEvent&)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +13,11 @@ class UIState;
 
 /** The grip at the bottom-right corner of the frame: three concentric quarter rings tinted for the
     theme and signature colour. Only the triangle below its anti-diagonal (widened by a quarter of
-    its height) takes the mouse; a double-click asks for the design size (1000 x 681). */
-class CornerResizer : public juce::ResizableCornerComponent
+    its height) takes the mouse; a double-click asks for the design size (1000 x 681). A drag keeps
+    the last size it asks for and resizes once a frame (each size lays the whole editor out), and at
+    its end. */
+class CornerResizer : public juce::ResizableCornerComponent,
+                      private FrameUpdates::Client
 {
 public:
     CornerResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& constrainer, UIState& uiState);
@@ -28,6 +32,9 @@ public:
     /** True on and below the square's anti-diagonal, widened by a quarter of the height. */
     static bool hitsGrip (int x, int y, int width, int height) noexcept;
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
@@ -39,6 +46,16 @@ public:
     UIState& uiState;
 
 private:
+    void updateForFrame() override;
+    const juce::Component* viewUpdated() const noexcept override { return this; }
+    void resizeToDraggedSize();
+
+    juce::Component::SafePointer<juce::Component> target;
+    juce::ComponentBoundsConstrainer& sizeLimits;
+    juce::Rectangle<int> boundsAtDragStart;
+    juce::Point<int> draggedBy;
+    bool dragPending = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CornerResizer)
 };
 } // namespace vandrelith

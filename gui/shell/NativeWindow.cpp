@@ -5,16 +5,15 @@
 
 #include "gui/shell/NativeWindow.h"
 
-#include <dlfcn.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vandrelith::NativeWindow
 {
 namespace
 {
-constexpr size_t mostEventsCompressed = 4096; // read at once, however fast they come
-
 /** A connection of our own to the framework's display, for questions and property writes. */
 class QueryConnection final : public juce::DeletedAtShutdown
 {
@@ -35,6 +34,8 @@ public:
 
     ::Display* display = nullptr;
     ::Atom wakeAtom = 0; // interned once: the type of the event that brings the framework's loop round
+    std::vector<unsigned long> watched;           // windows whose showing we watch
+    std::vector<unsigned long> changedSinceAsked; // of them, those with events not yet asked about
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (QueryConnection)
 };
@@ -184,45 +185,87 @@ void releasePaints (unsigned long window)
         windowSystem->removePendingPaintForWindow ((::Window) window);
 }
 
-bool compressPointerMotion()
+void handleWaitingEvents()
 {
-    // The framework loads Xlib itself and offers no way to put events back: taken from the library it loaded.
-    using PutBack = int (*) (::Display*, XEvent*);
-    static const auto putBack = []
-    {
-        auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        return library != nullptr ? reinterpret_cast<PutBack> (::dlsym (library, "XPutBackEvent")) : nullptr;
-    }();
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* display = windowSystem->getDisplay())
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+}
 
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* framework = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (framework == nullptr || putBack == nullptr)
-        return false;
+void watchShowing (unsigned long window)
+{
+    auto* connection = QueryConnection::getInstance();
+    if (connection->display == nullptr || window == 0)
+        return;
 
+    // Our own connection's interest in the window, beside the framework's: an exposure or a change of
+    // its visibility (it comes on screen when the host maps its window) reaches us as an event.
+    connection->watched.push_back (window);
     auto* x11 = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    // Xlib reads from the display only into an empty queue: what it holds is taken out first.
-    std::vector<XEvent> events;
-    for (int queued = 0; events.size() < mostEventsCompressed && (queued = x11->xEventsQueued (framework, QueuedAfterReading)) > 0;)
-        for (int i = 0; i < queued; ++i)
-            x11->xNextEvent (framework, &events.emplace_back());
-    if (events.empty())
+    x11->xSelectInput (connection->display, (::Window) window, VisibilityChangeMask | ExposureMask);
+    x11->xFlush (connection->display);
+}
+
+void stopWatchingShowing (unsigned long window)
+{
+    auto* connection = QueryConnection::getInstanceWithoutCreating();
+    if (connection == nullptr || connection->display == nullptr || window == 0)
+        return;
+
+    auto& watched = connection->watched;
+    if (const auto found = std::find (watched.begin(), watched.end(), window); found != watched.end())
+        watched.erase (found);
+    XEvent event {};
+    while (juce::X11Symbols::getInstance()->xCheckWindowEvent (connection->display, (::Window) window,
+                                                               VisibilityChangeMask | ExposureMask, &event))
+    {
+    }
+}
+
+bool showingMayHaveChanged (unsigned long window)
+{
+    auto* connection = QueryConnection::getInstanceWithoutCreating();
+    if (connection == nullptr || connection->display == nullptr)
         return false;
 
-    const auto supersedes = [] (const XEvent& later, const XEvent& earlier)
+    // Reads what the display has sent without waiting; what came for windows no longer watched goes.
+    auto* x11 = juce::X11Symbols::getInstance();
+    auto changed = false;
+    XEvent event {};
+    while (x11->xPending (connection->display) > 0)
     {
-        return later.type == MotionNotify && earlier.type == MotionNotify && later.xmotion.window == earlier.xmotion.window
-            && later.xmotion.state == earlier.xmotion.state && later.xmotion.send_event == earlier.xmotion.send_event;
-    };
-    std::vector<XEvent> kept;
-    kept.reserve (events.size());
-    for (size_t i = 0; i < events.size(); ++i)
-        if (i + 1 == events.size() || ! supersedes (events[i + 1], events[i]))
-            kept.push_back (events[i]);
+        x11->xNextEvent (connection->display, &event);
+        const auto& watched = connection->watched;
+        if (std::find (watched.begin(), watched.end(), (unsigned long) event.xany.window) != watched.end())
+            connection->changedSinceAsked.push_back ((unsigned long) event.xany.window);
+    }
+    auto& pending = connection->changedSinceAsked;
+    if (const auto found = std::find (pending.begin(), pending.end(), window); found != pending.end())
+    {
+        changed = true;
+        pending.erase (std::remove (pending.begin(), pending.end(), window), pending.end());
+    }
+    return changed;
+}
 
-    // Put back in front of what came meanwhile, last first, so that they keep their order.
-    for (auto event = kept.rbegin(); event != kept.rend(); ++event)
-        putBack (framework, &*event);
-    return true;
+void paintNow (juce::ComponentPeer& window)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || window.getNativeHandle() == nullptr)
+        return;
+
+    // The completion of a paint still on its way would hold this one back: the display answers for
+    // every earlier request first.
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto sync = [&]
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        x11->xSync (display, False);
+    };
+    sync();
+    windowSystem->processPendingPaintsForWindow ((::Window) window.getNativeHandle());
+    window.performAnyPendingRepaintsNow();
+    sync();
 }
 } // namespace vandrelith::NativeWindow

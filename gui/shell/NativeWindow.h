@@ -44,10 +44,19 @@ namespace NativeWindow
     void holdPaints (unsigned long window);
     void releasePaints (unsigned long window);
 
-    /** Of the pointer moves waiting for the framework, keeps only the last of each run of moves of
-        one window with the same buttons and keys held: a burst of them (a drag) then reaches the
-        views once, as the last move. True when events wait in the framework's queue afterwards, which
-        its event loop does not see by itself (they have been read from the display). */
-    bool compressPointerMotion();
+    /** Has the framework handle every window event the display has sent it (input, exposures, the
+        completions of its paints) now: the start of a host's idle call. */
+    void handleWaitingEvents();
+
+    /** Watches whether the window comes on screen: afterwards showingMayHaveChanged tells, without
+        asking the display, when it may have (it was exposed or its visibility changed). Each watch
+        ends once, with the window's handle it was started for. */
+    void watchShowing (unsigned long window);
+    void stopWatchingShowing (unsigned long window);
+    bool showingMayHaveChanged (unsigned long window);
+
+    /** Paints what the window was asked to repaint now, and waits until the display has it, instead
+        of at the window's next display refresh: a first frame, on screen when the host's call returns. */
+    void paintNow (juce::ComponentPeer& window);
 } // namespace NativeWindow
 } // namespace vandrelith

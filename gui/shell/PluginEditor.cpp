@@ -94,6 +94,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     // A host paints every open editor of the process on its one UI thread: ours waits its turn.
     setCachedComponentImage (new vandrelith::PaintTurns::Gate (*this));
+    mContentShownWithWindow.attachToGate();
 
     addAndMakeVisible (mFrame);
     applyFrameAppearance();

@@ -154,7 +154,13 @@ void FrameUpdates::clockDestroyed()
     updateTimer();
 }
 
-void FrameUpdates::runFrame (double nowMs)
+void FrameUpdates::idleCallFrame()
+{
+    const auto firstFrameWaits = turns != nullptr && turns->anyFirstFrameWaits();
+    runFrame (UiClock::nowMs(), firstFrameWaits);
+}
+
+void FrameUpdates::runFrame (double nowMs, bool whateverThePace)
 {
     // Frames closer than a display refresh are one. While the editors' frames cost more than their
     // share of the thread, the shared pacer stretches the time between frames: the views' updates,
@@ -168,7 +174,7 @@ void FrameUpdates::runFrame (double nowMs)
     const auto workNowMs = workDone && clock == nullptr ? workDone() + updatingMs : 0.0;
     const auto busyGapMs = std::min ((workNowMs - workDoneAtLastFrameMs) / threadShare, longestBusyGapMs);
     if (running
-        || (sinceLastFrame >= 0.0
+        || (! whateverThePace && sinceLastFrame >= 0.0
             && sinceLastFrame < std::max ({ shortestFrameGapMs, FramePacer::shared().refreshIntervalMs (nowMs), busyGapMs })))
         return;
 
@@ -209,8 +215,25 @@ void FrameUpdates::runMarkedUpdates()
         noteEditorsWaiting();
     if (turns != nullptr)
         turns->startFrame(); // before the updates, whose repaints then reach only the editors with a turn
-    if (! anyChanges)
-        return;
+    if (anyChanges)
+        runUpdatesOfTurns();
+    if (turns != nullptr)
+        showFirstFrames();
+}
+
+void FrameUpdates::showFirstFrames()
+{
+    // A window's first frame shows its editor as it is now: its views, polled as its content showed,
+    // all come up to date before it paints.
+    const auto shown = turns->firstFramesOfThisFrame();
+    for (auto* gate : shown)
+        if (turns->isTaking (*gate))
+            updateViewsIn (*gate);
+    turns->paintFirstFramesNow();
+}
+
+void FrameUpdates::runUpdatesOfTurns()
+{
 
     const auto start = workClock();
     const auto startedAt = timeOfWorkMs();

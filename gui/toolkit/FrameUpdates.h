@@ -95,8 +95,14 @@ public:
         the stretch of the message thread has spent its budget. */
     void displayRefreshed();
 
-    /** One frame at the clock's time given: the marked clients' updates within the budget. */
-    void runFrame (double nowMs);
+    /** One frame at the clock's time given: the marked clients' updates within the budget; a frame
+        closer to the last than the pace of frames allows is none, unless `whateverThePace`. */
+    void runFrame (double nowMs, bool whateverThePace = false);
+
+    /** The frame of a host's idle call, before its messages run: one when a frame is due, and also
+        when it is not while a window waits to show its first frame (whatever the spacing of the
+        calls, each then brings one), spent budget or not. */
+    void idleCallFrame();
 
     /** Runs now the marked updates of the views in the editor of the gate given, whatever the
         turns: for the first frame of a window that has just shown, which shows its current state. */
@@ -115,6 +121,8 @@ private:
     void remove (Client&);
     bool stretchIsSpent();
     void runMarkedUpdates();
+    void runUpdatesOfTurns();
+    void showFirstFrames();
     void noteEditorsWaiting();
     void addUpdateCost (PaintTurns::Gate&, double milliseconds);
     void followManualClock();

@@ -43,7 +43,6 @@ void IdleCallBudget::startStretch (double nowMs)
 {
     stretchStartMs = nowMs;
     overrunTakenInStretch = false;
-    wholePaintTakenInStretch = false;
 }
 
 double IdleCallBudget::elapsedMs()
@@ -74,29 +73,8 @@ double IdleCallBudget::remainingMs()
 
 bool IdleCallBudget::mayOverrun()
 {
-    return ! overrunTakenInStretch && ! isSpent();
-}
-
-void IdleCallBudget::overrunTaken()
-{
-    overrunTakenInStretch = true;
-}
-
-bool IdleCallBudget::admits (double costMs)
-{
-    if (costMs <= remainingMs())
-        return true;
-    if (! mayOverrun())
-        return false;
-    overrunTaken();
-    return true;
-}
-
-bool IdleCallBudget::mayPaintWhole()
-{
-    if (ManualUiClock::current() != nullptr || idleCallDepth == 0)
-        return true;
-    return ! wholePaintTakenInStretch;
+    elapsedMs(); // a run of messages without the host's calls may have ended: the new one has its overrun
+    return ! overrunTakenInStretch;
 }
 
 //==============================================================================

@@ -7,11 +7,12 @@ namespace vandrelith
 /** Bounds what the editors of the process do in one stretch of the message thread, however slow a
     frame is: one of the host's idle calls (the plug-in's entry reports where each begins and ends),
     or, where no host drives the thread (the stand-alone application), a run of messages without a
-    wait between them (or a part of one, where messages never stop coming). Once a stretch has run the budget, the editors' frames, view updates,
-    repaints and timers hold their work for the next stretch; nothing is dropped. Before that, one
-    piece of work a stretch (an editor's paint) may start that costs more than what is left, so that
-    a paint costlier than the whole budget still comes, however late in their calls frames come. Under a test's manual clock the
-    budget is never spent. Message thread only. */
+    wait between them (or a part of one, where messages never stop coming). Once a stretch has run the
+    budget, the editors' frames, view updates, repaints and timers hold their work for the next
+    stretch; nothing is dropped. One piece of work a stretch (the paint turn that has waited longest)
+    may start whatever it costs and whatever is left, so that a paint costlier than the whole budget
+    still comes, and every stretch brings one. Under a test's manual clock the budget is never spent.
+    Message thread only. */
 class IdleCallBudget
 {
 public:
@@ -46,28 +47,13 @@ public:
     /** What is left of this stretch's budget, in ms (0 once spent). */
     double remainingMs();
 
-    /** Whether work that costs more than what is left may start now: once a stretch, before it is
-        spent. */
+    /** Whether the stretch's one piece of work that may cost more than what is left (spent or not)
+        is still to come: the editors' turn that has waited longest, so that however costly a paint
+        and however late the calls, each stretch brings one. */
     bool mayOverrun();
 
     /** Work that may overrun started: no other may in this stretch. */
-    void overrunTaken();
-
-    /** Whether work of the given cost in ms may start now: it fits in what is left, or it is the
-        one overrun of this stretch (which this then takes). */
-    bool admits (double costMs);
-
-    /** Whether a whole paint of an editor (a new window's first frame, say) may start in this
-        host's idle call: one a call, however cheap it looks, so that windows opening together show
-        one at a time. Always outside the host's idle calls (the stand-alone application's one
-        window has no other to take turns with) and under a test's manual clock. */
-    bool mayPaintWhole();
-
-    /** Whether a host's idle call is running now. */
-    bool inIdleCall() const noexcept { return idleCallDepth > 0; }
-
-    /** A whole paint started: no other may in this stretch. */
-    void wholePaintTaken() noexcept { wholePaintTakenInStretch = true; }
+    void overrunTaken() noexcept { overrunTakenInStretch = true; }
 
     static constexpr double defaultBudgetMs = 50.0;
     static constexpr double longestStretchMs = 5 * defaultBudgetMs; // without a host's idle calls
@@ -103,7 +89,6 @@ private:
     WaitProbe threadWaited;
     double stretchStartMs = -1.0e9;
     bool overrunTakenInStretch = false;
-    bool wholePaintTakenInStretch = false;
     int idleCallDepth = 0;
 };
 } // namespace vandrelith

@@ -71,68 +71,79 @@ void PaintTurns::add (Gate& gate) { gates.push_back (&gate); }
 void PaintTurns::remove (Gate& gate)
 {
     gates.erase (std::remove (gates.begin(), gates.end(), &gate), gates.end());
-    byWaiting.clear();
+    byWaiting.erase (std::remove (byWaiting.begin(), byWaiting.end(), &gate), byWaiting.end());
+    firstFrames.erase (std::remove (firstFrames.begin(), firstFrames.end(), &gate), firstFrames.end());
 }
 
 void PaintTurns::startFrame()
 {
     ++frameCount;
+    firstFrames.clear();
+
+    // An editor waits from the frame it began to wait in until its turn.
+    askWindowsForFirstFrames();
+    byWaiting = gates;
+    for (auto* gate : byWaiting)
+        if (! gate->isWaiting())
+            gate->waitingSince = -1;
+        else if (gate->waitingSince < 0)
+            gate->waitingSince = frameCount;
 
     // A turn not yet painted goes on (the editor's window paints at its own display refresh, and the
-    // work the turn was given to may come at a timer of its own); then
-    // the editors waiting, the one waiting longest first, as long as they fit. An editor with nothing
-    // to paint needs no turn: what it asks for before the next frame waits for that frame. An editor
-    // alone in the process paints whatever it asks for.
+    // work the turn was given to may come at a timer of its own); then the editors waiting, in the
+    // order they began to wait (of those that began together, the one whose last turn is oldest
+    // first), as long as they fit. An editor with nothing to paint needs no turn: what it asks for
+    // before the next frame waits for that frame. An editor alone in the process paints whatever
+    // it asks for.
     const auto goesOn = [] (const Gate& gate)
     {
         return gate.turn && (gate.awaitingPaint || gate.turnAwaitsWork) && gate.framesAwaitingPaint < framesAPaintMayTake;
     };
-    byWaiting = gates;
     std::stable_sort (byWaiting.begin(), byWaiting.end(), [&] (const Gate* a, const Gate* b)
     {
         if (goesOn (*a) != goesOn (*b))
             return goesOn (*a);
         if (a->isWaiting() != b->isWaiting())
             return a->isWaiting();
+        if (a->waitingSince != b->waitingSince)
+            return a->waitingSince < b->waitingSince;
         return a->lastTurnFrame < b->lastTurnFrame;
     });
 
-    // New turns also fit in what is left of the host's idle call (or run of messages), costed at what
-    // the editor's paints take in real time lately; the first new turn may be the call's one piece of
-    // work that overruns it, so that a paint costlier than the whole budget still comes. What does
-    // not fit waits for the next call. A whole paint (a first frame, a new theme) is one a stretch,
-    // however cheap it looks: a first frame takes it as its window shows, any other here.
+    // New turns fit in the frame's budget and in what is left of the host's idle call (or run of
+    // messages), costed at what the editor's paints take in real time lately. The first new turn
+    // always fits the frame, and may be the stretch's one piece of work that overruns it (spent or
+    // not): every stretch gives the editor waiting longest its turn, however costly its paint. What
+    // does not fit waits for the next frame, ahead of what begins to wait after it.
     const auto alone = gates.size() <= 1;
     std::vector<bool> given (byWaiting.size(), alone);
     const auto stretchLeftMs = stretch != nullptr ? stretch->remainingMs() : std::numeric_limits<double>::infinity();
     double spent = 0.0, spentOfStretch = 0.0;
-    auto anyGiven = false, anyNewGiven = false, wholeGiven = false;
+    auto anyGiven = false, anyNewGiven = false;
     allFit = true;
     for (size_t i = 0; i < byWaiting.size() && ! alone; ++i)
     {
         const auto& gate = *byWaiting[i];
-        if (! goesOn (gate) && ! gate.isWaiting())
+        if (goesOn (gate))
+        {
+            given[i] = anyGiven = true;
+            spent += gate.costMs();
+            spentOfStretch += gate.realTimeCostMs();
+            continue;
+        }
+        if (! gate.isWaiting())
             continue;
 
         const auto cost = gate.costMs();
         const auto realCost = gate.realTimeCostMs();
+        const auto fitsTheFrame = ! anyGiven || spent + cost <= budgetMs;
         const auto overruns = spentOfStretch + realCost > stretchLeftMs;
         const auto fitsTheStretch = ! overruns || (! anyNewGiven && stretch->mayOverrun());
-        const auto whole = ! goesOn (gate) && gate.paintsWhole();
-        const auto wholeAllowed = ! whole || stretch == nullptr || (! wholeGiven && stretch->mayPaintWhole());
-        if (goesOn (gate) || ((! anyGiven || spent + cost <= budgetMs) && fitsTheStretch && wholeAllowed))
+        if (fitsTheFrame && fitsTheStretch)
         {
-            if (overruns && ! goesOn (gate))
+            if (overruns)
                 stretch->overrunTaken();
-            if (whole)
-            {
-                wholeGiven = true;
-                if (stretch != nullptr && ! gate.firstFrameWaits)
-                    stretch->wholePaintTaken();
-            }
-            given[i] = true;
-            anyGiven = true;
-            anyNewGiven = anyNewGiven || ! goesOn (gate);
+            given[i] = anyGiven = anyNewGiven = true;
             spent += cost;
             spentOfStretch += realCost;
         }
@@ -144,11 +155,34 @@ void PaintTurns::startFrame()
     // now. A gate may go while its owner repaints, so the gates are looked up again.
     const auto order = byWaiting;
     for (size_t i = 0; i < order.size(); ++i)
-        if (! given[i] && std::find (gates.begin(), gates.end(), order[i]) != gates.end())
+        if (! given[i] && isTaking (*order[i]))
             order[i]->takeTurnAway();
     for (size_t i = 0; i < order.size(); ++i)
-        if (given[i] && std::find (gates.begin(), gates.end(), order[i]) != gates.end())
+        if (given[i] && isTaking (*order[i]))
             order[i]->giveTurn (goesOn (*order[i]));
+}
+
+void PaintTurns::paintFirstFramesNow()
+{
+    const auto shown = std::exchange (firstFrames, {});
+    for (auto* gate : shown)
+        if (isTaking (*gate) && gate->window != nullptr)
+            gate->window->paintFirstFrameNow();
+}
+
+void PaintTurns::askWindowsForFirstFrames()
+{
+    // A window may hide its editor's content as it answers: a gate may go while its owner repaints.
+    const auto asked = gates;
+    for (auto* gate : asked)
+        if (isTaking (*gate) && gate->window != nullptr)
+            gate->firstFrameWaits = gate->window->waitsForFirstFrame();
+}
+
+bool PaintTurns::anyFirstFrameWaits()
+{
+    askWindowsForFirstFrames();
+    return std::any_of (gates.begin(), gates.end(), [] (const Gate* gate) { return gate->firstFrameWaits; });
 }
 
 double PaintTurns::pixelCostOfAnyMs() const noexcept
@@ -198,13 +232,6 @@ bool PaintTurns::Gate::askForTurn() noexcept
     return turn;
 }
 
-double PaintTurns::Gate::wholePaintCostMs() const noexcept
-{
-    const auto ownPerPixelMs = paintedPixelSum > 0.0 ? paintMsSum / paintedPixelSum : 0.0;
-    return std::max (ownPerPixelMs, turns.pixelCostOfAnyMs()) * (double) owner.getWidth() * (double) owner.getHeight()
-           + recentUpdateMs;
-}
-
 double PaintTurns::Gate::pixelsToPaint() const noexcept
 {
     // One whose work waits for its turn will likely paint as much as its recent turns did, mostly
@@ -214,11 +241,6 @@ double PaintTurns::Gate::pixelsToPaint() const noexcept
     if (turnAskedFor)
         pixels = std::max (pixels, turnPixels);
     return firstFrameWaits ? whole : std::min (pixels, whole);
-}
-
-bool PaintTurns::Gate::paintsWhole() const noexcept
-{
-    return firstFrameWaits || pixelsToPaint() >= wholeShare * (double) owner.getWidth() * (double) owner.getHeight();
 }
 
 double PaintTurns::Gate::costMs() const noexcept
@@ -277,11 +299,30 @@ void PaintTurns::Gate::giveTurn (bool goingOn)
     }
     turnAskedFor = false;
     workComesLater = false;
+    waitingSince = -1;
+
+    if (firstFrameWaits)
+    {
+        showFirstFrame();
+        return;
+    }
 
     // Everything asked for while it waited, in the one paint of this turn.
     const auto areas = std::exchange (held, {});
     for (const auto& area : areas)
         owner.repaint (area);
+}
+
+void PaintTurns::Gate::showFirstFrame()
+{
+    // The whole editor as it is now, in one paint.
+    firstFrameWaits = false;
+    turnHasWork = true;
+    held.clear();
+    if (window != nullptr)
+        window->showFirstFrame();
+    letThrough (owner.getLocalBounds());
+    turns.firstFrames.push_back (this);
 }
 
 void PaintTurns::Gate::takeTurnAway()
@@ -291,37 +332,6 @@ void PaintTurns::Gate::takeTurnAway()
     awaitingPaint = false;
     turnAwaitsWork = false;
     framesAwaitingPaint = 0;
-}
-
-bool PaintTurns::Gate::mayShowFirstFrame() noexcept
-{
-    // One whole paint a host's idle call, and none once the call is spent (a turn given earlier in
-    // it may come to its window's refresh late): a first frame waits for a call that has room for it.
-    if (turns.stretch != nullptr && turns.stretch->inIdleCall() && (! turns.stretch->mayPaintWhole() || turns.stretch->isSpent()))
-    {
-        firstFrameWaits = turns.gates.size() > 1;
-        return false;
-    }
-    if (turn)
-        return true;
-    // Alone it needs no turn, only room in the host's idle call for a whole paint (or the call's one
-    // overrun); otherwise it comes in a later call.
-    if (turns.gates.size() <= 1)
-        return turns.stretch == nullptr || turns.stretch->admits (inRealTime (wholePaintCostMs()));
-
-    firstFrameWaits = true;
-    workComesLater = true; // at its window's next display refresh
-    return false;
-}
-
-void PaintTurns::Gate::paintWholeNow()
-{
-    if (turns.stretch != nullptr)
-        turns.stretch->wholePaintTaken();
-    held.clear();
-    turnAskedFor = false;
-    firstFrameWaits = false;
-    letThrough (owner.getLocalBounds());
 }
 
 void PaintTurns::Gate::letThrough (juce::Rectangle<int> area)

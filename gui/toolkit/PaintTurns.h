@@ -11,17 +11,19 @@
 namespace vandrelith
 {
 /** Takes the editors open in the process, which a host paints one after another on its one UI
-    thread, in turns at painting whole. On each frame the editors with something to paint take a
-    turn as long as their next paint and updates (predicted from the area they will paint) fit in
-    the frame's budget, the one waiting longest first, so each waits at most as many frames as
-    editors are open. An editor with a turn brings all its views up to date and paints everything
-    it asked for since its last paint in one paint; what it asks for after that paint, and all an
-    editor without a turn asks for, waits for its next turn. A frame on screen is thus always one
-    whole picture of one moment, and under load an editor draws fewer frames, never part of one.
-    An editor alone in the process paints whatever it asks for. Turns also fit in what is left of
-    the message thread's stretch (IdleCallBudget), but for the first of a stretch's first frame,
-    which may cost more. An editor's repaints go through its
-    Gate, the cached image of its root view. Message thread only. */
+    thread, in turns at painting whole. All the work of their pictures follows one rule: on each
+    frame the editors waiting to paint (a window's first whole frame since it came on screen, a
+    whole repaint, a small change) are taken in the order they began to wait, the one waiting
+    longest first, as long as their next paint and updates (predicted from the area they will paint)
+    fit in the frame's budget and in what is left of the message thread's stretch (IdleCallBudget);
+    the first of a stretch's turns is given whatever it costs. So each waits at most as many turns as
+    editors wait before it, however sparse the frames, and none waits for ever. An editor with a turn
+    brings all its views up to date and paints everything it asked for since its last paint in one
+    paint; what it asks for after that paint, and all an editor without a turn asks for, waits for
+    its next turn. A frame on screen is thus always one whole picture of one moment, and under load
+    an editor draws fewer frames, never part of one. An editor alone in the process paints whatever
+    it asks for. An editor's repaints go through its Gate, the cached image of its root view.
+    Message thread only. */
 class PaintTurns
 {
 public:
@@ -32,6 +34,24 @@ public:
         frame's work costs however long a busy machine keeps the thread waiting; or the real time,
         which says how long ago a cost was measured. Either stands still under a test's clock. */
     using WorkClock = std::function<double()>;
+
+    /** The window an editor shows in, as its turns need it. */
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+
+        /** Asked as each frame starts: whether the window is on screen and has not shown a whole
+            frame since it came on screen (a new window, or one shown again). */
+        virtual bool waitsForFirstFrame() = 0;
+
+        /** The first frame's turn came: the editor's content shows, as it is now. */
+        virtual void showFirstFrame() = 0;
+
+        /** The first frame's views are up to date: it reaches the screen now, not at the window's
+            next display refresh, which a host that idles its editors sparsely may not bring soon. */
+        virtual void paintFirstFrameNow() = 0;
+    };
 
     /** Holds back the repaints of the view it is installed on while its editor has no turn, and
         measures what the editor's frames cost. Install with setCachedComponentImage (the view owns it). */
@@ -52,17 +72,8 @@ public:
         /** Work waits for the editor's next turn (its views' updates, before a frame's turns are given). */
         void askForNextTurn() noexcept { turnAskedFor = true; }
 
-        /** A window that has just come on screen shows all of its editor in its first frame, on a
-            turn of its own, so that the first frames of many windows opening at once spread over
-            frames: true when it has one now (or its editor is alone); otherwise it waits for one. */
-        bool mayShowFirstFrame() noexcept;
-
-        /** Its window went off screen before its first frame's turn came: it waits for none until
-            it shows again and asks anew. */
-        void firstFrameNotWanted() noexcept { firstFrameWaits = false; }
-
-        /** Lets the whole view through at once: the first frame of a window that has just shown. */
-        void paintWholeNow();
+        /** The window it shows in (none: it paints as any view). */
+        void setWindow (Window* windowToShowIn) noexcept { window = windowToShowIn; }
 
         /** The editor's content is hidden (until its window's first frame) or shown again: what it
             paints meanwhile costs nothing and teaches nothing of what its pixels cost. */
@@ -77,12 +88,6 @@ public:
             a pixel of it costs lately (of any editor, before its own first paint), and its recent
             updates while they wait. */
         double costMs() const noexcept;
-
-        /** Whether its next paint is a whole one (a first frame, or most of its area): one a stretch. */
-        bool paintsWhole() const noexcept;
-
-        /** What a paint of all of it would cost, in milliseconds, with its recent updates. */
-        double wholePaintCostMs() const noexcept;
 
         /** What its next paint and updates will take in real time, in milliseconds: its cost, by how
             much longer its paints take in real time than by the work clock lately (a busy machine
@@ -107,6 +112,7 @@ public:
         double inRealTime (double workMs) const noexcept;
         double pixelsToPaint() const noexcept;
         void giveTurn (bool lastsTheFrame);
+        void showFirstFrame();
         void takeTurnAway();
         void letThrough (juce::Rectangle<int> area);
 
@@ -118,10 +124,13 @@ public:
         double paintRealMsSum = 0.0;                    // the same paints in real time
         double turnPixels = 0.0;        // what its recent turns with work painted
         double recentUpdateMs = 0.0, lastUpdateAtMs = 0.0;
-        long long lastTurnFrame = 0;    // the frame of its last turn, for the one waiting longest
+        Window* window = nullptr;
+        long long lastTurnFrame = 0;    // the frame of its last turn
+        long long waitingSince = -1;    // the frame it began to wait in, or -1
         int framesAwaitingPaint = 0;    // frames its turn has lasted without its paint
         bool turn = false, open = true; // until the first frame decides
         bool firstFrameWaits = false;   // its window waits for a turn to show the whole editor
+        bool firstFrameTurn = false;    // its turn in this frame is its window's first frame
         bool contentHidden = false;     // until its window's first frame
         bool awaitingPaint = false;     // it let repaints through that its window has not painted yet
         bool turnAskedFor = false;
@@ -144,8 +153,20 @@ public:
         (the real time: what the paints kept the thread from the host's other work). */
     double paintingMs() const noexcept { return timeSpentPainting; }
 
-    /** A new frame: gives this frame's turns and lets what the editors with a turn kept through. */
+    /** A new frame: gives this frame's turns and lets what the editors with a turn kept through. A
+        window whose first frame has its turn shows its editor's content now; its views' updates
+        follow, then paintFirstFramesNow. */
     void startFrame();
+
+    /** The gates whose window shows its first frame on this frame's turns. */
+    const std::vector<Gate*>& firstFramesOfThisFrame() const noexcept { return firstFrames; }
+
+    /** Paints the first frames of this frame now (their views brought up to date). */
+    void paintFirstFramesNow();
+
+    /** Whether a window waits to show its first frame (each is asked): a frame should come now,
+        whatever paces them. */
+    bool anyFirstFrameWaits();
 
     /** Whether every editor that waited for a turn has one in this frame (all fit in the budget). */
     bool everyEditorFits() const noexcept { return allFit; }
@@ -165,7 +186,6 @@ public:
 
     static constexpr double defaultBudgetMs = 25.0; // a frame of every open editor at rest; a quarter of a long idle call
     static constexpr int framesAPaintMayTake = 2;   // a turn lasts until the editor paints, or this many frames
-    static constexpr double wholeShare = 0.5;       // of an editor's area: a paint of more is a whole one
 
     /** The budget of the process's turns: the default, or (for tests that need turns) the
         milliseconds in the environment variable VANDRELITH_PAINT_BUDGET_MS, from 0 to 1000. */
@@ -174,6 +194,7 @@ public:
 private:
     void add (Gate&);
     void remove (Gate&);
+    void askWindowsForFirstFrames();
 
     /** What a pixel costs lately, over the paints of every editor. */
     double pixelCostOfAnyMs() const noexcept;
@@ -183,6 +204,7 @@ private:
     IdleCallBudget* const stretch;
     std::vector<Gate*> gates;
     std::vector<Gate*> byWaiting; // reused by startFrame
+    std::vector<Gate*> firstFrames; // of this frame
     long long frameCount = 0;
     double timeSpentPainting = 0.0;
     bool allFit = true;

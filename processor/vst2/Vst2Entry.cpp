@@ -1,9 +1,8 @@
 // The plug-in's VST2 entry: the framework's, whose dispatcher it wraps so that the host's idle calls
-// (effEditIdle) are bounded. The framework runs every message due in an idle call, and keeps running
-// while more come: when a round of the editors' timers, repaints and updates costs more than their
-// period, one idle call never ends. Ours reports each idle call to the editors' budget, whose work
-// then waits for the next call once it has run its share, and stops taking messages itself once the
-// budget is spent: what waits stays queued for the next idle call.
+// (effEditIdle) are bounded and bring every editor's pictures. The framework runs every message due
+// in an idle call, and keeps running while more come: when a round of the editors' timers, repaints
+// and updates costs more than their period, one idle call never ends. Ours does the call's work in
+// its one order (HostIdleCall): what waits stays queued for the next idle call.
 //
 // The framework's entry is compiled under another name (see CMakeLists.txt); both exported names,
 // VSTPluginMain and the older main, lead here. They are all that the library exports (see
@@ -12,12 +11,10 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
-#include "gui/shell/NativeWindow.h"
-#include "gui/toolkit/IdleCallBudget.h"
+#include "gui/shell/HostIdleCall.h"
 #include "processor/TestHostHooks.h"
 
 #include <atomic>
@@ -37,20 +34,7 @@ void runIdleCall()
     juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenLoop;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-    auto& budget = vandrelith::IdleCallBudget::shared();
-    const vandrelith::IdleCallBudget::IdleCall call (budget);
-
-    // The framework handles every window event waiting in one go: a drag's pointer moves that came
-    // since the last call reach the views as one, the last. Read from the display already, they
-    // are handed to the framework's event handler here, which would not see them otherwise.
-    if (vandrelith::NativeWindow::compressPointerMotion())
-        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
-            if (auto* display = windowSystem->getDisplay())
-                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
-
-    while (! budget.isSpent() && juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    vandrelith::HostIdleCall::run();
 }
 
 intptr_t dispatch (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)

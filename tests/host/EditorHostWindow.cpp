@@ -79,6 +79,15 @@ void EditorHostWindow::show()
     ::XSync (display.get(), False);
 }
 
+void EditorHostWindow::hide()
+{
+    if (! isOpen())
+        return;
+
+    ::XUnmapWindow (display.get(), window);
+    ::XSync (display.get(), False);
+}
+
 void EditorHostWindow::close()
 {
     if (! isOpen())

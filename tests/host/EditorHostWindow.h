@@ -33,8 +33,10 @@ public:
     /** Asks the plug-in for its editor's size, makes and shows a window of that size at the given
         screen position and opens the editor in it. False when the plug-in has no editor or refuses. */
     bool open (int screenX = 0, int screenY = 0, Showing showing = Showing::beforeOpening);
-    /** Shows the window of an editor opened with Showing::onShow (nothing for one already shown). */
+    /** Shows the window of an editor opened with Showing::onShow, or hidden (nothing for one already shown). */
     void show();
+    /** Hides the window, as a host does when the user minimises it; show() brings it back. */
+    void hide();
     /** Closes the editor (effEditClose), then the window. */
     void close();
     bool isOpen() const noexcept { return window != 0; }

@@ -306,3 +306,135 @@ TEST (IdleCalls, aBurstOfPointerMovesOfAResizeDragIsLaidOutOnceInOneIdleCall)
     EXPECT_GT (settled.width, size.width) << "the drag did not resize the editor";
     EXPECT_LT (times.longestCpuMs, mostBurstCallCpuMs);
 }
+
+namespace
+{
+/** Threads that only spin, at the host's own priority, for as long as they live. */
+class BusyLoops
+{
+public:
+    explicit BusyLoops (unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            threads.emplace_back ([this]
+            {
+                volatile unsigned long spins = 0;
+                while (! stopping.load (std::memory_order_relaxed))
+                    spins = spins + 1;
+            });
+    }
+
+    ~BusyLoops()
+    {
+        stopping = true;
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::vector<std::thread> threads;
+};
+
+/** Idles every open window once a round, a round every `roundMs`, as a host that idles its editors
+    sparsely does, and notes the idle call (counted over all windows) after which each window first
+    showed a picture. False when some window showed none within `mostRounds`. */
+bool idleInRoundsUntilEachShows (std::vector<std::unique_ptr<EditorHostWindow>>& windows, int roundMs, int mostRounds,
+                                 std::vector<int>& shownAtCall, IdleCallTimes& times)
+{
+    shownAtCall.assign (windows.size(), -1);
+    const auto waiting = [&] { return std::count (shownAtCall.begin(), shownAtCall.end(), -1); };
+    auto nextRound = Clock::now();
+    for (int round = 0; round < mostRounds && waiting() > 0; ++round)
+    {
+        for (auto& window : windows)
+        {
+            times.idle (*window);
+            for (size_t i = 0; i < windows.size(); ++i)
+                if (shownAtCall[i] < 0 && windows[i]->editorHasPainted())
+                    shownAtCall[i] = times.calls;
+        }
+        nextRound += std::chrono::milliseconds (roundMs);
+        std::this_thread::sleep_until (nextRound);
+    }
+    return waiting() == 0;
+}
+
+/** The first pictures come one after another, each within two idle calls of the one before, the
+    first within three calls of the host's first. */
+std::string latePictures (std::vector<int> shownAtCall)
+{
+    std::sort (shownAtCall.begin(), shownAtCall.end());
+    std::string late;
+    for (size_t i = 0; i < shownAtCall.size(); ++i)
+    {
+        const auto mostCall = i == 0 ? 3 : shownAtCall[i - 1] + 2;
+        if (shownAtCall[i] < 0 || shownAtCall[i] > mostCall)
+            late += " picture " + std::to_string (i + 1) + " at call " + std::to_string (shownAtCall[i]) + " (at most "
+                  + std::to_string (mostCall) + ");";
+    }
+    return late;
+}
+
+std::string describeCalls (const std::vector<int>& shownAtCall)
+{
+    std::string text;
+    for (const auto call : shownAtCall)
+        text += " " + std::to_string (call);
+    return text;
+}
+} // namespace
+
+TEST (IdleCalls, everyEditorOpenedOrShownAgainShowsItsPictureWithinTwoIdleCallsOfTheOnesAheadOfItHoweverSparseTheCalls)
+{
+    // A host that idles its editors once a second, on a quiet and on a busy machine: each editor it
+    // opens, and each it hides and shows again, shows its whole picture a call or two after the
+    // ones ahead of it, whatever else waits.
+    struct Case
+    {
+        const char* name;
+        unsigned busyLoopsPerCore;
+    };
+    constexpr Case cases[] = { { "quiet", 0 }, { "two busy loops per core", 2 } };
+    constexpr int editors = test_support::sanitizerBuild ? 4 : 8, roundMs = 1000, mostRounds = 40, shownAgain = 4;
+    useOwnDisplayWithRoomForTwelve();
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        AutomatedInstances instances (editors, 512);
+        auto& windows = instances.windows;
+        const BusyLoops busy (testCase.busyLoopsPerCore * std::max (1u, std::thread::hardware_concurrency()));
+        IdleCallTimes times;
+
+        for (size_t i = 0; i < windows.size(); ++i)
+            ASSERT_TRUE (windows[i]->open (placeX (i), placeY (i), EditorHostWindow::Showing::asHostsDo));
+        std::vector<int> shownAtCall;
+        const auto allShown = idleInRoundsUntilEachShows (windows, roundMs, mostRounds, shownAtCall, times);
+        std::printf ("%s: opened, first pictures at idle calls%s\n", testCase.name, describeCalls (shownAtCall).c_str());
+        EXPECT_TRUE (allShown) << "not every editor showed within " << mostRounds << " rounds of idle calls";
+        EXPECT_EQ (latePictures (shownAtCall), "");
+
+        // Minimised and restored: the windows come back with their pictures as soon as they show.
+        std::vector<std::unique_ptr<EditorHostWindow>> again;
+        for (size_t i = 0; i < (size_t) shownAgain; ++i)
+            windows[i]->hide();
+        for (size_t i = 0; i < windows.size(); ++i)
+            times.idle (*windows[i]);
+        for (size_t i = 0; i < (size_t) shownAgain; ++i)
+        {
+            windows[i]->show();
+            again.push_back (std::move (windows[i]));
+        }
+        times.calls = 0;
+        const auto allBack = idleInRoundsUntilEachShows (again, roundMs, mostRounds, shownAtCall, times);
+        std::printf ("%s: shown again, pictures at idle calls%s\n", testCase.name, describeCalls (shownAtCall).c_str());
+        EXPECT_TRUE (allBack) << "not every editor shown again showed within " << mostRounds << " rounds of idle calls";
+        EXPECT_EQ (latePictures (shownAtCall), "");
+        for (auto& window : again)
+            window->close();
+        for (auto& window : windows)
+            if (window != nullptr)
+                window->close();
+    }
+}

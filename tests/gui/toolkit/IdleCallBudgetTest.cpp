@@ -60,56 +60,38 @@ TEST (IdleCallBudget, withoutTheHostsIdleCallsARunOfMessagesLastsUntilTheThreadW
     EXPECT_FALSE (test.budget.isSpent());
 }
 
-TEST (IdleCallBudget, workCostlierThanWhatIsLeftMayStartOnceACallBeforeItIsSpent)
+TEST (IdleCallBudget, workCostlierThanWhatIsLeftMayStartOnceACallWhateverIsLeft)
 {
+    // The call's one overrun: early, late or once the call is spent, so that every call brings the
+    // turn that has waited longest; never a second in the same call.
     const struct
     {
         const char* what;
-        double elapsedMs, costMs;
-        bool takenBefore, admitted;
+        double elapsedMs;
+        bool takenBefore, mayOverrun;
     } cases[] = {
-        { "fits in what is left", 10.0, 40.0, false, true },
-        { "fits, however many overran before", 10.0, 40.0, true, true },
-        { "too costly, early in the call: the call's one overrun", 10.0, 300.0, false, true },
-        { "too costly after another overran", 10.0, 300.0, true, false },
-        { "too costly late in the call: the call's one overrun", 45.0, 300.0, false, true },
-        { "anything once the call is spent: the next call", 50.0, 1.0, false, false },
+        { "early in the call", 10.0, false, true },
+        { "late in the call", 45.0, false, true },
+        { "once the call is spent", 80.0, false, true },
+        { "after another overran", 10.0, true, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         BudgetOnTestClock test;
-        const IdleCallBudget::IdleCall call (test.budget);
-        test.nowMs += c.elapsedMs;
-        if (c.takenBefore)
-            test.budget.overrunTaken();
-        EXPECT_EQ (test.budget.admits (c.costMs), c.admitted);
-        if (c.admitted && c.costMs > 50.0 - c.elapsedMs)
         {
-            EXPECT_FALSE (test.budget.mayOverrun()) << "the overrun is taken";
+            const IdleCallBudget::IdleCall call (test.budget);
+            test.nowMs += c.elapsedMs;
+            if (c.takenBefore)
+                test.budget.overrunTaken();
+            EXPECT_EQ (test.budget.mayOverrun(), c.mayOverrun);
+            test.budget.overrunTaken();
+            EXPECT_FALSE (test.budget.mayOverrun()) << "one a call";
         }
-    }
-}
-
-TEST (IdleCallBudget, aWholePaintIsOneAHostsIdleCallHoweverEarlyInIt)
-{
-    BudgetOnTestClock test;
-    {
-        const IdleCallBudget::IdleCall call (test.budget);
-        EXPECT_TRUE (test.budget.mayPaintWhole());
-        test.budget.wholePaintTaken();
-        EXPECT_FALSE (test.budget.mayPaintWhole()) << "the call has had its whole paint";
-    }
-    {
         const IdleCallBudget::IdleCall next (test.budget);
-        EXPECT_TRUE (test.budget.mayPaintWhole()) << "a new call";
-        test.budget.wholePaintTaken();
+        EXPECT_TRUE (test.budget.mayOverrun()) << "a new call";
     }
-
-    // Without the host's calls (the stand-alone application's one window) nothing waits for one.
-    test.budget.wholePaintTaken();
-    EXPECT_TRUE (test.budget.mayPaintWhole());
 }
 
 TEST (IdleCallBudget, underATestsClockItIsNeverSpent)
@@ -119,9 +101,7 @@ TEST (IdleCallBudget, underATestsClockItIsNeverSpent)
     const IdleCallBudget::IdleCall call (test.budget);
     test.nowMs += 10000.0;
     EXPECT_FALSE (test.budget.isSpent());
-    EXPECT_TRUE (test.budget.admits (1.0e6));
-    test.budget.wholePaintTaken();
-    EXPECT_TRUE (test.budget.mayPaintWhole());
+    EXPECT_GT (test.budget.remainingMs(), 1.0e6);
 }
 
 TEST (IdleCallBudget, theThreadWaitsWhenItSleepsNotWhenItWorksHoweverLong)

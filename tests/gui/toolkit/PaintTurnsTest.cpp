@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,24 @@ struct CostlyView : juce::Component
     double costMs = 0.0;
 };
 
+/** What the turns know of an editor's window: whether it has come on screen without showing its
+    editor whole since, and its first frames. */
+struct TestWindow : PaintTurns::Window
+{
+    bool waitsForFirstFrame() override { return onScreen && ! shown; }
+    void showFirstFrame() override
+    {
+        shown = true;
+        if (onShowing)
+            onShowing();
+    }
+    void paintFirstFrameNow() override { ++firstFramesPainted; }
+
+    bool onScreen = false, shown = false;
+    int firstFramesPainted = 0;
+    std::function<void()> onShowing; // the content showing (its views polled, say)
+};
+
 /** One open editor: its window, and its root view with the gate, whose whole paint costs what is
     given on the test's clock (measured as it paints, its first paint included). */
 struct GatedEditor
@@ -65,7 +84,17 @@ struct GatedEditor
         root.clock = &clock;
         root.costMs = wholePaintCostMs;
         root.setCachedComponentImage (gate = new PaintTurns::Gate (root, turns));
+        gate->setWindow (&shownIn);
         paintWhatReached(); // the window's first paint
+    }
+
+    ~GatedEditor() { gate->setWindow (nullptr); }
+
+    /** The window comes on screen: it waits to show its first frame. */
+    void comeOnScreen()
+    {
+        shownIn.onScreen = true;
+        shownIn.shown = false;
     }
 
     bool reachedWindow() const { return ! windowRecord->reached.isEmpty(); }
@@ -81,6 +110,7 @@ struct GatedEditor
         return painted;
     }
 
+    TestWindow shownIn;
     juce::Component window;
     CostlyView root;
     RecordedWindow* windowRecord = nullptr;
@@ -297,44 +327,79 @@ TEST (PaintTurns, aTurnLastsUntilItsWindowHasPaintedAndAWindowJustShownDrawsItsW
     startBusyFrame (turns, editors);
     EXPECT_FALSE (first.gate->hasTurn()) << "painted: the other editor's turn";
     EXPECT_TRUE (editors[1]->gate->hasTurn());
-
-    // A window that has just shown paints all of its editor, turn or not.
-    first.root.repaint (0, 0, 10, 10);
-    EXPECT_FALSE (first.reachedWindow());
-    first.gate->paintWholeNow();
-    EXPECT_TRUE (covers (first.windowRecord->reached, listOf ({ first.root.getLocalBounds() })));
-    EXPECT_FALSE (first.gate->isWaiting());
 }
 
-TEST (PaintTurns, windowsOpeningTogetherShowTheirWholeFirstFramesAFewAtATimeWithinTheBudget)
+TEST (PaintTurns, windowsComingOnScreenShowTheirWholeFirstFramesOnTurnsInTheOrderTheyBeganToWait)
 {
-    // Four editors open together, each whole picture costing 10 ms, over a budget of 25 ms: two
-    // first frames a frame, each of the whole editor. An editor alone shows its first frame at once.
-    TestClock clock;
-    PaintTurns turns (25.0, clock.reader());
-    auto editors = openGatedEditors (turns, 4, 10.0, clock);
-    for (auto& editor : editors)
-        EXPECT_FALSE (editor->gate->mayShowFirstFrame());
-
-    std::vector<int> shownPerFrame;
-    for (int frame = 0; frame < 3; ++frame)
+    // Each whole picture costs 10 ms; the windows of four editors come on screen together, beside
+    // editors whose changes waited longer or began to wait later. Each first frame comes on a turn of
+    // its own, whole, in the order the editors began to wait, as many a frame as the budget fits, and
+    // at least one (the one waiting longest) however little it fits.
+    struct Case
     {
-        turns.startFrame();
-        auto shown = 0;
-        for (auto& editor : editors)
-        {
-            if (! editor->gate->isWaiting() || ! editor->gate->mayShowFirstFrame())
-                continue;
-            editor->gate->paintWholeNow();
-            EXPECT_TRUE (covers (editor->paintWhatReached(), listOf ({ editor->root.getLocalBounds() })));
-            ++shown;
-        }
-        shownPerFrame.push_back (shown);
-    }
-    EXPECT_EQ (shownPerFrame, (std::vector<int> { 2, 2, 0 }));
+        const char* what;
+        double budgetMs;
+        int waitingBefore, waitingAfter; // busy editors that began to wait before and after the windows came on screen
+        std::vector<int> firstFramesPerFrame;
+    };
+    const Case cases[] = {
+        { "four together, two fit a frame", 25.0, 0, 0, { 2, 2, 0 } },
+        { "four together over a budget of nothing: one a frame", 0.0, 0, 0, { 1, 1, 1, 1, 0 } },
+        { "behind one that waited longer (of three, two fit their frame)", 25.0, 3, 0, { 1, 2, 1, 0 } },
+        { "ahead of two that began to wait later", 25.0, 0, 2, { 2, 2, 0 } },
+    };
 
-    editors.resize (1);
-    EXPECT_TRUE (editors.front()->gate->mayShowFirstFrame());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestClock clock;
+        PaintTurns turns (c.budgetMs, clock.reader());
+        auto editors = openGatedEditors (turns, 4 + c.waitingBefore + c.waitingAfter, 10.0, clock);
+        const auto busy = [&] (int from, int count)
+        {
+            for (int e = from; e < from + count; ++e)
+                editors[(size_t) e]->root.repaint();
+        };
+
+        busy (4, c.waitingBefore);
+        turns.startFrame(); // they wait from this frame on
+        for (int e = 0; e < 4 + c.waitingBefore; ++e)
+            editors[(size_t) e]->paintWhatReached();
+        for (int e = 0; e < 4; ++e)
+            editors[(size_t) e]->comeOnScreen();
+        busy (4 + c.waitingBefore, c.waitingAfter);
+
+        std::vector<int> shownPerFrame;
+        for (size_t frame = 0; frame < c.firstFramesPerFrame.size(); ++frame)
+        {
+            turns.startFrame();
+            auto shown = (int) turns.firstFramesOfThisFrame().size();
+            turns.paintFirstFramesNow();
+            for (int e = 0; e < 4; ++e)
+            {
+                auto& editor = *editors[(size_t) e];
+                const auto painted = editor.paintWhatReached();
+                if (editor.shownIn.firstFramesPainted == 1 && ! painted.isEmpty())
+                {
+                    EXPECT_TRUE (covers (painted, listOf ({ editor.root.getLocalBounds() }))) << "editor " << e << ": whole";
+                }
+            }
+            for (int e = 4; e < (int) editors.size(); ++e)
+                editors[(size_t) e]->paintWhatReached();
+            shownPerFrame.push_back (shown);
+        }
+        EXPECT_EQ (shownPerFrame, c.firstFramesPerFrame);
+        for (int e = 0; e < 4; ++e)
+            EXPECT_EQ (editors[(size_t) e]->shownIn.firstFramesPainted, 1) << "editor " << e;
+    }
+
+    // An editor alone shows its first frame on the frame its window comes on screen.
+    TestClock clock;
+    PaintTurns turns (0.0, clock.reader());
+    auto alone = openGatedEditors (turns, 1, 10.0, clock);
+    alone.front()->comeOnScreen();
+    turns.startFrame();
+    EXPECT_EQ (turns.firstFramesOfThisFrame().size(), 1u);
 }
 
 TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnOrItsWindowsFirstFramePaintsAndThoseOfAnEditorWithoutATurnWaitForIt)
@@ -402,22 +467,24 @@ TEST (PaintTurns, anEditorsViewsAllComeUpToDateBeforeItsTurnOrItsWindowsFirstFra
     EXPECT_TRUE (covers (editors[otherIndex]->paintWhatReached(), listOf ({ editors[otherIndex]->root.getLocalBounds() })));
     EXPECT_FALSE (updates.hasPendingChanges());
 
-    // A window that has just shown paints its editor whole at once, turn or not: its views come up
-    // to date first, and the other editor's keep waiting for its turn.
-    for (auto& client : clients)
-        client->markChanged();
-    uiClock.advance (vandrelith::ManualUiClock::frameMs);
-    const auto shownIndex = editors[0]->gate->hasTurn() ? 1u : 0u;
-    const auto busyIndex = 1u - shownIndex;
-    ASSERT_FALSE (editors[shownIndex]->gate->hasTurn());
+    // A window that has just come on screen shows its editor whole on its first frame's turn: its
+    // views come up to date first, those marked as its content shows too (their values polled), and
+    // the other editor's keep waiting for its turn.
+    const auto shownIndex = turnIndex; // its last turn is the older one
+    const auto busyIndex = otherIndex;
     editors[busyIndex]->paintWhatReached();
-    for (auto& client : clients)
-        client->markChanged();
-    updates.updateViewsIn (*editors[shownIndex]->gate);
-    editors[shownIndex]->gate->paintWholeNow();
-    EXPECT_EQ (updatesOf (shownIndex), (std::vector<int> (5, 2))) << "every view of the editor shown";
-    EXPECT_EQ (updatesOf (busyIndex), (std::vector<int> (5, 2))) << "none of the other's";
-    EXPECT_TRUE (covers (editors[shownIndex]->paintWhatReached(), listOf ({ editors[shownIndex]->root.getLocalBounds() })));
+    auto& shown = *editors[shownIndex];
+    shown.comeOnScreen();
+    shown.shownIn.onShowing = [&] { clients[shownIndex * 5]->markChanged(); };
+    for (size_t v = 1; v < 5; ++v)
+        clients[shownIndex * 5 + v]->markChanged();
+    for (size_t v = 0; v < 5; ++v)
+        clients[busyIndex * 5 + v]->markChanged();
+    uiClock.advance (vandrelith::ManualUiClock::frameMs);
+    EXPECT_EQ (shown.shownIn.firstFramesPainted, 1);
+    EXPECT_EQ (updatesOf (shownIndex), (std::vector<int> (5, 2))) << "every view of the editor shown, the polled one too";
+    EXPECT_EQ (updatesOf (busyIndex), (std::vector<int> (5, 1))) << "none of the other's";
+    EXPECT_TRUE (covers (shown.paintWhatReached(), listOf ({ shown.root.getLocalBounds() })));
     EXPECT_FALSE (editors[busyIndex]->reachedWindow());
 }
 
@@ -582,7 +649,7 @@ TEST (PaintTurns, turnsFitInWhatIsLeftOfTheHostsIdleCallAndWhatDoesNotWaitsForTh
     // Editors whose whole picture costs what is given, each wanting the share given of it painted
     // (all of it, or less than half), in the host's idle calls of 50 ms on the test's clock (which
     // their paints advance); the frame's own budget is no limit here. Turns are given in the call's
-    // first frame, some time into it. A whole paint is one a call, however cheap.
+    // first frame, some time into it. The one waiting longest comes in every call, spent or not.
     const struct
     {
         const char* what;
@@ -591,11 +658,11 @@ TEST (PaintTurns, turnsFitInWhatIsLeftOfTheHostsIdleCallAndWhatDoesNotWaitsForTh
         std::vector<int> turnsPerCall;
     } cases[] = {
         { "two that fit, then one that does not", 3, 50.0, 0.4, 5.0, { 2, 1 } },
-        { "whole paints that fit: one a call", 3, 10.0, 1.0, 5.0, { 1, 1, 1 } },
+        { "whole paints that fit share a call", 3, 10.0, 1.0, 5.0, { 3 } },
         { "one that fits in what is left, one that waits", 2, 20.0, 1.0, 25.0, { 1, 1 } },
         { "late in the call one turn overruns it: one a call", 2, 20.0, 1.0, 40.0, { 1, 1 } },
         { "costlier than a whole call: one call each", 3, 200.0, 1.0, 5.0, { 1, 1, 1 } },
-        { "spent: nothing until the next call", 2, 20.0, 1.0, 50.0, { 0, 0 } },
+        { "spent: the one waiting longest still comes, one a call", 2, 20.0, 1.0, 50.0, { 1, 1 } },
     };
 
     for (const auto& c : cases)
