@@ -4,7 +4,6 @@
 #include "processor/UIState.h"
 
 #include <cmath>
-#include <utility>
 
 namespace vandrelith
 {
@@ -27,8 +26,7 @@ const GripArc gripArcs[] = {
 } // namespace
 
 CornerResizer::CornerResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& limits, UIState& state)
-    : juce::ResizableCornerComponent (&componentToResize, &limits), uiState (state), target (&componentToResize),
-      sizeLimits (limits)
+    : juce::ResizableCornerComponent (&componentToResize, &limits), uiState (state), drag (*this, componentToResize, limits)
 {
 }
 
@@ -89,34 +87,21 @@ void CornerResizer::paint (juce::Graphics& g)
 
 void CornerResizer::mouseDown (const juce::MouseEvent& e)
 {
-    dragPending = false;
-    if (target != nullptr)
-        boundsAtDragStart = target->getBounds();
+    drag.start();
     juce::ResizableCornerComponent::mouseDown (e);
 }
 
 void CornerResizer::mouseDrag (const juce::MouseEvent& e)
 {
-    draggedBy = { e.getDistanceFromDragStartX(), e.getDistanceFromDragStartY() };
-    dragPending = true;
-    markChanged();
+    const auto start = drag.boundsAtStart();
+    drag.askFor (start.withSize (start.getWidth() + e.getDistanceFromDragStartX(), start.getHeight() + e.getDistanceFromDragStartY()),
+                 { 0, 0, 1, 1 });
 }
 
 void CornerResizer::mouseUp (const juce::MouseEvent& e)
 {
-    resizeToDraggedSize();
+    drag.finish();
     juce::ResizableCornerComponent::mouseUp (e);
-}
-
-void CornerResizer::updateForFrame() { resizeToDraggedSize(); }
-
-void CornerResizer::resizeToDraggedSize()
-{
-    if (! std::exchange (dragPending, false) || target == nullptr)
-        return;
-
-    const auto wanted = boundsAtDragStart.withSize (boundsAtDragStart.getWidth() + draggedBy.x, boundsAtDragStart.getHeight() + draggedBy.y);
-    sizeLimits.setBoundsForComponent (target.getComponent(), wanted, false, false, true, true);
 }
 
 void CornerResizer::mouseDoubleClick (const juce::MouseEvent&)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/toolkit/FrameUpdates.h"
+#include "gui/shell/ResizeDragPerFrame.h"
 #include "gui/toolkit/ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,8 +16,7 @@ class UIState;
     its height) takes the mouse; a double-click asks for the design size (1000 x 681). A drag keeps
     the last size it asks for and resizes once a frame (each size lays the whole editor out), and at
     its end. */
-class CornerResizer : public juce::ResizableCornerComponent,
-                      private FrameUpdates::Client
+class CornerResizer : public juce::ResizableCornerComponent
 {
 public:
     CornerResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& constrainer, UIState& uiState);
@@ -46,15 +45,7 @@ public:
     UIState& uiState;
 
 private:
-    void updateForFrame() override;
-    const juce::Component* viewUpdated() const noexcept override { return this; }
-    void resizeToDraggedSize();
-
-    juce::Component::SafePointer<juce::Component> target;
-    juce::ComponentBoundsConstrainer& sizeLimits;
-    juce::Rectangle<int> boundsAtDragStart;
-    juce::Point<int> draggedBy;
-    bool dragPending = false;
+    ResizeDragPerFrame drag;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CornerResizer)
 };

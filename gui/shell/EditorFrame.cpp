@@ -39,8 +39,29 @@ void EditorFrameCornerCaps::paint (juce::Graphics& g)
 
 //==============================================================================
 InvisibleBorderResizer::InvisibleBorderResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& sizeLimits)
-    : juce::ResizableBorderComponent (&componentToResize, &sizeLimits)
+    : juce::ResizableBorderComponent (&componentToResize, &sizeLimits), drag (*this, componentToResize, sizeLimits)
 {
+}
+
+void InvisibleBorderResizer::mouseDown (const juce::MouseEvent& e)
+{
+    draggedZone = Zone::fromPositionOnBorder (getLocalBounds(), getBorderThickness(), e.getPosition());
+    drag.start();
+    juce::ResizableBorderComponent::mouseDown (e);
+}
+
+void InvisibleBorderResizer::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto zone = draggedZone;
+    drag.askFor (zone.resizeRectangleBy (drag.boundsAtStart(), e.getOffsetFromDragStart()),
+                 { zone.isDraggingTopEdge() ? 1 : 0, zone.isDraggingLeftEdge() ? 1 : 0, zone.isDraggingBottomEdge() ? 1 : 0,
+                   zone.isDraggingRightEdge() ? 1 : 0 });
+}
+
+void InvisibleBorderResizer::mouseUp (const juce::MouseEvent& e)
+{
+    drag.finish();
+    juce::ResizableBorderComponent::mouseUp (e);
 }
 
 //==============================================================================

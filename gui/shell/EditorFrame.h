@@ -2,6 +2,7 @@
 
 #include "gui/shell/CornerResizer.h"
 #include "gui/shell/EditorFrameMetrics.h"
+#include "gui/shell/ResizeDragPerFrame.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,12 +32,20 @@ public:
     float cornerRadius = 0.0f;
 };
 
-/** The left, bottom and right edges of the window as invisible resize handles (never the top). */
+/** The left, bottom and right edges of the window as invisible resize handles (never the top). A
+    drag resizes once a frame, to the last size it asked for, and at its end. */
 class InvisibleBorderResizer : public juce::ResizableBorderComponent
 {
 public:
     InvisibleBorderResizer (juce::Component& componentToResize, juce::ComponentBoundsConstrainer& constrainer);
     void paint (juce::Graphics&) override {}
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    ResizeDragPerFrame drag;
+    Zone draggedZone;
 };
 
 /** The editor window's only child: a black surround (5/1010 of the width) around a rounded content

@@ -609,3 +609,50 @@ TEST (EditorWindow, aListedPresetThatNoLongerLoadsLeavesTheHeaderTheStoredNameAn
     EditorHarness::dispatchMessages();
     EXPECT_EQ (presetRow (panel, bravo), nullptr) << "rescanned: the empty file is no preset";
 }
+
+TEST (EditorWindow, aBurstOfResizeDragMovesLaysTheEditorOutOnceAFrameAtTheLastSizeAskedFor)
+{
+    // A host that idles its editor sparsely hands it a drag's moves in bursts: each move asks for a
+    // new size, and each size lays the whole editor out; only the last of a frame is laid out.
+    struct Case
+    {
+        const char* what;
+        bool corner;
+    };
+    const Case cases[] = { { "the corner grip", true }, { "the right edge", false } };
+    vandrelith::test::installNonFatalXErrorHandler();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorHarness h;
+        auto editor = openEditor (h.getProcessor());
+        vandrelith::test::DesktopPointer pointer (*editor);
+        h.advance (vandrelith::ManualUiClock::frameMs);
+
+        struct Layouts : juce::ComponentListener
+        {
+            void componentMovedOrResized (juce::Component&, bool, bool wasResized) override { count += wasResized ? 1 : 0; }
+            int count = 0;
+        } layouts;
+        editor->getMainView().addComponentListener (&layouts);
+
+        const auto width = editor->getWidth();
+        const auto grip = c.corner ? juce::Point<float> ((float) width - 3.0f, (float) editor->getHeight() - 3.0f)
+                                   : juce::Point<float> ((float) width - 2.0f, (float) editor->getHeight() / 2.0f);
+        pointer.press (grip);
+        for (int move = 1; move <= 300; ++move)
+        {
+            const auto by = move % 2 == 1 ? 60.0f : 30.0f;
+            pointer.dragTo (grip + juce::Point<float> (by, c.corner ? by * 0.681f : 0.0f));
+        }
+        EXPECT_EQ (layouts.count, 0) << "laid out before the frame";
+        h.advance (vandrelith::ManualUiClock::frameMs);
+        EXPECT_EQ (layouts.count, 1);
+        EXPECT_EQ (editor->getWidth(), width + 30) << "the last size asked for";
+        pointer.release();
+        h.advance (vandrelith::ManualUiClock::frameMs);
+        EXPECT_EQ (layouts.count, 1) << "the drag's end asks for nothing new";
+        editor->getMainView().removeComponentListener (&layouts);
+    }
+}
