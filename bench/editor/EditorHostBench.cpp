@@ -9,8 +9,9 @@
 // moved at random about 28 times a second, one editor (with a calibration page open) with every
 // parameter moved before every 64-sample block, one editor with only "Output Bypass" switched before
 // every 64-sample block, and 4 editors with eight parameters each swept as ordinary automation does.
-// Then openings: the host's editor call and the time until the first whole frame, for one editor
-// alone, one beside three running and eight at once, with the longest idle call meanwhile; then, with
+// Then openings: the process's first editor call, and the host's editor call and the time until the
+// first whole frame for one editor alone, one beside three running and eight at once (idled 60 times
+// and once a second), with the longest idle call meanwhile; then, with
 // a large preset library, a state restore and search keystrokes in one open editor.
 // Runs on a virtual display of its own (Xvfb).
 
@@ -35,6 +36,7 @@
 #include <map>
 #include <random>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -433,18 +435,21 @@ bool openAsHostsDo (EditorHostWindow& window, int place)
 }
 
 /** What opening editors costs: `opening` editors opened at once (one host call each, in one round
-    of the host's loop) beside `running` editors already open, audio playing through all. */
+    of the host's loop) beside `running` editors already open, audio playing through all, the host
+    idling every open editor `idleHz` times a second. */
 struct Openings
 {
-    int opening = 0, running = 0;
+    int opening = 0, running = 0, idleHz = idleRateHz;
     double meanOpenCallMs = 0.0, longestOpenCallMs = 0.0;
     double firstShownMs = 0.0, lastShownMs = 0.0; // from the first call until an editor shows whole
+    int firstShownRound = 0, lastShownRound = 0;  // the host's rounds of idle calls until then
     double longestIdleMs = 0.0;                   // of the idle calls until the last shows
     double longestIdleCpuMs = 0.0;                // the most processor time of the UI thread in one of them
     int notShown = 0;
+    double waitedSeconds = 0.0;                   // for the first pictures, at most
 };
 
-Openings measureOpenings (const std::string& plugin, int opening, int running)
+Openings measureOpenings (const std::string& plugin, int opening, int running, int idleHz = idleRateHz)
 {
     std::vector<std::unique_ptr<VstHost>> hosts;
     std::vector<VstHost*> playing;
@@ -460,6 +465,7 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
         windows.push_back (std::make_unique<EditorHostWindow> (*host, idleRateHz));
 
     const auto frameInterval = std::chrono::microseconds (1000000 / idleRateHz);
+    const auto idleInterval = std::chrono::microseconds (1000000 / idleHz);
     const auto idleRound = [&] (Openings* measured)
     {
         for (auto& window : windows)
@@ -486,6 +492,8 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
     Openings figures;
     figures.opening = opening;
     figures.running = running;
+    figures.idleHz = idleHz;
+    figures.waitedSeconds = std::max (10.0, 40.0 / idleHz); // forty rounds of idle calls at the least
     const auto asked = Clock::now();
     for (int i = 0; i < opening; ++i)
     {
@@ -498,24 +506,43 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
     }
 
     std::vector<double> shownAfter ((size_t) opening, -1.0);
+    std::vector<int> shownInRound ((size_t) opening, 0);
     const auto opened = Clock::now(); // a busy machine may take seconds to open them all
     auto nextFrame = opened;
-    while (millisecondsBetween (opened, Clock::now()) < 10000.0
-           && std::any_of (shownAfter.begin(), shownAfter.end(), [] (double ms) { return ms < 0.0; }))
+    for (int round = 1; millisecondsBetween (opened, Clock::now()) < 1000.0 * figures.waitedSeconds
+                        && std::any_of (shownAfter.begin(), shownAfter.end(), [] (double ms) { return ms < 0.0; });
+         ++round)
     {
         idleRound (&figures);
         for (int i = 0; i < opening; ++i)
             if (shownAfter[(size_t) i] < 0.0 && editorFromTheHost::showsTheEditor (windows[(size_t) i]->capture()))
+            {
                 shownAfter[(size_t) i] = millisecondsBetween (asked, Clock::now());
-        nextFrame = std::max (nextFrame + frameInterval, Clock::now() - frameInterval);
+                shownInRound[(size_t) i] = round;
+            }
+        nextFrame = std::max (nextFrame + idleInterval, Clock::now() - idleInterval);
         std::this_thread::sleep_until (nextFrame);
     }
-    figures.firstShownMs = 1.0e9;
-    for (const auto ms : shownAfter)
+    figures.firstShownMs = -1.0;
+    figures.lastShownMs = -1.0;
+    for (size_t i = 0; i < shownAfter.size(); ++i)
     {
-        figures.notShown += ms < 0.0 ? 1 : 0;
-        figures.firstShownMs = std::min (figures.firstShownMs, ms < 0.0 ? 1.0e9 : ms);
-        figures.lastShownMs = std::max (figures.lastShownMs, ms);
+        const auto ms = shownAfter[i];
+        if (ms < 0.0)
+        {
+            ++figures.notShown;
+            continue;
+        }
+        if (figures.firstShownMs < 0.0 || ms < figures.firstShownMs)
+        {
+            figures.firstShownMs = ms;
+            figures.firstShownRound = shownInRound[i];
+        }
+        if (ms > figures.lastShownMs)
+        {
+            figures.lastShownMs = ms;
+            figures.lastShownRound = shownInRound[i];
+        }
     }
 
     for (auto& window : windows)
@@ -525,12 +552,57 @@ Openings measureOpenings (const std::string& plugin, int opening, int running)
 
 void print (const Openings& f)
 {
-    std::printf ("  opening %d editor%s at once beside %d open, audio through all\n", f.opening, f.opening == 1 ? "" : "s", f.running);
+    std::printf ("  opening %d editor%s at once beside %d open, audio through all, idled %d time%s a second\n", f.opening,
+                 f.opening == 1 ? "" : "s", f.running, f.idleHz, f.idleHz == 1 ? "" : "s");
     std::printf ("    editor call                  %6.0f ms mean, %.0f ms longest\n", f.meanOpenCallMs, f.longestOpenCallMs);
-    std::printf ("    first whole frame            %6.0f ms after asking (first editor), %.0f ms (last)%s\n", f.firstShownMs,
-                 f.lastShownMs, f.notShown > 0 ? "; some never showed in 10 s" : "");
+    if (f.notShown == f.opening)
+        std::printf ("    first whole frame            NONE of the %d showed a picture within %.0f s\n", f.opening, f.waitedSeconds);
+    else
+        std::printf ("    first whole frame            %6.0f ms after asking (first editor, idle round %d), %.0f ms (last, round %d)%s\n",
+                     f.firstShownMs, f.firstShownRound, f.lastShownMs, f.lastShownRound,
+                     f.notShown > 0 ? (std::string ("; ") + std::to_string (f.notShown) + " NEVER showed a picture within "
+                                       + std::to_string ((int) f.waitedSeconds) + " s").c_str()
+                                    : "");
     std::printf ("    longest idle call            %6.1f ms until then   (most processor time in one idle call %.1f ms)\n",
                  f.longestIdleMs, f.longestIdleCpuMs);
+}
+
+/** The first editor a process opens, audio playing: the host's call (effEditOpen), in real and
+    processor time, and how long until its first whole frame. */
+struct FirstOpening
+{
+    double callMs = 0.0, callCpuMs = 0.0;
+    double shownMs = -1.0; // from the call, or -1 when it never showed
+};
+
+FirstOpening measureFirstOpening (const std::string& plugin)
+{
+    VstHost host (plugin);
+    host.start (sampleRate, defaultBlockSize);
+    RealTimeAudio audio ({ &host });
+    EditorHostWindow window (host, idleRateHz);
+
+    FirstOpening figures;
+    const auto before = Clock::now();
+    const auto cpuBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+    if (! openAsHostsDo (window, 0))
+        throw std::runtime_error ("the plug-in did not open its editor");
+    figures.callMs = millisecondsBetween (before, Clock::now());
+    figures.callCpuMs = 1000.0 * (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuBefore);
+    if (window.idleUntil ([&] { return editorFromTheHost::showsTheEditor (window.capture()); }, 10000))
+        figures.shownMs = millisecondsBetween (before, Clock::now());
+    window.close();
+    return figures;
+}
+
+void print (const FirstOpening& f)
+{
+    std::printf ("  the process's first editor, audio playing\n");
+    std::printf ("    editor call                  %6.0f ms   (%.0f ms of the processor)\n", f.callMs, f.callCpuMs);
+    if (f.shownMs < 0.0)
+        std::printf ("    first whole frame            NEVER showed a picture within 10 s\n");
+    else
+        std::printf ("    first whole frame            %6.0f ms after asking\n", f.shownMs);
 }
 
 /** Editors opening and closing while the host automates every parameter of every instance before
@@ -704,7 +776,7 @@ int main (int argc, char** argv)
             plugin = std::filesystem::absolute (argv[++i]).string(); // another build of the plug-in, to compare
         else
         {
-            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-openings | --only-openings] [--busy N] [--without-library | --library-only] [--plugin FILE.so]   (under an X display, e.g. xvfb-run -a)\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [--seconds N] [--editors N] [--without-browser] [--without-automation | --only-automation] [--without-openings | --only-openings] [--busy N] [--without-library | --library-only] [--plugin FILE.so]\n", argv[0]);
             return 2;
         }
     }
@@ -752,6 +824,7 @@ int main (int argc, char** argv)
     } busyEnd { stopBusy, busy };
 
     std::vector<Figures> results;
+    std::optional<FirstOpening> firstOpening;
     std::vector<Openings> openings;
     std::vector<OpenAndClose> openAndClose;
     double audioOnly = 0.0;
@@ -759,6 +832,8 @@ int main (int argc, char** argv)
     {
         if (onlyOpenings)
             onlyAutomation = withLibrary = false;
+        if (! onlyLibrary)
+            firstOpening = measureFirstOpening (plugin);
         if (! onlyAutomation && ! onlyLibrary && ! onlyOpenings)
         {
             audioOnly = audioOnlyCpu (plugin, seconds);
@@ -779,6 +854,7 @@ int main (int argc, char** argv)
             openings.push_back (measureOpenings (plugin, 1, 0));
             openings.push_back (measureOpenings (plugin, 1, 3));
             openings.push_back (measureOpenings (plugin, 8, 0));
+            openings.push_back (measureOpenings (plugin, 8, 0, 1));
             openAndClose.push_back (measureOpenAndClose (plugin, 4, std::max (seconds, 10)));
         }
         if ((withLibrary && ! onlyAutomation) || onlyLibrary)
@@ -802,6 +878,8 @@ int main (int argc, char** argv)
         std::printf ("  audio through one instance, no editor: %.2f %% of one core (whole process)\n", audioOnly);
     for (const auto& figures : results)
         print (figures);
+    if (firstOpening.has_value())
+        print (*firstOpening);
     for (const auto& figures : openings)
         print (figures);
     for (const auto& figures : openAndClose)
@@ -811,5 +889,11 @@ int main (int argc, char** argv)
                  "parameter at least 4 whole frames a second each, with up to 4 (audio, 8 automated parameters each)\n"
                  "at least 20; with one editor under automation a mean idle call under 16 ms: on a quiet machine\n"
                  "(where the UI thread hardly waits for a processor)\n");
-    return 0;
+
+    // An editor that never shows a picture is a failure, whatever the other figures say.
+    const auto neverShown = (firstOpening.has_value() && firstOpening->shownMs < 0.0)
+                         || std::any_of (openings.begin(), openings.end(), [] (const Openings& o) { return o.notShown > 0; });
+    if (neverShown)
+        std::fprintf (stderr, "some editor never showed a picture\n");
+    return neverShown ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace vandrelith
 {
@@ -49,6 +50,50 @@ namespace
             juce::Logger::writeToLog ("Vandrelith: the embedded font " + juce::String (name)
                                       + " could not be loaded; the default typeface stands in for it");
     }
+
+/** The faces of the process, and the thread that may be loading them. */
+struct SharedFaces
+{
+    ~SharedFaces()
+    {
+        if (loader.joinable())
+            loader.join();
+    }
+
+    void loadOnce()
+    {
+        std::call_once (loaded, [this]
+        {
+            for (size_t slot = 0; slot < faces.size(); ++slot)
+                faces[slot] = EmbeddedTypefaces::load (EmbeddedTypefaces::faces()[slot]);
+            // The framework's default face too, which its own widgets (a text editor's caret, say) ask for.
+            juce::Font::getDefaultTypefaceForFont (juce::Font (12.0f));
+        });
+    }
+
+    std::once_flag loaded, started;
+    EmbeddedTypefaces::Loaded faces;
+    std::thread loader;
+};
+
+SharedFaces& sharedFaces()
+{
+    static SharedFaces shared;
+    return shared;
+}
+}
+
+const EmbeddedTypefaces::Loaded& EmbeddedTypefaces::shared()
+{
+    auto& shared = sharedFaces();
+    shared.loadOnce();
+    return shared.faces;
+}
+
+void EmbeddedTypefaces::loadInBackground()
+{
+    auto& shared = sharedFaces();
+    std::call_once (shared.started, [&shared] { shared.loader = std::thread ([&shared] { shared.loadOnce(); }); });
 }
 
 const std::array<EmbeddedTypefaces::Face, EmbeddedTypefaces::numFaces>& EmbeddedTypefaces::faces()

@@ -33,8 +33,8 @@ namespace
 LookAndFeel::LookAndFeel()
     : colours (ThemeColours::build (Theme::dark, 0.0f))
 {
-    for (int slot = 0; slot < numTypefaces; ++slot)
-        typefaces[(size_t) slot] = EmbeddedTypefaces::load (EmbeddedTypefaces::faces()[(size_t) slot]);
+    static_assert (numTypefaces == EmbeddedTypefaces::numFaces);
+    typefaces = EmbeddedTypefaces::shared();
 
     for (auto id : { juce::Slider::backgroundColourId, juce::Slider::trackColourId, juce::Slider::thumbColourId,
                      juce::Slider::textBoxOutlineColourId })

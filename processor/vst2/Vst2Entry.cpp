@@ -15,6 +15,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include "gui/shell/HostIdleCall.h"
+#include "gui/toolkit/EmbeddedTypefaces.h"
 #include "processor/TestHostHooks.h"
 
 #include <atomic>
@@ -61,5 +62,11 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
 
     frameworkDispatcher.store (effect->dispatcher, std::memory_order_release);
     effect->dispatcher = dispatch;
+
+    // What every editor of the process needs and the framework makes once, made now rather than in
+    // the host's first editor call: the typefaces on a thread of their own, the desktop on the
+    // framework's message thread (which runs while no editor is open).
+    vandrelith::EmbeddedTypefaces::loadInBackground();
+    juce::MessageManager::callAsync ([] { juce::Desktop::getInstance(); });
     return effect;
 }

@@ -89,6 +89,22 @@ TEST (LookAndFeelTypefaces, aFaceThatCannotBeLoadedIsReplacedByTheDefaultAndLogg
     EXPECT_GE (glyphs.getBoundingBox (0, -1, true).getWidth(), 0.0f);
 }
 
+TEST (LookAndFeelTypefaces, theFacesLoadOnceForTheProcessOnAThreadOfTheirOwnAndEveryEditorSharesThem)
+{
+    // The host's first editor call waits for nothing the plug-in could load as it loaded: every
+    // look-and-feel takes the faces loaded in the background, the same objects, however many editors.
+    EmbeddedTypefaces::loadInBackground();
+    EmbeddedTypefaces::loadInBackground(); // once a process
+    const auto& loaded = EmbeddedTypefaces::shared();
+    LookAndFeel first, second;
+    for (int slot = 0; slot < LookAndFeel::numTypefaces; ++slot)
+    {
+        ASSERT_NE (loaded[(size_t) slot], nullptr) << slot;
+        EXPECT_EQ (first.getTypeface (slot), loaded[(size_t) slot]) << slot;
+        EXPECT_EQ (second.getTypeface (slot), loaded[(size_t) slot]) << slot;
+    }
+}
+
 TEST (LookAndFeelFonts, aStyleBecomesAFontAtTheScaleWithTrackingAsAFractionOfItsSize)
 {
     LookAndFeel lnf;
