@@ -130,7 +130,6 @@ public:
         int framesAwaitingPaint = 0;    // frames its turn has lasted without its paint
         bool turn = false, open = true; // until the first frame decides
         bool firstFrameWaits = false;   // its window waits for a turn to show the whole editor
-        bool firstFrameTurn = false;    // its turn in this frame is its window's first frame
         bool contentHidden = false;     // until its window's first frame
         bool awaitingPaint = false;     // it let repaints through that its window has not painted yet
         bool turnAskedFor = false;
