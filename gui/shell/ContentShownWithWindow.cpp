@@ -72,19 +72,22 @@ void ContentShownWithWindow::hideUntilFirstFrame()
 
 bool ContentShownWithWindow::isViewable (juce::ComponentPeer& peer)
 {
-    // Asking the display is a round trip: the display tells when a window may have come on screen,
-    // and a window is asked a few times a second besides (a host hiding a window it shows tells
-    // nobody inside it).
+    // Asking the display is a round trip: the display tells when a window comes into view, and a
+    // window is asked a few times a second besides (a host hiding a window it shows tells nobody
+    // inside it). A window that came into view again, however soon after it went, shows a whole
+    // frame: the display has lost what it showed.
     const auto window = (unsigned long) peer.getNativeHandle();
     watch (window);
     const auto now = UiClock::nowMs();
-    if (NativeWindow::showingMayHaveChanged (window) || window != askedWindow || now - lastAskedMs >= shownCheckIntervalMs
-        || now < lastAskedMs)
+    const auto cameIntoView = NativeWindow::cameIntoView (window);
+    if (cameIntoView || window != askedWindow || now - lastAskedMs >= shownCheckIntervalMs || now < lastAskedMs)
     {
         lastAskedMs = now;
         askedWindow = window;
         viewable = NativeWindow::isViewable (peer);
     }
+    if (cameIntoView)
+        wholeFrameShown = false;
     return viewable;
 }
 

@@ -13,8 +13,9 @@ namespace vandrelith
     starts, whether its window waits for its first frame: while the window is off screen the content
     is hidden (its repaints cost nothing); once it is on screen, its first frame waits for a turn
     like any paint, and on that turn the content shows, its views come up to date and it paints at
-    once. The display tells when the window may have come on screen; a shown window is asked a few
-    times a second whether it still is. In a host's window the framework's own paints of the window
+    once. The display tells when the window comes into view (also again, or uncovered: what it
+    showed is lost, and a whole frame follows); a shown window is asked a few times a second whether
+    it still is. In a host's window the framework's own paints of the window
     wait until its first frame (a new window's first paint makes its image and asks the display about
     it). Message thread only. */
 class ContentShownWithWindow final : private PaintTurns::Window

@@ -35,7 +35,7 @@ public:
     ::Display* display = nullptr;
     ::Atom wakeAtom = 0; // interned once: the type of the event that brings the framework's loop round
     std::vector<unsigned long> watched;           // windows whose showing we watch
-    std::vector<unsigned long> changedSinceAsked; // of them, those with events not yet asked about
+    std::vector<unsigned long> changedSinceAsked; // of them, those that came into view since last asked
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (QueryConnection)
 };
@@ -198,11 +198,11 @@ void watchShowing (unsigned long window)
     if (connection->display == nullptr || window == 0)
         return;
 
-    // Our own connection's interest in the window, beside the framework's: an exposure or a change of
-    // its visibility (it comes on screen when the host maps its window) reaches us as an event.
+    // Our own connection's interest in the window, beside the framework's: a change of its visibility
+    // (it comes into view when the host maps its window, or shows it again) reaches us as an event.
     connection->watched.push_back (window);
     auto* x11 = juce::X11Symbols::getInstance();
-    x11->xSelectInput (connection->display, (::Window) window, VisibilityChangeMask | ExposureMask);
+    x11->xSelectInput (connection->display, (::Window) window, VisibilityChangeMask);
     x11->xFlush (connection->display);
 }
 
@@ -216,19 +216,19 @@ void stopWatchingShowing (unsigned long window)
     if (const auto found = std::find (watched.begin(), watched.end(), window); found != watched.end())
         watched.erase (found);
     XEvent event {};
-    while (juce::X11Symbols::getInstance()->xCheckWindowEvent (connection->display, (::Window) window,
-                                                               VisibilityChangeMask | ExposureMask, &event))
+    while (juce::X11Symbols::getInstance()->xCheckWindowEvent (connection->display, (::Window) window, VisibilityChangeMask, &event))
     {
     }
 }
 
-bool showingMayHaveChanged (unsigned long window)
+bool cameIntoView (unsigned long window)
 {
     auto* connection = QueryConnection::getInstanceWithoutCreating();
     if (connection == nullptr || connection->display == nullptr)
         return false;
 
     // Reads what the display has sent without waiting; what came for windows no longer watched goes.
+    // A window covered whole has not come into view.
     auto* x11 = juce::X11Symbols::getInstance();
     auto changed = false;
     XEvent event {};
@@ -236,7 +236,8 @@ bool showingMayHaveChanged (unsigned long window)
     {
         x11->xNextEvent (connection->display, &event);
         const auto& watched = connection->watched;
-        if (std::find (watched.begin(), watched.end(), (unsigned long) event.xany.window) != watched.end())
+        if (event.type == VisibilityNotify && event.xvisibility.state != VisibilityFullyObscured
+            && std::find (watched.begin(), watched.end(), (unsigned long) event.xany.window) != watched.end())
             connection->changedSinceAsked.push_back ((unsigned long) event.xany.window);
     }
     auto& pending = connection->changedSinceAsked;

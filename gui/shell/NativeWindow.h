@@ -48,12 +48,13 @@ namespace NativeWindow
         completions of its paints) now: the start of a host's idle call. */
     void handleWaitingEvents();
 
-    /** Watches whether the window comes on screen: afterwards showingMayHaveChanged tells, without
-        asking the display, when it may have (it was exposed or its visibility changed). Each watch
-        ends once, with the window's handle it was started for. */
+    /** Watches whether the window comes into view: afterwards cameIntoView tells, without asking the
+        display, whether it has since it was last asked (it was mapped, or shown again, or uncovered:
+        the display has lost what it showed there). Each watch ends once, with the window's handle it
+        was started for. */
     void watchShowing (unsigned long window);
     void stopWatchingShowing (unsigned long window);
-    bool showingMayHaveChanged (unsigned long window);
+    bool cameIntoView (unsigned long window);
 
     /** Paints what the window was asked to repaint now, and waits until the display has it, instead
         of at the window's next display refresh: a first frame, on screen when the host's call returns. */
