@@ -44,6 +44,19 @@ namespace NativeWindow
     void holdPaints (unsigned long window);
     void releasePaints (unsigned long window);
 
+    /** The pixel value of an opaque colour in a true-colour visual with these channel masks and
+        depth: each channel scaled to its mask's width, and the bits outside every mask (alpha in a
+        32-bit visual) all set. */
+    unsigned long pixelFor (juce::Colour colour, unsigned long redMask, unsigned long greenMask, unsigned long blueMask, int depth);
+
+    /** Has the display fill the window with the colour wherever nothing has been drawn in it: from
+        the moment it is mapped, before its first paint, and where a resize uncovers it (the framework
+        makes its windows without a background, which shows what lay behind them). Only for a
+        true-colour visual, which the window is asked for: one round trip, on the framework's own
+        connection so that the change comes before whatever the framework asks next (its map). Sent
+        at once, with what the framework asked before it. */
+    void setBackground (juce::ComponentPeer& window, juce::Colour colour);
+
     /** Of the pointer moves waiting for the framework, keeps only the last of each run of moves of
         one window with the same buttons and keys held: a burst of them (a drag) then reaches the
         views once, as the last move. True when events wait in the framework's queue afterwards, which
