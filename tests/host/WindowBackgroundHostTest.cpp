@@ -76,17 +76,17 @@ struct FramesSeen
     double mostBehind = 0.0; // the largest share of the window in the colour behind it
     bool pictured = false;
 
-    /** True for the first frame that shows what was behind, or neither the theme's background whole
-        nor a picture. */
+    /** True for the first frame that shows anything but the theme's background whole or a picture. */
     bool add (const WindowPixels& frame)
     {
+        const auto noneWrongBefore = showingWhatWasBehind + neitherBackgroundNorPicture == 0;
         ++frames;
         pictured = editorFromTheHost::showsTheEditor (frame);
         const auto behind = frame.shareNear (behindColour, 0);
         mostBehind = std::max (mostBehind, behind);
-        const auto wrong = behind > 0.0 ? ++showingWhatWasBehind : 0;
-        const auto other = ! pictured && frame.shareNear (editorFromTheHost::backgroundColour, 0) < 1.0 ? ++neitherBackgroundNorPicture : 0;
-        return wrong + other == 1;
+        showingWhatWasBehind += behind > 0.0 ? 1 : 0;
+        neitherBackgroundNorPicture += ! pictured && frame.shareNear (editorFromTheHost::backgroundColour, 0) < 1.0 ? 1 : 0;
+        return noneWrongBefore && showingWhatWasBehind + neitherBackgroundNorPicture > 0;
     }
 };
 
