@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "PrivateXServer.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@
 namespace
 {
 constexpr uint32_t behindColour = 0xff00ff; // no editor draws it
-constexpr int firstPictureTimeoutMs = 120000; // a bound for a busy machine; the wait ends at the first picture
+// A bound for a busy machine (a sanitizer's build paints many times slower); the wait ends at the first picture.
+constexpr int firstPictureTimeoutMs = test_support::sanitizerBuild ? 600000 : 120000;
 
 /** Where the i-th window goes: two by two on the display's screen. */
 X11Display::ScreenPosition backdropPlace (size_t i)
