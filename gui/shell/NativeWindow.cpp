@@ -7,7 +7,11 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <vector>
 
 namespace vandrelith::NativeWindow
@@ -41,6 +45,14 @@ public:
 };
 
 JUCE_IMPLEMENT_SINGLETON (QueryConnection)
+
+/** A function of the Xlib the framework loaded that the framework itself never calls. */
+template <typename Function>
+Function fromFrameworksXlib (const char* name)
+{
+    auto* library = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return library != nullptr ? reinterpret_cast<Function> (::dlsym (library, name)) : nullptr;
+}
 
 ::Display* connectionFor (juce::ComponentPeer& window)
 {
@@ -190,6 +202,51 @@ void handleWaitingEvents()
     if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
         if (auto* display = windowSystem->getDisplay())
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+}
+
+unsigned long pixelFor (juce::Colour colour, unsigned long redMask, unsigned long greenMask, unsigned long blueMask, int depth)
+{
+    const auto channel = [] (juce::uint8 level, unsigned long mask)
+    {
+        if (mask == 0)
+            return 0ul;
+        const auto shift = std::countr_zero (mask);
+        const auto largest = mask >> shift;
+        return (((unsigned long) level * largest + 127ul) / 255ul) << shift & mask;
+    };
+    const auto everyBit = depth >= std::numeric_limits<unsigned long>::digits ? ~0ul : (1ul << juce::jmax (0, depth)) - 1ul;
+    return channel (colour.getRed(), redMask) | channel (colour.getGreen(), greenMask) | channel (colour.getBlue(), blueMask)
+         | (everyBit & ~(redMask | greenMask | blueMask));
+}
+
+void setBackground (juce::ComponentPeer& window, juce::Colour colour)
+{
+    using ChangeAttributes = int (*) (::Display*, ::Window, unsigned long, XSetWindowAttributes*);
+    static const auto changeAttributes = fromFrameworksXlib<ChangeAttributes> ("XChangeWindowAttributes");
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    const auto handle = (::Window) window.getNativeHandle();
+    if (display == nullptr || handle == 0 || changeAttributes == nullptr)
+        return;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        XWindowAttributes attributes {};
+        if (x11->xGetWindowAttributes (display, handle, &attributes) == 0 || attributes.visual == nullptr
+            || attributes.visual->c_class != TrueColor)
+            return;
+
+        const auto& visual = *attributes.visual;
+        XSetWindowAttributes changed {};
+        changed.background_pixel = pixelFor (colour, visual.red_mask, visual.green_mask, visual.blue_mask, attributes.depth);
+        changeAttributes (display, handle, CWBackPixel, &changed);
+        x11->xFlush (display);
+    }
+
+    // The reply may have brought the window's events along into a queue the framework does not watch.
+    deliverQueuedEvents (window);
 }
 
 void watchShowing (unsigned long window)

@@ -59,5 +59,18 @@ namespace NativeWindow
     /** Paints what the window was asked to repaint now, and waits until the display has it, instead
         of at the window's next display refresh: a first frame, on screen when the host's call returns. */
     void paintNow (juce::ComponentPeer& window);
+
+    /** The pixel value of an opaque colour in a true-colour visual with these channel masks and
+        depth: each channel scaled to its mask's width, and the bits outside every mask (alpha in a
+        32-bit visual) all set. */
+    unsigned long pixelFor (juce::Colour colour, unsigned long redMask, unsigned long greenMask, unsigned long blueMask, int depth);
+
+    /** Has the display fill the window with the colour wherever nothing has been drawn in it: from
+        the moment it is mapped, before its first paint, and where a resize uncovers it (the framework
+        makes its windows without a background, which shows what lay behind them). Only for a
+        true-colour visual, which the window is asked for: one round trip, on the framework's own
+        connection so that the change comes before whatever the framework asks next (its map). Sent
+        at once, with what the framework asked before it. */
+    void setBackground (juce::ComponentPeer& window, juce::Colour colour);
 } // namespace NativeWindow
 } // namespace vandrelith

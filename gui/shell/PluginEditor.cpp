@@ -134,6 +134,13 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     removeAllChildren();
 }
 
+void AudioPluginAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // Seen only while the content waits for the window's first frame (the opaque frame covers us
+    // otherwise): the window keeps the colour the display filled it with until the first picture.
+    g.fillAll (mLookAndFeel.getColours().windowBackground);
+}
+
 void AudioPluginAudioProcessorEditor::resized()
 {
     // Under a host's scale the wrapper hands us its window's size taken back through the scale, and
@@ -204,6 +211,9 @@ void AudioPluginAudioProcessorEditor::setScaleFactor (float newScale)
 
 void AudioPluginAudioProcessorEditor::parentHierarchyChanged()
 {
+    // Called as the window we sit in is made, before it is mapped, and again right after.
+    mWindowBackground.apply (*this, mLookAndFeel.getColours().windowBackground);
+
     if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
         fitStandaloneWindow();
@@ -263,6 +273,7 @@ void AudioPluginAudioProcessorEditor::shrinkOversizedHostSide()
 void AudioPluginAudioProcessorEditor::applyFrameAppearance()
 {
     mFrame.setFrameColour (mLookAndFeel.getColours().windowBackground);
+    mWindowBackground.apply (*this, mLookAndFeel.getColours().windowBackground);
     mFrame.setCornerResizerAppearance (static_cast<vandrelith::Theme> (mLookAndFeel.getTheme()),
                                        juce::Colour (mLookAndFeel.getPrefs().signatureArgb));
 }

@@ -8,6 +8,7 @@
 #include "gui/shell/StandaloneQuitSignals.h"
 #include "gui/shell/StandaloneWindowFit.h"
 #include "gui/shell/StandaloneWindowShowing.h"
+#include "gui/shell/WindowBackground.h"
 #include "gui/toolkit/Context.h"
 #include "gui/toolkit/FrameUpdates.h"
 #include "gui/toolkit/LookAndFeel.h"
@@ -33,6 +34,7 @@ public:
     explicit AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor&);
     ~AudioPluginAudioProcessorEditor() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
 
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<vandrelith::StandaloneQuitSignals> mStandaloneQuitSignals;
     vandrelith::ContentShownWithWindow mContentShownWithWindow { *this, mFrame };
     vandrelith::QueuedWindowEvents mQueuedWindowEvents { *this };
+    vandrelith::WindowBackground mWindowBackground;
     int lastAudioSettingsRequest = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)

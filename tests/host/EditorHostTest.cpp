@@ -250,15 +250,17 @@ TEST (EditorHost, theFirstFrameOfEveryOpeningShowsTheWholeEditorHoweverTheHostSh
                 editor.idleFor (16);
             editor.show();
 
+            // Until then the window shows the host's black or the background it is filled with.
             WindowPixels first;
             const auto drawn = editor.idleUntil ([&]
             {
                 first = editor.capture();
-                return first.shareNear (0x000000, 8) < 1.0;
+                return first.shareNear (0x000000, 8) + first.shareNear (editorFromTheHost::backgroundColour, 0) < 1.0;
             }, editorSettleMs);
             keepCapture (first, "editor-first-frame");
             EXPECT_TRUE (drawn) << where << ": nothing drawn";
-            EXPECT_TRUE (editorFromTheHost::showsTheEditor (first))
+            // The frame's thin black surround too: live views alone on the background would lack it.
+            EXPECT_TRUE (editorFromTheHost::showsTheEditor (first) && first.shareNear (0x000000, 0) > 0.01)
                 << where << ": black " << first.shareNear (0x000000, 0) << ", background "
                 << first.shareNear (editorFromTheHost::backgroundColour, 3);
             editor.close();

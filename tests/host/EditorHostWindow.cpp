@@ -36,9 +36,11 @@ bool EditorHostWindow::open (int screenX, int screenY, Showing showing)
     const auto screen = DefaultScreen (x);
     window = ::XCreateSimpleWindow (x, RootWindow (x, screen), screenX, screenY, (unsigned) size.width, (unsigned) size.height,
                                     0, BlackPixel (x, screen), BlackPixel (x, screen));
+    if (showing == Showing::asHostsDoWithoutBackground)
+        ::XSetWindowBackgroundPixmap (x, window, None);
     ::XStoreName (x, window, "Vandrelith test host");
     ::XSelectInput (x, window, StructureNotifyMask | ExposureMask);
-    const auto asHostsDo = showing == Showing::asHostsDo;
+    const auto asHostsDo = showing == Showing::asHostsDo || showing == Showing::asHostsDoWithoutBackground;
     keepsContents = contentsKept = ! asHostsDo;
     if (contentsKept)
         display.keepContentsOf (window);
@@ -265,5 +267,5 @@ bool EditorHostWindow::editorHasPainted() const
     // A strip across the middle: every editor draws something there, and reading it is cheap.
     const auto size = windowSize();
     const auto strip = display.capture (window, 0, size.height / 2, size.width, 1);
-    return ! strip.rgb.empty() && strip.shareNear (0x000000, 0) < 1.0;
+    return ! strip.rgb.empty() && strip.shareNear (strip.rgb.front(), 0) < 1.0;
 }

@@ -27,8 +27,10 @@ public:
         wait for the display after each step. asHostsDo shows it as hosts do: it makes the window,
         opens the editor in it, sizes it to the editor and shows it, without waiting for the display
         after that; the display draws it on its screen (what covers it is lost, as without a
-        compositor: capture it only where nothing covers it). */
-    enum class Showing { beforeOpening, afterOpening, onShow, asHostsDo };
+        compositor: capture it only where nothing covers it). asHostsDoWithoutBackground does the same
+        with a window that has no background of its own, as toolkits make theirs: wherever nothing
+        has drawn in it yet, it shows what lay behind it on the screen. */
+    enum class Showing { beforeOpening, afterOpening, onShow, asHostsDo, asHostsDoWithoutBackground };
 
     /** Asks the plug-in for its editor's size, makes and shows a window of that size at the given
         screen position and opens the editor in it. False when the plug-in has no editor or refuses. */
@@ -58,6 +60,8 @@ public:
     WindowSize pluginWindowSize() const;
     /** The plug-in's own window inside the host's window (0 when there is none). */
     unsigned long pluginWindow() const;
+    /** The host's window (0 while the editor is closed). */
+    unsigned long hostWindow() const noexcept { return window; }
 
     /** What a host does when the user resizes its window around a resizable editor: resizes its
         own window and the plug-in's window in it. The plug-in answers (if at all) in later idles. */
@@ -84,7 +88,8 @@ public:
 
     /** The host window's pixels, the embedded editor included (the window must not be covered). */
     WindowPixels capture() const;
-    /** True once the editor has drawn over the middle of the host's black window. */
+    /** True once the editor has drawn over the middle of the host's window: that is no longer of one
+        colour (the host's black, or the background its window is filled with until it draws). */
     bool editorHasPainted() const;
 
 private:
@@ -95,7 +100,7 @@ private:
     const std::chrono::microseconds frameInterval;
     X11Display display;
     unsigned long window = 0;
-    bool keepsContents = true; // off screen, for captures (all but Showing::asHostsDo)
+    bool keepsContents = true; // off screen, for captures (all but the two Showing::asHostsDo)
     bool contentsKept = false;
     int sizeRequests = 0;
     WindowSize lastRequested;

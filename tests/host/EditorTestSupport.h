@@ -38,11 +38,13 @@ constexpr Point audioSettingsButton { 5 + 77, 5 + 338 }; // "Audio Settings...",
     what lies beneath, so the rows' texts and outlines are what tells that it is open. */
 constexpr int settingsRowsArea[] = { 5 + 22, 5 + 80, 5 + 258, 5 + 286 };
 
-/** The editor has drawn itself: its background shows in many places and little of the host's black
-    (the editor's own surround is a thin black frame). */
+/** The editor has drawn itself: its background shows in many places but not everywhere (its window
+    is all background until the first picture), and little of the host's black (the editor's own
+    surround is a thin black frame). */
 inline bool showsTheEditor (const WindowPixels& pixels)
 {
-    return pixels.shareNear (backgroundColour, 3) > 0.05 && pixels.shareNear (0x000000, 0) < 0.3;
+    const auto background = pixels.shareNear (backgroundColour, 3);
+    return background > 0.05 && background < 0.9 && pixels.shareNear (0x000000, 0) < 0.3;
 }
 
 /** A size a host asks for, and the size the editor settles at: the width decides, the height
