@@ -1,5 +1,5 @@
 #include "gui/shell/Header.h"
-#include "gui/shell/TextWidth.h"
+#include "presets/browser/TextWidth.h"
 #include "gui/support/EditorHarness.h"
 #include "gui/support/ImageProbe.h"
 #include "gui/support/Pointer.h"
@@ -169,7 +169,7 @@ TEST (Header, hostileNamesShowOnOneLineAndALongOneIsCutKeepingTheEditMark)
                 EXPECT_FALSE (text.containsAnyOf ("\r\n\t"));
                 EXPECT_EQ (text.endsWith (" *"), dirty);
                 EXPECT_EQ (text.contains (ellipsis), c.cut);
-                EXPECT_LE (vandrelith::glyphLineWidth (label.getFont(), text), (float) textArea.getWidth());
+                EXPECT_LE (plain_preset_manager::gui::presets::glyphLineWidth (label.getFont(), text), (float) textArea.getWidth());
 
                 // Painted, it is one line of the label's font inside the label.
                 const auto drawn = vandrelith::test::boundsOfOpaquePixels (vandrelith::test::paintToImage (label), 64);
