@@ -96,6 +96,11 @@ public:
     /** Whether the text shows whole in the part, nothing of it cut, at the panel's present size. */
     bool showsWhole (const juce::String& text, Part part = Part::message) const;
 
+    /** The text's glyphs as paint() draws them in the part, in the panel's coordinates (before the
+        line below the title moves down clear of it): at the font's own width, cut with an ellipsis
+        where it does not fit, never condensed. */
+    juce::GlyphArrangement layOut (const juce::String& text, Part part) const;
+
     /** The font a part is drawn in, and the most room a name in it takes at the present size (the
         width of one of its lines). */
     static juce::Font fontOf (Part part);

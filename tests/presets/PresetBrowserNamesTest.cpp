@@ -4,6 +4,7 @@
 #include "ImportTestSupport.h"
 #include "presets/browser/BrowserLook.h"
 #include "presets/browser/SavePackSelectionOverlay.h"
+#include "presets/browser/TextWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -346,5 +347,93 @@ TEST (PresetBrowserNames, questionsAndProgressLinesCutWideNamesSoTheirOwnWordsSh
         EXPECT_TRUE (layout.card.reduced (24, 0).contains (drawn.bounds)) << drawn.bounds.toString() << " in " << layout.card.toString();
         EXPECT_FALSE (drawn.sharesAPixelWith (title)) << drawn.bounds.toString() << " and the title " << title.bounds.toString();
         EXPECT_LE (drawn.bounds.getHeight(), 30) << "one line";
+    }
+}
+
+TEST (PresetBrowserNames, theWordsAroundALongQuotedNameKeepTheirWidthAndOnlyTheNameIsCut)
+{
+    using Part = ui::ConfirmCancelPanel::Part;
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const juce::String longNames[] = { juce::String::repeatedString ("W", 60), juce::String::repeatedString (juce::String (L"重低音パック"), 10) };
+
+    // Each dialog shows the name, and closes when the test has looked at it.
+    struct Dialog
+    {
+        const char* label;
+        Part part;
+        std::function<std::function<void()> (Impl&, const juce::String& name)> show;
+        juce::StringArray words; // around the name
+    };
+    const auto progressLine = [] (ppm::TaskProgress::Stage stage)
+    {
+        return [stage] (Impl& panel, const juce::String& name) -> std::function<void()>
+        {
+            const auto progress = std::make_shared<ppm::TaskProgress>();
+            progress->enter (stage, 4096);
+            progress->done = 2000;
+            const auto task = panel.showTask ("Export preset pack", progress, name);
+            return [&panel, task] { panel.tasks.finished (task); };
+        };
+    };
+    const auto cancel = [] (Impl& panel) -> std::function<void()> { return [&panel] { click (panel.dialogPanel.getCancelButton()); }; };
+    const Dialog dialogs[] = {
+        { "the overwrite question", Part::message,
+          [cancel] (Impl& panel, const juce::String& name)
+          {
+              panel.savePresetWithOverwriteCheck (name, panel.manager.getOptions().presetsFolder.getChildFile ("User"));
+              return cancel (panel);
+          },
+          { "already", "exists", "in", "this", "pack.", "Do", "you", "want", "to", "overwrite", "it?" } },
+        { "the read-only note", Part::message,
+          [] (Impl& panel, const juce::String& name) -> std::function<void()>
+          {
+              panel.showReadOnlyWarning (name);
+              return [&panel] { click (panel.dialogPanel.getActionButton()); };
+          },
+          { "is", "read-only", "and", "cannot", "be", "modified", "or", "deleted." } },
+        { "the export line", Part::progressLine, progressLine (ppm::TaskProgress::Stage::exporting), { "Exporting", "2,000", "of", "4,096", "files" } },
+        { "the delete line", Part::progressLine, progressLine (ppm::TaskProgress::Stage::deleting), { "Deleting", "2,000", "of", "4,096" } },
+        { "the delete title", Part::title,
+          [cancel] (Impl& panel, const juce::String& name)
+          {
+              for (const auto& pack : panel.manager.getPacks())
+                  if (pack.name == "Deep Cuts")
+                      panel.deletePack (packNamed (pack, name));
+              return cancel (panel);
+          },
+          { "Delete", "pack" } },
+    };
+
+    for (const auto& name : longNames)
+    {
+        BrowserFixture fixture;
+        writePreset (fixture.packFolder ("User").getChildFile (name + ".zorv"), name);
+        fixture.reopen();
+        auto& panel = fixture.dialog();
+
+        for (const auto& dialog : dialogs)
+        {
+            const auto close = dialog.show (fixture.panel(), name);
+            const auto text = dialog.part == Part::title ? panel.getTitle() : panel.getMessage();
+            SCOPED_TRACE (juce::String (dialog.label) + ": " + text);
+            EXPECT_TRUE (text.contains (ellipsis)) << "the long name is cut";
+            EXPECT_TRUE (panel.showsWhole (text, dialog.part));
+
+            // Each word beside the name, as the panel lays it out, as wide as the word alone.
+            auto laidOut = panel.layOut (text, dialog.part);
+            juce::String characters;
+            for (int i = 0; i < laidOut.getNumGlyphs(); ++i)
+                characters += juce::String::charToString (laidOut.getGlyph (i).getCharacter());
+            const auto font = ui::ConfirmCancelPanel::fontOf (dialog.part);
+            for (const auto& word : dialog.words)
+            {
+                const auto first = characters.indexOf (word);
+                ASSERT_GE (first, 0) << word;
+                const auto last = first + word.length() - 1;
+                const auto drawnWidth = laidOut.getGlyph (last).getRight() - laidOut.getGlyph (first).getLeft();
+                EXPECT_NEAR (drawnWidth, ui::glyphLineWidth (font, word), 0.5f) << word;
+            }
+            close();
+        }
     }
 }
