@@ -13,6 +13,7 @@ constexpr float dialogTitleFontSize = 30.0f;
 constexpr float dialogMessageFontSize = 24.0f;
 constexpr int dialogMessageLines = 2;
 constexpr int titleHeight = 68;
+constexpr float fullWidth = 1.0f; // a horizontal scale: glyphs as wide as their font draws them
 
 // A line below the title takes one line: a second would reach up into the title.
 int linesOf (ConfirmCancelPanel::Part part)
@@ -314,7 +315,7 @@ float ConfirmCancelPanel::roomForName (Part part) const
     return (float) areaOf (part).getWidth();
 }
 
-juce::GlyphArrangement ConfirmCancelPanel::layOut (const juce::String& text, Part part) const
+juce::GlyphArrangement ConfirmCancelPanel::layOutAt (const juce::String& text, Part part, float narrowestScale) const
 {
     const auto area = areaOf (part).toFloat();
     juce::GlyphArrangement laidOut;
@@ -325,22 +326,41 @@ juce::GlyphArrangement ConfirmCancelPanel::layOut (const juce::String& text, Par
     }
     else
     {
-        // Words beside a name keep their width: a text too wide is cut, never squeezed.
-        constexpr auto fullWidth = 1.0f;
         laidOut.addFittedText (fontOf (part), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred,
-                               linesOf (part), fullWidth);
+                               linesOf (part), narrowestScale);
     }
     return laidOut;
 }
 
-bool ConfirmCancelPanel::showsWhole (const juce::String& text, Part part) const
+bool ConfirmCancelPanel::holdsWhole (juce::GlyphArrangement& laidOut, const juce::String& text)
 {
-    // Laid out as paint() draws it: what does not fit is cut and ends in an ellipsis.
-    auto laidOut = layOut (text, part);
+    // What does not fit is cut and ends in an ellipsis.
     juce::String shown;
     for (int i = 0; i < laidOut.getNumGlyphs(); ++i)
         shown += juce::String::charToString (laidOut.getGlyph (i).getCharacter());
     return withoutWhitespace (shown) == withoutWhitespace (text);
+}
+
+juce::GlyphArrangement ConfirmCancelPanel::layOut (const juce::String& text, Part part) const
+{
+    auto laidOut = layOutAt (text, part, fullWidth);
+    if (part == Part::title || holdsWhole (laidOut, text))
+        return laidOut;
+
+    // Only a text whose own words do not fit is squeezed, as far as the framework squeezes a fitted text.
+    return layOutAt (text, part, 0.0f);
+}
+
+bool ConfirmCancelPanel::showsWhole (const juce::String& text, Part part) const
+{
+    auto laidOut = layOut (text, part);
+    return holdsWhole (laidOut, text);
+}
+
+bool ConfirmCancelPanel::showsWholeAtFullWidth (const juce::String& text, Part part) const
+{
+    auto laidOut = layOutAt (text, part, fullWidth);
+    return holdsWhole (laidOut, text);
 }
 
 void ConfirmCancelPanel::paint (juce::Graphics& g)
