@@ -2,6 +2,7 @@
 // where they do not fit, and the names on disk untouched.
 #include "BrowserTestSupport.h"
 #include "ImportTestSupport.h"
+#include "ScriptNames.h"
 #include "presets/browser/BrowserLook.h"
 #include "presets/browser/SavePackSelectionOverlay.h"
 #include "presets/browser/TextWidth.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 using namespace browser_test;
+using namespace script_names;
 
 namespace
 {
@@ -436,4 +438,82 @@ TEST (PresetBrowserNames, theWordsAroundALongQuotedNameKeepTheirWidthAndOnlyTheN
             close();
         }
     }
+}
+
+TEST (PresetBrowserNames, namesInOtherScriptsDrawTheirOwnGlyphsInTheListsTheSearchFieldAndTheDialogs)
+{
+    BrowserFixture fixture;
+    auto& panel = fixture.panel();
+    const auto& pack = *fixture.findPack ("Deep Cuts");
+    const auto rowWidth = panel.presetList.getContent().getWidth();
+
+    // Each view drawn with a name: three drawings per name, of the first, the second and boxes.
+    struct View
+    {
+        const char* label;
+        std::function<juce::Image (const juce::String& name, float scale)> draw;
+    };
+    const View views[] = {
+        { "a preset row", [&] (const juce::String& name, float scale)
+          {
+              ui::PresetCell row (panel, presetNamed (pack.presets.front(), name));
+              row.setSize (rowWidth, 44);
+              return paintedAt (row, scale);
+          } },
+        { "a pack heading", [&] (const juce::String& name, float scale)
+          {
+              ui::PresetCell heading (panel, packNamed (pack, name), {});
+              heading.setSize (rowWidth, 44);
+              return paintedAt (heading, scale);
+          } },
+        { "a pack card", [&] (const juce::String& name, float scale)
+          {
+              ui::PackCell card (panel, packNamed (pack, name), {});
+              card.setSize (186, 200);
+              return paintedAt (card, scale);
+          } },
+        { "the search field", [&] (const juce::String& name, float scale)
+          {
+              auto& editor = panel.search.getEditor();
+              editor.clear();
+              editor.insertTextAtCaret (name);
+              auto image = paintedAt (panel.search, scale);
+              panel.search.clear();
+              return image;
+          } },
+        { "the delete title", [&] (const juce::String& name, float scale)
+          {
+              panel.deletePack (packNamed (pack, name));
+              auto image = paintedAt (fixture.dialog(), scale);
+              click (fixture.dialog().getCancelButton());
+              return image;
+          } },
+        { "the read-only note", [&] (const juce::String& name, float scale)
+          {
+              panel.showReadOnlyWarning (name);
+              auto image = paintedAt (fixture.dialog(), scale);
+              click (fixture.dialog().getActionButton());
+              return image;
+          } },
+        { "the export line", [&] (const juce::String& name, float scale)
+          {
+              const auto progress = std::make_shared<ppm::TaskProgress>();
+              progress->enter (ppm::TaskProgress::Stage::exporting, 10);
+              const auto task = panel.showTask ("Export preset pack", progress, name);
+              auto image = paintedAt (fixture.dialog(), scale);
+              panel.tasks.finished (task);
+              return image;
+          } },
+    };
+
+    for (const auto scale : { 1.0f, 1.5f })
+        for (const auto& script : scripts())
+            for (const auto& view : views)
+            {
+                SCOPED_TRACE (juce::String (view.label) + ", " + script.label + " at " + juce::String (scale));
+                const auto first = view.draw (script.first, scale), second = view.draw (script.second, scale);
+                const auto boxes = view.draw (boxesFor (script.first), scale);
+                EXPECT_GT (differingPixelCount (first, second), 0) << "two names draw alike";
+                EXPECT_GT (differingPixelCount (first, boxes), 0) << "the name draws as boxes";
+            }
 }

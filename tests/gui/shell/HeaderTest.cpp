@@ -184,6 +184,40 @@ TEST (Header, hostileNamesShowOnOneLineAndALongOneIsCutKeepingTheEditMark)
     }
 }
 
+TEST (Header, aNameInAnotherScriptDrawsItsOwnGlyphs)
+{
+    const struct
+    {
+        const char* script;
+        juce::String first, second;
+    } names[] = {
+        { "Japanese", L"夜のベース", L"深いサブ音" },
+        { "Chinese", L"低音重击", L"温暖底鼓" },
+        { "Korean", L"깊은 베이스", L"따뜻한 킥" },
+        { "fullwidth letters", L"ＷＩＤＥ ＢＡＳＳ", L"ＤＥＥＰ ＳＵＢ" },
+    };
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        EditorHarness h (scale);
+        Header header (h.context, *h.getProcessor().presetManager);
+        header.setBounds (0, 0, juce::roundToInt (1000.0f * scale), juce::roundToInt (39.0f * scale));
+        const auto drawn = [&] (const juce::String& name)
+        {
+            h.getUiState().set (UIState::CURRENT_PRESET_NAME, name);
+            return vandrelith::test::paintToImage (header.presetLabel);
+        };
+
+        for (const auto& name : names)
+        {
+            SCOPED_TRACE (juce::String (name.script) + " at " + juce::String (scale));
+            const auto boxes = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x0378), name.first.length());
+            const auto first = drawn (name.first), second = drawn (name.second), boxed = drawn (boxes);
+            EXPECT_GT (vandrelith::test::channelDistance (first, second), 0) << "two names draw alike";
+            EXPECT_GT (vandrelith::test::channelDistance (first, boxed), 0) << "the name draws as boxes";
+        }
+    }
+}
+
 TEST (Header, midiPitchWinsOverZeroLatencyWhichWinsOverTheNormalMode)
 {
     HeaderTest t;
