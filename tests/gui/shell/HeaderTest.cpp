@@ -3,6 +3,7 @@
 #include "gui/support/EditorHarness.h"
 #include "gui/support/ImageProbe.h"
 #include "gui/support/Pointer.h"
+#include "presets/ScriptNames.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UIState.h"
 
@@ -186,16 +187,6 @@ TEST (Header, hostileNamesShowOnOneLineAndALongOneIsCutKeepingTheEditMark)
 
 TEST (Header, aNameInAnotherScriptDrawsItsOwnGlyphs)
 {
-    const struct
-    {
-        const char* script;
-        juce::String first, second;
-    } names[] = {
-        { "Japanese", L"夜のベース", L"深いサブ音" },
-        { "Chinese", L"低音重击", L"温暖底鼓" },
-        { "Korean", L"깊은 베이스", L"따뜻한 킥" },
-        { "fullwidth letters", L"ＷＩＤＥ ＢＡＳＳ", L"ＤＥＥＰ ＳＵＢ" },
-    };
     for (const auto scale : { 1.0f, 1.5f })
     {
         EditorHarness h (scale);
@@ -207,13 +198,12 @@ TEST (Header, aNameInAnotherScriptDrawsItsOwnGlyphs)
             return vandrelith::test::paintToImage (header.presetLabel);
         };
 
-        for (const auto& name : names)
+        for (const auto& script : script_names::scripts())
         {
-            SCOPED_TRACE (juce::String (name.script) + " at " + juce::String (scale));
-            const auto boxes = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x0378), name.first.length());
-            const auto first = drawn (name.first), second = drawn (name.second), boxed = drawn (boxes);
+            SCOPED_TRACE (juce::String (script.label) + " at " + juce::String (scale));
+            const auto first = drawn (script.first), second = drawn (script.second), boxes = drawn (script_names::boxesFor (script.first));
             EXPECT_GT (vandrelith::test::channelDistance (first, second), 0) << "two names draw alike";
-            EXPECT_GT (vandrelith::test::channelDistance (first, boxed), 0) << "the name draws as boxes";
+            EXPECT_GT (vandrelith::test::channelDistance (first, boxes), 0) << "the name draws as boxes";
         }
     }
 }
