@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -25,14 +26,45 @@ int fallbackGlyph (int face, juce::juce_wchar character)
 
 struct FallbackTypeface::EmbeddedMap
 {
+    /** One FreeType library for every embedded face's map: made when the first map opens. Faces are
+        made and done under its lock; each face is then used under its own map's lock. */
+    struct Library
+    {
+        ~Library()
+        {
+            if (library != nullptr)
+                FT_Done_FreeType (library);
+        }
+
+        static std::shared_ptr<Library> shared()
+        {
+            static std::mutex making;
+            static std::weak_ptr<Library> kept;
+            const std::scoped_lock guard (making);
+            auto made = kept.lock();
+            if (made == nullptr)
+            {
+                made = std::make_shared<Library>();
+                if (FT_Init_FreeType (&made->library) != 0)
+                    made->library = nullptr;
+                kept = made;
+            }
+            return made;
+        }
+
+        FT_Library library = nullptr;
+        std::mutex lock;
+    };
+
     EmbeddedMap (const void* d, size_t s) : data (d), size (s) {}
 
     ~EmbeddedMap()
     {
         if (face != nullptr)
+        {
+            const std::scoped_lock guard (library->lock);
             FT_Done_Face (face);
-        if (library != nullptr)
-            FT_Done_FreeType (library);
+        }
     }
 
     /** Opens the face once; the framework scales a face so that its ascender less its descender is one. */
@@ -40,15 +72,15 @@ struct FallbackTypeface::EmbeddedMap
     {
         if (std::exchange (opened, true))
             return;
-        if (FT_Init_FreeType (&library) != 0)
+        library = Library::shared();
         {
-            library = nullptr;
-            return;
-        }
-        if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) != 0)
-        {
-            face = nullptr;
-            return;
+            const std::scoped_lock guard (library->lock);
+            if (library->library == nullptr
+                || FT_New_Memory_Face (library->library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) != 0)
+            {
+                face = nullptr;
+                return;
+            }
         }
         if (FT_Select_Charmap (face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
             FT_Set_Charmap (face, face->charmaps[0]);
@@ -59,9 +91,13 @@ struct FallbackTypeface::EmbeddedMap
 
     bool has (juce::juce_wchar character)
     {
+        // Every embedded face is a Latin one: a text of ASCII alone never opens the map.
+        if (character < 0x80)
+            return true;
+
         open();
         // Without a map of its own, the face draws everything as the framework would.
-        if (face == nullptr || character <= 0)
+        if (face == nullptr)
             return true;
 
         if (character < (juce::juce_wchar) firstCharacters.size())
@@ -78,7 +114,7 @@ struct FallbackTypeface::EmbeddedMap
     size_t size;
     std::mutex lock;
     bool opened = false;
-    FT_Library library = nullptr;
+    std::shared_ptr<Library> library;
     FT_Face face = nullptr;
     float emInHeights = 1.0f;
     std::array<signed char, 256> firstCharacters {}; // 0 not asked yet, 1 has, -1 lacks
