@@ -456,19 +456,22 @@ TEST (PresetBrowserNames, namesInOtherScriptsDrawTheirOwnGlyphsInTheListsTheSear
     const View views[] = {
         { "a preset row", [&] (const juce::String& name, float scale)
           {
-              ui::PresetCell row (panel, presetNamed (pack.presets.front(), name));
+              const auto shown = presetNamed (pack.presets.front(), name); // the row keeps a pointer to it
+              ui::PresetCell row (panel, shown);
               row.setSize (rowWidth, 44);
               return paintedAt (row, scale);
           } },
         { "a pack heading", [&] (const juce::String& name, float scale)
           {
-              ui::PresetCell heading (panel, packNamed (pack, name), {});
+              const auto shown = packNamed (pack, name);
+              ui::PresetCell heading (panel, shown, {});
               heading.setSize (rowWidth, 44);
               return paintedAt (heading, scale);
           } },
         { "a pack card", [&] (const juce::String& name, float scale)
           {
-              ui::PackCell card (panel, packNamed (pack, name), {});
+              const auto shown = packNamed (pack, name);
+              ui::PackCell card (panel, shown, {});
               card.setSize (186, 200);
               return paintedAt (card, scale);
           } },
