@@ -6,10 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# fonts-wqy-microhei: a small system font with Japanese kana, CJK ideographs, Hangul and fullwidth
+# letters, from which the editor draws names its own fonts lack (the tests draw names in them).
 packages=(g++ cmake ninja-build make pkg-config ccache juce-modules-source fst-dev
-          libopenblas-serial-dev libconcurrentqueue-dev libexpat1-dev libpng-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libopenblas-serial-dev libconcurrentqueue-dev libexpat1-dev libpng-dev libjpeg62-turbo-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev
           libasound2-dev libjack-jackd2-dev libx11-dev libxcomposite-dev libxdamage-dev zlib1g-dev
-          valgrind xvfb xauth openbox fonts-dejavu-core)
+          valgrind xvfb xauth openbox fonts-dejavu-core fonts-wqy-microhei)
 
 # The instrument evaluation (build/bench/vandrelith_instruments) plays General MIDI instruments
 # through fluidsynth; those packages are large, so only VANDRELITH_INSTRUMENTS=1 installs them.

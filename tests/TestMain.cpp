@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig leaks a few hundred bytes of its own while it loads the system's configuration, once a
+// process (a program that only substitutes one pattern shows it); tests that draw characters the
+// embedded fonts lack ask it for a font.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 // Every test run gets its own data root, so no test ever reads or writes the real home.
 static std::filesystem::path makeTemporaryDataHome()
 {

@@ -1,11 +1,11 @@
 #include "gui/shell/BypassPopup.h"
 
-#include "gui/shell/TextWidth.h"
 #include "gui/toolkit/WebLinks.h"
 #include "gui/toolkit/Icons.h"
 #include "gui/toolkit/LinkOpener.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/Tokens.h"
+#include "presets/browser/TextWidth.h"
 
 namespace vandrelith
 {
@@ -103,7 +103,7 @@ void BypassPopup::paintHintRow (juce::Graphics& g, float centreY) const
 {
     const auto s = lookAndFeel.getUiScale();
     const auto font = lookAndFeel.cachedFontForSpec (Tokens::Modals::Bypass::kHint);
-    const auto textWidth = glyphLineWidth (font, hint);
+    const auto textWidth = plain_preset_manager::gui::presets::glyphLineWidth (font, hint);
 
     const auto iconSide = 20.0f * s, gap = 9.0f * s;
     const auto iconLeft = (float) getWidth() / 2.0f - (iconSide + gap + textWidth) / 2.0f;

@@ -1,8 +1,8 @@
 #include "gui/shell/ConfirmPopup.h"
 
-#include "gui/shell/TextWidth.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/Tokens.h"
+#include "presets/browser/TextWidth.h"
 
 namespace vandrelith
 {
@@ -96,7 +96,7 @@ const ConfirmPopup::Cache& ConfirmPopup::cached() const
     cardLayout.body = { cardLayout.card.getX() + margin, cardLayout.title.getY() + titleHeight + titleGap, textWidth, bodyHeight };
 
     const auto buttonWidth = [&] (const juce::String& label)
-    { return glyphLineWidth (buttonFont, label.toUpperCase()) + 2.0f * 28.0f * s; };
+    { return plain_preset_manager::gui::presets::glyphLineWidth (buttonFont, label.toUpperCase()) + 2.0f * 28.0f * s; };
 
     const auto buttonTop = cardLayout.card.getBottom() - margin - 40.0f * s + 5.0f * s;
     const auto buttonHeight = 30.0f * s, gap = 28.0f * s;

@@ -1,12 +1,12 @@
 #include "gui/shell/Header.h"
 
 #include "gui/shell/ParameterWrites.h"
-#include "gui/shell/TextWidth.h"
 #include "gui/toolkit/IconData.h"
 #include "gui/toolkit/Icons.h"
 #include "gui/toolkit/LookAndFeel.h"
 #include "gui/toolkit/Tokens.h"
 #include "presets/DisplayName.h"
+#include "presets/browser/TextWidth.h"
 #include "processor/PluginParameters.h"
 #include "processor/UIState.h"
 
@@ -173,7 +173,7 @@ void Header::updatePresetLabel()
     const auto mark = juce::String (presetManager.isDirty() ? " *" : "");
     const auto textWidth = presetLabel.getBorderSize().subtractedFrom (presetLabel.getLocalBounds()).getWidth();
 
-    presetLabel.setText (textWidth > 0 ? fitLineWithEllipsis (presetLabel.getFont(), shown, (float) textWidth, mark) : shown + mark,
+    presetLabel.setText (textWidth > 0 ? plain_preset_manager::gui::presets::fitLineWithEllipsis (presetLabel.getFont(), shown, (float) textWidth, mark) : shown + mark,
                          juce::dontSendNotification);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/toolkit/EmbeddedTypefaces.h"
 
 #include "gui/toolkit/FontData.h"
+#include "presets/browser/FallbackTypeface.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -123,7 +124,7 @@ juce::Typeface::Ptr EmbeddedTypefaces::load (const Face& face)
     {
         auto typeface = juce::Typeface::createSystemTypefaceFor (face.data, face.size);
         if (typeface != nullptr && typeface->getName().isNotEmpty())
-            return typeface;
+            return plain_preset_manager::gui::presets::FallbackTypeface::wrap (typeface, face.data, face.size);
     }
 
     logFallbackOnce (face.name);

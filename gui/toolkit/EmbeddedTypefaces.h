@@ -22,7 +22,8 @@ struct EmbeddedTypefaces
 
     static const std::array<Face, numFaces>& faces();
 
-    /** Loads one face. Data that does not hold a usable face gives the system's default sans-serif
+    /** Loads one face, which draws the characters it lacks from the system's faces (a user's names
+        in any script). Data that does not hold a usable face gives the system's default sans-serif
         face instead, and a log line once per face name, so a damaged font never takes a host down. */
     static juce::Typeface::Ptr load (const Face& face);
 

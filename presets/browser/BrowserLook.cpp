@@ -1,6 +1,7 @@
 #include "presets/browser/BrowserLook.h"
 
 #include "presets/browser/BrowserAssets.h"
+#include "presets/browser/FallbackTypeface.h"
 
 #include <map>
 #include <mutex>
@@ -12,8 +13,9 @@ namespace
 {
 juce::Typeface::Ptr makeBrowserTypeface()
 {
+    // Names and words of any script: characters the face lacks come from the system's faces.
     if (auto typeface = juce::Typeface::createSystemTypefaceFor (assets::Gal_medium_otf, (size_t) assets::Gal_medium_otfSize))
-        return typeface;
+        return FallbackTypeface::wrap (typeface, assets::Gal_medium_otf, (size_t) assets::Gal_medium_otfSize);
     return juce::Font().getTypefacePtr(); // a damaged font file: the default face rather than no text
 }
 } // namespace

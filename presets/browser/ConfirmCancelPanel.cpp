@@ -13,6 +13,7 @@ constexpr float dialogTitleFontSize = 30.0f;
 constexpr float dialogMessageFontSize = 24.0f;
 constexpr int dialogMessageLines = 2;
 constexpr int titleHeight = 68;
+constexpr float fullWidth = 1.0f; // a horizontal scale: glyphs as wide as their font draws them
 
 // A line below the title takes one line: a second would reach up into the title.
 int linesOf (ConfirmCancelPanel::Part part)
@@ -279,14 +280,10 @@ int ConfirmCancelPanel::dropBelowTitle (const juce::String& line) const
     if (line.isEmpty())
         return 0;
 
-    // The line is centred in its area on one line; its glyphs' ink starts this far above the baseline.
-    const auto font = fontOf (Part::progressLine);
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, line, 0.0f, 0.0f);
     juce::Path ink;
-    glyphs.createPath (ink);
-    const auto area = areaOf (Part::progressLine).toFloat();
-    const auto inkTop = area.getY() + (area.getHeight() - font.getHeight()) / 2.0f + font.getAscent() + ink.getBounds().getY();
+    auto laidOut = layOut (line, Part::progressLine);
+    laidOut.createPath (ink);
+    const auto inkTop = ink.getBounds().getY();
 
     const auto titleArea = areaOf (Part::title).toFloat();
     const auto titleBottom = titleArea.getY() + (titleArea.getHeight() + fontOf (Part::title).getHeight()) / 2.0f;
@@ -318,21 +315,52 @@ float ConfirmCancelPanel::roomForName (Part part) const
     return (float) areaOf (part).getWidth();
 }
 
-bool ConfirmCancelPanel::showsWhole (const juce::String& text, Part part) const
+juce::GlyphArrangement ConfirmCancelPanel::layOutAt (const juce::String& text, Part part, float narrowestScale) const
 {
-    // Laid out as paint() draws it: what does not fit is cut and ends in an ellipsis.
     const auto area = areaOf (part).toFloat();
     juce::GlyphArrangement laidOut;
     if (part == Part::title)
+    {
         laidOut.addCurtailedLineOfText (fontOf (part), text, 0.0f, 0.0f, area.getWidth(), true);
+        laidOut.justifyGlyphs (0, laidOut.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred);
+    }
     else
+    {
         laidOut.addFittedText (fontOf (part), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centred,
-                               linesOf (part));
+                               linesOf (part), narrowestScale);
+    }
+    return laidOut;
+}
 
+bool ConfirmCancelPanel::holdsWhole (juce::GlyphArrangement& laidOut, const juce::String& text)
+{
+    // What does not fit is cut and ends in an ellipsis.
     juce::String shown;
     for (int i = 0; i < laidOut.getNumGlyphs(); ++i)
         shown += juce::String::charToString (laidOut.getGlyph (i).getCharacter());
     return withoutWhitespace (shown) == withoutWhitespace (text);
+}
+
+juce::GlyphArrangement ConfirmCancelPanel::layOut (const juce::String& text, Part part) const
+{
+    auto laidOut = layOutAt (text, part, fullWidth);
+    if (part == Part::title || holdsWhole (laidOut, text))
+        return laidOut;
+
+    // Only a text whose own words do not fit is squeezed, as far as the framework squeezes a fitted text.
+    return layOutAt (text, part, 0.0f);
+}
+
+bool ConfirmCancelPanel::showsWhole (const juce::String& text, Part part) const
+{
+    auto laidOut = layOut (text, part);
+    return holdsWhole (laidOut, text);
+}
+
+bool ConfirmCancelPanel::showsWholeAtFullWidth (const juce::String& text, Part part) const
+{
+    auto laidOut = layOutAt (text, part, fullWidth);
+    return holdsWhole (laidOut, text);
 }
 
 void ConfirmCancelPanel::paint (juce::Graphics& g)
@@ -345,13 +373,10 @@ void ConfirmCancelPanel::paint (juce::Graphics& g)
     g.fillRect (card);
 
     g.setColour (juce::Colours::white);
-    g.setFont (fontOf (Part::title));
-    g.drawText (title, areaOf (Part::title), juce::Justification::centred, true);
+    layOut (title, Part::title).draw (g);
 
     const auto messagePart = textInput || progressShown ? Part::progressLine : Part::message;
-    g.setFont (fontOf (messagePart));
-    g.drawFittedText (message, areaOf (messagePart).translated (0, messagePart == Part::progressLine ? lineDrop : 0), juce::Justification::centred,
-                      linesOf (messagePart));
+    layOut (message, messagePart).draw (g, juce::AffineTransform::translation (0.0f, messagePart == Part::progressLine ? (float) lineDrop : 0.0f));
 
     if (progressShown && progress && progress->bar)
     {

@@ -96,6 +96,15 @@ public:
     /** Whether the text shows whole in the part, nothing of it cut, at the panel's present size. */
     bool showsWhole (const juce::String& text, Part part = Part::message) const;
 
+    /** Whether it shows whole with every glyph as wide as its font draws it. */
+    bool showsWholeAtFullWidth (const juce::String& text, Part part) const;
+
+    /** The text's glyphs as paint() draws them in the part, in the panel's coordinates (before the
+        line below the title moves down clear of it): as wide as the font draws them when the whole
+        text fits so; else, on a message's lines, squeezed as far as the framework squeezes fitted
+        text; what still does not fit is cut and ends in an ellipsis. */
+    juce::GlyphArrangement layOut (const juce::String& text, Part part) const;
+
     /** The font a part is drawn in, and the most room a name in it takes at the present size (the
         width of one of its lines). */
     static juce::Font fontOf (Part part);
@@ -131,6 +140,8 @@ private:
     void presentNext();
     juce::Rectangle<int> messageArea (bool shortMessage) const;
     juce::Rectangle<int> areaOf (Part part) const;
+    juce::GlyphArrangement layOutAt (const juce::String& text, Part part, float narrowestScale) const;
+    static bool holdsWhole (juce::GlyphArrangement& laidOut, const juce::String& text);
 
     /** How far the line below the title moves down so that glyphs taller than letters (such as
         boxes for characters the font lacks) stay clear of the title: 0 for letters. */

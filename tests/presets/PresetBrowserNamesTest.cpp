@@ -2,8 +2,10 @@
 // where they do not fit, and the names on disk untouched.
 #include "BrowserTestSupport.h"
 #include "ImportTestSupport.h"
+#include "ScriptNames.h"
 #include "presets/browser/BrowserLook.h"
 #include "presets/browser/SavePackSelectionOverlay.h"
+#include "presets/browser/TextWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 
 using namespace browser_test;
+using namespace script_names;
 
 namespace
 {
@@ -347,4 +350,173 @@ TEST (PresetBrowserNames, questionsAndProgressLinesCutWideNamesSoTheirOwnWordsSh
         EXPECT_FALSE (drawn.sharesAPixelWith (title)) << drawn.bounds.toString() << " and the title " << title.bounds.toString();
         EXPECT_LE (drawn.bounds.getHeight(), 30) << "one line";
     }
+}
+
+TEST (PresetBrowserNames, theWordsAroundALongQuotedNameKeepTheirWidthAndOnlyTheNameIsCut)
+{
+    using Part = ui::ConfirmCancelPanel::Part;
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const juce::String longNames[] = { juce::String::repeatedString ("W", 60), juce::String::repeatedString (juce::String (L"重低音パック"), 10) };
+
+    // Each dialog shows the name, and closes when the test has looked at it.
+    struct Dialog
+    {
+        const char* label;
+        Part part;
+        std::function<std::function<void()> (Impl&, const juce::String& name)> show;
+        juce::StringArray words; // around the name
+    };
+    const auto progressLine = [] (ppm::TaskProgress::Stage stage)
+    {
+        return [stage] (Impl& panel, const juce::String& name) -> std::function<void()>
+        {
+            const auto progress = std::make_shared<ppm::TaskProgress>();
+            progress->enter (stage, 4096);
+            progress->done = 2000;
+            const auto task = panel.showTask ("Export preset pack", progress, name);
+            return [&panel, task] { panel.tasks.finished (task); };
+        };
+    };
+    const auto cancel = [] (Impl& panel) -> std::function<void()> { return [&panel] { click (panel.dialogPanel.getCancelButton()); }; };
+    const Dialog dialogs[] = {
+        { "the overwrite question", Part::message,
+          [cancel] (Impl& panel, const juce::String& name)
+          {
+              panel.savePresetWithOverwriteCheck (name, panel.manager.getOptions().presetsFolder.getChildFile ("User"));
+              return cancel (panel);
+          },
+          { "already", "exists", "in", "this", "pack.", "Do", "you", "want", "to", "overwrite", "it?" } },
+        { "the read-only note", Part::message,
+          [] (Impl& panel, const juce::String& name) -> std::function<void()>
+          {
+              panel.showReadOnlyWarning (name);
+              return [&panel] { click (panel.dialogPanel.getActionButton()); };
+          },
+          { "is", "read-only", "and", "cannot", "be", "modified", "or", "deleted." } },
+        { "the export line", Part::progressLine, progressLine (ppm::TaskProgress::Stage::exporting), { "Exporting", "2,000", "of", "4,096", "files" } },
+        { "the delete line", Part::progressLine, progressLine (ppm::TaskProgress::Stage::deleting), { "Deleting", "2,000", "of", "4,096" } },
+        { "the delete title", Part::title,
+          [cancel] (Impl& panel, const juce::String& name)
+          {
+              for (const auto& pack : panel.manager.getPacks())
+                  if (pack.name == "Deep Cuts")
+                      panel.deletePack (packNamed (pack, name));
+              return cancel (panel);
+          },
+          { "Delete", "pack" } },
+    };
+
+    for (const auto& name : longNames)
+    {
+        BrowserFixture fixture;
+        writePreset (fixture.packFolder ("User").getChildFile (name + ".zorv"), name);
+        fixture.reopen();
+        auto& panel = fixture.dialog();
+
+        for (const auto& dialog : dialogs)
+        {
+            const auto close = dialog.show (fixture.panel(), name);
+            const auto text = dialog.part == Part::title ? panel.getTitle() : panel.getMessage();
+            SCOPED_TRACE (juce::String (dialog.label) + ": " + text);
+            EXPECT_TRUE (text.contains (ellipsis)) << "the long name is cut";
+            EXPECT_TRUE (panel.showsWhole (text, dialog.part));
+
+            // Each word beside the name, as the panel lays it out, as wide as the word alone.
+            auto laidOut = panel.layOut (text, dialog.part);
+            juce::String characters;
+            for (int i = 0; i < laidOut.getNumGlyphs(); ++i)
+                characters += juce::String::charToString (laidOut.getGlyph (i).getCharacter());
+            const auto font = ui::ConfirmCancelPanel::fontOf (dialog.part);
+            for (const auto& word : dialog.words)
+            {
+                const auto first = characters.indexOf (word);
+                ASSERT_GE (first, 0) << word;
+                const auto last = first + word.length() - 1;
+                const auto drawnWidth = laidOut.getGlyph (last).getRight() - laidOut.getGlyph (first).getLeft();
+                EXPECT_NEAR (drawnWidth, ui::glyphLineWidth (font, word), 0.5f) << word;
+            }
+            close();
+        }
+    }
+}
+
+TEST (PresetBrowserNames, namesInOtherScriptsDrawTheirOwnGlyphsInTheListsTheSearchFieldAndTheDialogs)
+{
+    BrowserFixture fixture;
+    auto& panel = fixture.panel();
+    const auto& pack = *fixture.findPack ("Deep Cuts");
+    const auto rowWidth = panel.presetList.getContent().getWidth();
+
+    // Each view drawn with a name: three drawings per name, of the first, the second and boxes.
+    struct View
+    {
+        const char* label;
+        std::function<juce::Image (const juce::String& name, float scale)> draw;
+    };
+    const View views[] = {
+        { "a preset row", [&] (const juce::String& name, float scale)
+          {
+              const auto shown = presetNamed (pack.presets.front(), name); // the row keeps a pointer to it
+              ui::PresetCell row (panel, shown);
+              row.setSize (rowWidth, 44);
+              return paintedAt (row, scale);
+          } },
+        { "a pack heading", [&] (const juce::String& name, float scale)
+          {
+              const auto shown = packNamed (pack, name);
+              ui::PresetCell heading (panel, shown, {});
+              heading.setSize (rowWidth, 44);
+              return paintedAt (heading, scale);
+          } },
+        { "a pack card", [&] (const juce::String& name, float scale)
+          {
+              const auto shown = packNamed (pack, name);
+              ui::PackCell card (panel, shown, {});
+              card.setSize (186, 200);
+              return paintedAt (card, scale);
+          } },
+        { "the search field", [&] (const juce::String& name, float scale)
+          {
+              auto& editor = panel.search.getEditor();
+              editor.clear();
+              editor.insertTextAtCaret (name);
+              auto image = paintedAt (panel.search, scale);
+              panel.search.clear();
+              return image;
+          } },
+        { "the delete title", [&] (const juce::String& name, float scale)
+          {
+              panel.deletePack (packNamed (pack, name));
+              auto image = paintedAt (fixture.dialog(), scale);
+              click (fixture.dialog().getCancelButton());
+              return image;
+          } },
+        { "the read-only note", [&] (const juce::String& name, float scale)
+          {
+              panel.showReadOnlyWarning (name);
+              auto image = paintedAt (fixture.dialog(), scale);
+              click (fixture.dialog().getActionButton());
+              return image;
+          } },
+        { "the export line", [&] (const juce::String& name, float scale)
+          {
+              const auto progress = std::make_shared<ppm::TaskProgress>();
+              progress->enter (ppm::TaskProgress::Stage::exporting, 10);
+              const auto task = panel.showTask ("Export preset pack", progress, name);
+              auto image = paintedAt (fixture.dialog(), scale);
+              panel.tasks.finished (task);
+              return image;
+          } },
+    };
+
+    for (const auto scale : { 1.0f, 1.5f })
+        for (const auto& script : scripts())
+            for (const auto& view : views)
+            {
+                SCOPED_TRACE (juce::String (view.label) + ", " + script.label + " at " + juce::String (scale));
+                const auto first = view.draw (script.first, scale), second = view.draw (script.second, scale);
+                const auto boxes = view.draw (boxesFor (script.first), scale);
+                EXPECT_GT (differingPixelCount (first, second), 0) << "two names draw alike";
+                EXPECT_GT (differingPixelCount (first, boxes), 0) << "the name draws as boxes";
+            }
 }

@@ -180,6 +180,35 @@ void addHostileNames (ppm::PresetManager& library)
             library.loadPreset (pack.presets.front());
 }
 
+/** Packs and presets named in Japanese, Chinese, Korean and fullwidth letters, which the browser's
+    font lacks; one of them loaded. */
+void addScriptNames (ppm::PresetManager& library)
+{
+    const struct
+    {
+        const wchar_t* pack;
+        const wchar_t* presets[3];
+    } packs[] = {
+        { L"夜のベース", { L"深いサブ音", L"重低音パック", L"やわらかい床" } },
+        { L"低音重击", { L"温暖底鼓", L"深沉贝斯", L"宽广低频" } },
+        { L"깊은 베이스", { L"따뜻한 킥", L"낮은 소리", L"넓은 바닥" } },
+        { L"ＷＩＤＥ ＢＡＳＳ", { L"ＤＥＥＰ ＳＵＢ", L"ＬＯＷ ＥＮＤ", L"ＲＯＵＮＤ ８０８" } },
+    };
+    for (const auto& pack : packs)
+    {
+        const auto folder = library.getOptions().presetsFolder.getChildFile (juce::String (pack.pack));
+        folder.createDirectory();
+        for (const auto* name : pack.presets)
+            library.writePresetFile (folder.getChildFile (juce::String (name) + library.getOptions().extension),
+                                     library.createPresetObject (juce::String (name)), true);
+    }
+    library.reloadDatabase();
+
+    for (const auto& pack : library.getPacks())
+        if (pack.name == juce::String (packs[0].pack) && ! pack.presets.empty())
+            library.loadPreset (pack.presets.front());
+}
+
 const Registration browserView { "browser", "the preset browser over the darkened editor, on 3 packs and 40 presets",
                                  [] (Environment& env) -> std::unique_ptr<juce::Component>
                                  {
@@ -194,6 +223,14 @@ const Registration hostileNamesView { "browser-names", "the preset browser with 
                                           addHostileNames (*env.processor.presetManager);
                                           return std::make_unique<BrowserOverEditor> (env);
                                       } };
+const Registration scriptNamesView { "browser-scripts", "the preset browser with pack and preset names in Japanese, Chinese, Korean and fullwidth letters",
+                                     [] (Environment& env) -> std::unique_ptr<juce::Component>
+                                     {
+                                         fillLibrary (*env.processor.presetManager);
+                                         addScriptNames (*env.processor.presetManager);
+                                         return std::make_unique<BrowserOverEditor> (env);
+                                     } };
+
 /** The browser while a task of the pack runs in the background, as far on as given. */
 std::unique_ptr<juce::Component> browserWithTask (Environment& env, const juce::String& title, ppm::TaskProgress::Stage stage, int done,
                                                   int total, bool pastStopping, const juce::String& packName = "Low End Theory")

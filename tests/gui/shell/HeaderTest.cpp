@@ -1,8 +1,9 @@
 #include "gui/shell/Header.h"
-#include "gui/shell/TextWidth.h"
+#include "presets/browser/TextWidth.h"
 #include "gui/support/EditorHarness.h"
 #include "gui/support/ImageProbe.h"
 #include "gui/support/Pointer.h"
+#include "presets/ScriptNames.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UIState.h"
 
@@ -169,7 +170,7 @@ TEST (Header, hostileNamesShowOnOneLineAndALongOneIsCutKeepingTheEditMark)
                 EXPECT_FALSE (text.containsAnyOf ("\r\n\t"));
                 EXPECT_EQ (text.endsWith (" *"), dirty);
                 EXPECT_EQ (text.contains (ellipsis), c.cut);
-                EXPECT_LE (vandrelith::glyphLineWidth (label.getFont(), text), (float) textArea.getWidth());
+                EXPECT_LE (plain_preset_manager::gui::presets::glyphLineWidth (label.getFont(), text), (float) textArea.getWidth());
 
                 // Painted, it is one line of the label's font inside the label.
                 const auto drawn = vandrelith::test::boundsOfOpaquePixels (vandrelith::test::paintToImage (label), 64);
@@ -181,6 +182,29 @@ TEST (Header, hostileNamesShowOnOneLineAndALongOneIsCutKeepingTheEditMark)
 
         // The state keeps the name as the host gave it.
         EXPECT_EQ (h.getUiState().get (UIState::CURRENT_PRESET_NAME).toString(), cases[4].stored);
+    }
+}
+
+TEST (Header, aNameInAnotherScriptDrawsItsOwnGlyphs)
+{
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        EditorHarness h (scale);
+        Header header (h.context, *h.getProcessor().presetManager);
+        header.setBounds (0, 0, juce::roundToInt (1000.0f * scale), juce::roundToInt (39.0f * scale));
+        const auto drawn = [&] (const juce::String& name)
+        {
+            h.getUiState().set (UIState::CURRENT_PRESET_NAME, name);
+            return vandrelith::test::paintToImage (header.presetLabel);
+        };
+
+        for (const auto& script : script_names::scripts())
+        {
+            SCOPED_TRACE (juce::String (script.label) + " at " + juce::String (scale));
+            const auto first = drawn (script.first), second = drawn (script.second), boxes = drawn (script_names::boxesFor (script.first));
+            EXPECT_GT (vandrelith::test::channelDistance (first, second), 0) << "two names draw alike";
+            EXPECT_GT (vandrelith::test::channelDistance (first, boxes), 0) << "the name draws as boxes";
+        }
     }
 }
 

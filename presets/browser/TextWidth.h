@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace vandrelith
+namespace plain_preset_manager::gui::presets
 {
 /** The width of one line of glyphs of the text in the font (their bounding box, whitespace included). */
 float glyphLineWidth (const juce::Font& font, const juce::String& text);
@@ -19,4 +19,4 @@ juce::String fitLineWithEllipsis (const juce::Font& font, const juce::String& te
     does), so that a name is cut only as far as the words around it need to show whole. */
 float widestNameWidth (float narrowest, float widest, const std::function<juce::String (float nameWidth)>& compose,
                        const std::function<bool (const juce::String&)>& fits);
-} // namespace vandrelith
+} // namespace plain_preset_manager::gui::presets

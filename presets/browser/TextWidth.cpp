@@ -1,8 +1,8 @@
-#include "gui/shell/TextWidth.h"
+#include "presets/browser/TextWidth.h"
 
 #include <cmath>
 
-namespace vandrelith
+namespace plain_preset_manager::gui::presets
 {
 float glyphLineWidth (const juce::Font& font, const juce::String& text)
 {
@@ -54,4 +54,4 @@ float widestNameWidth (float narrowest, float widest, const std::function<juce::
     }
     return (float) best;
 }
-} // namespace vandrelith
+} // namespace plain_preset_manager::gui::presets
