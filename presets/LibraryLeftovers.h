@@ -18,12 +18,11 @@ struct LibraryLeftovers
         remove goes on the LibraryWorker, held meanwhile. */
     static void recoverPacks (const juce::File& presetsFolder);
 
-    /** At the first scan of a library in this process: recoverPacks and the packs an older version
-        set aside, then, on the LibraryWorker, the scratch root's abandoned task folders (with the
-        temporaries of dead exports) and the temporaries of dead writes in the settings and pictures
-        folders. Once per presets folder and process. */
-    static void recoverAtFirstScan (const juce::File& presetsFolder, const juce::String& presetExtension, const juce::File& settingsFolder,
-                                    const juce::File& scratchRoot);
+    /** At the first scan of a library in this process: recoverPacks, then, on the LibraryWorker, the
+        scratch root's abandoned task folders (with the temporaries of dead exports) and the
+        temporaries of dead writes in the settings and pictures folders. Once per presets folder and
+        process. */
+    static void recoverAtFirstScan (const juce::File& presetsFolder, const juce::File& settingsFolder, const juce::File& scratchRoot);
 
     /** The abandoned temporaries of writes to the file (AtomicFileWrite), of that name alone. */
     static void removeAbandonedTemporaries (const juce::File& target);
@@ -38,8 +37,5 @@ struct LibraryLeftovers
     /** The temporaries a dead writer (StagingName::thisProcess of its process) left of its write to
         the target, when the target's folder is still the one it wrote in. */
     static void removeTemporariesOfDeadWriter (const juce::File& target, const FolderIdentity& folder, const juce::String& writer);
-
-    /** The name a pack set aside by an older version (which kept no name) comes back under. */
-    static constexpr const char* recoveredPackName = "Recovered pack";
 };
 } // namespace plain_preset_manager::presets

@@ -74,7 +74,7 @@ std::optional<std::string> readRecord (const OpenFolder& folder, const char* nam
 }
 
 /** Removes what a dead task's write left at the destination it recorded: by the folder's identity,
-    recorded with it (an older version recorded none: its temporaries stay), and the writer. */
+    recorded with it, and the writer. */
 void removeTemporariesOfDeadTask (const OpenFolder& folder)
 {
     const auto path = readRecord (folder, ScratchFolder::destinationRecordName);
@@ -190,8 +190,8 @@ void ScratchFolder::removeAbandoned (const juce::File& root)
         if (! held.isOpen())
             continue;
 
-        // A folder without a lock file is one of an older version, or one whose task died before
-        // it locked it: old enough, it is nobody's.
+        // A folder without a lock file is one whose task died before it locked it, or a staging
+        // folder that never took its place (StagingFolder): old enough, it is nobody's.
         const auto lock = ::openat (held.getDescriptor(), lockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (lock >= 0 && ::flock (lock, LOCK_EX | LOCK_NB) != 0)
         {

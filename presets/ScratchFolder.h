@@ -35,8 +35,7 @@ public:
         the one this task made. */
     void remove();
 
-    /** Whether the folder is still the one this task made: another process (or an older version of
-        the plug-in, which emptied the whole root) may have removed it. */
+    /** Whether the folder is still the one this task made: another process may have removed it. */
     bool isIntact() const;
 
     /** Why a write into the folder failed: busy when it was taken away, else causeOfFailedWrite. */

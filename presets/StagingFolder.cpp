@@ -1,6 +1,9 @@
 #include "presets/StagingFolder.h"
 
+#include "presets/AtomicFileWrite.h"
+#include "presets/FileWriteFault.h"
 #include "presets/FolderEntries.h"
+#include "presets/RenameWithoutReplacing.h"
 #include "presets/WholeFolderRemoval.h"
 
 #include <cerrno>
@@ -22,9 +25,9 @@ std::string markFor (const std::string& folderName)
     return "staged by the preset library as " + folderName + "\n";
 }
 
-// A pack set aside in an install's folder is found again after a power cut only by its mark, so
-// that one reaches the disk before anything moves in.
-bool writeMark (const juce::File& folder, bool durable)
+// The mark, and its name in the folder, reach the disk before the folder takes its place: after a
+// power cut a folder of the library's there still shows it.
+bool writeMark (const juce::File& folder)
 {
     const auto mark = markFor (folder.getFileName().toStdString());
     const auto markPath = folder.getChildFile (StagingFolder::markName).getFullPathName();
@@ -32,40 +35,66 @@ bool writeMark (const juce::File& folder, bool durable)
     if (out < 0)
         return false;
 
-    auto written = ::write (out, mark.data(), mark.size()) == (ssize_t) mark.size() && (! durable || ::fsync (out) == 0);
+    auto written = ::write (out, mark.data(), mark.size()) == (ssize_t) mark.size() && ::fsync (out) == 0;
     const auto error = errno;
     written = ::close (out) == 0 && written;
     errno = error;
+    if (written)
+        AtomicFileWrite::syncFolder (folder);
     return written;
+}
+
+// What never took its place goes at once; should it not, it is in the work folder, where it goes
+// with what else a dead task left there.
+void removeUnplaced (const juce::File& made)
+{
+    ::unlink (made.getChildFile (StagingFolder::markName).getFullPathName().toRawUTF8());
+    ::rmdir (made.getFullPathName().toRawUTF8());
 }
 } // namespace
 
 std::unique_ptr<StagingFolder> StagingFolder::make (const juce::File& parent, const juce::String& holds, StagingName::Step step,
-                                                    FileFailure* why)
+                                                    const juce::File& workFolder, FileFailure* why)
 {
-    const auto fail = [why]
+    const auto fail = [why] (int error)
     {
         if (why != nullptr)
-            *why = fileFailureFromErrno (errno);
+            *why = error == 0 ? FileFailure::other : fileFailureFromErrno (error);
         return nullptr;
     };
 
-    auto pattern = parent.getChildFile (StagingName::make (holds, step, "XXXXXX")).getFullPathName().toStdString();
-    if (::mkdtemp (pattern.data()) == nullptr)
-        return fail();
-
-    // Locked at once: until then only its age keeps it from being taken for a leftover.
-    juce::File made (juce::String::fromUTF8 (pattern.data(), (int) pattern.size()));
-    auto lock = EntryLock::hold (made);
-    if (! writeMark (made, step == StagingName::Step::incoming))
+    // Another folder of the same name beside the parent's entries is the only reason to try again.
+    for (int attempt = 0; attempt < 8; ++attempt)
     {
-        const auto error = errno;
-        ::unlink (made.getChildFile (markName).getFullPathName().toRawUTF8());
-        ::rmdir (pattern.c_str());
-        errno = error;
-        return fail();
+        auto pattern = workFolder.getChildFile (StagingName::make (holds, step, "XXXXXX")).getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return fail (errno);
+
+        // Locked at once, and the lock goes with the folder into its place.
+        const juce::File made (juce::String::fromUTF8 (pattern.data(), (int) pattern.size()));
+        auto lock = EntryLock::hold (made);
+        auto error = FileWriteFault::errorAt (FileWriteFault::Step::unmarked, made);
+        if (error == 0 && ! writeMark (made))
+            error = errno != 0 ? errno : EIO;
+        if (error == 0)
+            error = FileWriteFault::errorAt (FileWriteFault::Step::marked, made);
+
+        const auto placed = parent.getChildFile (made.getFileName());
+        if (error == 0 && renameWithoutReplacing (made, placed))
+        {
+            AtomicFileWrite::syncFolder (parent);
+            FileWriteFault::errorAt (FileWriteFault::Step::staged, placed);
+            return std::unique_ptr<StagingFolder> (new StagingFolder (placed, std::move (lock)));
+        }
+
+        if (error == 0)
+            error = errno;
+        lock.release();
+        removeUnplaced (made);
+        if (error != EEXIST)
+            return fail (error);
     }
-    return std::unique_ptr<StagingFolder> (new StagingFolder (std::move (made), std::move (lock)));
+    return fail (EEXIST);
 }
 
 StagingFolder::~StagingFolder()

@@ -12,16 +12,20 @@ class OpenFolder;
 
 /** A hidden folder where one step of a task stages its work beside what it changes, named after
     what it holds (StagingName) and locked while the step has it (EntryLock), so that whoever tidies
-    up, in any process, leaves it alone until the step is over or its process died. Before anything
-    is moved in, it holds a mark that names this very folder: whoever tidies up touches no folder
-    without it, as a name alone may be the user's. It goes with this object, with everything in it,
-    unless kept. */
+    up, in any process, leaves it alone until the step is over or its process died. It holds a mark
+    that names this very folder from before it takes its place: it is made, locked and marked in the
+    library's work folder (where whatever a dead task left goes) and only then renamed beside what
+    its task changes. So whoever tidies up touches no folder without the mark, as a name or a shape
+    alone may be the user's, and none of the library's ever stands there without one. It goes with
+    this object, with everything in it, unless kept. */
 class StagingFolder
 {
 public:
-    /** Nothing, and the cause in why, when no folder could be made. */
+    /** A staging folder in parent. workFolder: a folder of the library's own on the same file system,
+        whose leftovers go (the scratch root, ScratchFolder). Nothing, and the cause in why, when no
+        folder could be made or it could not take its place (as from another file system). */
     static std::unique_ptr<StagingFolder> make (const juce::File& parent, const juce::String& holds, StagingName::Step step,
-                                                FileFailure* why = nullptr);
+                                                const juce::File& workFolder, FileFailure* why = nullptr);
     ~StagingFolder();
 
     const juce::File& getFolder() const noexcept { return folder; }

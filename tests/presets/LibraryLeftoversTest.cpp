@@ -3,13 +3,16 @@
 // at the chosen moment as a kill -9 would end them.
 #include "LibraryProcessSupport.h"
 #include "presets/FileWriteFault.h"
+#include "presets/FolderEntries.h"
 #include "presets/ScratchFolder.h"
+#include "presets/StagingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +37,18 @@ void ageEntries (const juce::File& folder, bool hiddenOnly = true)
     for (const auto& entry : fs::directory_iterator (fs::path (folder.getFullPathName().toStdString()), ignored))
         if (! hiddenOnly || entry.path().filename().string().front() == '.')
             ::utimensat (AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+/** The hidden folders directly in the folder that hold no mark of the library's. */
+juce::StringArray unmarkedHiddenFolders (const juce::File& folder)
+{
+    juce::StringArray found;
+    const auto open = ppm::OpenFolder::open (folder, ppm::OpenFolder::Links::never);
+    for (const auto& entry : open.entries (ppm::FolderEntries::maxEntriesPerFolder))
+        if (entry.kind == ppm::FolderEntry::Kind::folder && entry.bytes.front() == '.'
+            && ! ppm::StagingFolder::isMarked (open.child (entry.bytes), entry.bytes))
+            found.add (juce::String::fromUTF8 (entry.bytes.data(), (int) entry.bytes.size()));
+    return found;
 }
 
 /** A library whose "Deep Cuts" holds presets of its own, with an archive that replaces it with other
@@ -210,6 +225,47 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
             EXPECT_EQ (snapshot (fixture.library.packFolder ("Fresh")), fixture.fresh.files);
         }
         EXPECT_FALSE (destination.exists());
+    }
+}
+
+TEST (LibraryLeftovers, aTaskKilledWhileItMakesAStagingFolderLeavesNoneUnmarkedAndNothingOnceOld)
+{
+    struct Task
+    {
+        const char* label;
+        const char* verb;
+        std::function<juce::String (const InterruptedLibrary&)> argument;
+        const char* staging; // what its staging folder's name holds
+    };
+    const Task tasks[] = {
+        { "replace", "import", [] (const InterruptedLibrary& l) { return l.deepCutsArchive.getFullPathName(); }, "Deep Cuts.incoming-" },
+        { "new pack", "import", [] (const InterruptedLibrary& l) { return l.freshArchive.getFullPathName(); }, "Fresh.incoming-" },
+        { "delete", "delete", [] (const InterruptedLibrary&) { return juce::String ("Deep Cuts"); }, "Deep Cuts.removing-" },
+    };
+
+    for (const auto& t : tasks)
+    {
+        for (const auto* step : { "unmarked", "marked", "staged" })
+        {
+            SCOPED_TRACE (juce::String (t.label) + " killed at " + step);
+            InterruptedLibrary fixture;
+            const auto& presets = fixture.library.options.presetsFolder;
+
+            auto task = fixture.task (t.verb, { t.argument (fixture) });
+            task.add (at (step, t.staging));
+            ProcessesOnOneLibrary dying (fixture.library.folder.root.getChildFile ("dying"));
+            dying.start (task);
+            ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)") << "the task died at that moment";
+            EXPECT_EQ (unmarkedHiddenFolders (presets).joinIntoString (", "), "");
+
+            EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
+            EXPECT_EQ (unmarkedHiddenFolders (presets).joinIntoString (", "), "");
+
+            fixture.ageLeftovers();
+            EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+            EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
+            EXPECT_EQ (snapshot (fixture.library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
+        }
     }
 }
 
@@ -392,9 +448,10 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
 {
     InterruptedLibrary fixture;
     const auto& presets = fixture.library.options.presetsFolder;
+    writePreset (fixture.library.packFolder ("Pack 002").getChildFile ("Kept.zorv"), "Kept");
 
-    // Names the library's tasks use (or an older version used), given by the user to files and
-    // folders of their own.
+    // Names and shapes the library's tasks use (or an older version used), given by the user to
+    // files and folders of their own, none with the library's mark.
     struct Case
     {
         const char* label;
@@ -404,13 +461,23 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
     const Case cases[] = {
         { "a file named like a temporary, beside the packs", presets.getChildFile (".My.part-1-2") },
         { "a folder named like a temporary, beside the packs", presets.getChildFile (".MyDir.part-1-2/notes.txt") },
-        { "a folder named like an older version's set-aside pack", presets.getChildFile (".previous/Drafts/Idea.zorv"), true },
+        { "a folder named like a set-aside pack", presets.getChildFile (".previous/Drafts/Idea.zorv"), true },
+        { "a folder named like a set-aside pack, holding a preset", presets.getChildFile (".previous/Idea.zorv"), true },
         { "a folder named like an install's staging, with no mark in it", presets.getChildFile (".x.incoming-abc/Sub/Kept.zorv"), true },
         { "a note beside it", presets.getChildFile (".x.incoming-abc/notes.txt") },
-        { "a folder named like an older version's staging", presets.getChildFile (".incoming-Ab12Cd/Notes/a.txt") },
+        { "a backup of a pack that is there, named like an install's staging",
+          presets.getChildFile (".Pack 002.incoming-backup/Pack 002/P1.zorv"), true },
+        { "another preset of it", presets.getChildFile (".Pack 002.incoming-backup/Pack 002/P2.zorv"), true },
+        { "its notes", presets.getChildFile (".Pack 002.incoming-backup/Pack 002/notes.txt") },
+        { "a pack of no pack's name, named like an install's staging", presets.getChildFile (".Keep.incoming-abc123/Keep/Kept.zorv"), true },
+        { "a folder shaped like an install's copy", presets.getChildFile (".Old.incoming-abc123/.copy/c.txt") },
+        { "a folder named like an older install's staging", presets.getChildFile (".incoming-Ab12Cd/Notes/a.txt") },
+        { "one shaped like it too", presets.getChildFile (".incoming-abc123/pack/notes.txt") },
         { "a hidden temporary-like file inside a pack", fixture.library.packFolder ("User").getChildFile (".Kick.zorv.part-1-2") },
         { "another one inside a pack", fixture.library.packFolder ("User").getChildFile (".notes.part-5-6") },
         { "another archive's temporary-like file where an archive is exported", fixture.out.getChildFile (".Other.zzorv.part-1-2") },
+        { "a file named like an older writer's temporary, among the settings",
+          fixture.library.options.settingsFolder.getChildFile (".writing-1f-2") },
     };
     for (const auto& c : cases)
     {
@@ -420,10 +487,13 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
             writeBytes (c.entry, c.label);
     }
     const auto before = snapshot (fixture.library.folder.root);
+    const auto packs = listed (DeepCuts::old, false) + ", Pack 002";
 
-    // As old as anything a task left could be; then a new start, an export, an install.
+    // A new start at once; then, as old as anything a task left could be, a new start, an export,
+    // an install.
+    EXPECT_EQ (fixture.nextStart ("at-once"), packs);
     fixture.ageLeftovers();
-    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+    EXPECT_EQ (fixture.nextStart ("later"), packs);
 
     ProcessesOnOneLibrary tasks (fixture.library.folder.root.getChildFile ("tasks"));
     tasks.start (fixture.task ("export", { "User", fixture.out.getChildFile ("E.zzorv").getFullPathName() }));
@@ -437,7 +507,7 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
         const auto found = after.find (path);
         EXPECT_TRUE (found != after.end() && found->second == before.at (path)) << c.label;
     }
-    EXPECT_EQ (fixture.nextStart ("last"), listed (DeepCuts::old, true));
+    EXPECT_EQ (fixture.nextStart ("last"), listed (DeepCuts::old, true) + ", Pack 002");
 }
 
 TEST (LibraryLeftovers, aDeadExportsFolderReplacedByALinkLeadsTheTidyingUpNowhere)
@@ -468,43 +538,23 @@ TEST (LibraryLeftovers, aDeadExportsFolderReplacedByALinkLeadsTheTidyingUpNowher
     EXPECT_EQ (fixture.library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the dead task's folder goes all the same";
 }
 
-TEST (LibraryLeftovers, aPackPictureCopyLeftByACrashGoesOnceOld)
+TEST (LibraryLeftovers, aPackPictureCopyOrTemporaryLeftByACrashGoesOnceOld)
 {
     InterruptedLibrary fixture;
     const auto copy = fixture.library.thumbnails().getChildFile ("__thumbnail_import_User.png");
+    const auto temporary = fixture.library.thumbnails().getChildFile (".User.png.part-1f-3");
     const auto picture = fixture.library.thumbnails().getChildFile ("User.png");
     writeBytes (copy, "a copy being checked");
+    writeBytes (temporary, "half a picture");
     writeBytes (picture, "the pack's picture");
 
     EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
     EXPECT_TRUE (copy.existsAsFile()) << "it may still be checked";
+    EXPECT_TRUE (temporary.existsAsFile()) << "it may still be written";
 
     ageEntries (fixture.library.thumbnails(), false);
     EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
     EXPECT_FALSE (copy.exists());
+    EXPECT_FALSE (temporary.exists());
     EXPECT_EQ (fileBytes (picture), "the pack's picture");
-}
-
-TEST (LibraryLeftovers, anOlderVersionsLeftoversGoAsTheyWereLeftAndItsPackSetAsideComesBack)
-{
-    InterruptedLibrary fixture;
-    const auto& presets = fixture.library.options.presetsFolder;
-    const auto& settings = fixture.library.options.settingsFolder;
-    writePreset (presets.getChildFile (".previous/Idea.zorv"), "Idea");
-    const auto setAside = snapshot (presets.getChildFile (".previous"));
-    writePreset (presets.getChildFile (".incoming-Ab12Cd/pack/P000.zorv"), "Copy");
-    writeBytes (settings.getChildFile (".writing-1f-2"), "<half a file");
-    writeBytes (fixture.library.thumbnails().getChildFile (".User.png.part-1f-3"), "half a picture");
-    // The previous version's install, which wrote no mark, died with the user's pack set aside.
-    const auto staging = presets.getChildFile (".Deep Cuts.incoming-Qw12Er");
-    writePreset (staging.getChildFile (".copy/P000.zorv"), "New");
-    ASSERT_TRUE (fixture.library.packFolder ("Deep Cuts").moveFileTo (staging.getChildFile ("Deep Cuts")));
-
-    EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
-    EXPECT_EQ (snapshot (fixture.library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
-
-    fixture.ageLeftovers();
-    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false) + ", Recovered pack");
-    EXPECT_EQ (snapshot (fixture.library.packFolder ("Recovered pack")), setAside);
-    EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
 }

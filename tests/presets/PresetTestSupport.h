@@ -40,6 +40,14 @@ struct TemporaryFolder
         root.createDirectory();
     }
 
+    /** A folder of its own that stands for a library's scratch root where no library is. */
+    juce::File work() const
+    {
+        const auto folder = root.getChildFile ("work");
+        folder.createDirectory();
+        return folder;
+    }
+
     // Removed by the standard library, which takes names as bytes: tests leave names there that the
     // framework's directory iteration could not read.
     ~TemporaryFolder()
