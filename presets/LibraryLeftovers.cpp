@@ -122,6 +122,17 @@ void removeDeadFiles (const OpenFolder& folder, const std::function<bool (const 
     }
 }
 
+// The folder of the entry, when it is still the one recorded with it: never through whatever took
+// its place since (a link to another folder).
+OpenFolder openRecordedFolder (const juce::File& entry, const LibraryLeftovers::FolderIdentity& folder)
+{
+    auto open = OpenFolder::open (entry.getParentDirectory(), OpenFolder::Links::follow);
+    struct stat info {};
+    if (! open.isOpen() || ::fstat (open.getDescriptor(), &info) != 0 || info.st_dev != folder.device || info.st_ino != folder.inode)
+        return {};
+    return open;
+}
+
 // The temporaries of writes to the target, of the writer alone when one is given.
 std::function<bool (const std::string&)> temporariesOf (const juce::File& target, const juce::String& writer = {})
 {
@@ -200,12 +211,25 @@ void LibraryLeftovers::removeAbandonedTemporaries (const juce::File& target)
 
 void LibraryLeftovers::removeTemporariesOfDeadWriter (const juce::File& target, const FolderIdentity& folder, const juce::String& writer)
 {
-    // Never through whatever took the folder's place since (a link to another folder).
-    const auto open = OpenFolder::open (target.getParentDirectory(), OpenFolder::Links::follow);
-    struct stat info {};
-    if (writer.isEmpty() || ! open.isOpen() || ::fstat (open.getDescriptor(), &info) != 0 || info.st_dev != folder.device || info.st_ino != folder.inode)
+    const auto open = openRecordedFolder (target, folder);
+    if (writer.isNotEmpty() && open.isOpen())
+        removeDeadFiles (open, temporariesOf (target, writer));
+}
+
+void LibraryLeftovers::removeUnmarkedStagingOfDeadTask (const juce::File& staging, const FolderIdentity& folder)
+{
+    const auto name = staging.getFileName().toStdString();
+    const auto parsed = StagingName::parse (name);
+    if (! parsed || parsed->step == StagingName::Step::part)
         return;
 
-    removeDeadFiles (open, temporariesOf (target, writer));
+    const auto open = openRecordedFolder (staging, folder);
+    if (! open.isOpen())
+        return;
+
+    // Held while it goes, so that no other look takes it up meanwhile.
+    const auto [state, lock] = EntryLock::tryTake (open.getDescriptor(), name);
+    if (state == EntryLock::State::free)
+        StagingFolder::removeUnmarked (open, name);
 }
 } // namespace plain_preset_manager::presets

@@ -31,8 +31,8 @@ struct PackArchive
     /** Puts a complete copy of source at target, every file of it synced, replacing what was there
         only once the copy succeeded; on failure or when stopped the old target is untouched, nothing
         of the copy is left, and failure, when given, names why. Safe beside another process
-        installing the same pack: each stages in a hidden folder of its own (StagingFolder, made in
-        workFolder, ".<pack>.incoming-XXXXXX", the copy in it as ".copy"), and the later replaces
+        installing the same pack: each stages in a hidden folder of its own (StagingFolder, by way
+        of workFolder, ".<pack>.incoming-…", the copy in it as ".copy"), and the later replaces
         the earlier whole. Where the file system can't exchange two folders in one step, the pack replaced
         first steps aside into that folder under its own name, where whoever tidies up after a
         crash puts it back (LibraryLeftovers). Leftovers of tasks that died are seen to first.

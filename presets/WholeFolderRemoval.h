@@ -25,7 +25,7 @@ struct WholeFolderRemoval
     /** True when the folder is gone (also when nothing was there). False when it could not leave
         its place (nothing was touched) or could not be emptied, in which case whatever is left goes
         back under its own name. A link is removed as a link; what it points to is never touched.
-        workFolder: where its staging folder is made (StagingFolder::make). */
+        workFolder: as StagingFolder::make takes it. */
     static bool remove (const juce::File& folder, const juce::File& workFolder);
 
     /** remove() in its two halves, for a caller that lets the folder leave at once and empties it

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,23 +41,35 @@ void ageEntries (const juce::File& folder, bool hiddenOnly = true)
             ::utimensat (AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-/** The hidden folders directly in the folder that hold no mark of the library's. */
-juce::StringArray unmarkedHiddenFolders (const juce::File& folder)
+/** The hidden folders directly in the folder that hold no mark of the library's and that no task
+    folder in the scratch root names as a staging folder its task was making. */
+juce::StringArray unmarkedUnrecordedHiddenFolders (const juce::File& folder, const juce::File& scratchRoot)
 {
+    std::set<std::string> recorded;
+    for (const auto& task : scratchRoot.findChildFiles (juce::File::findDirectories, false))
+    {
+        std::error_code ignored;
+        const auto target = std::filesystem::read_symlink (task.getChildFile (ppm::ScratchFolder::stagingRecordName).getFullPathName().toStdString(),
+                                                           ignored);
+        if (! ignored)
+            recorded.insert (target.filename().string());
+    }
+
     juce::StringArray found;
-    const auto open = ppm::OpenFolder::open (folder, ppm::OpenFolder::Links::never);
+    const auto open = ppm::OpenFolder::open (folder, ppm::OpenFolder::Links::follow);
     for (const auto& entry : open.entries (ppm::FolderEntries::maxEntriesPerFolder))
         if (entry.kind == ppm::FolderEntry::Kind::folder && entry.bytes.front() == '.'
-            && ! ppm::StagingFolder::isMarked (open.child (entry.bytes), entry.bytes))
+            && ! ppm::StagingFolder::isMarked (open.child (entry.bytes), entry.bytes) && recorded.count (entry.bytes) == 0)
             found.add (juce::String::fromUTF8 (entry.bytes.data(), (int) entry.bytes.size()));
     return found;
 }
 
 /** A library whose "Deep Cuts" holds presets of its own, with an archive that replaces it with other
-    ones, an archive of a new pack, and a folder to export to. */
+    ones, an archive of a new pack, and a folder to export to; its presets folder a link to the
+    folder elsewhere, when one is given. */
 struct InterruptedLibrary
 {
-    InterruptedLibrary()
+    explicit InterruptedLibrary (const juce::File& presetsElsewhere = {}) : library (presetsElsewhere)
     {
         for (int i = 0; i < 20; ++i)
             writePreset (library.packFolder ("Deep Cuts").getChildFile ("Old" + juce::String (i).paddedLeft ('0', 3) + ".zorv"), "Old " + juce::String (i));
@@ -156,6 +170,7 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
         const char* namePart;
         DeepCuts deepCuts;
         bool fresh;
+        bool presetsElsewhere = false; // the presets folder a link to another file system than the settings'
     };
     const Case cases[] = {
         { "replace: copying the pack", Task::replaceDeepCuts, false, "create", "P010", DeepCuts::old, false },
@@ -177,12 +192,24 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
         { "export: before the archive takes its name", Task::exportDeepCuts, false, "rename", "Deep Cuts.zzorv", DeepCuts::old, false },
         { "metadata save: before it takes its name", Task::saveMetadata, false, "rename", "preset_metadata", DeepCuts::old, false },
         { "preset save in a pack: writing it", Task::savePreset, false, "write", "Dying.zorv", DeepCuts::old, false },
+        { "packs on another disk, replace: after the exchange", Task::replaceDeepCuts, false, "placed", "Deep Cuts", DeepCuts::replaced, false, true },
+        { "packs on another disk, replace by renames: the user's pack set aside", Task::replaceDeepCuts, true, "setAside", "Deep Cuts",
+          DeepCuts::old, false, true },
+        { "packs on another disk, new pack: in its place", Task::installFresh, false, "placed", "Fresh", DeepCuts::old, true, true },
+        { "packs on another disk, delete: moved out", Task::deleteDeepCuts, false, "movedOut", "Deep Cuts", DeepCuts::gone, false, true },
+        { "packs on another disk, delete: emptying", Task::deleteDeepCuts, false, "removing", "Old010", DeepCuts::gone, false, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        InterruptedLibrary fixture;
+        FolderOnAnotherFileSystem elsewhere;
+        if (c.presetsElsewhere && ! elsewhere.folder)
+        {
+            std::cout << "note: no other file system for the presets folder here: " << c.label << " is left out\n";
+            continue;
+        }
+        InterruptedLibrary fixture (c.presetsElsewhere ? *elsewhere.folder : juce::File());
         const auto destination = fixture.out.getChildFile ("Deep Cuts.zzorv");
 
         juce::StringArray arguments;
@@ -228,7 +255,7 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
     }
 }
 
-TEST (LibraryLeftovers, aTaskKilledWhileItMakesAStagingFolderLeavesNoneUnmarkedAndNothingOnceOld)
+TEST (LibraryLeftovers, aTaskKilledWhileItMakesAStagingFolderLeavesNoneUnmarkedThatItDidNotRecordAndNothingOnceOld)
 {
     struct Task
     {
@@ -243,30 +270,155 @@ TEST (LibraryLeftovers, aTaskKilledWhileItMakesAStagingFolderLeavesNoneUnmarkedA
         { "delete", "delete", [] (const InterruptedLibrary&) { return juce::String ("Deep Cuts"); }, "Deep Cuts.removing-" },
     };
 
-    for (const auto& t : tasks)
+    // With the presets folder on another file system than the settings folder (a link to another
+    // disk), the staging folder is made in its place, its name recorded first.
+    for (const auto presetsElsewhere : { false, true })
     {
-        for (const auto* step : { "unmarked", "marked", "staged" })
+        FolderOnAnotherFileSystem elsewhere;
+        if (presetsElsewhere && ! elsewhere.folder)
         {
-            SCOPED_TRACE (juce::String (t.label) + " killed at " + step);
-            InterruptedLibrary fixture;
-            const auto& presets = fixture.library.options.presetsFolder;
+            std::cout << "note: no other file system for the presets folder here: that half of the cases is left out\n";
+            continue;
+        }
 
-            auto task = fixture.task (t.verb, { t.argument (fixture) });
-            task.add (at (step, t.staging));
-            ProcessesOnOneLibrary dying (fixture.library.folder.root.getChildFile ("dying"));
-            dying.start (task);
-            ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)") << "the task died at that moment";
-            EXPECT_EQ (unmarkedHiddenFolders (presets).joinIntoString (", "), "");
+        for (const auto& t : tasks)
+        {
+            for (const auto* step : { "recorded", "unmarked", "marked", "staged" })
+            {
+                if (! presetsElsewhere && juce::String (step) == "recorded")
+                    continue; // nothing is recorded where the folder is renamed into its place
 
-            EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
-            EXPECT_EQ (unmarkedHiddenFolders (presets).joinIntoString (", "), "");
+                SCOPED_TRACE (juce::String (t.label) + " killed at " + step + (presetsElsewhere ? ", the packs on another disk" : ""));
+                InterruptedLibrary fixture (presetsElsewhere ? elsewhere.folder->getChildFile (t.label).getChildFile (step) : juce::File());
+                const auto& presets = fixture.library.options.presetsFolder;
+                const auto scratch = fixture.library.scratch();
 
-            fixture.ageLeftovers();
-            EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
-            EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
-            EXPECT_EQ (snapshot (fixture.library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
+                auto task = fixture.task (t.verb, { t.argument (fixture) });
+                task.add (at (step, t.staging));
+                ProcessesOnOneLibrary dying (fixture.library.folder.root.getChildFile ("dying"));
+                dying.start (task);
+                ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)") << "the task died at that moment";
+                EXPECT_EQ (unmarkedUnrecordedHiddenFolders (presets, scratch).joinIntoString (", "), "");
+
+                EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
+                EXPECT_EQ (unmarkedUnrecordedHiddenFolders (presets, scratch).joinIntoString (", "), "");
+
+                fixture.ageLeftovers();
+                EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+                EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
+                EXPECT_EQ (snapshot (fixture.library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
+            }
         }
     }
+}
+
+TEST (LibraryLeftovers, aStagingFolderADeadTaskRecordedGoesOnlyWhileUnmarkedAndUntouchedWhereItWasRecorded)
+{
+    namespace fs = std::filesystem;
+    const auto truncateMark = [] (const juce::File& staging, bool keepHalf)
+    {
+        const auto mark = staging.getChildFile (ppm::StagingFolder::markName);
+        const auto bytes = fileBytes (mark);
+        fs::resize_file (mark.getFullPathName().toStdString(), keepHalf ? bytes.size() / 2 : 0);
+    };
+
+    struct Case
+    {
+        const char* label;
+        // What the task had got to, or what happened to its folder since; given the folder and the
+        // presets folder it is in.
+        std::function<void (const juce::File& staging, const juce::File& presets)> change;
+        bool goes;
+    };
+    const Case cases[] = {
+        { "made, nothing written in it yet", [] (const juce::File& f, const juce::File&) { f.getChildFile (ppm::StagingFolder::markName).deleteFile(); }, true },
+        { "its mark begun", [&] (const juce::File& f, const juce::File&) { truncateMark (f, false); }, true },
+        { "half its mark written", [&] (const juce::File& f, const juce::File&) { truncateMark (f, true); }, true },
+        { "its whole mark written: left to the rules of marked folders", [] (const juce::File&, const juce::File&) {}, false },
+        { "a mark of other bytes",
+          [] (const juce::File& f, const juce::File&) { f.getChildFile (ppm::StagingFolder::markName).replaceWithText ("staged by the user"); }, false },
+        { "half its mark and a file of the user's",
+          [&] (const juce::File& f, const juce::File&)
+          {
+              truncateMark (f, true);
+              writeBytes (f.getChildFile ("notes.txt"), "the user's");
+          },
+          false },
+        { "an empty folder of the user's in it",
+          [] (const juce::File& f, const juce::File&)
+          {
+              f.getChildFile (ppm::StagingFolder::markName).deleteFile();
+              f.getChildFile ("Sub").createDirectory();
+          },
+          false },
+        { "a file of the user's in its place",
+          [] (const juce::File& f, const juce::File&)
+          {
+              ppm::StagingFolder::removeWhole (f);
+              writeBytes (f, "the user's");
+          },
+          false },
+        { "a link in its place to an empty folder",
+          [] (const juce::File& f, const juce::File& presets)
+          {
+              ppm::StagingFolder::removeWhole (f);
+              presets.getSiblingFile ("Empty").createDirectory();
+              presets.getSiblingFile ("Empty").createSymbolicLink (f, false);
+          },
+          false },
+        { "the presets folder moved away and another made in its place, with an empty folder of that name",
+          [] (const juce::File& f, const juce::File& presets)
+          {
+              ASSERT_TRUE (presets.moveFileTo (presets.getSiblingFile ("moved")));
+              f.createDirectory();
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TemporaryFolder temporary;
+        const auto presets = temporary.root.getChildFile ("presets");
+        presets.createDirectory();
+
+        // A marked staging folder, as a task makes one, changed as the case says; the task's folder
+        // names it and is left as a task that died leaves it.
+        auto made = ppm::StagingFolder::make (presets, "Deep Cuts", ppm::StagingName::Step::incoming, temporary.work());
+        ASSERT_NE (made, nullptr);
+        const auto staging = made->getFolder();
+        made->keep();
+        made.reset();
+        auto scratch = ppm::ScratchFolder::make (temporary.work());
+        ASSERT_NE (scratch, nullptr);
+        ASSERT_TRUE (scratch->recordStagingFolder (staging));
+        scratch->abandon();
+        c.change (staging, presets);
+        const auto before = snapshot (temporary.root, temporary.work());
+
+        ageEntries (temporary.work(), false);
+        ppm::ScratchFolder::removeAbandoned (temporary.work());
+
+        auto expected = before;
+        if (c.goes)
+            for (auto it = expected.begin(); it != expected.end();)
+                it = it->first.startsWith (staging.getRelativePathFrom (temporary.root)) ? expected.erase (it) : std::next (it);
+        EXPECT_EQ (snapshot (temporary.root, temporary.work()), expected);
+        EXPECT_EQ (temporary.work().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the task's folder goes all the same";
+    }
+
+    // While a live task holds it, an empty one stays however old.
+    TemporaryFolder temporary;
+    const auto staging = temporary.root.getChildFile ("presets/.Deep Cuts.incoming-1-2");
+    ASSERT_TRUE (staging.createDirectory());
+    auto scratch = ppm::ScratchFolder::make (temporary.work());
+    ASSERT_NE (scratch, nullptr);
+    ASSERT_TRUE (scratch->recordStagingFolder (staging));
+    scratch->abandon();
+    const auto held = ppm::EntryLock::hold (staging);
+    ageEntries (temporary.work(), false);
+    ppm::ScratchFolder::removeAbandoned (temporary.work());
+    EXPECT_TRUE (staging.isDirectory());
 }
 
 TEST (LibraryLeftovers, aPackSetAsideUnderTheLongestNameComesBackUnderItsWholeName)

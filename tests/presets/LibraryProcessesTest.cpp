@@ -84,7 +84,8 @@ std::optional<ppm::FileWriteFault::Step> stepNamed (const juce::String& name)
                                                    { "sync", Step::sync },         { "rename", Step::rename },
                                                    { "setAside", Step::setAside }, { "placed", Step::placed },
                                                    { "movedOut", Step::movedOut }, { "removing", Step::removing },
-                                                   { "unmarked", Step::unmarked }, { "marked", Step::marked },
+                                                   { "recorded", Step::recorded }, { "unmarked", Step::unmarked },
+                                                   { "marked", Step::marked },
                                                    { "staged", Step::staged } };
     for (const auto& [text, step] : steps)
         if (name == text)
