@@ -138,7 +138,7 @@ void BM_PackInstall (benchmark::State& state)
         bench_presets::writePreset (source.getChildFile ("Preset " + juce::String (i) + ".zorv"), "Preset " + juce::String (i), stateVar);
 
     for (auto _ : state)
-        ppm::PackArchive::installFolder (source, target);
+        ppm::PackArchive::installFolder (source, target, library.manager->getTemporaryOperationsFolder());
 
     state.counters["per_preset"] = benchmark::Counter ((double) state.iterations() * presetsInPack,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

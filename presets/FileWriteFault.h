@@ -28,7 +28,12 @@ public:
         setAside, // the pack an install replaces has just stepped aside (without RENAME_EXCHANGE)
         placed,   // an installed pack has just taken its place; what staged it is still there
         movedOut, // a folder to be removed has just left its place
-        removing  // an entry of a folder being emptied is about to go
+        removing, // an entry of a folder being emptied is about to go
+        // Moments of a staging folder's making (StagingFolder), before anything moves in.
+        recorded, // its name is recorded for the tidying up, before it is made in its place
+        unmarked, // it has just been made, its mark not yet written
+        marked,   // its mark is written and synced; it is not yet in its place
+        staged    // it is in its place beside what its task changes
     };
 
     FileWriteFault (Step step, int error, juce::String fileNamePart = {});

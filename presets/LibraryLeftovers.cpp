@@ -3,15 +3,11 @@
 #include "presets/EntryLock.h"
 #include "presets/FolderEntries.h"
 #include "presets/LibraryWorker.h"
-#include "presets/PackArchive.h"
 #include "presets/RenameWithoutReplacing.h"
 #include "presets/ScratchFolder.h"
 #include "presets/StagingFolder.h"
 #include "presets/StagingName.h"
 
-#include <cctype>
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,15 +27,6 @@ bool startsWith (const std::string& bytes, const char* prefix)
 bool endsWith (const std::string& bytes, const std::string& suffix)
 {
     return bytes.size() >= suffix.size() && bytes.compare (bytes.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-template <typename IsAllowed>
-bool allFrom (const std::string& bytes, size_t from, IsAllowed&& isAllowed)
-{
-    for (auto i = from; i < bytes.size(); ++i)
-        if (! isAllowed (bytes[i]))
-            return false;
-    return true;
 }
 
 juce::int64 oldestLiveMs()
@@ -69,50 +56,6 @@ std::optional<StagingName::Step> stagedBy (const OpenFolder& parent, const Folde
     if (! StagingFolder::isMarked (parent.child (entry.bytes), entry.bytes))
         return std::nullopt;
     return parsed->step;
-}
-
-bool isMkdtempPart (const std::string& bytes, size_t from)
-{
-    return bytes.size() == from + 6 && allFrom (bytes, from, [] (char c) { return std::isalnum (static_cast<unsigned char> (c)) != 0; });
-}
-
-// The previous version's install folder, which has no mark, as that version left it: its staging
-// name with mkdtemp's six letters and digits, holding no more than its copy ".copy" and the pack it
-// set aside under the pack's own name, both folders.
-bool isUnmarkedInstallStaging (const OpenFolder& parent, const FolderEntry& entry)
-{
-    const auto parsed = StagingName::parse (entry.bytes);
-    if (entry.kind != FolderEntry::Kind::folder || ! parsed || parsed->step != StagingName::Step::incoming || ! isMkdtempPart (parsed->unique, 0))
-        return false;
-
-    const auto folder = parent.child (entry.bytes);
-    auto complete = false;
-    const auto entries = folder.entries (3, &complete);
-    if (! folder.isOpen() || ! complete || entries.size() > 2)
-        return false;
-
-    for (const auto& inside : entries)
-    {
-        const auto isSetAside = inside.name && StagingName::shortened (*inside.name) == parsed->holds;
-        if (inside.kind != FolderEntry::Kind::folder || ! (inside.bytes == ".copy" || isSetAside))
-            return false;
-    }
-    return true;
-}
-
-// An older version's install folder, ".incoming-" and mkdtemp's six letters and digits, as it left
-// it: empty, or holding only its copy, "pack".
-bool isOlderVersionsStaging (const OpenFolder& parent, const FolderEntry& entry)
-{
-    const auto& bytes = entry.bytes;
-    if (entry.kind != FolderEntry::Kind::folder || ! startsWith (bytes, ".incoming-") || ! isMkdtempPart (bytes, 10))
-        return false;
-
-    const auto folder = parent.child (bytes);
-    auto complete = false;
-    const auto entries = folder.entries (2, &complete);
-    return folder.isOpen() && complete
-        && (entries.empty() || (entries.size() == 1 && entries.front().bytes == "pack" && entries.front().kind == FolderEntry::Kind::folder));
 }
 
 // On the library's thread: a leftover may hold tens of thousands of files. Its lock stays held
@@ -146,42 +89,15 @@ bool putBackSetAsidePacks (const OpenFolder& presets, const std::string& staging
     return heldAny;
 }
 
-// An older version set packs aside as ".previous", ".previous2"... and lost their names with them;
-// only a real folder that holds presets is such a pack.
-void putBackUnnamedPacks (const juce::File& presetsFolder, const juce::String& presetExtension)
-{
-    const auto presets = OpenFolder::open (presetsFolder, OpenFolder::Links::follow);
-    for (const auto& entry : presets.entries (FolderEntries::maxEntriesPerFolder))
-    {
-        if (entry.kind != FolderEntry::Kind::folder || ! entry.name || ! startsWith (entry.bytes, ".previous")
-            || ! allFrom (entry.bytes, 9, [] (char c) { return c >= '0' && c <= '9'; }) || ! isOld (entry.modifiedMs)
-            || ! PackArchive::holdsPresets (presetsFolder.getChildFile (*entry.name), presetExtension))
-            continue;
-
-        for (int number = 1; number <= 100; ++number)
-        {
-            const auto candidate = juce::String (LibraryLeftovers::recoveredPackName) + (number == 1 ? juce::String() : " " + juce::String (number));
-            if (renameWithoutReplacing (presets.getDescriptor(), entry.bytes.c_str(), presets.getDescriptor(), candidate.toRawUTF8()))
-            {
-                ::fsync (presets.getDescriptor());
-                break;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-    }
-}
-
-// A file as the library names it while writing it beside its target (AtomicFileWrite), or as an
-// older version did (".writing-<process>-<count>"), the numbers as they are written.
+// A file as the library names it while writing it beside its target (AtomicFileWrite), the numbers
+// as they are written.
 bool isTemporaryName (const std::string& bytes)
 {
-    if (const auto parsed = StagingName::parse (bytes))
-        return parsed->step == StagingName::Step::part && StagingName::isUniqueInProcess (parsed->unique);
-    return startsWith (bytes, ".writing-") && StagingName::isUniqueInProcess (bytes.substr (9));
+    const auto parsed = StagingName::parse (bytes);
+    return parsed && parsed->step == StagingName::Step::part && StagingName::isUniqueInProcess (parsed->unique);
 }
 
-// The copy of a chosen pack picture while it is checked (PresetManager), by older versions too.
+// The copy of a chosen pack picture while it is checked (PresetManager).
 bool isPictureCopyName (const std::string& bytes)
 {
     return startsWith (bytes, "__thumbnail_import_") && (endsWith (bytes, ".png") || endsWith (bytes, ".jpg") || endsWith (bytes, ".jpeg"));
@@ -204,6 +120,17 @@ void removeDeadFiles (const OpenFolder& folder, const std::function<bool (const 
         lock.release();
         ::unlinkat (folder.getDescriptor(), entry.bytes.c_str(), 0);
     }
+}
+
+// The folder of the entry, when it is still the one recorded with it: never through whatever took
+// its place since (a link to another folder).
+OpenFolder openRecordedFolder (const juce::File& entry, const LibraryLeftovers::FolderIdentity& folder)
+{
+    auto open = OpenFolder::open (entry.getParentDirectory(), OpenFolder::Links::follow);
+    struct stat info {};
+    if (! open.isOpen() || ::fstat (open.getDescriptor(), &info) != 0 || info.st_dev != folder.device || info.st_ino != folder.inode)
+        return {};
+    return open;
 }
 
 // The temporaries of writes to the target, of the writer alone when one is given.
@@ -229,9 +156,9 @@ void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
         if (! entry.name)
             continue;
         const auto step = stagedBy (presets, entry);
-        const auto isInstall = step == StagingName::Step::incoming || (! step && isUnmarkedInstallStaging (presets, entry));
-        if (! step && ! isInstall && ! isOlderVersionsStaging (presets, entry))
+        if (! step)
             continue;
+        const auto isInstall = *step == StagingName::Step::incoming;
 
         auto [state, lock] = EntryLock::tryTake (presets.getDescriptor(), entry.bytes);
         if (state == EntryLock::State::held)
@@ -254,8 +181,7 @@ void LibraryLeftovers::recoverPacks (const juce::File& presetsFolder)
     }
 }
 
-void LibraryLeftovers::recoverAtFirstScan (const juce::File& presetsFolder, const juce::String& presetExtension, const juce::File& settingsFolder,
-                                           const juce::File& scratchRoot)
+void LibraryLeftovers::recoverAtFirstScan (const juce::File& presetsFolder, const juce::File& settingsFolder, const juce::File& scratchRoot)
 {
     {
         static std::mutex lock;
@@ -266,7 +192,6 @@ void LibraryLeftovers::recoverAtFirstScan (const juce::File& presetsFolder, cons
     }
 
     recoverPacks (presetsFolder);
-    putBackUnnamedPacks (presetsFolder, presetExtension);
 
     // Temporaries by their names only in the library's own folders: beside the packs and inside
     // them the user may name files as they like.
@@ -286,12 +211,25 @@ void LibraryLeftovers::removeAbandonedTemporaries (const juce::File& target)
 
 void LibraryLeftovers::removeTemporariesOfDeadWriter (const juce::File& target, const FolderIdentity& folder, const juce::String& writer)
 {
-    // Never through whatever took the folder's place since (a link to another folder).
-    const auto open = OpenFolder::open (target.getParentDirectory(), OpenFolder::Links::follow);
-    struct stat info {};
-    if (writer.isEmpty() || ! open.isOpen() || ::fstat (open.getDescriptor(), &info) != 0 || info.st_dev != folder.device || info.st_ino != folder.inode)
+    const auto open = openRecordedFolder (target, folder);
+    if (writer.isNotEmpty() && open.isOpen())
+        removeDeadFiles (open, temporariesOf (target, writer));
+}
+
+void LibraryLeftovers::removeUnmarkedStagingOfDeadTask (const juce::File& staging, const FolderIdentity& folder)
+{
+    const auto name = staging.getFileName().toStdString();
+    const auto parsed = StagingName::parse (name);
+    if (! parsed || parsed->step == StagingName::Step::part)
         return;
 
-    removeDeadFiles (open, temporariesOf (target, writer));
+    const auto open = openRecordedFolder (staging, folder);
+    if (! open.isOpen())
+        return;
+
+    // Held while it goes, so that no other look takes it up meanwhile.
+    const auto [state, lock] = EntryLock::tryTake (open.getDescriptor(), name);
+    if (state == EntryLock::State::free)
+        StagingFolder::removeUnmarked (open, name);
 }
 } // namespace plain_preset_manager::presets

@@ -111,8 +111,9 @@ juce::File PackArchive::withArchiveExtension (const juce::File& destination)
     return destination.withFileExtension (extension);
 }
 
-bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping,
-                                 FileFailure* failure, TaskProgress* progress, std::unique_ptr<StagingFolder>* stoppedCopy)
+bool PackArchive::installFolder (const juce::File& source, const juce::File& target, const juce::File& workFolder,
+                                 const std::function<bool()>& stopping, FileFailure* failure, TaskProgress* progress,
+                                 std::unique_ptr<StagingFolder>* stoppedCopy)
 {
     const auto tell = [failure] (FileFailure cause)
     {
@@ -133,7 +134,7 @@ bool PackArchive::installFolder (const juce::File& source, const juce::File& tar
     LibraryLeftovers::recoverPacks (parent);
 
     auto madeWhy = FileFailure::other;
-    auto staging = StagingFolder::make (parent, target.getFileName(), StagingName::Step::incoming, &madeWhy);
+    auto staging = StagingFolder::make (parent, target.getFileName(), StagingName::Step::incoming, workFolder, &madeWhy);
     if (staging == nullptr)
         return fail (madeWhy);
     // Hidden, so never the name of a pack set aside beside it.

@@ -31,15 +31,16 @@ struct PackArchive
     /** Puts a complete copy of source at target, every file of it synced, replacing what was there
         only once the copy succeeded; on failure or when stopped the old target is untouched, nothing
         of the copy is left, and failure, when given, names why. Safe beside another process
-        installing the same pack: each stages in a hidden folder of its own (StagingFolder,
-        ".<pack>.incoming-XXXXXX", the copy in it as ".copy"), and the later replaces the earlier
-        whole. Where the file system can't exchange two folders in one step, the pack replaced
+        installing the same pack: each stages in a hidden folder of its own (StagingFolder, by way
+        of workFolder, ".<pack>.incoming-…", the copy in it as ".copy"), and the later replaces
+        the earlier whole. Where the file system can't exchange two folders in one step, the pack replaced
         first steps aside into that folder under its own name, where whoever tidies up after a
         crash puts it back (LibraryLeftovers). Leftovers of tasks that died are seen to first.
         stopping() is asked between the chunks of every file; the bytes copied count in progress.
         Stopped, with stoppedCopy given, the staged copy is handed there instead of being removed,
         so that the task can say it is over first and remove it after. */
-    static bool installFolder (const juce::File& source, const juce::File& target, const std::function<bool()>& stopping = nullptr,
+    static bool installFolder (const juce::File& source, const juce::File& target, const juce::File& workFolder,
+                               const std::function<bool()>& stopping = nullptr,
                                FileFailure* failure = nullptr, TaskProgress* progress = nullptr,
                                std::unique_ptr<StagingFolder>* stoppedCopy = nullptr);
 

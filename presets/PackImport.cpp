@@ -277,7 +277,7 @@ void ImportSession::unpackOne (const juce::File& archive, const PackArchiveReade
     // of the file system, before the partly unpacked files go, as a full disk shows while they are
     // there. A folder another process took away makes any archive look damaged.
     const auto cause = problem == ArchiveProblem::writeFailed || ! scratch->isIntact() ? scratch->causeOfFailedWrite (1) : FileFailure::damaged;
-    WholeFolderRemoval::remove (unpacked);
+    WholeFolderRemoval::remove (unpacked, view.scratchRoot);
     refused.push_back ({ archive, cause == FileFailure::busy ? ArchiveProblem::writeFailed : problem, {}, cause });
 }
 
@@ -475,7 +475,7 @@ void ImportSession::install (size_t index, bool overwrite)
 
     auto why = FileFailure::other;
     std::unique_ptr<StagingFolder> stoppedCopy; // gone with this step when the library went away
-    if (! PackArchive::installFolder (record.source, record.target, stopAsked(), &why, progress.get(), &stoppedCopy))
+    if (! PackArchive::installFolder (record.source, record.target, view.scratchRoot, stopAsked(), &why, progress.get(), &stoppedCopy))
     {
         if (stopping())
             return;

@@ -52,7 +52,7 @@ PackRemoval::MovedOut PackRemoval::moveOut (TaskProgress& progress, const std::f
 
     // Both walks of the tree may take a while for a pack of many entries: a stop ends them.
     moved.presetKeys = listedPresetKeys ? *listedPresetKeys : presetKeysBelow (folder, presetExtension, stopped);
-    moved.removal = WholeFolderRemoval::moveOut (folder, [&] { return ! stopped() && progress.commit(); }, stopped);
+    moved.removal = WholeFolderRemoval::moveOut (folder, workFolder, [&] { return ! stopped() && progress.commit(); }, stopped);
 
     // Gone, or never there: the pictures go too.
     if (moved.removal.staged || moved.removal.failure == FileFailure::none)

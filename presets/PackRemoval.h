@@ -17,6 +17,7 @@ struct PackRemoval
     juce::File folder;
     juce::String presetExtension;
     juce::File thumbnails;
+    juce::File workFolder; // the library's scratch root: see StagingFolder::make
     juce::String sanitisedName;
     // A pack that is a link goes as a link and nothing is looked at through it: the keys of the
     // presets it listed stand for what it held.

@@ -132,7 +132,7 @@ void PresetManager::initialise()
     getThumbnailFolder().createDirectory();
 
     // Before this process first lists the packs: what tasks that died left half done.
-    LibraryLeftovers::recoverAtFirstScan (options.presetsFolder, options.extension, options.settingsFolder, getTemporaryOperationsFolder());
+    LibraryLeftovers::recoverAtFirstScan (options.presetsFolder, options.settingsFolder, getTemporaryOperationsFolder());
 
     loadMetadata();
     reloadDatabase();
@@ -711,6 +711,7 @@ std::optional<PackRemoval> PresetManager::describeRemoval (const PackInfo& pack)
     removal.folder = pack.folder;
     removal.presetExtension = options.extension;
     removal.thumbnails = getThumbnailFolder();
+    removal.workFolder = getTemporaryOperationsFolder();
     removal.sanitisedName = sanitiseFileName (pack.name);
 
     // A pack that is a link goes as a link, and nothing is looked at through it: only the presets

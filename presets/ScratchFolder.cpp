@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace plain_preset_manager::presets
 {
@@ -73,22 +75,32 @@ std::optional<std::string> readRecord (const OpenFolder& folder, const char* nam
     return std::string (text, (size_t) length);
 }
 
-/** Removes what a dead task's write left at the destination it recorded: by the folder's identity,
-    recorded with it (an older version recorded none: its temporaries stay), and the writer. */
-void removeTemporariesOfDeadTask (const OpenFolder& folder)
+std::optional<juce::File> recordedPath (const OpenFolder& folder, const char* name)
 {
-    const auto path = readRecord (folder, ScratchFolder::destinationRecordName);
-    const auto writer = readRecord (folder, ScratchFolder::writerRecordName);
-    if (! path || ! writer || path->size() <= 1 || path->front() != '/')
-        return;
+    const auto path = readRecord (folder, name);
+    if (! path || path->size() <= 1 || path->front() != '/')
+        return std::nullopt;
+    if (const auto text = Utf8Text::toString (path->data(), path->size()))
+        return juce::File (*text);
+    return std::nullopt;
+}
 
-    const auto destination = Utf8Text::toString (path->data(), path->size());
+/** Removes what a dead task left where it recorded it would write or make something: the
+    temporaries of its write to a destination, or the staging folder it did not get to mark; by the
+    folder's identity, recorded with it, and the writer. */
+void removeWhatADeadTaskRecorded (const OpenFolder& folder)
+{
+    const auto writer = readRecord (folder, ScratchFolder::writerRecordName);
     unsigned long long device = 0, inode = 0;
     char process[17] {};
-    if (! destination || std::sscanf (writer->c_str(), "%llu %llu %16s", &device, &inode, process) != 3)
+    if (! writer || std::sscanf (writer->c_str(), "%llu %llu %16s", &device, &inode, process) != 3)
         return;
 
-    LibraryLeftovers::removeTemporariesOfDeadWriter (juce::File (*destination), { (dev_t) device, (ino_t) inode }, process);
+    const LibraryLeftovers::FolderIdentity identity { (dev_t) device, (ino_t) inode };
+    if (const auto destination = recordedPath (folder, ScratchFolder::destinationRecordName))
+        LibraryLeftovers::removeTemporariesOfDeadWriter (*destination, identity, process);
+    if (const auto staging = recordedPath (folder, ScratchFolder::stagingRecordName))
+        LibraryLeftovers::removeUnmarkedStagingOfDeadTask (*staging, identity);
 }
 
 void setCause (FileFailure* why, FileFailure cause)
@@ -190,8 +202,8 @@ void ScratchFolder::removeAbandoned (const juce::File& root)
         if (! held.isOpen())
             continue;
 
-        // A folder without a lock file is one of an older version, or one whose task died before
-        // it locked it: old enough, it is nobody's.
+        // A folder without a lock file is one whose task died before it locked it, or a staging
+        // folder that never took its place (StagingFolder): old enough, it is nobody's.
         const auto lock = ::openat (held.getDescriptor(), lockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (lock >= 0 && ::flock (lock, LOCK_EX | LOCK_NB) != 0)
         {
@@ -199,21 +211,37 @@ void ScratchFolder::removeAbandoned (const juce::File& root)
             continue; // a live task holds it
         }
 
-        removeTemporariesOfDeadTask (held);
+        removeWhatADeadTaskRecorded (held);
         removeLockedFolder (root.getChildFile (*entry.name), lock);
     }
 }
 
 bool ScratchFolder::recordDestination (const juce::File& destination) const
 {
+    return record (destinationRecordName, destination);
+}
+
+bool ScratchFolder::recordStagingFolder (const juce::File& staging) const
+{
+    return record (stagingRecordName, staging);
+}
+
+void ScratchFolder::abandon()
+{
+    if (lock >= 0)
+        ::close (std::exchange (lock, -1));
+}
+
+bool ScratchFolder::record (const char* recordName, const juce::File& entry) const
+{
     // The folder as it is now: should a link take its place later, it leads nobody elsewhere.
     struct stat target {};
-    if (! isIntact() || ::stat (destination.getParentDirectory().getFullPathName().toRawUTF8(), &target) != 0 || ! S_ISDIR (target.st_mode))
+    if (! isIntact() || ::stat (entry.getParentDirectory().getFullPathName().toRawUTF8(), &target) != 0 || ! S_ISDIR (target.st_mode))
         return false;
 
     const auto writer = std::to_string ((unsigned long long) target.st_dev) + " " + std::to_string ((unsigned long long) target.st_ino) + " "
                       + StagingName::thisProcess().toStdString();
-    return ::symlink (destination.getFullPathName().toRawUTF8(), folder.getChildFile (destinationRecordName).getFullPathName().toRawUTF8()) == 0
+    return ::symlink (entry.getFullPathName().toRawUTF8(), folder.getChildFile (recordName).getFullPathName().toRawUTF8()) == 0
         && ::symlink (writer.c_str(), folder.getChildFile (writerRecordName).getFullPathName().toRawUTF8()) == 0;
 }
 } // namespace plain_preset_manager::presets

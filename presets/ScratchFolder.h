@@ -15,7 +15,8 @@ namespace plain_preset_manager::presets
     process dies. A task removes its own folder and nothing else; what a dead process left goes once
     it is old and nobody holds it. A write outside the library's own folders (an export, a preset
     saved in a pack) keeps only a record of its destination there, so that the temporary a dead
-    write left beside it goes too. */
+    write left beside it goes too; so does a staging folder made where it can't be renamed in from
+    here, should its task die before it is marked. */
 class ScratchFolder
 {
 public:
@@ -35,8 +36,7 @@ public:
         the one this task made. */
     void remove();
 
-    /** Whether the folder is still the one this task made: another process (or an older version of
-        the plug-in, which emptied the whole root) may have removed it. */
+    /** Whether the folder is still the one this task made: another process may have removed it. */
     bool isIntact() const;
 
     /** Why a write into the folder failed: busy when it was taken away, else causeOfFailedWrite. */
@@ -47,8 +47,9 @@ public:
         made (and not yet locked) is never taken for a dead one. */
     static constexpr int abandonedAfterSeconds = 10 * 60;
 
-    /** Removes every entry of the root that is old and held by no live task, and the temporaries
-        that dead tasks left at the destinations they recorded (recordDestination). Any thread. */
+    /** Removes every entry of the root that is old and held by no live task, the temporaries that
+        dead tasks left at the destinations they recorded (recordDestination) and the staging folders
+        they recorded and left unmarked (recordStagingFolder). Any thread. */
     static void removeAbandoned (const juce::File& root);
 
     /** Notes where the task writes a file outside the library's own folders (an export's archive, a
@@ -58,11 +59,24 @@ public:
         not be made. */
     bool recordDestination (const juce::File& destination) const;
 
+    /** Notes the staging folder (StagingFolder) the task is about to make where no marked one can be
+        renamed in: its exact name, and its folder as the file system knows it, for whoever tidies up
+        after the task should it die before the folder is marked. The folder's parent must be there.
+        False when the note could not be made. */
+    bool recordStagingFolder (const juce::File& staging) const;
+
+    /** Lets go of the folder without removing it, as a task that died does: whoever tidies up removes
+        it once it is old, and what its notes name with it. */
+    void abandon();
+
     /** The name of the file whose lock marks a folder as held. */
     static constexpr const char* lockName = ".lock";
 
     /** The name of the note of a destination: a link to it, which nothing follows. */
     static constexpr const char* destinationRecordName = "destination";
+
+    /** The name of the note of a staging folder: a link to it, which nothing follows. */
+    static constexpr const char* stagingRecordName = "staging";
 
     /** The name of the note of the destination's folder and writer: a link whose text is the
         folder's device and inode and the writer's StagingName::thisProcess(). */
@@ -70,6 +84,8 @@ public:
 
 private:
     ScratchFolder (juce::File folderToOwn, int lockToHold, ino_t folderInode);
+
+    bool record (const char* recordName, const juce::File& entry) const;
 
     const juce::File folder;
     int lock = -1;

@@ -12,16 +12,22 @@ class OpenFolder;
 
 /** A hidden folder where one step of a task stages its work beside what it changes, named after
     what it holds (StagingName) and locked while the step has it (EntryLock), so that whoever tidies
-    up, in any process, leaves it alone until the step is over or its process died. Before anything
-    is moved in, it holds a mark that names this very folder: whoever tidies up touches no folder
-    without it, as a name alone may be the user's. It goes with this object, with everything in it,
-    unless kept. */
+    up, in any process, leaves it alone until the step is over or its process died. It holds a mark
+    that names this very folder from before it takes its place: it is made, locked and marked in the
+    library's work folder (where whatever a dead task left goes) and only then renamed beside what
+    its task changes. Where the two are on different file systems (the presets folder a link to
+    another disk) it is made in its place instead, its exact name recorded first in a task folder in
+    the work folder (ScratchFolder::recordStagingFolder), so that one left unmarked goes with that
+    task folder once its task died. So whoever tidies up touches no folder without the mark or that
+    record, as a name or a shape alone may be the user's. It goes with this object, with everything
+    in it, unless kept. */
 class StagingFolder
 {
 public:
-    /** Nothing, and the cause in why, when no folder could be made. */
+    /** A staging folder in parent. workFolder: a folder of the library's own whose leftovers go (the
+        scratch root, ScratchFolder). Nothing, and the cause in why, when no folder could be made. */
     static std::unique_ptr<StagingFolder> make (const juce::File& parent, const juce::String& holds, StagingName::Step step,
-                                                FileFailure* why = nullptr);
+                                                const juce::File& workFolder, FileFailure* why = nullptr);
     ~StagingFolder();
 
     const juce::File& getFolder() const noexcept { return folder; }
@@ -37,6 +43,11 @@ public:
         regular file that names the folder. */
     static bool isMarked (const OpenFolder& folder, const std::string& name);
 
+    /** Removes the folder of that name in the open parent when it is one a StagingFolder got no
+        further with than its making: a real folder, empty or holding only its mark begun (the
+        mark's first bytes). True when it is gone. */
+    static bool removeUnmarked (const OpenFolder& parent, const std::string& name);
+
     /** Removes a staging folder with everything in it, its mark last; never through a link. True
         when it is gone. */
     static bool removeWhole (const juce::File& staging);
@@ -45,6 +56,9 @@ public:
     static constexpr const char* markName = ".staging-mark";
 
 private:
+    static std::unique_ptr<StagingFolder> makeInPlace (const juce::File& parent, const juce::String& holds, StagingName::Step step,
+                                                       const juce::File& workFolder, FileFailure* why);
+
     StagingFolder (juce::File madeFolder, EntryLock heldLock) : folder (std::move (madeFolder)), lock (std::move (heldLock)) {}
 
     const juce::File folder;

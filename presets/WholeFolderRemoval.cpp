@@ -164,13 +164,13 @@ bool deleteTree (const juce::File& item, Tally& tally)
 
 } // namespace
 
-bool WholeFolderRemoval::remove (const juce::File& folder)
+bool WholeFolderRemoval::remove (const juce::File& folder, const juce::File& workFolder)
 {
-    return finish (moveOut (folder)) == FileFailure::none;
+    return finish (moveOut (folder, workFolder)) == FileFailure::none;
 }
 
-WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folder, const std::function<bool()>& proceed,
-                                                        const std::function<bool()>& stopping)
+WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folder, const juce::File& workFolder,
+                                                        const std::function<bool()>& proceed, const std::function<bool()>& stopping)
 {
     Removal removal;
     removal.original = folder;
@@ -211,7 +211,8 @@ WholeFolderRemoval::Removal WholeFolderRemoval::moveOut (const juce::File& folde
     // entry moves in: until it is gone, anyone tidying up sees a live task, and after a crash knows
     // what to remove by the mark, never by a name alone.
     auto why = FileFailure::other;
-    std::shared_ptr<StagingFolder> staging = StagingFolder::make (folder.getParentDirectory(), folder.getFileName(), StagingName::Step::removing, &why);
+    std::shared_ptr<StagingFolder> staging = StagingFolder::make (folder.getParentDirectory(), folder.getFileName(), StagingName::Step::removing,
+                                                                  workFolder, &why);
     if (staging == nullptr)
     {
         removal.failure = why;

@@ -24,8 +24,9 @@ struct WholeFolderRemoval
 {
     /** True when the folder is gone (also when nothing was there). False when it could not leave
         its place (nothing was touched) or could not be emptied, in which case whatever is left goes
-        back under its own name. A link is removed as a link; what it points to is never touched. */
-    static bool remove (const juce::File& folder);
+        back under its own name. A link is removed as a link; what it points to is never touched.
+        workFolder: as StagingFolder::make takes it. */
+    static bool remove (const juce::File& folder, const juce::File& workFolder);
 
     /** remove() in its two halves, for a caller that lets the folder leave at once and empties it
         later, on another thread. */
@@ -41,7 +42,7 @@ struct WholeFolderRemoval
     /** Checks that the whole tree can go, asks proceed() (the last moment to give up; cancelled when
         it says no) and moves the folder out of its place. Nothing staged and no failure: nothing
         was there. The check gives up (cancelled) as soon as stopping() says so, asked in each folder. */
-    static Removal moveOut (const juce::File& folder, const std::function<bool()>& proceed = nullptr,
+    static Removal moveOut (const juce::File& folder, const juce::File& workFolder, const std::function<bool()>& proceed = nullptr,
                             const std::function<bool()>& stopping = nullptr);
 
     /** Empties and removes what moveOut staged, counting each entry that goes in removed. When

@@ -3,13 +3,18 @@
 // at the chosen moment as a kill -9 would end them.
 #include "LibraryProcessSupport.h"
 #include "presets/FileWriteFault.h"
+#include "presets/FolderEntries.h"
 #include "presets/ScratchFolder.h"
+#include "presets/StagingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,11 +41,35 @@ void ageEntries (const juce::File& folder, bool hiddenOnly = true)
             ::utimensat (AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+/** The hidden folders directly in the folder that hold no mark of the library's and that no task
+    folder in the scratch root names as a staging folder its task was making. */
+juce::StringArray unmarkedUnrecordedHiddenFolders (const juce::File& folder, const juce::File& scratchRoot)
+{
+    std::set<std::string> recorded;
+    for (const auto& task : scratchRoot.findChildFiles (juce::File::findDirectories, false))
+    {
+        std::error_code ignored;
+        const auto target = std::filesystem::read_symlink (task.getChildFile (ppm::ScratchFolder::stagingRecordName).getFullPathName().toStdString(),
+                                                           ignored);
+        if (! ignored)
+            recorded.insert (target.filename().string());
+    }
+
+    juce::StringArray found;
+    const auto open = ppm::OpenFolder::open (folder, ppm::OpenFolder::Links::follow);
+    for (const auto& entry : open.entries (ppm::FolderEntries::maxEntriesPerFolder))
+        if (entry.kind == ppm::FolderEntry::Kind::folder && entry.bytes.front() == '.'
+            && ! ppm::StagingFolder::isMarked (open.child (entry.bytes), entry.bytes) && recorded.count (entry.bytes) == 0)
+            found.add (juce::String::fromUTF8 (entry.bytes.data(), (int) entry.bytes.size()));
+    return found;
+}
+
 /** A library whose "Deep Cuts" holds presets of its own, with an archive that replaces it with other
-    ones, an archive of a new pack, and a folder to export to. */
+    ones, an archive of a new pack, and a folder to export to; its presets folder a link to the
+    folder elsewhere, when one is given. */
 struct InterruptedLibrary
 {
-    InterruptedLibrary()
+    explicit InterruptedLibrary (const juce::File& presetsElsewhere = {}) : library (presetsElsewhere)
     {
         for (int i = 0; i < 20; ++i)
             writePreset (library.packFolder ("Deep Cuts").getChildFile ("Old" + juce::String (i).paddedLeft ('0', 3) + ".zorv"), "Old " + juce::String (i));
@@ -141,6 +170,7 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
         const char* namePart;
         DeepCuts deepCuts;
         bool fresh;
+        bool presetsElsewhere = false; // the presets folder a link to another file system than the settings'
     };
     const Case cases[] = {
         { "replace: copying the pack", Task::replaceDeepCuts, false, "create", "P010", DeepCuts::old, false },
@@ -162,12 +192,24 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
         { "export: before the archive takes its name", Task::exportDeepCuts, false, "rename", "Deep Cuts.zzorv", DeepCuts::old, false },
         { "metadata save: before it takes its name", Task::saveMetadata, false, "rename", "preset_metadata", DeepCuts::old, false },
         { "preset save in a pack: writing it", Task::savePreset, false, "write", "Dying.zorv", DeepCuts::old, false },
+        { "packs on another disk, replace: after the exchange", Task::replaceDeepCuts, false, "placed", "Deep Cuts", DeepCuts::replaced, false, true },
+        { "packs on another disk, replace by renames: the user's pack set aside", Task::replaceDeepCuts, true, "setAside", "Deep Cuts",
+          DeepCuts::old, false, true },
+        { "packs on another disk, new pack: in its place", Task::installFresh, false, "placed", "Fresh", DeepCuts::old, true, true },
+        { "packs on another disk, delete: moved out", Task::deleteDeepCuts, false, "movedOut", "Deep Cuts", DeepCuts::gone, false, true },
+        { "packs on another disk, delete: emptying", Task::deleteDeepCuts, false, "removing", "Old010", DeepCuts::gone, false, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        InterruptedLibrary fixture;
+        FolderOnAnotherFileSystem elsewhere;
+        if (c.presetsElsewhere && ! elsewhere.folder)
+        {
+            std::cout << "note: no other file system for the presets folder here: " << c.label << " is left out\n";
+            continue;
+        }
+        InterruptedLibrary fixture (c.presetsElsewhere ? *elsewhere.folder : juce::File());
         const auto destination = fixture.out.getChildFile ("Deep Cuts.zzorv");
 
         juce::StringArray arguments;
@@ -211,6 +253,172 @@ TEST (LibraryLeftovers, aTaskInterruptedAtAnyRenameOrCopyIsFinishedOrUndoneAtThe
         }
         EXPECT_FALSE (destination.exists());
     }
+}
+
+TEST (LibraryLeftovers, aTaskKilledWhileItMakesAStagingFolderLeavesNoneUnmarkedThatItDidNotRecordAndNothingOnceOld)
+{
+    struct Task
+    {
+        const char* label;
+        const char* verb;
+        std::function<juce::String (const InterruptedLibrary&)> argument;
+        const char* staging; // what its staging folder's name holds
+    };
+    const Task tasks[] = {
+        { "replace", "import", [] (const InterruptedLibrary& l) { return l.deepCutsArchive.getFullPathName(); }, "Deep Cuts.incoming-" },
+        { "new pack", "import", [] (const InterruptedLibrary& l) { return l.freshArchive.getFullPathName(); }, "Fresh.incoming-" },
+        { "delete", "delete", [] (const InterruptedLibrary&) { return juce::String ("Deep Cuts"); }, "Deep Cuts.removing-" },
+    };
+
+    // With the presets folder on another file system than the settings folder (a link to another
+    // disk), the staging folder is made in its place, its name recorded first.
+    for (const auto presetsElsewhere : { false, true })
+    {
+        FolderOnAnotherFileSystem elsewhere;
+        if (presetsElsewhere && ! elsewhere.folder)
+        {
+            std::cout << "note: no other file system for the presets folder here: that half of the cases is left out\n";
+            continue;
+        }
+
+        for (const auto& t : tasks)
+        {
+            for (const auto* step : { "recorded", "unmarked", "marked", "staged" })
+            {
+                if (! presetsElsewhere && juce::String (step) == "recorded")
+                    continue; // nothing is recorded where the folder is renamed into its place
+
+                SCOPED_TRACE (juce::String (t.label) + " killed at " + step + (presetsElsewhere ? ", the packs on another disk" : ""));
+                InterruptedLibrary fixture (presetsElsewhere ? elsewhere.folder->getChildFile (t.label).getChildFile (step) : juce::File());
+                const auto& presets = fixture.library.options.presetsFolder;
+                const auto scratch = fixture.library.scratch();
+
+                auto task = fixture.task (t.verb, { t.argument (fixture) });
+                task.add (at (step, t.staging));
+                ProcessesOnOneLibrary dying (fixture.library.folder.root.getChildFile ("dying"));
+                dying.start (task);
+                ASSERT_EQ (dying.runAll().joinIntoString (""), "no result (ended with -1)") << "the task died at that moment";
+                EXPECT_EQ (unmarkedUnrecordedHiddenFolders (presets, scratch).joinIntoString (", "), "");
+
+                EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
+                EXPECT_EQ (unmarkedUnrecordedHiddenFolders (presets, scratch).joinIntoString (", "), "");
+
+                fixture.ageLeftovers();
+                EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+                EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
+                EXPECT_EQ (snapshot (fixture.library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
+            }
+        }
+    }
+}
+
+TEST (LibraryLeftovers, aStagingFolderADeadTaskRecordedGoesOnlyWhileUnmarkedAndUntouchedWhereItWasRecorded)
+{
+    namespace fs = std::filesystem;
+    const auto truncateMark = [] (const juce::File& staging, bool keepHalf)
+    {
+        const auto mark = staging.getChildFile (ppm::StagingFolder::markName);
+        const auto bytes = fileBytes (mark);
+        fs::resize_file (mark.getFullPathName().toStdString(), keepHalf ? bytes.size() / 2 : 0);
+    };
+
+    struct Case
+    {
+        const char* label;
+        // What the task had got to, or what happened to its folder since; given the folder and the
+        // presets folder it is in.
+        std::function<void (const juce::File& staging, const juce::File& presets)> change;
+        bool goes;
+    };
+    const Case cases[] = {
+        { "made, nothing written in it yet", [] (const juce::File& f, const juce::File&) { f.getChildFile (ppm::StagingFolder::markName).deleteFile(); }, true },
+        { "its mark begun", [&] (const juce::File& f, const juce::File&) { truncateMark (f, false); }, true },
+        { "half its mark written", [&] (const juce::File& f, const juce::File&) { truncateMark (f, true); }, true },
+        { "its whole mark written: left to the rules of marked folders", [] (const juce::File&, const juce::File&) {}, false },
+        { "a mark of other bytes",
+          [] (const juce::File& f, const juce::File&) { f.getChildFile (ppm::StagingFolder::markName).replaceWithText ("staged by the user"); }, false },
+        { "half its mark and a file of the user's",
+          [&] (const juce::File& f, const juce::File&)
+          {
+              truncateMark (f, true);
+              writeBytes (f.getChildFile ("notes.txt"), "the user's");
+          },
+          false },
+        { "an empty folder of the user's in it",
+          [] (const juce::File& f, const juce::File&)
+          {
+              f.getChildFile (ppm::StagingFolder::markName).deleteFile();
+              f.getChildFile ("Sub").createDirectory();
+          },
+          false },
+        { "a file of the user's in its place",
+          [] (const juce::File& f, const juce::File&)
+          {
+              ppm::StagingFolder::removeWhole (f);
+              writeBytes (f, "the user's");
+          },
+          false },
+        { "a link in its place to an empty folder",
+          [] (const juce::File& f, const juce::File& presets)
+          {
+              ppm::StagingFolder::removeWhole (f);
+              presets.getSiblingFile ("Empty").createDirectory();
+              presets.getSiblingFile ("Empty").createSymbolicLink (f, false);
+          },
+          false },
+        { "the presets folder moved away and another made in its place, with an empty folder of that name",
+          [] (const juce::File& f, const juce::File& presets)
+          {
+              ASSERT_TRUE (presets.moveFileTo (presets.getSiblingFile ("moved")));
+              f.createDirectory();
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TemporaryFolder temporary;
+        const auto presets = temporary.root.getChildFile ("presets");
+        presets.createDirectory();
+
+        // A marked staging folder, as a task makes one, changed as the case says; the task's folder
+        // names it and is left as a task that died leaves it.
+        auto made = ppm::StagingFolder::make (presets, "Deep Cuts", ppm::StagingName::Step::incoming, temporary.work());
+        ASSERT_NE (made, nullptr);
+        const auto staging = made->getFolder();
+        made->keep();
+        made.reset();
+        auto scratch = ppm::ScratchFolder::make (temporary.work());
+        ASSERT_NE (scratch, nullptr);
+        ASSERT_TRUE (scratch->recordStagingFolder (staging));
+        scratch->abandon();
+        c.change (staging, presets);
+        const auto before = snapshot (temporary.root, temporary.work());
+
+        ageEntries (temporary.work(), false);
+        ppm::ScratchFolder::removeAbandoned (temporary.work());
+
+        auto expected = before;
+        if (c.goes)
+            for (auto it = expected.begin(); it != expected.end();)
+                it = it->first.startsWith (staging.getRelativePathFrom (temporary.root)) ? expected.erase (it) : std::next (it);
+        EXPECT_EQ (snapshot (temporary.root, temporary.work()), expected);
+        EXPECT_EQ (temporary.work().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the task's folder goes all the same";
+    }
+
+    // While a live task holds it, an empty one stays however old.
+    TemporaryFolder temporary;
+    const auto staging = temporary.root.getChildFile ("presets/.Deep Cuts.incoming-1-2");
+    ASSERT_TRUE (staging.createDirectory());
+    auto scratch = ppm::ScratchFolder::make (temporary.work());
+    ASSERT_NE (scratch, nullptr);
+    ASSERT_TRUE (scratch->recordStagingFolder (staging));
+    scratch->abandon();
+    const auto held = ppm::EntryLock::hold (staging);
+    ageEntries (temporary.work(), false);
+    ppm::ScratchFolder::removeAbandoned (temporary.work());
+    EXPECT_TRUE (staging.isDirectory());
 }
 
 TEST (LibraryLeftovers, aPackSetAsideUnderTheLongestNameComesBackUnderItsWholeName)
@@ -392,9 +600,10 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
 {
     InterruptedLibrary fixture;
     const auto& presets = fixture.library.options.presetsFolder;
+    writePreset (fixture.library.packFolder ("Pack 002").getChildFile ("Kept.zorv"), "Kept");
 
-    // Names the library's tasks use (or an older version used), given by the user to files and
-    // folders of their own.
+    // Names and shapes the library's tasks use (or an older version used), given by the user to
+    // files and folders of their own, none with the library's mark.
     struct Case
     {
         const char* label;
@@ -404,13 +613,23 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
     const Case cases[] = {
         { "a file named like a temporary, beside the packs", presets.getChildFile (".My.part-1-2") },
         { "a folder named like a temporary, beside the packs", presets.getChildFile (".MyDir.part-1-2/notes.txt") },
-        { "a folder named like an older version's set-aside pack", presets.getChildFile (".previous/Drafts/Idea.zorv"), true },
+        { "a folder named like a set-aside pack", presets.getChildFile (".previous/Drafts/Idea.zorv"), true },
+        { "a folder named like a set-aside pack, holding a preset", presets.getChildFile (".previous/Idea.zorv"), true },
         { "a folder named like an install's staging, with no mark in it", presets.getChildFile (".x.incoming-abc/Sub/Kept.zorv"), true },
         { "a note beside it", presets.getChildFile (".x.incoming-abc/notes.txt") },
-        { "a folder named like an older version's staging", presets.getChildFile (".incoming-Ab12Cd/Notes/a.txt") },
+        { "a backup of a pack that is there, named like an install's staging",
+          presets.getChildFile (".Pack 002.incoming-backup/Pack 002/P1.zorv"), true },
+        { "another preset of it", presets.getChildFile (".Pack 002.incoming-backup/Pack 002/P2.zorv"), true },
+        { "its notes", presets.getChildFile (".Pack 002.incoming-backup/Pack 002/notes.txt") },
+        { "a pack of no pack's name, named like an install's staging", presets.getChildFile (".Keep.incoming-abc123/Keep/Kept.zorv"), true },
+        { "a folder shaped like an install's copy", presets.getChildFile (".Old.incoming-abc123/.copy/c.txt") },
+        { "a folder named like an older install's staging", presets.getChildFile (".incoming-Ab12Cd/Notes/a.txt") },
+        { "one shaped like it too", presets.getChildFile (".incoming-abc123/pack/notes.txt") },
         { "a hidden temporary-like file inside a pack", fixture.library.packFolder ("User").getChildFile (".Kick.zorv.part-1-2") },
         { "another one inside a pack", fixture.library.packFolder ("User").getChildFile (".notes.part-5-6") },
         { "another archive's temporary-like file where an archive is exported", fixture.out.getChildFile (".Other.zzorv.part-1-2") },
+        { "a file named like an older writer's temporary, among the settings",
+          fixture.library.options.settingsFolder.getChildFile (".writing-1f-2") },
     };
     for (const auto& c : cases)
     {
@@ -420,10 +639,13 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
             writeBytes (c.entry, c.label);
     }
     const auto before = snapshot (fixture.library.folder.root);
+    const auto packs = listed (DeepCuts::old, false) + ", Pack 002";
 
-    // As old as anything a task left could be; then a new start, an export, an install.
+    // A new start at once; then, as old as anything a task left could be, a new start, an export,
+    // an install.
+    EXPECT_EQ (fixture.nextStart ("at-once"), packs);
     fixture.ageLeftovers();
-    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
+    EXPECT_EQ (fixture.nextStart ("later"), packs);
 
     ProcessesOnOneLibrary tasks (fixture.library.folder.root.getChildFile ("tasks"));
     tasks.start (fixture.task ("export", { "User", fixture.out.getChildFile ("E.zzorv").getFullPathName() }));
@@ -437,7 +659,7 @@ TEST (LibraryLeftovers, whatTheUserNamedLikeALeftoverStaysWhateverItsAgeAndNothi
         const auto found = after.find (path);
         EXPECT_TRUE (found != after.end() && found->second == before.at (path)) << c.label;
     }
-    EXPECT_EQ (fixture.nextStart ("last"), listed (DeepCuts::old, true));
+    EXPECT_EQ (fixture.nextStart ("last"), listed (DeepCuts::old, true) + ", Pack 002");
 }
 
 TEST (LibraryLeftovers, aDeadExportsFolderReplacedByALinkLeadsTheTidyingUpNowhere)
@@ -468,43 +690,23 @@ TEST (LibraryLeftovers, aDeadExportsFolderReplacedByALinkLeadsTheTidyingUpNowher
     EXPECT_EQ (fixture.library.scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the dead task's folder goes all the same";
 }
 
-TEST (LibraryLeftovers, aPackPictureCopyLeftByACrashGoesOnceOld)
+TEST (LibraryLeftovers, aPackPictureCopyOrTemporaryLeftByACrashGoesOnceOld)
 {
     InterruptedLibrary fixture;
     const auto copy = fixture.library.thumbnails().getChildFile ("__thumbnail_import_User.png");
+    const auto temporary = fixture.library.thumbnails().getChildFile (".User.png.part-1f-3");
     const auto picture = fixture.library.thumbnails().getChildFile ("User.png");
     writeBytes (copy, "a copy being checked");
+    writeBytes (temporary, "half a picture");
     writeBytes (picture, "the pack's picture");
 
     EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
     EXPECT_TRUE (copy.existsAsFile()) << "it may still be checked";
+    EXPECT_TRUE (temporary.existsAsFile()) << "it may still be written";
 
     ageEntries (fixture.library.thumbnails(), false);
     EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false));
     EXPECT_FALSE (copy.exists());
+    EXPECT_FALSE (temporary.exists());
     EXPECT_EQ (fileBytes (picture), "the pack's picture");
-}
-
-TEST (LibraryLeftovers, anOlderVersionsLeftoversGoAsTheyWereLeftAndItsPackSetAsideComesBack)
-{
-    InterruptedLibrary fixture;
-    const auto& presets = fixture.library.options.presetsFolder;
-    const auto& settings = fixture.library.options.settingsFolder;
-    writePreset (presets.getChildFile (".previous/Idea.zorv"), "Idea");
-    const auto setAside = snapshot (presets.getChildFile (".previous"));
-    writePreset (presets.getChildFile (".incoming-Ab12Cd/pack/P000.zorv"), "Copy");
-    writeBytes (settings.getChildFile (".writing-1f-2"), "<half a file");
-    writeBytes (fixture.library.thumbnails().getChildFile (".User.png.part-1f-3"), "half a picture");
-    // The previous version's install, which wrote no mark, died with the user's pack set aside.
-    const auto staging = presets.getChildFile (".Deep Cuts.incoming-Qw12Er");
-    writePreset (staging.getChildFile (".copy/P000.zorv"), "New");
-    ASSERT_TRUE (fixture.library.packFolder ("Deep Cuts").moveFileTo (staging.getChildFile ("Deep Cuts")));
-
-    EXPECT_EQ (fixture.nextStart ("at-once"), listed (DeepCuts::old, false));
-    EXPECT_EQ (snapshot (fixture.library.packFolder ("Deep Cuts")), fixture.oldDeepCuts);
-
-    fixture.ageLeftovers();
-    EXPECT_EQ (fixture.nextStart ("later"), listed (DeepCuts::old, false) + ", Recovered pack");
-    EXPECT_EQ (snapshot (fixture.library.packFolder ("Recovered pack")), setAside);
-    EXPECT_EQ (fixture.leftovers().joinIntoString (", "), "");
 }

@@ -83,7 +83,10 @@ std::optional<ppm::FileWriteFault::Step> stepNamed (const juce::String& name)
     const std::pair<const char*, Step> steps[] = { { "create", Step::create },     { "write", Step::write },
                                                    { "sync", Step::sync },         { "rename", Step::rename },
                                                    { "setAside", Step::setAside }, { "placed", Step::placed },
-                                                   { "movedOut", Step::movedOut }, { "removing", Step::removing } };
+                                                   { "movedOut", Step::movedOut }, { "removing", Step::removing },
+                                                   { "recorded", Step::recorded }, { "unmarked", Step::unmarked },
+                                                   { "marked", Step::marked },
+                                                   { "staged", Step::staged } };
     for (const auto& [text, step] : steps)
         if (name == text)
             return step;
@@ -298,7 +301,7 @@ TEST (LibraryProcesses, whatADeadProcessLeftInTheScratchFolderGoesOnceOldAndWhat
     dead.start ({ "abandon", root });
     EXPECT_EQ (dead.runAll().joinIntoString (", "), "done, done");
 
-    // An older version's leftovers lie right in the scratch folder, with no lock at all.
+    // Entries no task locked lie right in the scratch folder (a task died before it could).
     writeBytes (library.scratch().getChildFile ("Bass_unzipped/Bass/Low.zorv"), "x");
     writeBytes (library.scratch().getChildFile ("Bass.zzorv"), "x");
 

@@ -89,7 +89,7 @@ const WritingOperation writingOperations[] = {
     { "install an imported pack over an existing one", [] (WrittenLibrary& l)
       {
           auto failure = FileFailure::none;
-          EXPECT_FALSE (ppm::PackArchive::installFolder (l.unpacked(), l.packFolder ("Deep Cuts"), nullptr, &failure));
+          EXPECT_FALSE (ppm::PackArchive::installFolder (l.unpacked(), l.packFolder ("Deep Cuts"), l.scratch(), nullptr, &failure));
           return failure;
       } },
     { "install an imported pack's picture", [] (WrittenLibrary& l)

@@ -527,7 +527,7 @@ TEST (PackArchive, replacingAPackKeepsTheOldOneUntilTheNewOneIsComplete)
     ASSERT_TRUE (broken.getChildFile ("gone.txt").createSymbolicLink (broken.getChildFile ("dangling.zorv"), true));
 
     const auto before = snapshot (folder.root.getChildFile ("presets"));
-    EXPECT_FALSE (ppm::PackArchive::installFolder (broken, target));
+    EXPECT_FALSE (ppm::PackArchive::installFolder (broken, target, folder.work()));
     EXPECT_EQ (snapshot (folder.root.getChildFile ("presets")), before);
 
     // Nor one the task stops half way.
@@ -535,12 +535,12 @@ TEST (PackArchive, replacingAPackKeepsTheOldOneUntilTheNewOneIsComplete)
     for (int i = 0; i < 20; ++i)
         writeBytes (many.getChildFile ("p" + juce::String (i) + ".zorv"), "new");
     auto asked = 0;
-    EXPECT_FALSE (ppm::PackArchive::installFolder (many, target, [&asked] { return ++asked > 5; }));
+    EXPECT_FALSE (ppm::PackArchive::installFolder (many, target, folder.work(), [&asked] { return ++asked > 5; }));
     EXPECT_EQ (snapshot (folder.root.getChildFile ("presets")), before);
 
     const auto sound = folder.root.getChildFile ("sound");
     writeBytes (sound.getChildFile ("new.zorv"), "new");
-    EXPECT_TRUE (ppm::PackArchive::installFolder (sound, target));
+    EXPECT_TRUE (ppm::PackArchive::installFolder (sound, target, folder.work()));
     EXPECT_EQ (snapshot (folder.root.getChildFile ("presets")), snapshot (sound.getParentDirectory().getChildFile ("presets")));
     EXPECT_EQ (target.getChildFile ("new.zorv").loadFileAsString(), "new");
     EXPECT_FALSE (target.getChildFile ("old.zorv").exists());
@@ -562,7 +562,7 @@ TEST (PackArchive, aPackNamedAsLongAsAFolderNameMayBeInstallsAndIsReplaced)
     {
         SCOPED_TRACE (content);
         writeBytes (source.getChildFile ("a.zorv"), content);
-        EXPECT_TRUE (ppm::PackArchive::installFolder (source, target));
+        EXPECT_TRUE (ppm::PackArchive::installFolder (source, target, folder.work()));
         EXPECT_EQ (target.getChildFile ("a.zorv").loadFileAsString(), content);
         EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }

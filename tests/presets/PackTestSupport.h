@@ -10,12 +10,19 @@
 namespace preset_test
 {
 /** A library rooted in a temporary folder with the INIT preset, the stock pack "Factory" and the
-    user packs "User" and "Deep Cuts". restart() builds a new manager on the same folders. */
+    user packs "User" and "Deep Cuts". restart() builds a new manager on the same folders. Given a
+    folder elsewhere, the presets folder is a link to it, as a user may keep the packs on another disk. */
 struct PackLibrary
 {
-    PackLibrary()
+    explicit PackLibrary (const juce::File& presetsElsewhere = {})
         : options (pluginOptions (folder.root))
     {
+        if (presetsElsewhere != juce::File())
+        {
+            presetsElsewhere.createDirectory();
+            options.presetsFolder.getParentDirectory().createDirectory();
+            presetsElsewhere.createSymbolicLink (options.presetsFolder, false);
+        }
         writePreset (options.settingsFolder.getChildFile ("INIT.zorv"), "INIT", "Vandrelith", "vandrelith-init-reset-to-default");
         writePreset (packFolder ("Factory").getChildFile ("Growl.zorv"), "Growl");
         writePreset (packFolder ("User").getChildFile ("Kick.zorv"), "Kick");

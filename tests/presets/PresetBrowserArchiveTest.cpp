@@ -215,7 +215,7 @@ TEST (PresetBrowserArchives, anImportWhoseUnpackedFilesAnotherProcessRemovedSays
     ASSERT_EQ (fixture.dialog().getMessage(),
                "You are importing the preset pack \"User\" which is already present on your system. Do you want to overwrite it?");
 
-    // What an older version of the plug-in in another process does as each of its imports begins.
+    // Another process empties the whole scratch folder under the import's feet.
     plain_preset_manager::presets::clearFolderContents (fixture.scratch());
     click (fixture.dialog().getActionButton());
     waitForLibraryWork();

@@ -2,6 +2,7 @@
 // panel with a bar and a Cancel that stops it and takes back what it wrote.
 #include "BrowserTestSupport.h"
 #include "ZipTestSupport.h"
+#include "presets/browser/BrowserLook.h"
 #include "presets/browser/CountText.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,10 @@
 #include <ostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <sys/stat.h>
 
 namespace plain_preset_manager::presets
 {
@@ -40,6 +42,14 @@ struct TemporaryFolder
         root.createDirectory();
     }
 
+    /** A folder of its own that stands for a library's scratch root where no library is. */
+    juce::File work() const
+    {
+        const auto folder = root.getChildFile ("work");
+        folder.createDirectory();
+        return folder;
+    }
+
     // Removed by the standard library, which takes names as bytes: tests leave names there that the
     // framework's directory iteration could not read.
     ~TemporaryFolder()
@@ -49,6 +59,37 @@ struct TemporaryFolder
     }
 
     juce::File root;
+};
+
+/** A fresh folder on another file system than the temporary folder's (the shared-memory tmpfs), as
+    a user's presets folder on another disk is, removed with everything in it. None where that is no
+    other file system or can't be written. */
+struct FolderOnAnotherFileSystem
+{
+    FolderOnAnotherFileSystem()
+    {
+        const juce::File shared ("/dev/shm");
+        struct stat here {}, there {};
+        if (::stat (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toRawUTF8(), &here) != 0
+            || ::stat (shared.getFullPathName().toRawUTF8(), &there) != 0 || here.st_dev == there.st_dev)
+            return;
+
+        const auto made = shared.getChildFile ("vandrelith-presets-test-" + juce::Uuid().toString());
+        if (made.createDirectory().wasOk())
+            folder = made;
+    }
+
+    ~FolderOnAnotherFileSystem()
+    {
+        std::error_code ignored;
+        if (folder)
+            std::filesystem::remove_all (std::filesystem::path (folder->getFullPathName().toStdString()), ignored);
+    }
+
+    FolderOnAnotherFileSystem (const FolderOnAnotherFileSystem&) = delete;
+    FolderOnAnotherFileSystem& operator= (const FolderOnAnotherFileSystem&) = delete;
+
+    std::optional<juce::File> folder;
 };
 
 /** Selects a file encoding for one test and restores the previous one. */

@@ -363,7 +363,7 @@ TEST (TaskStops, aPackDeletionStopsWithinOneFolderOfItsEntriesBeforeItsFolderMov
     ppm::TaskProgress progress;
     auto questions = 0;
     std::optional<int> raisedAt;
-    const ppm::PackRemoval removal { folder, ".zorv", library.thumbnails(), "Many", std::nullopt };
+    const ppm::PackRemoval removal { folder, ".zorv", library.thumbnails(), library.scratch(), "Many", std::nullopt };
     const auto moved = removal.moveOut (progress, [&]
     {
         if (++questions == 300)

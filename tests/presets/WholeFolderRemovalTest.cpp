@@ -52,9 +52,10 @@ TEST (WholeFolderRemoval, removesAFolderWithAllItHoldsButNeverWhatALinkPointsTo)
         parent.createDirectory();
         c.make (folder);
 
-        EXPECT_TRUE (WholeFolderRemoval::remove (folder));
+        EXPECT_TRUE (WholeFolderRemoval::remove (folder, temporary.work()));
         EXPECT_FALSE (folder.exists() || folder.isSymbolicLink());
         EXPECT_EQ (parent.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing staged stays behind";
+        EXPECT_EQ (temporary.work().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         EXPECT_EQ (elsewhere.getChildFile ("Kept.zorv").loadFileAsString(), "kept");
     }
 }
@@ -88,11 +89,11 @@ TEST (WholeFolderRemoval, aFolderThatCannotGoWholeKeepsEverything)
         ASSERT_EQ (before.size(), 4u);
 
         // A pin is a mount point when the tests run as root, else a folder in a read-only one.
-        const auto removal = WholeFolderRemoval::moveOut (folder);
+        const auto removal = WholeFolderRemoval::moveOut (folder, temporary.work());
         EXPECT_FALSE (removal.staged.has_value());
         EXPECT_EQ (removal.failure, ::geteuid() == 0 ? FileFailure::busy : FileFailure::notWritable);
 
-        EXPECT_FALSE (WholeFolderRemoval::remove (folder));
+        EXPECT_FALSE (WholeFolderRemoval::remove (folder, temporary.work()));
         EXPECT_EQ (snapshot (parent), before);
     }
 }

@@ -106,7 +106,8 @@ const Writer pluginWriters[] = {
       {
           auto failure = FileFailure::none;
           EXPECT_FALSE (ppm::PackArchive::installFolder (f.root.getChildFile ("unpacked/Deep Cuts"),
-                                                         f.options.presetsFolder.getChildFile ("Deep Cuts"), nullptr, &failure));
+                                                         f.options.presetsFolder.getChildFile ("Deep Cuts"),
+                                                         f.manager->getTemporaryOperationsFolder(), nullptr, &failure));
           return failure;
       } },
     { "an export over an existing archive", [] (PluginFilesOnDisk& f)

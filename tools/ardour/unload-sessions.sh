@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Headless Ardour 7.3 sessions (Debian package `ardour`) in which the host unloads the plug-in between two
-# exports (unload-session.lua), beside busy loops. A session ended normally when it printed "closed" and
-# exited 0; the plug-in stayed in the process when it printed "unloaded no". Exits non-zero when a session
-# ended abnormally or kept the plug-in. Logs: ./ardour-unload-sessions/.
+# exports (unload-session.lua), beside busy loops: BUSY_LOOPS shell loops that each keep a core busy for as
+# long as the sessions run (by default one per core; 0 for none). A session ended normally when it printed
+# "closed" and exited 0; the plug-in stayed in the process when it printed "unloaded no". Exits non-zero
+# when a session ended abnormally or kept the plug-in.
+# Everything goes into a new temporary folder, or into ARDOUR_RUNS_DIR when set: a log per round (each
+# round's session folder and exports go when it ends).
 #   tools/ardour/unload-sessions.sh PLUGIN_SO [ROUNDS] [BUSY_LOOPS]     (default 10 rounds, one busy loop per core)
 set -u
 so=$(readlink -f "$1"); rounds=${2:-10}; busyLoops=${3:-$(nproc)}
-here=$(cd "$(dirname "$0")" && pwd); out=$PWD/ardour-unload-sessions
+here=$(cd "$(dirname "$0")" && pwd)
 command -v ardour7-lua >/dev/null || { echo "needs the Debian package ardour"; exit 2; }
-rm -rf "$out"; mkdir -p "$out/lxvst" "$out/xdg/config" "$out/xdg/cache" "$out/home"
+out=${ARDOUR_RUNS_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/ardour-unload-sessions.XXXXXX")}
+mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 2
+rm -rf "$out/lxvst" "$out/xdg" "$out/home"; mkdir -p "$out/lxvst" "$out/xdg/config" "$out/xdg/cache" "$out/home"
 library=$(basename "$so")
 cp "$so" "$out/lxvst/"; touch -d "-2 min" "$out/lxvst/$library" # Ardour takes its cache only when newer than the library
 export XDG_CONFIG_HOME=$out/xdg/config XDG_CACHE_HOME=$out/xdg/cache LXVST_PATH=$out/lxvst HOME=$out/home DISPLAY=:9999
@@ -16,7 +21,7 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f "$out/lx
     || { echo "Ardour's scanner refused the plug-in (see $out/scan.log)"; exit 1; }
 
 busy=""; for _ in $(seq 1 "$busyLoops"); do bash -c 'while :; do :; done' & busy="$busy $!"; done
-trap 'kill $busy 2>/dev/null' EXIT
+trap 'kill $busy 2>/dev/null; rm -rf "$out/s" "$out/lxvst" "$out/xdg" "$out/home"' EXIT
 
 abnormal=0; stayed=0
 for round in $(seq 1 "$rounds"); do
