@@ -3,7 +3,8 @@
 // while more come: when a round of the editors' timers, repaints and updates costs more than their
 // period, one idle call never ends. Ours reports each idle call to the editors' budget, whose work
 // then waits for the next call once it has run its share, and stops taking messages itself once the
-// budget is spent: what waits stays queued for the next idle call.
+// budget is spent: what waits stays queued for the next idle call. Around it, EditorClosing ends the
+// editors safely however the host ends them.
 //
 // The framework's entry is compiled under another name (see CMakeLists.txt); both exported names,
 // VSTPluginMain and the older main, lead here. They are all that the library exports (see
@@ -18,6 +19,7 @@
 
 #include "gui/shell/NativeWindow.h"
 #include "gui/toolkit/IdleCallBudget.h"
+#include "processor/vst2/EditorClosing.h"
 #include "processor/TestHostHooks.h"
 
 #include <atomic>
@@ -67,6 +69,11 @@ intptr_t dispatch (AEffect* effect, int opcode, int index, intptr_t value, void*
     }
     return frameworkDispatcher.load (std::memory_order_acquire) (effect, opcode, index, value, ptr, opt);
 }
+
+intptr_t dispatchEndingEditorsSafely (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    return vandrelith::EditorClosing::dispatch (dispatch, effect, opcode, index, value, ptr, opt);
+}
 } // namespace
 
 extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audioMasterCallback audioMaster)
@@ -76,6 +83,6 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
         return nullptr;
 
     frameworkDispatcher.store (effect->dispatcher, std::memory_order_release);
-    effect->dispatcher = dispatch;
+    effect->dispatcher = dispatchEndingEditorsSafely;
     return effect;
 }
