@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
-#include <utility>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vandrelith::EditorClosing
@@ -107,9 +107,10 @@ bool runsEditorCode (int opcode, int index, intptr_t value) noexcept
         case effEditOpen:
         case effEditClose:
         case effEditGetRect:
-        case effSetChunk:
-        case effSetProgram:
         case effClose:
+            return true;
+        case effSetChunk:   // a state or program reaches the editor's listeners, which may tell the host
+        case effSetProgram: // of a parameter they set
             return true;
         case effVendorSpecific: // the host's content scale, which resizes the editor
             return index == (int32_t) juce::ByteOrder::bigEndianInt ("PreS") && value == (int32_t) juce::ByteOrder::bigEndianInt ("AeCs");
@@ -307,7 +308,7 @@ std::optional<intptr_t> takeNestedCall (AEffectDispatcherProc next, Instance& in
 
 void completeDeferred (AEffectDispatcherProc next)
 {
-    workDeferred = false;
+    // What a completion defers in turn comes round in the same loop.
     for (auto work = takeDeferredWork(); work.instance != nullptr; work = takeDeferredWork())
     {
         const Handling handling;
@@ -318,6 +319,7 @@ void completeDeferred (AEffectDispatcherProc next)
         if (work.open)
             openEditor (next, *work.instance, 0, 0, work.openIn, 0.0f);
     }
+    workDeferred = false;
 }
 } // namespace
 
