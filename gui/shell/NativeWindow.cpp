@@ -197,6 +197,30 @@ void releasePaints (unsigned long window)
         windowSystem->removePendingPaintForWindow ((::Window) window);
 }
 
+void takeCloseRequests()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+    auto* display = QueryConnection::getInstance()->display;
+    if (display == nullptr)
+        return;
+
+    // The framework's own record of the names, which it only reads: a name it did not find is made
+    // (names belong to the display, whichever connection makes them) and written in.
+    using Atoms = juce::XWindowSystemUtilities::Atoms;
+    auto& atoms = const_cast<Atoms&> (windowSystem->getAtoms());
+    const auto make = [display] (::Atom& atom, const char* name)
+    {
+        if (atom == None)
+            atom = juce::X11Symbols::getInstance()->xInternAtom (display, name, False);
+    };
+    make (atoms.protocols, "WM_PROTOCOLS");
+    make (atoms.protocolList[Atoms::TAKE_FOCUS], "WM_TAKE_FOCUS");
+    make (atoms.protocolList[Atoms::DELETE_WINDOW], "WM_DELETE_WINDOW");
+    make (atoms.protocolList[Atoms::PING], "_NET_WM_PING");
+}
+
 void handleWaitingEvents()
 {
     if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())

@@ -44,6 +44,12 @@ namespace NativeWindow
     void holdPaints (unsigned long window);
     void releasePaints (unsigned long window);
 
+    /** Has the framework take a close request (WM_DELETE_WINDOW, what a window manager's close button
+        sends) for its windows, and name that protocol on the windows it makes from now on, also where
+        no window manager had made the protocols' names when it opened the display: it looks them up
+        only then, and ignores a request by names it did not find. */
+    void takeCloseRequests();
+
     /** Has the framework handle every window event the display has sent it (input, exposures, the
         completions of its paints) now: the start of a host's idle call. */
     void handleWaitingEvents();

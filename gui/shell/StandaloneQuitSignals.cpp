@@ -1,5 +1,7 @@
 #include "gui/shell/StandaloneQuitSignals.h"
 
+#include "gui/shell/NativeWindow.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -63,6 +65,7 @@ bool installQuitSignalHandlers()
 StandaloneQuitSignals::StandaloneQuitSignals (juce::Component& applicationWindow) : window (&applicationWindow)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    NativeWindow::takeCloseRequests();
     jassert (listeningForQuitSignals == nullptr);
     if (listeningForQuitSignals != nullptr || ! installQuitSignalHandlers())
         return;

@@ -6,9 +6,10 @@ namespace vandrelith
 {
 /** Has SIGINT (Ctrl+C in the terminal), SIGTERM (a session manager, `kill`) and SIGHUP (the terminal
     closed, an ssh connection dropped) quit the stand-alone application as its window's close button
-    does, which stores the state, the window's size and its place; without a window manager Ctrl+C is
-    the only way to quit. Started with SIGHUP ignored (nohup), it keeps running when its terminal goes. The handlers only write to a pipe
-    that the message thread watches; there the first signal closes the window.
+    does, which stores the state, the window's size and its place, and so a close request sent to the
+    window (WM_DELETE_WINDOW) also where no window manager runs. Started with SIGHUP ignored (nohup),
+    it keeps running when its terminal goes. The handlers only write to a pipe that the message thread
+    watches; there the first signal closes the window.
 
     The editor installs them as it is built in the window; a signal in the moments before ends the
     start as the framework has it. Once installed, they stay for the rest of the process: a signal

@@ -3,6 +3,7 @@
 // in an idle call, and keeps running while more come: when a round of the editors' timers, repaints
 // and updates costs more than their period, one idle call never ends. Ours does the call's work in
 // its one order (HostIdleCall): what waits stays queued for the next idle call.
+// Around it, EditorClosing ends the editors safely however the host ends them.
 //
 // The framework's entry is compiled under another name (see CMakeLists.txt); both exported names,
 // VSTPluginMain and the older main, lead here. They are all that the library exports (see
@@ -16,6 +17,7 @@
 
 #include "gui/shell/HostIdleCall.h"
 #include "gui/toolkit/EmbeddedTypefaces.h"
+#include "processor/vst2/EditorClosing.h"
 #include "processor/TestHostHooks.h"
 
 #include <atomic>
@@ -52,6 +54,11 @@ intptr_t dispatch (AEffect* effect, int opcode, int index, intptr_t value, void*
     }
     return frameworkDispatcher.load (std::memory_order_acquire) (effect, opcode, index, value, ptr, opt);
 }
+
+intptr_t dispatchEndingEditorsSafely (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    return vandrelith::EditorClosing::dispatch (dispatch, effect, opcode, index, value, ptr, opt);
+}
 } // namespace
 
 extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audioMasterCallback audioMaster)
@@ -61,7 +68,7 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
         return nullptr;
 
     frameworkDispatcher.store (effect->dispatcher, std::memory_order_release);
-    effect->dispatcher = dispatch;
+    effect->dispatcher = dispatchEndingEditorsSafely;
 
     // What every editor of the process needs and the framework makes once, made now rather than in
     // the host's first editor call: the typefaces on a thread of their own, the desktop on the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -15,17 +16,50 @@ EditorHostWindow::EditorHostWindow (VstHost& hostToUse, int idleRateHz)
     : host (hostToUse), frameInterval (1000000 / std::max (1, idleRateHz))
 {
     host.setSizeWindowHandler ([this] (int width, int height) { return honourSizeRequest (width, height); });
+    host.setGestureHandler ([this] (int opcode, int) { runActionOfCall (opcode); });
 }
 
 EditorHostWindow::~EditorHostWindow()
 {
     close();
+    if (instanceAlive)
+    {
+        host.setSizeWindowHandler ({});
+        host.setGestureHandler ({});
+    }
+}
+
+void EditorHostWindow::onNextCall (int opcode, std::function<void()> actionToRun)
+{
+    actionOpcode = opcode;
+    action = std::move (actionToRun);
+}
+
+bool EditorHostWindow::runActionOfCall (int opcode)
+{
+    if (opcode != actionOpcode || ! action)
+        return false;
+
+    // Taken out first: the action may delete the host, whose handlers lead here.
+    const auto toRun = std::exchange (action, {});
+    actionOpcode = 0;
+    toRun();
+    return true;
+}
+
+void EditorHostWindow::instanceDeleted()
+{
+    if (! instanceAlive)
+        return;
+
     host.setSizeWindowHandler ({});
+    host.setGestureHandler ({});
+    instanceAlive = false;
 }
 
 bool EditorHostWindow::open (int screenX, int screenY, Showing showing)
 {
-    if (isOpen() || (host.plugin().flags & effFlagsHasEditor) == 0)
+    if (isOpen() || ! instanceAlive || (host.plugin().flags & effFlagsHasEditor) == 0)
         return false;
 
     const auto size = editorRect();
@@ -95,7 +129,10 @@ void EditorHostWindow::close()
     if (! isOpen())
         return;
 
-    host.dispatch (effEditClose);
+    if (instanceAlive)
+        host.dispatch (effEditClose);
+    ::XSync (display.get(), False);
+    windowsLeftInside = childWindowCount();
     ::XDestroyWindow (display.get(), window);
     ::XSync (display.get(), False);
     window = 0;
@@ -114,7 +151,7 @@ void EditorHostWindow::handlePendingEvents()
 void EditorHostWindow::idleOnce()
 {
     handlePendingEvents();
-    if (isOpen())
+    if (isOpen() && instanceAlive)
         host.dispatch (effEditIdle);
 }
 
@@ -146,7 +183,8 @@ bool EditorHostWindow::idleUntil (const std::function<bool()>& condition, int ti
 WindowSize EditorHostWindow::editorRect()
 {
     ERect* rect = nullptr;
-    host.dispatch (effEditGetRect, 0, 0, &rect);
+    if (instanceAlive)
+        host.dispatch (effEditGetRect, 0, 0, &rect);
     if (rect == nullptr)
         return {};
     return { rect->right - rect->left, rect->bottom - rect->top };
@@ -168,6 +206,17 @@ unsigned long EditorHostWindow::pluginWindow() const
     if (children != nullptr)
         ::XFree (children);
     return found;
+}
+
+int EditorHostWindow::childWindowCount() const
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (! isOpen() || ::XQueryTree (display.get(), window, &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        ::XFree (children);
+    return (int) count;
 }
 
 WindowSize EditorHostWindow::pluginWindowSize() const { return display.sizeOf (pluginWindow()); }
@@ -237,6 +286,8 @@ bool EditorHostWindow::honourSizeRequest (int width, int height)
     ++sizeRequests;
     lastRequested = { width, height };
     requested.push_back (lastRequested);
+    if (runActionOfCall (audioMasterSizeWindow))
+        return false; // what the host did there replaces the size asked
 
     if (! isOpen() || width <= 0 || height <= 0)
         return false;

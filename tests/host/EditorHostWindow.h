@@ -42,6 +42,20 @@ public:
     /** Closes the editor (effEditClose), then the window. */
     void close();
     bool isOpen() const noexcept { return window != 0; }
+    /** The plug-in's windows still inside the host's window when the last effEditClose returned (the
+        host destroys its window right after, and anything of the plug-in's with it). */
+    int windowsLeftAtLastClose() const noexcept { return windowsLeftInside; }
+
+    /** Runs the action inside the plug-in's next call to the host of this kind (audioMasterBeginEdit
+        or audioMasterSizeWindow), before the host answers it, as a host does that closes the editor
+        or deletes the instance there: its user closed the window as a click landed, say. A size
+        asked in that call is refused. */
+    void onNextCall (int opcode, std::function<void()> action);
+
+    /** The host deletes the instance with its editor open (no effEditClose): from then on the window
+        is the host's alone and talks to the plug-in no more; close() only destroys it. Call it before
+        the instance goes. */
+    void instanceDeleted();
 
     /** Runs the host's event loop for the given time: this window's events, and effEditIdle every
         frame (the plug-in's timers, repaints and posted messages run inside those calls). */
@@ -95,8 +109,14 @@ public:
 private:
     bool honourSizeRequest (int width, int height);
     void handlePendingEvents();
+    bool runActionOfCall (int opcode);
+    int childWindowCount() const;
 
     VstHost& host;
+    bool instanceAlive = true;
+    int windowsLeftInside = 0;
+    int actionOpcode = 0;
+    std::function<void()> action;
     const std::chrono::microseconds frameInterval;
     X11Display display;
     unsigned long window = 0;

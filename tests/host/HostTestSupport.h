@@ -5,11 +5,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 inline std::string pluginPath() { return VANDRELITH_PLUGIN_PATH; }
+
+/** Whether the plug-in's library is mapped into this process. */
+inline bool pluginIsMapped()
+{
+    const auto library = std::filesystem::canonical (pluginPath()).string();
+    std::ifstream maps ("/proc/self/maps");
+    for (std::string line; std::getline (maps, line);)
+        if (line.find (library) != std::string::npos)
+            return true;
+    return false;
+}
 
 using Channels = std::vector<std::vector<float>>;
 

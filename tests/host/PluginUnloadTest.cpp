@@ -91,16 +91,6 @@ std::set<std::string> threadsSince (const std::set<std::string>& before)
     return added;
 }
 
-bool pluginIsMapped()
-{
-    const auto library = std::filesystem::canonical (pluginPath()).string();
-    std::ifstream maps ("/proc/self/maps");
-    for (std::string line; std::getline (maps, line);)
-        if (line.find (library) != std::string::npos)
-            return true;
-    return false;
-}
-
 /** Every signal's handler and flags, and the X error handlers: whatever a library could leave
     pointing into itself. */
 std::string processHandlers()

@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -985,6 +986,58 @@ void aSignalQuitsStoringTheStateSizeAndPlace (X11Display& display, const std::st
     }
 }
 
+/** Whether the window says it takes close requests (WM_DELETE_WINDOW among its WM_PROTOCOLS), as a
+    window manager or any other client reads it before it sends one. */
+bool listsCloseRequests (X11Display& display, unsigned long window)
+{
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (::XGetWMProtocols (display.get(), window, &protocols, &count) == 0)
+        return false;
+    const auto deleteWindow = ::XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+    const auto listed = std::find (protocols, protocols + count, deleteWindow) != protocols + count;
+    ::XFree (protocols);
+    return listed;
+}
+
+/** Alone on a display where no window manager ever ran, so that the names of its protocols did not
+    exist when the application started, the application takes a close request sent to its window (a
+    session's or a tool's) as its close button: it ends as a quit does and comes back with the state
+    it had. */
+void aCloseRequestQuitsStoringTheState (X11Display& display, const std::string& displayName)
+{
+    ASSERT_EQ (::XInternAtom (display.get(), "WM_DELETE_WINDOW", True), (Atom) None) << "a window manager ran on the display";
+    ApplicationHome home;
+    const auto stepper = storedStateClicks[1];
+    const auto [left, top, right, bottom] = std::array { stepper.x - 110, stepper.y - 12, stepper.x + 110, stepper.y + 12 };
+    WindowPixels defaults;
+    {
+        StandaloneProcess app (displayName, &home);
+        EditorWindow found;
+        ASSERT_TRUE (editorWindowShown (display, app, found));
+        const auto editorArea = [&] { return found.editorArea (display); };
+        const auto atRest = captureAtRest (editorArea);
+        ASSERT_TRUE (atRest.has_value()) << "the editor never came to rest";
+        defaults = *atRest;
+        const auto editorTop = found.size.height - editorFromTheHost::defaultSize.height;
+        for (const auto step : X11Display::clickSteps)
+            display.sendPointer (found.window.id, step, stepper.x, editorTop + stepper.y);
+        ASSERT_TRUE (waitFor ([&] { return changedShare (defaults, editorArea(), left, top, right, bottom) > 0.02; }, settlingMs))
+            << "the click changed nothing\n" << app.output();
+
+        EXPECT_TRUE (listsCloseRequests (display, found.window.id));
+        ASSERT_TRUE (quitsWhenClosed (display, app, found.window.id));
+    }
+
+    StandaloneProcess app (displayName, &home);
+    EditorWindow found;
+    ASSERT_TRUE (editorWindowShown (display, app, found));
+    const auto editorArea = [&] { return found.editorArea (display); };
+    EXPECT_TRUE (waitFor ([&] { return changedShare (defaults, editorArea(), left, top, right, bottom) > 0.02; }, settlingMs))
+        << "the state changed before the close request did not come back\n" << app.output();
+    EXPECT_TRUE (quitsWhenClosed (display, app, found.window.id));
+}
+
 /** Whether a process ignores a signal, as the kernel reports it. */
 bool ignores (pid_t pid, int signalNumber)
 {
@@ -1072,6 +1125,11 @@ TEST_P (StandaloneAppRestartsOnItsOwnDisplay, aSignalQuitsStoringTheStateSizeAnd
 TEST_P (StandaloneAppAloneOnItsOwnDisplay, underNohupTheTerminalClosingLeavesItRunning)
 {
     underNohupTheTerminalClosingLeavesItRunning (*display, server->name());
+}
+
+TEST_P (StandaloneAppAloneOnItsOwnDisplay, aCloseRequestQuitsStoringTheState)
+{
+    aCloseRequestQuitsStoringTheState (*display, server->name());
 }
 
 TEST_P (StandaloneAppAloneOnItsOwnDisplay, theFirstFrameShowsTheStoredState)

@@ -39,6 +39,15 @@ intptr_t VSTCALLBACK VstHost::hostCallback (AEffect* effect, int opcode, int ind
             auto* host = effect != nullptr ? reinterpret_cast<VstHost*> (effect->resvd1) : nullptr;
             return host != nullptr && host->sizeWindowHandler && host->sizeWindowHandler (index, (int) value) ? 1 : 0;
         }
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit:
+            if (auto* host = effect != nullptr ? reinterpret_cast<VstHost*> (effect->resvd1) : nullptr; host != nullptr && host->gestureHandler)
+            {
+                // A copy: the handler may delete the host that holds it.
+                const auto handler = host->gestureHandler;
+                handler (opcode, index);
+            }
+            return 0;
         case audioMasterGetVendorString:
             std::strcpy (static_cast<char*> (ptr), "Test Host");
             return 1;
@@ -73,6 +82,9 @@ VstHost::~VstHost()
     if (effect != nullptr)
     {
         dispatch (effMainsChanged, 0, 0);
+        // The plug-in may call back while it closes, or later when the host deletes it from inside one
+        // of its calls: it finds no host then.
+        effect->resvd1 = 0;
         dispatch (effClose);
     }
     // Unless asked, the library stays loaded till the process ends, as in hosts that cache plug-in
@@ -160,6 +172,7 @@ void VstHost::setChunk (const void* data, size_t size)
 int VstHost::ioChangedCount() { return ioChanged.load(); }
 int VstHost::latencyAtLastIoChange() { return delayAtIoChanged.load(); }
 void VstHost::setSizeWindowHandler (std::function<bool (int, int)> handler) { sizeWindowHandler = std::move (handler); }
+void VstHost::setGestureHandler (std::function<void (int, int)> handler) { gestureHandler = std::move (handler); }
 
 void VstHost::watchLatency (bool shouldWatch)
 {

@@ -61,6 +61,9 @@ public:
     /** Answers the plug-in's requests to resize its editor window (audioMasterSizeWindow, width and
         height in pixels; true when the host did resize). Without a handler the host refuses. */
     void setSizeWindowHandler (std::function<bool (int width, int height)> handler);
+    /** Hears the plug-in's gestures on the editor's thread (audioMasterBeginEdit and audioMasterEndEdit,
+        with the parameter's index) before the host answers them; the handler may delete this host. */
+    void setGestureHandler (std::function<void (int opcode, int index)> handler);
 
 private:
     static intptr_t VSTCALLBACK hostCallback (AEffect*, int opcode, int index, intptr_t value, void* ptr, float opt);
@@ -69,4 +72,5 @@ private:
     const Library whenDone;
     AEffect* effect = nullptr;
     std::function<bool (int, int)> sizeWindowHandler;
+    std::function<void (int, int)> gestureHandler;
 };

@@ -74,12 +74,6 @@ X11Display::X11Display (const char* name)
     if (display == nullptr)
         throw std::runtime_error ("no X display: the editor's host tests run under xvfb-run -a");
     ::XSetErrorHandler (countXError);
-
-    // A window manager's presence makes these exist; the framework only looks them up (at its start)
-    // and ignores a close request whose atoms it did not find then.
-    ::XInternAtom (display, "WM_PROTOCOLS", False);
-    ::XInternAtom (display, "WM_DELETE_WINDOW", False);
-    ::XSync (display, False);
 }
 
 X11Display::~X11Display() { ::XCloseDisplay (display); }
