@@ -55,8 +55,11 @@ namespace
 /** The faces of the process, and the thread that may be loading them. */
 struct SharedFaces
 {
-    ~SharedFaces()
+    ~SharedFaces() { waitForLoader(); }
+
+    void waitForLoader()
     {
+        const std::scoped_lock guard (joining);
         if (loader.joinable())
             loader.join();
     }
@@ -74,6 +77,7 @@ struct SharedFaces
 
     std::once_flag loaded, started;
     EmbeddedTypefaces::Loaded faces;
+    std::mutex joining;
     std::thread loader;
 };
 
@@ -94,8 +98,14 @@ const EmbeddedTypefaces::Loaded& EmbeddedTypefaces::shared()
 void EmbeddedTypefaces::loadInBackground()
 {
     auto& shared = sharedFaces();
-    std::call_once (shared.started, [&shared] { shared.loader = std::thread ([&shared] { shared.loadOnce(); }); });
+    std::call_once (shared.started, [&shared]
+    {
+        const std::scoped_lock guard (shared.joining);
+        shared.loader = std::thread ([&shared] { shared.loadOnce(); });
+    });
 }
+
+void EmbeddedTypefaces::waitForBackgroundLoad() { sharedFaces().waitForLoader(); }
 
 const std::array<EmbeddedTypefaces::Face, EmbeddedTypefaces::numFaces>& EmbeddedTypefaces::faces()
 {

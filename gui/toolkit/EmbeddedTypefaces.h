@@ -39,5 +39,9 @@ struct EmbeddedTypefaces
         (the framework's font index is not made for two threads); the thread ends once they are
         loaded, and is waited for when the library unloads. Calls after the first do nothing. */
     static void loadInBackground();
+
+    /** Waits until loadInBackground's thread has ended, if it ran: before the framework shuts down
+        (it deletes its font index then), however soon after loading a host closes the plug-in. */
+    static void waitForBackgroundLoad();
 };
 } // namespace vandrelith

@@ -47,6 +47,8 @@ intptr_t dispatch (AEffect* effect, int opcode, int index, intptr_t value, void*
         runIdleCall();
         return 0;
     }
+    if (opcode == effClose)
+        vandrelith::EmbeddedTypefaces::waitForBackgroundLoad(); // the last instance shuts the framework down
     if (opcode == effVendorSpecific && index == vandrelithTestHostHooksIndex && value == vandrelithTestHostHooksValue)
     {
         vandrelithInstallTestHostHooks (static_cast<const VandrelithTestHostHooks*> (ptr));
@@ -70,10 +72,8 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
     frameworkDispatcher.store (effect->dispatcher, std::memory_order_release);
     effect->dispatcher = dispatchEndingEditorsSafely;
 
-    // What every editor of the process needs and the framework makes once, made now rather than in
-    // the host's first editor call: the typefaces on a thread of their own, the desktop on the
-    // framework's message thread (which runs while no editor is open).
+    // The typefaces every editor of the process needs, and the framework's index of the system's
+    // fonts, loaded now on a thread of their own rather than in the host's first editor call.
     vandrelith::EmbeddedTypefaces::loadInBackground();
-    juce::MessageManager::callAsync ([] { juce::Desktop::getInstance(); });
     return effect;
 }
