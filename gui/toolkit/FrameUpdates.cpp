@@ -234,7 +234,6 @@ void FrameUpdates::showFirstFrames()
 
 void FrameUpdates::runUpdatesOfTurns()
 {
-
     const auto start = workClock();
     const auto startedAt = timeOfWorkMs();
     const auto count = clients.size();

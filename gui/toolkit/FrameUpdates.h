@@ -25,7 +25,8 @@ class FramePacer;
     one exists, and otherwise from a 60 Hz timer while no display refresh comes; frames closer
     together than a display refresh are one frame. Message thread only, apart from
     Client::markChanged. No frame starts, and no update runs, once the stretch of the message thread
-    it would run in has spent its budget (IdleCallBudget): the marks wait for the next stretch. */
+    it would run in has spent its budget (IdleCallBudget): the marks wait for the next stretch; but a
+    host's idle call starts with a frame of its own (idleCallFrame), whose turns that budget bounds. */
 class FrameUpdates : private ManualUiClock::Client,
                      private juce::Timer
 {
