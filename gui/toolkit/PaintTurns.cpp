@@ -90,11 +90,13 @@ void PaintTurns::startFrame()
             gate->waitingSince = frameCount;
 
     // A turn not yet painted goes on (the editor's window paints at its own display refresh, and the
-    // work the turn was given to may come at a timer of its own); then the editors waiting, in the
+    // work the turn was given to may come at a timer of its own); then the windows that show no
+    // picture yet (come on screen, new or again), then the changes of those that do; each in the
     // order they began to wait (of those that began together, the one whose last turn is oldest
-    // first), as long as they fit. An editor with nothing to paint needs no turn: what it asks for
-    // before the next frame waits for that frame. An editor alone in the process paints whatever
-    // it asks for.
+    // first), as long as they fit. A window comes on screen once per showing, so a change waits at
+    // most a turn more per window shown meanwhile. An editor with nothing to paint needs no turn:
+    // what it asks for before the next frame waits for that frame. An editor alone in the process
+    // paints whatever it asks for.
     const auto goesOn = [] (const Gate& gate)
     {
         return gate.turn && (gate.awaitingPaint || gate.turnAwaitsWork) && gate.framesAwaitingPaint < framesAPaintMayTake;
@@ -105,6 +107,8 @@ void PaintTurns::startFrame()
             return goesOn (*a);
         if (a->isWaiting() != b->isWaiting())
             return a->isWaiting();
+        if (a->firstFrameWaits != b->firstFrameWaits)
+            return a->firstFrameWaits;
         if (a->waitingSince != b->waitingSince)
             return a->waitingSince < b->waitingSince;
         return a->lastTurnFrame < b->lastTurnFrame;
@@ -113,8 +117,8 @@ void PaintTurns::startFrame()
     // New turns fit in the frame's budget and in what is left of the host's idle call (or run of
     // messages), costed at what the editor's paints take in real time lately. The first new turn
     // always fits the frame, and may be the stretch's one piece of work that overruns it (spent or
-    // not): every stretch gives the editor waiting longest its turn, however costly its paint. What
-    // does not fit waits for the next frame, ahead of what begins to wait after it.
+    // not): every stretch gives the editor first in order its turn, however costly its paint. What
+    // does not fit waits for the next frame with all behind it.
     const auto alone = gates.size() <= 1;
     std::vector<bool> given (byWaiting.size(), alone);
     const auto stretchLeftMs = stretch != nullptr ? stretch->remainingMs() : std::numeric_limits<double>::infinity();
@@ -148,7 +152,12 @@ void PaintTurns::startFrame()
             spentOfStretch += realCost;
         }
         else
+        {
+            // None passes the first that does not fit: a cheaper turn given now would go on into
+            // the next frame and keep it waiting there too.
             allFit = false;
+            break;
+        }
     }
 
     // Every turn is known before any is let through: a repaint lets through only what has a turn

@@ -12,12 +12,15 @@ namespace vandrelith
 {
 /** Takes the editors open in the process, which a host paints one after another on its one UI
     thread, in turns at painting whole. All the work of their pictures follows one rule: on each
-    frame the editors waiting to paint (a window's first whole frame since it came on screen, a
-    whole repaint, a small change) are taken in the order they began to wait, the one waiting
-    longest first, as long as their next paint and updates (predicted from the area they will paint)
-    fit in the frame's budget and in what is left of the message thread's stretch (IdleCallBudget);
-    the first of a stretch's turns is given whatever it costs. So each waits at most as many turns as
-    editors wait before it, however sparse the frames, and none waits for ever. An editor with a turn
+    frame the editors waiting to paint are taken in order, as long as their next paint and updates
+    (predicted from the area they will paint) fit in the frame's budget and in what is left of the
+    message thread's stretch (IdleCallBudget); the first of a stretch's turns is given whatever it
+    costs, and none passes one that does not fit. The order: windows that show no picture yet (a
+    window's first whole frame since it came on screen, new or again), then the changes of those
+    that do (a whole repaint, a small change), each in the order they began to wait. So a window
+    waits at most as many turns as windows came on screen before it, a change as many as editors
+    wait before it and windows come on screen meanwhile (once per showing), however sparse the
+    frames, and none waits for ever. An editor with a turn
     brings all its views up to date and paints everything it asked for since its last paint in one
     paint; what it asks for after that paint, and all an editor without a turn asks for, waits for
     its next turn. A frame on screen is thus always one whole picture of one moment, and under load

@@ -329,12 +329,12 @@ TEST (PaintTurns, aTurnLastsUntilItsWindowHasPaintedAndAWindowJustShownDrawsItsW
     EXPECT_TRUE (editors[1]->gate->hasTurn());
 }
 
-TEST (PaintTurns, windowsComingOnScreenShowTheirWholeFirstFramesOnTurnsInTheOrderTheyBeganToWait)
+TEST (PaintTurns, windowsComingOnScreenShowTheirWholeFirstFramesOnTurnsAheadOfTheChangesOfWindowsShowingAPicture)
 {
     // Each whole picture costs 10 ms; the windows of four editors come on screen together, beside
     // editors whose changes waited longer or began to wait later. Each first frame comes on a turn of
-    // its own, whole, in the order the editors began to wait, as many a frame as the budget fits, and
-    // at least one (the one waiting longest) however little it fits.
+    // its own, whole, ahead of the changes of windows that show a picture already, as many a frame as
+    // the budget fits, and at least one however little it fits.
     struct Case
     {
         const char* what;
@@ -345,7 +345,7 @@ TEST (PaintTurns, windowsComingOnScreenShowTheirWholeFirstFramesOnTurnsInTheOrde
     const Case cases[] = {
         { "four together, two fit a frame", 25.0, 0, 0, { 2, 2, 0 } },
         { "four together over a budget of nothing: one a frame", 0.0, 0, 0, { 1, 1, 1, 1, 0 } },
-        { "behind one that waited longer (of three, two fit their frame)", 25.0, 3, 0, { 1, 2, 1, 0 } },
+        { "ahead of three whose changes waited longer", 25.0, 3, 0, { 2, 2, 0 } },
         { "ahead of two that began to wait later", 25.0, 0, 2, { 2, 2, 0 } },
     };
 
@@ -693,6 +693,42 @@ TEST (PaintTurns, turnsFitInWhatIsLeftOfTheHostsIdleCallAndWhatDoesNotWaitsForTh
             clock.nowMs += 100.0; // between the host's calls
         }
     }
+}
+
+TEST (PaintTurns, noTurnPassesTheEditorWaitingLongestWhenItsPaintDoesNotFitTheCall)
+{
+    // The editor waiting longest wants a whole paint of 40 ms; one that began to wait after it wants
+    // a small one. In host's idle calls of 50 ms whose one overrun went to their messages, 20 ms in,
+    // the whole paint does not fit: neither gets a turn then (a small turn given now would go on
+    // into the next call and keep the whole one waiting there too). A call with its overrun left
+    // brings the whole paint, the next the small one.
+    TestClock clock;
+    vandrelith::IdleCallBudget budget (50.0, clock.reader(), [] { return false; });
+    PaintTurns turns (25.0, clock.reader(), {}, &budget);
+    auto editors = openGatedEditors (turns, 2, 40.0, clock);
+    editors[1]->root.costMs = 2.0;
+    paintWholeInCalls (turns, budget, editors, clock); // what each costs is known
+
+    const auto paintedInCall = [&] (bool overrunLeft)
+    {
+        const vandrelith::IdleCallBudget::IdleCall call (budget);
+        if (! overrunLeft)
+            budget.overrunTaken(); // the messages went first
+        clock.nowMs += 20.0;
+        turns.startFrame();
+        std::vector<bool> painted;
+        for (auto& editor : editors)
+            painted.push_back (! editor->paintWhatReached().isEmpty());
+        clock.nowMs += 100.0;
+        return painted;
+    };
+    using Painted = std::vector<bool>;
+    editors[0]->root.repaint();
+    EXPECT_EQ (paintedInCall (false), (Painted { false, false })); // the whole one waits from here
+    editors[1]->root.repaint (0, 0, 10, 10);
+    EXPECT_EQ (paintedInCall (false), (Painted { false, false })) << "the small one passed the one waiting longest";
+    EXPECT_EQ (paintedInCall (true), (Painted { true, false }));
+    EXPECT_EQ (paintedInCall (false), (Painted { false, true }));
 }
 
 TEST (PaintTurns, anEditorAloneKeepsWhatItAsksForOnceTheIdleCallIsSpentButWhatJoinsAPaintLetThrough)
