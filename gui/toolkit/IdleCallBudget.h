@@ -9,8 +9,8 @@ namespace vandrelith
     or, where no host drives the thread (the stand-alone application), a run of messages without a
     wait between them (or a part of one, where messages never stop coming). Once a stretch has run the
     budget, the editors' frames, view updates, repaints and timers hold their work for the next
-    stretch; nothing is dropped. One piece of work a stretch (the paint turn that has waited longest)
-    may start whatever it costs and whatever is left, so that a paint costlier than the whole budget
+    stretch; nothing is dropped. One piece of work a stretch (the paint turn first in order) may
+    start whatever it costs and whatever is left, so that a paint costlier than the whole budget
     still comes, and every stretch brings one. Under a test's manual clock the budget is never spent.
     Message thread only. */
 class IdleCallBudget
@@ -48,7 +48,7 @@ public:
     double remainingMs();
 
     /** Whether the stretch's one piece of work that may cost more than what is left (spent or not)
-        is still to come: the editors' turn that has waited longest, so that however costly a paint
+        is still to come: the editors' turn first in order, so that however costly a paint
         and however late the calls, each stretch brings one. */
     bool mayOverrun();
 
