@@ -20,13 +20,12 @@ namespace vandrelith
     that do (a whole repaint, a small change), each in the order they began to wait. So a window
     waits at most as many turns as windows came on screen before it, a change as many as editors
     wait before it and windows come on screen meanwhile (once per showing), however sparse the
-    frames, and none waits for ever. An editor with a turn
-    brings all its views up to date and paints everything it asked for since its last paint in one
-    paint; what it asks for after that paint, and all an editor without a turn asks for, waits for
-    its next turn. A frame on screen is thus always one whole picture of one moment, and under load
-    an editor draws fewer frames, never part of one. An editor alone in the process paints whatever
-    it asks for. An editor's repaints go through its Gate, the cached image of its root view.
-    Message thread only. */
+    frames, and none waits for ever. An editor with a turn brings all its views up to date and
+    paints everything it asked for since its last paint in one paint; what it asks for after that
+    paint, and all an editor without a turn asks for, waits for its next turn. A frame on screen is
+    thus always one whole picture of one moment, and under load an editor draws fewer frames, never
+    part of one. An editor alone in the process paints whatever it asks for. An editor's repaints go
+    through its Gate, the cached image of its root view. Message thread only. */
 class PaintTurns
 {
 public:
